@@ -1,0 +1,265 @@
+#include "hal_harness.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <pwd.h>
+#include <signal.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace halharness {
+namespace {
+
+constexpr const char* kRuntimeDir = "/tmp/lasercnc-hal";
+constexpr const char* kRtUser = "halrt";
+// Shared memory that the HAL and RTAPI of uspace keep while realtime runs.
+constexpr key_t kHalKeys[] = {0x48414c32, 0x48484c34, static_cast<key_t>(0x90280A48)};
+
+std::string fifo_path() { return std::string(kRuntimeDir) + "/rtapi_fifo"; }
+
+std::vector<std::string> split(const std::string& s) {
+  std::istringstream in(s);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+[[noreturn]] void exec_or_die(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execvp(program.c_str(), argv.data());
+  _exit(127);
+}
+
+void redirect_stdin_null() {
+  int fd = open("/dev/null", O_RDONLY);
+  if (fd >= 0) {
+    dup2(fd, 0);
+    close(fd);
+  }
+}
+
+uid_t ensure_rt_user() {
+  if (passwd* pw = getpwnam(kRtUser)) return pw->pw_uid;
+  Result r = run("useradd", std::string("--system --no-create-home --shell /usr/sbin/nologin ") + kRtUser);
+  passwd* pw = getpwnam(kRtUser);
+  if (!pw) throw std::runtime_error("cannot create the realtime user " + std::string(kRtUser) + ": " + r.output);
+  return pw->pw_uid;
+}
+
+// A realtime master takes any connection as a command, and ends when a command leaves it with no
+// component loaded, so nothing here probes its socket: readiness is the socket appearing, and "is a
+// HAL up" is whether an rtapi_app process lives.
+bool socket_present() {
+  struct stat st{};
+  return stat(fifo_path().c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool rtapi_app_alive() {
+  DIR* proc = opendir("/proc");
+  if (!proc) return false;
+  bool alive = false;
+  while (dirent* e = readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+    std::string pid, comm, state;
+    if (stat >> pid >> comm >> state && comm == "(rtapi_app)" && state != "Z") {
+      alive = true;
+      break;
+    }
+  }
+  closedir(proc);
+  return alive;
+}
+
+bool wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    int st = 0;
+    pid_t r = waitpid(pid, &st, WNOHANG);
+    if (r == pid || (r < 0 && errno == ECHILD)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+}  // namespace
+
+void prepare_environment() {
+  mkdir(kRuntimeDir, 01777);
+  chmod(kRuntimeDir, 01777);
+  setenv("RTAPI_FIFO_PATH", fifo_path().c_str(), 1);
+  if (geteuid() == 0) setenv("RTAPI_UID", std::to_string(ensure_rt_user()).c_str(), 1);
+}
+
+bool hal_running() {
+  prepare_environment();
+  return rtapi_app_alive();
+}
+
+Result run(const std::string& program, const std::string& args) {
+  Result result;
+  int pipefd[2];
+  if (pipe(pipefd) != 0) return result;
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(pipefd[0]);
+    close(pipefd[1]);
+    return result;
+  }
+  if (pid == 0) {
+    redirect_stdin_null();
+    dup2(pipefd[1], 1);
+    dup2(pipefd[1], 2);
+    close(pipefd[0]);
+    close(pipefd[1]);
+    exec_or_die(program, split(args));
+  }
+  close(pipefd[1]);
+  char buf[4096];
+  for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    result.output.append(buf, static_cast<size_t>(n));
+  }
+  close(pipefd[0]);
+  int st = 0;
+  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return result;
+}
+
+std::string HalSession::log_path() { return std::string(kRuntimeDir) + "/rtapi.log"; }
+
+HalSession::HalSession() {
+  prepare_environment();
+  if (rtapi_app_alive())
+    throw std::runtime_error("a HAL is already running on this machine (the simulated machine?); stop it first");
+  unlink(fifo_path().c_str());
+
+  master_ = fork();
+  if (master_ < 0) throw std::runtime_error("fork failed");
+  if (master_ == 0) {
+    redirect_stdin_null();
+    int fd = open(log_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      dup2(fd, 2);
+      close(fd);
+    }
+    exec_or_die("rtapi_app", {});
+  }
+  started_ = true;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!socket_present()) {
+    int st = 0;
+    if (waitpid(master_, &st, WNOHANG) == master_) {
+      master_ = -1;
+      teardown();
+      throw std::runtime_error("rtapi_app ended at start:\n" + log());
+    }
+    if (std::chrono::steady_clock::now() > end) {
+      teardown();
+      throw std::runtime_error("rtapi_app did not become ready:\n" + log());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+HalSession::~HalSession() { teardown(); }
+
+void HalSession::teardown() {
+  if (!started_) return;
+  started_ = false;
+  if (master_ > 0) {
+    run("halcmd", "stop");
+    run("halcmd", "unload all");
+    run("rtapi_app", "exit");
+    if (!wait_exit(master_, std::chrono::seconds(5))) {
+      kill(master_, SIGKILL);
+      wait_exit(master_, std::chrono::seconds(2));
+    }
+    master_ = -1;
+  }
+  for (key_t key : kHalKeys) {
+    int id = shmget(key, 0, 0);
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+  }
+  unlink(fifo_path().c_str());
+}
+
+Result HalSession::halcmd(const std::string& line) { return run("halcmd", line); }
+
+void HalSession::must(const std::string& line) {
+  Result r = halcmd(line);
+  if (r.status != 0)
+    throw std::runtime_error("halcmd " + line + " failed (" + std::to_string(r.status) + "):\n" + r.output +
+                             "\nrealtime log:\n" + log());
+}
+
+bool HalSession::exists(const std::string& name) {
+  Result r = halcmd("-s show all " + name);
+  for (const auto& w : split(r.output))
+    if (w == name) return true;
+  return false;
+}
+
+std::string HalSession::get(const std::string& name) {
+  Result r = halcmd("-s getp " + name);
+  if (r.status != 0) r = halcmd("-s gets " + name);
+  if (r.status != 0) throw std::runtime_error("no pin, parameter or signal " + name + ": " + r.output);
+  auto words = split(r.output);
+  return words.empty() ? std::string() : words.front();
+}
+
+double HalSession::get_float(const std::string& name) { return std::stod(get(name)); }
+
+long long HalSession::get_int(const std::string& name) {
+  std::string v = get(name);
+  return std::stoll(v, nullptr, 0);
+}
+
+bool HalSession::get_bit(const std::string& name) {
+  std::string v = get(name);
+  return v == "TRUE" || v == "1";
+}
+
+int HalSession::count_pins(const std::string& prefix) {
+  Result r = halcmd("-s show pin " + prefix);
+  int n = 0;
+  std::istringstream in(r.output);
+  for (std::string line; std::getline(in, line);) {
+    auto words = split(line);
+    // owner type dir value name [== signal]
+    if (words.size() >= 5 && words[4].compare(0, prefix.size(), prefix) == 0) ++n;
+  }
+  return n;
+}
+
+std::string HalSession::log() const {
+  std::ifstream in(log_path());
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace halharness
