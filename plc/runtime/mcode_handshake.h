@@ -1,0 +1,21 @@
+// The M-code handshake between the task controller's request record and the M-code table M,
+// run by task 1 before its program scan.
+#pragma once
+
+#include <cstdint>
+
+#include "plc/interface/CNCInterface.h"
+#include "plc/runtime/plc_types.h"
+
+// Per-entry latches of task 1: temp_enable[m] is 1 while the request of entry m has been passed to
+// the program and its acknowledgement is outstanding.
+struct McodeLatches {
+  int32_t temp_enable[PLC_MCODE_ENTRIES];
+  int32_t held;  // number of entries latched
+};
+
+// One step of the handshake. A pending request for entry m (1..799) raises ENABLE[m] and copies
+// the six words once; when the program has set ENABLE[m] back to 0, the latch ends and _running
+// is cleared. A request withdrawn by the task controller (_running seen at 0) ends every latch.
+// Does nothing while either pointer is null.
+void plc_mcode_handshake(Cnc_Mcontrol* request, CNC_MCONTROL* table, McodeLatches& latches);

@@ -1,0 +1,107 @@
+#include "plc/runtime/mcode_handshake.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Handshake : ::testing::Test {
+  Cnc_Mcontrol request{};
+  std::unique_ptr<CNC_MCONTROL> table = std::make_unique<CNC_MCONTROL>();
+  McodeLatches latches{};
+
+  // The task controller's side: words first, then _running.
+  void post(int32_t m, double h, double p) {
+    request.m_Num = m;
+    request.h_number = h;
+    request.i_number = h + 1;
+    request.j_number = h + 2;
+    request.k_number = h + 3;
+    request.p_number = p;
+    request.q_number = h + 5;
+    __atomic_store_n(&request._running, 1, __ATOMIC_RELEASE);
+  }
+  void task1() { plc_mcode_handshake(&request, table.get(), latches); }
+};
+
+TEST_F(Handshake, ServesARequestOnceAndAcknowledgesAfterTheProgram) {
+  post(3, 10.0, 2.0);
+  task1();
+  EXPECT_EQ(table->ENABLE[3], 1);
+  EXPECT_EQ(table->PARAMETER_H[3], 10.0);
+  EXPECT_EQ(table->PARAMETER_I[3], 11.0);
+  EXPECT_EQ(table->PARAMETER_J[3], 12.0);
+  EXPECT_EQ(table->PARAMETER_K[3], 13.0);
+  EXPECT_EQ(table->PARAMETER_P[3], 2.0);
+  EXPECT_EQ(table->PARAMETER_Q[3], 15.0);
+  EXPECT_NE(request._running, 0);
+
+  // Words changed later are not copied again; nothing happens while the program serves.
+  request.h_number = 99.0;
+  table->PARAMETER_H[3] = 5.0;  // the program may use the entry as it likes
+  task1();
+  task1();
+  EXPECT_EQ(table->ENABLE[3], 1);
+  EXPECT_EQ(table->PARAMETER_H[3], 5.0);
+  EXPECT_NE(request._running, 0);
+
+  table->ENABLE[3] = 0;  // the program's acknowledgement
+  task1();
+  EXPECT_EQ(request._running, 0);
+  EXPECT_EQ(latches.temp_enable[3], 0);
+  task1();
+  EXPECT_EQ(table->ENABLE[3], 0);
+
+  post(3, 20.0, 0.0);  // the next request for the same entry is served again
+  task1();
+  EXPECT_EQ(table->ENABLE[3], 1);
+  EXPECT_EQ(table->PARAMETER_H[3], 20.0);
+}
+
+TEST_F(Handshake, EntriesOutsideOneTo799AreNeverServed) {
+  for (int32_t m : {0, 800, -1, 100000}) {
+    post(m, 1.0, 1.0);
+    for (int i = 0; i < 3; ++i) task1();
+    EXPECT_NE(request._running, 0) << m;
+  }
+  for (int n = 0; n < PLC_MCODE_ENTRIES; ++n) ASSERT_EQ(table->ENABLE[n], 0) << n;
+  EXPECT_EQ(table->PARAMETER_H[0], 0.0);
+  EXPECT_EQ(latches.held, 0);
+}
+
+TEST_F(Handshake, Entry799IsServed) {
+  post(799, 4.0, 0.0);
+  task1();
+  EXPECT_EQ(table->ENABLE[799], 1);
+  EXPECT_EQ(table->PARAMETER_H[799], 4.0);
+}
+
+TEST_F(Handshake, NothingHappensWithoutTheRequestRecordOrTheTable) {
+  post(3, 1.0, 1.0);
+  plc_mcode_handshake(nullptr, table.get(), latches);
+  plc_mcode_handshake(&request, nullptr, latches);
+  EXPECT_EQ(table->ENABLE[3], 0);
+  EXPECT_EQ(latches.held, 0);
+}
+
+// The task controller withdraws a request itself (clears _running) before the program has served it.
+// The latch must not outlive the request: the next request for the same entry is served, not
+// acknowledged unserved.
+TEST_F(Handshake, AWithdrawnRequestEndsItsLatch) {
+  post(5, 1.0, 0.0);
+  task1();
+  ASSERT_EQ(table->ENABLE[5], 1);
+  __atomic_store_n(&request._running, 0, __ATOMIC_RELEASE);  // withdrawn
+  task1();
+  EXPECT_EQ(latches.temp_enable[5], 0);
+  table->ENABLE[5] = 0;  // the program finishes the old one meanwhile
+
+  post(5, 2.0, 0.0);
+  task1();
+  EXPECT_EQ(table->ENABLE[5], 1) << "new request raised";
+  EXPECT_EQ(table->PARAMETER_H[5], 2.0) << "its words copied";
+  EXPECT_NE(request._running, 0) << "not acknowledged before the program served it";
+}
+
+}  // namespace
