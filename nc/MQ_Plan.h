@@ -1,0 +1,58 @@
+// Single-axis move planner queue: holds one command at a time, re-plans it from the present acceleration
+// and velocity whenever a command is inserted, and steps the plan once per control cycle scaled by a
+// smoothed override. Every axis owns a main (stPlan) and a superimposed (stSuperPlan) planner.
+#pragma once
+
+#include <cstdint>
+
+#include "nc/NC_Filter.h"
+#include "nc/Plan_Cycle.h"
+
+enum E_MQ_MoveType : int32_t {
+    MQ_Move_Normal = 0,     // plan a move over distance s
+    MQ_Move_Stop = 1,       // stop within the rest of the running move
+    MQ_Move_CurVel = 2,     // start from velocity v0 with zero acceleration
+    MQ_Move_MidPeriod = 3,  // start part-way into the cycle
+};
+
+// One planner command.
+struct MQ_CmdData {
+    int32_t type;  // E_MQ_MoveType
+    double v0;     // start velocity (MQ_Move_CurVel)
+    double ve;     // end velocity
+    double a0;
+    double s;   // signed distance from where the command starts
+    double v;   // velocity limit
+    double a;   // acceleration limit
+    double d;   // deceleration limit
+    double j;   // jerk limit
+    double dt;  // time already elapsed in the current cycle (MQ_Move_MidPeriod)
+    double ds;  // distance already covered in the current cycle
+};
+
+struct MQ_Plan {
+    int state;  // 0 idle, 1 new command, 2 running
+    Plan_Manage plan;
+    stDelayCtrl feed;  // moving average of the rate-limited override
+    double feed_1;     // rate-limited override of the previous cycle
+    MQ_CmdData data;   // current command
+    double period;     // cycle period in seconds
+    bool done;         // the command has finished
+    bool active;       // a command was started and the planner has not been idle since
+    double v_out;      // velocity of this cycle
+    double s_out;      // position along the current command, relative to its start
+    double t_rem;      // remaining time
+    double s_rem;      // remaining distance
+};
+
+// Sets up the override smoothing (100-value average filled with 1.0) and the cycle period.
+void MQ_Move_Init(MQ_Plan *mq, double period);
+// Replaces the current command; it is planned at the next MQ_Move_Cycle.
+void MQ_Move_Insert(MQ_Plan *mq, const MQ_CmdData *cmd);
+// One control cycle with the requested override (negative or non-finite counts as 0).
+void MQ_Move_Cycle(MQ_Plan *mq, double feedrate);
+// Drops the motion at once: idle, zero velocity.
+void MQ_Move_Reset(MQ_Plan *mq);
+MQ_CmdData MQ_GetCurData(const MQ_Plan *mq);
+// Inserts a stop within the rest of the running move, decelerating with d and jerk j.
+void NC_Plan_Stop(MQ_Plan *mq, double d, double j);

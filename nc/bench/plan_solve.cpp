@@ -1,0 +1,106 @@
+// Cost of the distance solver: the cases with the longest searches and a grid of ordinary moves.
+// Every benchmark fails when the solver allocates.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "nc/Plan_LookAhead.h"
+#include "nc/Plan_Solve.h"
+#include "nc/bench/alloc_counter.h"
+
+namespace {
+
+using SolveFn = void (*)(double, double, double, double, double, double, double, double, double,
+                         Plan_MoveData *, bool);
+
+SolveFn shape(const benchmark::State &state) { return state.range(0) ? sin_get_a0_v0_ve_s : s_get_a0_v0_ve_s; }
+
+// Peak-velocity search at exactly the cruise distance: the most costly search (two bounded changes a step).
+void BM_SolvePeakVelocity(benchmark::State &state)
+{
+    const SolveFn solve = shape(state);
+    Plan_MoveData acc, dec;
+    (state.range(0) ? sin_get_a0_v0_ve_am : s_get_a0_v0_ve_am)(0.3, 0.5, 2.0, 20, 4, -3, 0, &acc);
+    (state.range(0) ? sin_get_a0_v0_ve_am : s_get_a0_v0_ve_am)(0.0, 2.0, 0.0, 20, 4, -3, 0, &dec);
+    const double dist = acc.s + dec.s;
+    Plan_MoveData res;
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        solve(0.3, 0.5, 0.0, 20, 4, -3, 2.0, 0.0, dist, &res, false);
+        benchmark::DoNotOptimize(res);
+    }
+    check_no_allocation(state, before);
+}
+BENCHMARK(BM_SolvePeakVelocity)->Arg(0)->Arg(1);
+
+// A stop far too short for its deceleration: scaling and bisection of the jerk.
+void BM_SolveRaisedJerk(benchmark::State &state)
+{
+    const SolveFn solve = shape(state);
+    Plan_MoveData res;
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        solve(0.0, 2.0, 0.0, 10, 2, -2, 0.0, 0.0, 0.05, &res, true);
+        benchmark::DoNotOptimize(res);
+    }
+    check_no_allocation(state, before);
+}
+BENCHMARK(BM_SolveRaisedJerk)->Arg(0)->Arg(1);
+
+// End velocity out of reach: the end-velocity search.
+void BM_SolveReachableVelocity(benchmark::State &state)
+{
+    const SolveFn solve = shape(state);
+    Plan_MoveData res;
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        solve(0.0, 0.0, 2.0, 10, 2, -2, 3.0, 0.0, 0.5, &res, false);
+        benchmark::DoNotOptimize(res);
+    }
+    check_no_allocation(state, before);
+}
+BENCHMARK(BM_SolveReachableVelocity)->Arg(0)->Arg(1);
+
+// A grid of 432 moves of every kind; the time is per solve.
+void BM_SolveGrid(benchmark::State &state)
+{
+    struct Move {
+        double v0, ve, vm, dist;
+        bool isbreak;
+    };
+    std::vector<Move> moves;
+    for (double dist : {1e-3, 0.01, 0.1, 1.0, 10.0, 100.0}) {
+        for (double vm : {0.5, 2.0, 50.0}) {
+            for (double f0 : {0.0, 0.5, 1.0}) {
+                for (double fe : {0.0, 0.5, 1.0}) {
+                    for (bool isbreak : {false, true}) {
+                        moves.push_back({f0 * vm, fe * vm, vm, dist, isbreak});
+                    }
+                }
+            }
+        }
+    }
+    const SolveFn solve = shape(state);
+    Plan_MoveData res;
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        for (const Move &m : moves) {
+            solve(0.0, m.v0, m.ve, 100, 5, -4, m.vm, 0.0, m.dist, &res, m.isbreak);
+            benchmark::DoNotOptimize(res);
+        }
+    }
+    check_no_allocation(state, before);
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(moves.size()));
+}
+BENCHMARK(BM_SolveGrid)->Arg(0)->Arg(1);
+
+void BM_StoppingDistance(benchmark::State &state)
+{
+    double v = 1.5;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Plan_GetVe_With_Vel(S_CURVE, v, 0.2, 3, 2, 50));
+    }
+}
+BENCHMARK(BM_StoppingDistance);
+
+}  // namespace

@@ -1,0 +1,211 @@
+#include "nc/MQ_Plan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kT = 0.001;
+
+MQ_CmdData move(double s, double v = 100, double a = 1000, double d = 1000, double j = 1e4, double ve = 0)
+{
+    MQ_CmdData c{};
+    c.type = MQ_Move_Normal;
+    c.s = s;
+    c.v = v;
+    c.a = a;
+    c.d = d;
+    c.j = j;
+    c.ve = ve;
+    return c;
+}
+
+class MQPlanTest : public ::testing::Test {
+  protected:
+    void SetUp() override { MQ_Move_Init(&mq, kT); }
+
+    // Runs until done; returns the cycles taken and adds the travelled distance to travelled.
+    int run_to_done(double override_value = 1.0, int limit = 100000)
+    {
+        for (int n = 1; n <= limit; ++n) {
+            cycle(override_value);
+            if (mq.done) {
+                return n;
+            }
+        }
+        return -1;
+    }
+    void cycle(double override_value = 1.0)
+    {
+        v_prev = mq.v_out;
+        MQ_Move_Cycle(&mq, override_value);
+        travelled += mq.v_out * kT;
+    }
+    void insert(const MQ_CmdData &c) { MQ_Move_Insert(&mq, &c); }
+
+    MQ_Plan mq{};
+    double travelled = 0;
+    double v_prev = 0;
+};
+
+TEST_F(MQPlanTest, VelocitiesAddUpToTheDistance)
+{
+    for (double s : {25.0, -12.5}) {
+        travelled = 0;
+        insert(move(s));
+        EXPECT_EQ(mq.state, 1);
+        EXPECT_GT(run_to_done(), 0);
+        EXPECT_NEAR(travelled, s, 1e-6);
+        EXPECT_NEAR(mq.s_out, s, 1e-6);
+        EXPECT_EQ(mq.state, 0);
+        EXPECT_TRUE(mq.active);  // until the first idle cycle
+        cycle();
+        EXPECT_FALSE(mq.active);
+        EXPECT_TRUE(mq.done);
+        EXPECT_EQ(mq.v_out, 0.0);
+    }
+}
+
+TEST_F(MQPlanTest, OverrideDropFallsByOneHundredthPerCycleAndStopsAfterTwoHundred)
+{
+    insert(move(1000.0, 50));
+    for (int i = 0; i < 1000; ++i) {
+        cycle(1.0);
+    }
+    const double cruise = mq.v_out;
+    ASSERT_NEAR(cruise, 50.0, 1e-9);
+    for (int i = 1; i <= 100; ++i) {
+        cycle(0.0);
+        ASSERT_NEAR(mq.feed_1, 1.0 - 0.01 * i, 1e-9) << i;
+        // the velocity falls smoothly: never more than the one-cycle change of the average scale
+        EXPECT_LE(std::fabs(mq.v_out - v_prev), 0.011 * cruise) << i;
+    }
+    for (int i = 101; i <= 190; ++i) {
+        cycle(0.0);
+    }
+    EXPECT_GT(mq.v_out, 0.0);
+    for (int i = 191; i <= 201; ++i) {
+        cycle(0.0);
+    }
+    EXPECT_NEAR(mq.feed.average, 0.0, 1e-12);
+    EXPECT_NEAR(mq.v_out, 0.0, 1e-9);
+    EXPECT_FALSE(mq.done);
+    EXPECT_EQ(mq.t_rem, 1e20);
+}
+
+TEST_F(MQPlanTest, TinyMoveFinishesInOneCycleAtRest)
+{
+    insert(move(5e-7));
+    cycle();
+    EXPECT_TRUE(mq.done);
+    EXPECT_TRUE(mq.active);
+    EXPECT_EQ(mq.v_out, 0.0);
+    EXPECT_EQ(mq.s_out, 5e-7);
+    EXPECT_EQ(mq.state, 0);
+}
+
+TEST_F(MQPlanTest, InsertWhileMovingReplansWithoutAVelocityStep)
+{
+    const double j = 1e4, a = 1000;
+    insert(move(100.0, 100, a, a, j));
+    for (int i = 0; i < 60; ++i) {  // still accelerating
+        cycle();
+    }
+    // a shorter move at a lower limit, then a move the other way
+    for (const MQ_CmdData &next : {move(3.0, 40, a, a, j), move(-5.0, 100, a, a, j)}) {
+        insert(next);
+        cycle();
+        EXPECT_FALSE(mq.done);
+        EXPECT_LE(std::fabs(mq.v_out - v_prev), a * kT + j * kT * kT) << next.s;
+        for (int i = 0; i < 30; ++i) {
+            cycle();
+            EXPECT_LE(std::fabs(mq.v_out - v_prev), a * kT + j * kT * kT) << next.s;
+        }
+    }
+    travelled = 0;
+    EXPECT_GT(run_to_done(), 0);
+}
+
+TEST_F(MQPlanTest, ResetDropsTheVelocityInTheSameCycle)
+{
+    insert(move(100.0));
+    for (int i = 0; i < 300; ++i) {
+        cycle();
+    }
+    ASSERT_GT(mq.v_out, 10.0);
+    MQ_Move_Reset(&mq);
+    EXPECT_EQ(mq.v_out, 0.0);
+    EXPECT_EQ(mq.plan.cur_v, 0.0);
+    EXPECT_FALSE(mq.active);
+    cycle();
+    EXPECT_EQ(mq.v_out, 0.0);
+    EXPECT_EQ(mq.state, 0);
+}
+
+TEST_F(MQPlanTest, StopPlansOverTheRestOfTheMove)
+{
+    insert(move(50.0, 100, 1000, 1000, 1e4));
+    for (int i = 0; i < 200; ++i) {
+        cycle();
+    }
+    const double covered = mq.s_out;
+    NC_Plan_Stop(&mq, 500, 5e3);
+    EXPECT_EQ(MQ_GetCurData(&mq).type, MQ_Move_Stop);
+    EXPECT_GT(run_to_done(), 0);
+    EXPECT_NEAR(MQ_GetCurData(&mq).s, 50.0 - covered, 1e-9);
+    EXPECT_TRUE(mq.plan.stop_s);
+    EXPECT_LE(covered + mq.s_out, 50.0);
+    EXPECT_EQ(mq.plan.cur_v, 0.0);
+    // the deceleration used the stop's own limit
+    EXPECT_GE(mq.plan.a_para[2], -500 - 1e-9);
+}
+
+TEST_F(MQPlanTest, StopAfterTheMoveEndedFinishesAtOnce)
+{
+    insert(move(2.0));
+    ASSERT_GT(run_to_done(), 0);
+    NC_Plan_Stop(&mq, 500, 5e3);
+    cycle();
+    EXPECT_TRUE(mq.done);
+    EXPECT_EQ(mq.v_out, 0.0);
+}
+
+TEST_F(MQPlanTest, CurrentVelocityCommandStartsFromTheGivenVelocity)
+{
+    MQ_CmdData c = move(10.0);
+    c.type = MQ_Move_CurVel;
+    c.v0 = 20.0;
+    insert(c);
+    cycle();
+    EXPECT_NEAR(mq.v_out, 20.0, 0.01);
+    EXPECT_GT(run_to_done(), 0);
+    EXPECT_NEAR(travelled, 10.0, 1e-6);
+}
+
+TEST_F(MQPlanTest, BadOverrideHoldsTheMoveAndDoesNotPoisonTheFeed)
+{
+    insert(move(50.0, 50));
+    for (int i = 0; i < 100; ++i) {
+        cycle(1.0);
+    }
+    double s = mq.s_out;
+    for (double ovr : {std::nan(""), double(INFINITY), -2.0}) {
+        for (int i = 0; i < 300; ++i) {
+            cycle(ovr);
+            ASSERT_TRUE(std::isfinite(mq.feed.average)) << ovr;
+            ASSERT_GE(mq.s_out, s) << ovr;  // never backwards
+            s = mq.s_out;
+        }
+        EXPECT_NEAR(mq.v_out, 0.0, 1e-9) << ovr;
+        for (int i = 0; i < 50; ++i) {
+            cycle(1.0);  // recovers
+        }
+        EXPECT_GT(mq.v_out, 0.0) << ovr;
+        s = mq.s_out;
+    }
+    EXPECT_GT(run_to_done(1.0), 0);
+    EXPECT_NEAR(mq.s_out, 50.0, 1e-6);
+}
+
+}  // namespace
