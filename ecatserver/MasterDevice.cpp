@@ -28,6 +28,14 @@ void clampDataSize(uint32_t &dataSize, uint32_t bufferSize)
         dataSize = bufferSize;
 }
 
+/// What a request refused with EINVAL reports: the item it names is not there.
+[[noreturn]] void failMissing(const char *prefix, const char *item, unsigned int number)
+{
+    std::stringstream message;
+    message << prefix << ": " << item << " " << number << " does not exist!";
+    throw MasterDeviceException(message);
+}
+
 }  // namespace
 
 MasterDevice::MasterDevice(unsigned int index)
@@ -161,11 +169,8 @@ void MasterDevice::getDomain(ec_ioctl_domain_t *data, unsigned int index)
     clearRecord(data);
     data->index = index;
     if (issue(master_request::getDomain, data) != 0) {
-        if (lastError == EINVAL) {
-            std::stringstream message;
-            message << "Failed to get domain: " << "Domain " << index << " does not exist!";
-            throw MasterDeviceException(message);
-        }
+        if (lastError == EINVAL)
+            failMissing("Failed to get domain", "Domain", index);
         fail("Failed to get domain");
     }
 }
@@ -186,11 +191,8 @@ void MasterDevice::getSlave(ec_ioctl_slave_t *data, unsigned short position)
     clearRecord(data);
     data->position = position;
     if (issue(master_request::getSlave, data) != 0) {
-        if (lastError == EINVAL) {
-            std::stringstream message;
-            message << "Failed to get slave: " << "Slave " << position << " does not exist!";
-            throw MasterDeviceException(message);
-        }
+        if (lastError == EINVAL)
+            failMissing("Failed to get slave", "Slave", position);
         fail("Failed to get slave");
     }
 }
@@ -355,11 +357,8 @@ void MasterDevice::requestState(unsigned short position, unsigned char state)
     request.slave_position = position;
     request.al_state = state;
     if (issue(master_request::requestState, &request) != 0) {
-        if (lastError == EINVAL) {
-            std::stringstream message;
-            message << "Failed to request slave state: " << "Slave " << position << " does not exist!";
-            throw MasterDeviceException(message);
-        }
+        if (lastError == EINVAL)
+            failMissing("Failed to request slave state", "Slave", position);
         fail("Failed to request slave state");
     }
 }

@@ -112,6 +112,26 @@ uint8_t maxSubindex(const SimSdo &sdo)
     return max;
 }
 
+/// The slave at a position of the bus, or nullptr when the position is out of range.
+SimSlave *slaveAt(SimMaster &master, uint16_t position)
+{
+    return position < master.slaves.size() ? &master.slaves[position] : nullptr;
+}
+
+/// Answers a read of `value` into the caller's buffer of `capacity` bytes at `target`: EOVERFLOW when it
+/// does not fit, else the bytes, with their count in `dataSize`.
+Answer answerRead(const std::vector<uint8_t> &value, uint8_t *target, uint32_t capacity, uint32_t &dataSize)
+{
+    if (value.size() > capacity)
+        return refuse(EOVERFLOW);
+    if (!value.empty())
+        std::memcpy(target, value.data(), value.size());
+    dataSize = static_cast<uint32_t>(value.size());
+    Answer answer;
+    answer.dataSize = &dataSize;
+    return answer;
+}
+
 Answer answerModule(const SimModule &module, unsigned long argument)
 {
     auto &record = recordAt<ec_ioctl_module_t>(argument);
@@ -241,7 +261,8 @@ Answer answerData(const SimMaster &master, unsigned long argument)
 Answer answerState(SimMaster &master, unsigned long argument)
 {
     const auto &record = recordAt<ec_ioctl_slave_state_t>(argument);
-    if (record.slave_position >= master.slaves.size())
+    SimSlave *slave = slaveAt(master, record.slave_position);
+    if (slave == nullptr)
         return refuse(EINVAL);
     switch (record.al_state) {
     case AlInit:
@@ -250,7 +271,7 @@ Answer answerState(SimMaster &master, unsigned long argument)
     case AlSafeop:
     case AlOp:
         // The simulated bus reaches a requested state at once.
-        master.slaves[record.slave_position].info.al_state = record.al_state;
+        slave->info.al_state = record.al_state;
         return {};
     default:
         return refuse(ERANGE);
@@ -260,12 +281,12 @@ Answer answerState(SimMaster &master, unsigned long argument)
 Answer answerSdo(SimMaster &master, unsigned long argument)
 {
     auto &record = recordAt<ec_ioctl_slave_sdo_t>(argument);
-    if (record.slave_position >= master.slaves.size())
+    SimSlave *slave = slaveAt(master, record.slave_position);
+    if (slave == nullptr)
         return refuse(EINVAL);
-    SimSlave &slave = master.slaves[record.slave_position];
-    if (record.sdo_position >= slave.sdos.size())
+    if (record.sdo_position >= slave->sdos.size())
         return refuse(EINVAL);
-    const SimSdo &sdo = slave.sdos[record.sdo_position];
+    const SimSdo &sdo = slave->sdos[record.sdo_position];
     record.sdo_index = sdo.index;
     record.max_subindex = maxSubindex(sdo);
     setRecordText(record.name, sdo.name);
@@ -275,16 +296,16 @@ Answer answerSdo(SimMaster &master, unsigned long argument)
 Answer answerSdoEntry(SimMaster &master, unsigned long argument)
 {
     auto &record = recordAt<ec_ioctl_slave_sdo_entry_t>(argument);
-    if (record.slave_position >= master.slaves.size())
+    SimSlave *slave = slaveAt(master, record.slave_position);
+    if (slave == nullptr)
         return refuse(EINVAL);
-    SimSlave &slave = master.slaves[record.slave_position];
     SimSdo *sdo = nullptr;
     if (record.sdo_selector > 0) {
-        sdo = findSdo(slave, static_cast<uint16_t>(record.sdo_selector));
+        sdo = findSdo(*slave, static_cast<uint16_t>(record.sdo_selector));
     } else {
         const long position = -static_cast<long>(record.sdo_selector);
-        if (position < static_cast<long>(slave.sdos.size()))
-            sdo = &slave.sdos[position];
+        if (position < static_cast<long>(slave->sdos.size()))
+            sdo = &slave->sdos[position];
     }
     if (sdo == nullptr)
         return refuse(EINVAL);
@@ -318,26 +339,21 @@ uint32_t transferEntry(SimSlave &slave, uint16_t index, uint8_t subindex, SimSdo
 Answer answerUpload(SimMaster &master, unsigned long argument)
 {
     auto &record = recordAt<ec_ioctl_slave_sdo_upload_t>(argument);
-    if (record.slave_position >= master.slaves.size())
+    SimSlave *slave = slaveAt(master, record.slave_position);
+    if (slave == nullptr)
         return refuse(EINVAL);
-    SimSlave &slave = master.slaves[record.slave_position];
     SimSdo *sdo = nullptr;
     SimSdoEntry *entry = nullptr;
-    uint32_t abort = transferEntry(slave, record.sdo_index, record.sdo_entry_subindex, sdo, entry);
-    if (abort == 0 && !entry->readAccess[accessColumn(slave.info.al_state)])
+    uint32_t abort = transferEntry(*slave, record.sdo_index, record.sdo_entry_subindex, sdo, entry);
+    if (abort == 0 && !entry->readAccess[accessColumn(slave->info.al_state)])
         abort = kAbortWriteOnly;
     if (abort != 0) {
         record.abort_code = abort;
         return refuse(EIO);
     }
-    if (entry->value.size() > record.target_size)
-        return refuse(EOVERFLOW);
-    if (!entry->value.empty())
-        std::memcpy(record.target, entry->value.data(), entry->value.size());
-    record.data_size = static_cast<uint32_t>(entry->value.size());
-    record.abort_code = 0;
-    Answer answer;
-    answer.dataSize = &record.data_size;
+    const Answer answer = answerRead(entry->value, record.target, record.target_size, record.data_size);
+    if (answer.error == 0)
+        record.abort_code = 0;
     return answer;
 }
 
@@ -360,12 +376,12 @@ uint32_t downloadEntry(SimSlave &slave, SimSdoEntry &entry, const uint8_t *data,
 Answer answerDownload(SimMaster &master, unsigned long argument)
 {
     auto &record = recordAt<ec_ioctl_slave_sdo_download_t>(argument);
-    if (record.slave_position >= master.slaves.size())
+    SimSlave *slave = slaveAt(master, record.slave_position);
+    if (slave == nullptr)
         return refuse(EINVAL);
-    SimSlave &slave = master.slaves[record.slave_position];
     SimSdo *sdo = nullptr;
     SimSdoEntry *entry = nullptr;
-    uint32_t abort = transferEntry(slave, record.sdo_index, record.sdo_entry_subindex, sdo, entry);
+    uint32_t abort = transferEntry(*slave, record.sdo_index, record.sdo_entry_subindex, sdo, entry);
     if (abort == 0 && record.complete_access) {
         // Complete access: the data covers the object's entries in subindex order, at their present sizes.
         std::vector<SimSdoEntry *> order;
@@ -383,7 +399,7 @@ Answer answerDownload(SimMaster &master, unsigned long argument)
             std::size_t offset = 0;
             for (SimSdoEntry *each : order) {
                 const std::size_t size = each->value.size();
-                abort = downloadEntry(slave, *each, record.data + offset, size);
+                abort = downloadEntry(*slave, *each, record.data + offset, size);
                 if (abort != 0)
                     break;
                 offset += size;
@@ -392,7 +408,7 @@ Answer answerDownload(SimMaster &master, unsigned long argument)
                 sdo->entries = copy;
         }
     } else if (abort == 0) {
-        abort = downloadEntry(slave, *entry, record.data, record.data_size);
+        abort = downloadEntry(*slave, *entry, record.data, record.data_size);
     }
     record.abort_code = abort;
     return abort != 0 ? refuse(EIO) : Answer{};
@@ -401,45 +417,45 @@ Answer answerDownload(SimMaster &master, unsigned long argument)
 Answer answerReadSii(SimMaster &master, unsigned long argument)
 {
     auto &record = recordAt<ec_ioctl_slave_sii_t>(argument);
-    if (record.slave_position >= master.slaves.size())
+    const SimSlave *slave = slaveAt(master, record.slave_position);
+    if (slave == nullptr)
         return refuse(EINVAL);
-    const SimSlave &slave = master.slaves[record.slave_position];
-    if (static_cast<std::size_t>(record.offset) + record.nwords > slave.sii.size())
+    if (static_cast<std::size_t>(record.offset) + record.nwords > slave->sii.size())
         return refuse(EINVAL);
     if (record.nwords != 0)
-        std::memcpy(record.words, slave.sii.data() + record.offset, record.nwords * sizeof(uint16_t));
+        std::memcpy(record.words, slave->sii.data() + record.offset, record.nwords * sizeof(uint16_t));
     return {};
 }
 
 Answer answerWriteSii(SimMaster &master, unsigned long argument)
 {
     auto &record = recordAt<ec_ioctl_slave_sii_t>(argument);
-    if (record.slave_position >= master.slaves.size())
+    SimSlave *slave = slaveAt(master, record.slave_position);
+    if (slave == nullptr)
         return refuse(EINVAL);
-    SimSlave &slave = master.slaves[record.slave_position];
     const std::size_t end = static_cast<std::size_t>(record.offset) + record.nwords;
     if (record.nwords == 0 || end > 0x10000)
         return refuse(EINVAL);
-    if (slave.sii.size() < end)
-        slave.sii.resize(end, 0xffff);
-    std::memcpy(slave.sii.data() + record.offset, record.words, record.nwords * sizeof(uint16_t));
+    if (slave->sii.size() < end)
+        slave->sii.resize(end, 0xffff);
+    std::memcpy(slave->sii.data() + record.offset, record.words, record.nwords * sizeof(uint16_t));
     if (record.offset <= 4 && end > 4)
-        slave.info.alias = slave.sii[4];   // the configured station alias lives in SII word 4
+        slave->info.alias = slave->sii[4];   // the configured station alias lives in SII word 4
     return {};
 }
 
 Answer answerRegister(SimMaster &master, unsigned long argument, bool write)
 {
     auto &record = recordAt<ec_ioctl_slave_reg_t>(argument);
-    if (record.slave_position >= master.slaves.size())
+    SimSlave *slave = slaveAt(master, record.slave_position);
+    if (slave == nullptr)
         return refuse(EINVAL);
-    SimSlave &slave = master.slaves[record.slave_position];
-    if (record.size == 0 || static_cast<std::size_t>(record.address) + record.size > slave.registers.size())
+    if (record.size == 0 || static_cast<std::size_t>(record.address) + record.size > slave->registers.size())
         return refuse(EINVAL);
     if (write)
-        std::memcpy(slave.registers.data() + record.address, record.data, record.size);
+        std::memcpy(slave->registers.data() + record.address, record.data, record.size);
     else
-        std::memcpy(record.data, slave.registers.data() + record.address, record.size);
+        std::memcpy(record.data, slave->registers.data() + record.address, record.size);
     return {};
 }
 
@@ -453,43 +469,39 @@ Answer foeRefusal(ec_ioctl_slave_foe_t &record, uint32_t errorCode)
 Answer answerReadFoe(SimMaster &master, unsigned long argument)
 {
     auto &record = recordAt<ec_ioctl_slave_foe_t>(argument);
-    if (record.slave_position >= master.slaves.size())
+    SimSlave *slave = slaveAt(master, record.slave_position);
+    if (slave == nullptr)
         return refuse(EINVAL);
-    SimSlave &slave = master.slaves[record.slave_position];
     const std::optional<std::string> name = foeFileName(record);
     if (!name)
         return refuse(EINVAL);
-    if (record.password != slave.foePassword)
+    if (record.password != slave->foePassword)
         return foeRefusal(record, kFoeAccessDenied);
-    const auto file = slave.files.find(*name);
-    if (file == slave.files.end())
+    const auto file = slave->files.find(*name);
+    if (file == slave->files.end())
         return foeRefusal(record, kFoeNotFound);
-    if (file->second.size() > record.buffer_size)
-        return refuse(EOVERFLOW);
-    if (!file->second.empty())
-        std::memcpy(record.buffer, file->second.data(), file->second.size());
-    record.data_size = static_cast<uint32_t>(file->second.size());
-    record.result = 0;
-    record.error_code = 0;
-    Answer answer;
-    answer.dataSize = &record.data_size;
+    const Answer answer = answerRead(file->second, record.buffer, record.buffer_size, record.data_size);
+    if (answer.error == 0) {
+        record.result = 0;
+        record.error_code = 0;
+    }
     return answer;
 }
 
 Answer answerWriteFoe(SimMaster &master, unsigned long argument)
 {
     auto &record = recordAt<ec_ioctl_slave_foe_t>(argument);
-    if (record.slave_position >= master.slaves.size())
+    SimSlave *slave = slaveAt(master, record.slave_position);
+    if (slave == nullptr)
         return refuse(EINVAL);
-    SimSlave &slave = master.slaves[record.slave_position];
     const std::optional<std::string> name = foeFileName(record);
     if (!name)
         return refuse(EINVAL);
-    if (record.password != slave.foePassword)
+    if (record.password != slave->foePassword)
         return foeRefusal(record, kFoeAccessDenied);
     if (name->empty())
         return foeRefusal(record, kFoeIllegal);
-    slave.files[*name].assign(record.buffer, record.buffer + record.buffer_size);
+    slave->files[*name].assign(record.buffer, record.buffer + record.buffer_size);
     record.result = 0;
     record.error_code = 0;
     return {};
@@ -498,33 +510,28 @@ Answer answerWriteFoe(SimMaster &master, unsigned long argument)
 Answer answerReadSoe(SimMaster &master, unsigned long argument)
 {
     auto &record = recordAt<ec_ioctl_slave_soe_read_t>(argument);
-    if (record.slave_position >= master.slaves.size())
+    SimSlave *slave = slaveAt(master, record.slave_position);
+    if (slave == nullptr)
         return refuse(EINVAL);
-    SimSlave &slave = master.slaves[record.slave_position];
-    const auto idn = slave.idns.find({record.drive_no, record.idn});
-    if (idn == slave.idns.end()) {
+    const auto idn = slave->idns.find({record.drive_no, record.idn});
+    if (idn == slave->idns.end()) {
         record.error_code = kSoeNoIdn;
         return refuse(EIO);
     }
-    if (idn->second.size() > record.mem_size)
-        return refuse(EOVERFLOW);
-    if (!idn->second.empty())
-        std::memcpy(record.data, idn->second.data(), idn->second.size());
-    record.data_size = static_cast<uint32_t>(idn->second.size());
-    record.error_code = 0;
-    Answer answer;
-    answer.dataSize = &record.data_size;
+    const Answer answer = answerRead(idn->second, record.data, record.mem_size, record.data_size);
+    if (answer.error == 0)
+        record.error_code = 0;
     return answer;
 }
 
 Answer answerWriteSoe(SimMaster &master, unsigned long argument)
 {
     auto &record = recordAt<ec_ioctl_slave_soe_write_t>(argument);
-    if (record.slave_position >= master.slaves.size())
+    SimSlave *slave = slaveAt(master, record.slave_position);
+    if (slave == nullptr)
         return refuse(EINVAL);
-    SimSlave &slave = master.slaves[record.slave_position];
-    const auto idn = slave.idns.find({record.drive_no, record.idn});
-    if (idn == slave.idns.end()) {
+    const auto idn = slave->idns.find({record.drive_no, record.idn});
+    if (idn == slave->idns.end()) {
         record.error_code = kSoeNoIdn;
         return refuse(EIO);
     }

@@ -111,9 +111,27 @@ void get_sin_pos(Plan_Manage *tc, double t)
     tc->cur_s = S + V * tau + a * tau * tau / 2.0 + A * tau * tau / (2.0 * w) - A * (1.0 - cs) / (w * w * w);
 }
 
-}  // namespace
+// One segment of constant jerk J held for tau: the state (s, v, a) at its end.
+void const_jerk_step(double tau, double J, double &s, double &v, double &a)
+{
+    s += v * tau + a * tau * tau / 2.0 + J * tau * tau * tau / 6.0;
+    v += a * tau + J * tau * tau / 2.0;
+    a += J * tau;
+}
 
-void get_s_movepara(Plan_Manage *tc, const Plan_MoveData *res, double a0, double v0, int num)
+// One segment whose jerk is a sine half-wave of amplitude A over tau: the state (s, v, a) at its end.
+void sine_jerk_step(double tau, double A, double &s, double &v, double &a)
+{
+    const double w = 3.1415926536 / (tau > 1e-8 ? tau : 1e-8);
+    const double cs = std::cos(w * tau);
+    s += v * tau + a * tau * tau / 2.0 + (A / w) * (tau * tau / 2.0 + (cs - 1.0) / (w * w));
+    v += a * tau + (A / w) * (tau - std::sin(w * tau) / w);
+    a += (A / w) * (1.0 - cs);
+}
+
+// Breakpoint tables of the first num segments of res, starting from (a0, v0) at distance 0.
+template <class Step>
+void unroll_segments(Plan_Manage *tc, const Plan_MoveData *res, double a0, double v0, int num, Step step)
 {
     double t = 0.0;
     double a = a0;
@@ -122,35 +140,23 @@ void get_s_movepara(Plan_Manage *tc, const Plan_MoveData *res, double a0, double
     entry(tc, 0, t, num > 0 ? res->j_index[0] : 0.0, a, v, s);
     for (int k = 0; k < num; ++k) {
         const double tau = res->t_index[k];
-        const double J = res->j_index[k];
-        s += v * tau + a * tau * tau / 2.0 + J * tau * tau * tau / 6.0;
-        v += a * tau + J * tau * tau / 2.0;
-        a += J * tau;
+        step(tau, res->j_index[k], s, v, a);
         t += tau;
         entry(tc, k + 1, t, (k + 1 < num) ? res->j_index[k + 1] : 0.0, a, v, s);
     }
     tc->len_para = num + 1;
 }
 
+}  // namespace
+
+void get_s_movepara(Plan_Manage *tc, const Plan_MoveData *res, double a0, double v0, int num)
+{
+    unroll_segments(tc, res, a0, v0, num, const_jerk_step);
+}
+
 void get_sin_movepara(Plan_Manage *tc, const Plan_MoveData *res, double a0, double v0, int num)
 {
-    double t = 0.0;
-    double a = a0;
-    double v = v0;
-    double s = 0.0;
-    entry(tc, 0, t, num > 0 ? res->j_index[0] : 0.0, a, v, s);
-    for (int k = 0; k < num; ++k) {
-        const double tau = res->t_index[k];
-        const double A = res->j_index[k];
-        const double w = 3.1415926536 / (tau > 1e-8 ? tau : 1e-8);
-        const double cs = std::cos(w * tau);
-        s += v * tau + a * tau * tau / 2.0 + (A / w) * (tau * tau / 2.0 + (cs - 1.0) / (w * w));
-        v += a * tau + (A / w) * (tau - std::sin(w * tau) / w);
-        a += (A / w) * (1.0 - cs);
-        t += tau;
-        entry(tc, k + 1, t, (k + 1 < num) ? res->j_index[k + 1] : 0.0, a, v, s);
-    }
-    tc->len_para = num + 1;
+    unroll_segments(tc, res, a0, v0, num, sine_jerk_step);
 }
 
 void sPlan_init(Plan_Manage *tc, VEL_TYPE type, double a0, double v0, double ve, double v, double a, double d,

@@ -17,31 +17,10 @@ constexpr int kMaxUpdates = 50;
 // Scaling the jerk by ten in either direction leaves the range of doubles well before this many steps.
 constexpr int kMaxScaleSteps = 700;
 
-struct ConstJerkSolver {
-    using Shape = plan_detail::ConstJerk;
-    static void bounded(double a0, double v0, double ve, double J, double am, double dm, double x0,
-                        Plan_MoveData *res)
-    {
-        s_get_a0_v0_ve_am(a0, v0, ve, J, am, dm, x0, res);
-    }
-    static void unbounded(double a0, double v0, double ve, double J, double x0, Plan_MoveData *res)
-    {
-        s_get_a0_v0_ve(a0, v0, ve, J, x0, res);
-    }
-};
-
-struct SineJerkSolver {
-    using Shape = plan_detail::SineJerk;
-    static void bounded(double a0, double v0, double ve, double J, double am, double dm, double x0,
-                        Plan_MoveData *res)
-    {
-        sin_get_a0_v0_ve_am(a0, v0, ve, J, am, dm, x0, res);
-    }
-    static void unbounded(double a0, double v0, double ve, double J, double x0, Plan_MoveData *res)
-    {
-        sin_get_a0_v0_ve(a0, v0, ve, J, x0, res);
-    }
-};
+// The profile writers of one jerk shape (Plan_Profile.h).
+using BoundedChange = void (*)(double a0, double v0, double ve, double J, double am, double dm, double x0,
+                               Plan_MoveData *res);
+using UnboundedChange = void (*)(double a0, double v0, double ve, double J, double x0, Plan_MoveData *res);
 
 // Length of the bounded velocity change a0, v0 -> ve.
 template <class Shape> double len_bounded(double a0, double v0, double ve, double J, double am, double dm)
@@ -101,12 +80,10 @@ void put_rest(Plan_MoveData *res, double a0, double v0, double x0)
     res->length = 2;
 }
 
-template <class Solver>
+template <class Shape, BoundedChange bounded, UnboundedChange unbounded>
 void solve(double a0, double v0, double ve, double J, double am, double dm, double vm, double x0, double xe,
            Plan_MoveData *res, bool isbreak)
 {
-    using Shape = typename Solver::Shape;
-
     if (!limits_usable(J, am, dm)) {
         put_rest(res, a0, v0, x0);
         return;
@@ -133,8 +110,8 @@ void solve(double a0, double v0, double ve, double J, double am, double dm, doub
     if (dist > s_max) {
         const double tc = (vm == 0.0) ? 1e20 : (dist - s_max) / vm;
         const double x1 = x0 + s_acc + (dist - s_max);
-        Solver::bounded(a0, v0, vm, J, am, dm, x0, &acc);
-        Solver::bounded(0.0, vm, ve, J, am, dm, x1, &dec);
+        bounded(a0, v0, vm, J, am, dm, x0, &acc);
+        bounded(0.0, vm, ve, J, am, dm, x1, &dec);
         put_cruise_layout(res, acc, dec, vm, tc, xe);
         return;
     }
@@ -165,8 +142,8 @@ void solve(double a0, double v0, double ve, double J, double am, double dm, doub
             }
             vp = (side_ve + side_vm) / 2.0;
         }
-        Solver::bounded(a0, v0, vp, J, am, dm, x0, &acc);
-        Solver::bounded(0.0, vp, ve, J, am, dm, acc.s, &dec);
+        bounded(a0, v0, vp, J, am, dm, x0, &acc);
+        bounded(0.0, vp, ve, J, am, dm, acc.s, &dec);
         put_cruise_layout(res, acc, dec, vp, 0.0, xe);
         return;
     }
@@ -196,7 +173,7 @@ void solve(double a0, double v0, double ve, double J, double am, double dm, doub
             }
             vt = (low + high) / 2.0;
         }
-        Solver::bounded(a0, v0, vt, J, am, dm, x0, res);
+        bounded(a0, v0, vt, J, am, dm, x0, res);
         return;
     }
 
@@ -242,7 +219,7 @@ void solve(double a0, double v0, double ve, double J, double am, double dm, doub
             jm = (low + jm) / 2.0;
         }
     }
-    Solver::unbounded(a0, v0, ve, jm, x0, res);
+    unbounded(a0, v0, ve, jm, x0, res);
     res->length = 3;
 }
 
@@ -251,11 +228,13 @@ void solve(double a0, double v0, double ve, double J, double am, double dm, doub
 void s_get_a0_v0_ve_s(double a0, double v0, double ve, double J, double am, double dm, double vm, double x0,
                       double xe, Plan_MoveData *res, bool isbreak)
 {
-    solve<ConstJerkSolver>(a0, v0, ve, J, am, dm, vm, x0, xe, res, isbreak);
+    solve<plan_detail::ConstJerk, s_get_a0_v0_ve_am, s_get_a0_v0_ve>(a0, v0, ve, J, am, dm, vm, x0, xe, res,
+                                                                      isbreak);
 }
 
 void sin_get_a0_v0_ve_s(double a0, double v0, double ve, double J, double am, double dm, double vm, double x0,
                         double xe, Plan_MoveData *res, bool isbreak)
 {
-    solve<SineJerkSolver>(a0, v0, ve, J, am, dm, vm, x0, xe, res, isbreak);
+    solve<plan_detail::SineJerk, sin_get_a0_v0_ve_am, sin_get_a0_v0_ve>(a0, v0, ve, J, am, dm, vm, x0, xe, res,
+                                                                         isbreak);
 }

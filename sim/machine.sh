@@ -30,6 +30,9 @@ shutdown() {
 }
 trap shutdown INT TERM
 
+# No realtime lives: HAL memory left over belongs to one that was killed.
+for key in 0x48414c32 0x48484c34 0x90280A48; do ipcrm -M $key 2>/dev/null; done
+
 if [ ! -f "$moddir/motcore.so" ]; then
   echo "The NC kernel module is not built yet: nothing to run." >&2
   exit 1

@@ -3,27 +3,7 @@
 #include "nc/NC_Filter.h"
 #include "nc/Plan_AccLine.h"
 
-#include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> g_allocs{0};
-}
-
-// Kept out of line so that the compiler does not pair the malloc and free across the replacement.
-__attribute__((noinline)) void *operator new(std::size_t n)
-{
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(n == 0 ? 1 : n)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void *p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+#include "nc/bench/alloc_counter.h"
 
 namespace {
 
@@ -31,11 +11,11 @@ namespace {
 template <typename Body>
 void measure(benchmark::State &state, Body body)
 {
-    const long before = g_allocs.load();
+    const long before = g_allocations.load();
     for (auto _ : state) {
         body();
     }
-    state.counters["allocs"] = static_cast<double>(g_allocs.load() - before);
+    state.counters["allocs"] = static_cast<double>(g_allocations.load() - before);
 }
 
 void BM_AccLineCycle(benchmark::State &state)

@@ -23,14 +23,23 @@ MQ_CmdData long_move(double s)
     return c;
 }
 
+// A fresh planner that takes cmd and runs the given number of cycles at full feed.
+void start_move(MQ_Plan &mq, const MQ_CmdData &cmd, int cycles)
+{
+    mq = MQ_Plan{};
+    MQ_Move_Init(&mq, kT);
+    MQ_Move_Insert(&mq, &cmd);
+    for (int i = 0; i < cycles; ++i) {
+        MQ_Move_Cycle(&mq, 1.0);
+    }
+}
+
 // One axis with a running move; a new move is inserted outside the timing whenever one ends.
 void BM_MoveCycleRunning(benchmark::State &state)
 {
-    MQ_Plan mq{};
-    MQ_Move_Init(&mq, kT);
+    MQ_Plan mq;
     const MQ_CmdData cmd = long_move(1e6);
-    MQ_Move_Insert(&mq, &cmd);
-    MQ_Move_Cycle(&mq, 1.0);
+    start_move(mq, cmd, 1);
     const long before = g_allocations.load();
     for (auto _ : state) {
         MQ_Move_Cycle(&mq, 1.0);
@@ -48,13 +57,9 @@ BENCHMARK(BM_MoveCycleRunning);
 // A cycle that takes a new command while moving: insert, solve from the present state, first sample.
 void BM_MoveCycleInsert(benchmark::State &state)
 {
-    MQ_Plan mq{};
-    MQ_Move_Init(&mq, kT);
+    MQ_Plan mq;
     MQ_CmdData cmd = long_move(50);
-    MQ_Move_Insert(&mq, &cmd);
-    for (int i = 0; i < 150; ++i) {
-        MQ_Move_Cycle(&mq, 1.0);
-    }
+    start_move(mq, cmd, 150);
     const long before = g_allocations.load();
     int n = 0;
     for (auto _ : state) {
@@ -73,10 +78,7 @@ void BM_HundredAxesCycle(benchmark::State &state)
     std::vector<MQ_Plan> axes(100);
     const MQ_CmdData cmd = long_move(1e6);
     for (MQ_Plan &mq : axes) {
-        mq = MQ_Plan{};
-        MQ_Move_Init(&mq, kT);
-        MQ_Move_Insert(&mq, &cmd);
-        MQ_Move_Cycle(&mq, 1.0);
+        start_move(mq, cmd, 1);
     }
     const long before = g_allocations.load();
     for (auto _ : state) {
@@ -95,12 +97,7 @@ void BM_HundredAxesInsert(benchmark::State &state)
     std::vector<MQ_Plan> axes(100);
     MQ_CmdData cmd = long_move(50);
     for (MQ_Plan &mq : axes) {
-        mq = MQ_Plan{};
-        MQ_Move_Init(&mq, kT);
-        MQ_Move_Insert(&mq, &cmd);
-        for (int i = 0; i < 150; ++i) {
-            MQ_Move_Cycle(&mq, 1.0);
-        }
+        start_move(mq, cmd, 150);
     }
     const long before = g_allocations.load();
     int n = 0;

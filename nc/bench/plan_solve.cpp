@@ -15,49 +15,41 @@ using SolveFn = void (*)(double, double, double, double, double, double, double,
 
 SolveFn shape(const benchmark::State &state) { return state.range(0) ? sin_get_a0_v0_ve_s : s_get_a0_v0_ve_s; }
 
-// Peak-velocity search at exactly the cruise distance: the most costly search (two bounded changes a step).
-void BM_SolvePeakVelocity(benchmark::State &state)
+// Times one solve from (a0, v0) at 0 to xe of the shape the benchmark's argument picks.
+void time_solve(benchmark::State &state, double a0, double v0, double ve, double J, double am, double dm,
+                double vm, double xe, bool isbreak)
 {
     const SolveFn solve = shape(state);
-    Plan_MoveData acc, dec;
-    (state.range(0) ? sin_get_a0_v0_ve_am : s_get_a0_v0_ve_am)(0.3, 0.5, 2.0, 20, 4, -3, 0, &acc);
-    (state.range(0) ? sin_get_a0_v0_ve_am : s_get_a0_v0_ve_am)(0.0, 2.0, 0.0, 20, 4, -3, 0, &dec);
-    const double dist = acc.s + dec.s;
     Plan_MoveData res;
     const long before = g_allocations.load();
     for (auto _ : state) {
-        solve(0.3, 0.5, 0.0, 20, 4, -3, 2.0, 0.0, dist, &res, false);
+        solve(a0, v0, ve, J, am, dm, vm, 0.0, xe, &res, isbreak);
         benchmark::DoNotOptimize(res);
     }
     check_no_allocation(state, before);
+}
+
+// Peak-velocity search at exactly the cruise distance: the most costly search (two bounded changes a step).
+void BM_SolvePeakVelocity(benchmark::State &state)
+{
+    Plan_MoveData acc, dec;
+    (state.range(0) ? sin_get_a0_v0_ve_am : s_get_a0_v0_ve_am)(0.3, 0.5, 2.0, 20, 4, -3, 0, &acc);
+    (state.range(0) ? sin_get_a0_v0_ve_am : s_get_a0_v0_ve_am)(0.0, 2.0, 0.0, 20, 4, -3, 0, &dec);
+    time_solve(state, 0.3, 0.5, 0.0, 20, 4, -3, 2.0, acc.s + dec.s, false);
 }
 BENCHMARK(BM_SolvePeakVelocity)->Arg(0)->Arg(1);
 
 // A stop far too short for its deceleration: scaling and bisection of the jerk.
 void BM_SolveRaisedJerk(benchmark::State &state)
 {
-    const SolveFn solve = shape(state);
-    Plan_MoveData res;
-    const long before = g_allocations.load();
-    for (auto _ : state) {
-        solve(0.0, 2.0, 0.0, 10, 2, -2, 0.0, 0.0, 0.05, &res, true);
-        benchmark::DoNotOptimize(res);
-    }
-    check_no_allocation(state, before);
+    time_solve(state, 0.0, 2.0, 0.0, 10, 2, -2, 0.0, 0.05, true);
 }
 BENCHMARK(BM_SolveRaisedJerk)->Arg(0)->Arg(1);
 
 // End velocity out of reach: the end-velocity search.
 void BM_SolveReachableVelocity(benchmark::State &state)
 {
-    const SolveFn solve = shape(state);
-    Plan_MoveData res;
-    const long before = g_allocations.load();
-    for (auto _ : state) {
-        solve(0.0, 0.0, 2.0, 10, 2, -2, 3.0, 0.0, 0.5, &res, false);
-        benchmark::DoNotOptimize(res);
-    }
-    check_no_allocation(state, before);
+    time_solve(state, 0.0, 0.0, 2.0, 10, 2, -2, 3.0, 0.5, false);
 }
 BENCHMARK(BM_SolveReachableVelocity)->Arg(0)->Arg(1);
 

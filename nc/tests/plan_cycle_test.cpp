@@ -38,6 +38,17 @@ PlanRun run_to_end(Plan_Manage &p, double feed = 1.0, int limit = 1000000)
 
 Plan_Manage fresh() { return Plan_Manage{}; }
 
+// A move of 10 from rest, 50 cycles in: still accelerating.
+Plan_Manage move_under_way()
+{
+    Plan_Manage p = fresh();
+    sPlan_init(&p, S_CURVE, 0, 0, 0, 100, 1000, 1000, 1e4, 10, kT, 0.0, 0.0);
+    for (int i = 0; i < 50; ++i) {
+        sPlan_cycle(&p, 1.0);
+    }
+    return p;
+}
+
 struct MoveCase {
     VEL_TYPE type;
     double a0, v0, ve, v, a, d, j, s, ds;
@@ -181,11 +192,7 @@ TEST(PlanCycle, ConstantAccelerationTypeFinishesAtOnce)
 
 TEST(PlanCycle, ZeroFeedHoldsAndReportsEndlessTime)
 {
-    Plan_Manage p = fresh();
-    sPlan_init(&p, S_CURVE, 0, 0, 0, 100, 1000, 1000, 1e4, 10, kT, 0.0, 0.0);
-    for (int i = 0; i < 50; ++i) {
-        sPlan_cycle(&p, 1.0);
-    }
+    Plan_Manage p = move_under_way();
     const double s = p.cur_s;
     EXPECT_EQ(sPlan_cycle(&p, 0.0), 0);
     EXPECT_EQ(p.cur_s, s);
@@ -194,11 +201,7 @@ TEST(PlanCycle, ZeroFeedHoldsAndReportsEndlessTime)
 
 TEST(PlanCycle, NegativeOrNonFiniteFeedHoldsInsteadOfRunningBackwards)
 {
-    Plan_Manage p = fresh();
-    sPlan_init(&p, S_CURVE, 0, 0, 0, 100, 1000, 1000, 1e4, 10, kT, 0.0, 0.0);
-    for (int i = 0; i < 50; ++i) {
-        sPlan_cycle(&p, 1.0);
-    }
+    Plan_Manage p = move_under_way();
     const double t = p.t;
     const double s = p.cur_s;
     for (double feed : {-1.0, std::nan(""), double(INFINITY), -double(INFINITY)}) {

@@ -88,6 +88,13 @@ bool rtapi_app_alive() {
   return alive;
 }
 
+void remove_hal_memory() {
+  for (key_t key : kHalKeys) {
+    int id = shmget(key, 0, 0);
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+  }
+}
+
 bool wait_exit(pid_t pid, std::chrono::milliseconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
@@ -154,6 +161,8 @@ HalSession::HalSession() {
   prepare_environment();
   if (rtapi_app_alive())
     throw std::runtime_error("a HAL is already running on this machine (the simulated machine?); stop it first");
+  // No realtime lives: whatever HAL memory is left belongs to one that was killed.
+  remove_hal_memory();
   unlink(fifo_path().c_str());
 
   master_ = fork();
@@ -200,10 +209,7 @@ void HalSession::teardown() {
     }
     master_ = -1;
   }
-  for (key_t key : kHalKeys) {
-    int id = shmget(key, 0, 0);
-    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
-  }
+  remove_hal_memory();
   unlink(fifo_path().c_str());
 }
 
