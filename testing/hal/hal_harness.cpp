@@ -120,38 +120,41 @@ bool hal_running() {
   return rtapi_app_alive();
 }
 
+// Output goes through a file, not a pipe: a halcmd that has to start realtime leaves the new
+// master holding its descriptors, and a pipe would then not close until that master ends.
 Result run(const std::string& program, const std::string& args) {
   Result result;
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return result;
+  mkdir(kRuntimeDir, 01777);
+  std::string path = std::string(kRuntimeDir) + "/run-XXXXXX";
+  int out = mkstemp(path.data());
+  if (out < 0) return result;
+  unlink(path.c_str());
   pid_t pid = fork();
   if (pid < 0) {
-    close(pipefd[0]);
-    close(pipefd[1]);
+    close(out);
     return result;
   }
   if (pid == 0) {
     redirect_stdin_null();
-    dup2(pipefd[1], 1);
-    dup2(pipefd[1], 2);
-    close(pipefd[0]);
-    close(pipefd[1]);
+    dup2(out, 1);
+    dup2(out, 2);
+    close(out);
     exec_or_die(program, split(args));
   }
-  close(pipefd[1]);
+  int st = 0;
+  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  lseek(out, 0, SEEK_SET);
   char buf[4096];
-  for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) != 0;) {
+  for (ssize_t n; (n = read(out, buf, sizeof buf)) != 0;) {
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
     }
     result.output.append(buf, static_cast<size_t>(n));
   }
-  close(pipefd[0]);
-  int st = 0;
-  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  close(out);
   return result;
 }
 
@@ -209,6 +212,11 @@ void HalSession::teardown() {
     }
     master_ = -1;
   }
+  // A master that halcmd started in the meantime (after the first one ended with nothing loaded)
+  // is no child of ours: wait until no realtime lives before its memory goes.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (rtapi_app_alive() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   remove_hal_memory();
   unlink(fifo_path().c_str());
 }

@@ -54,6 +54,19 @@ TEST(HalHarness, TearsDownAfterAFailingStep) {
   EXPECT_TRUE(again.exists("harness-probe.out"));
 }
 
+TEST(HalHarness, KeepsWorkingWhenRealtimeRestartsWithinASession) {
+  {
+    HalSession hal;
+    hal.must("loadrt harness_probe");
+    // Unloading the last component ends realtime; the next load starts it again.
+    hal.must("unload harness_probe");
+    hal.must("loadrt harness_probe");
+    EXPECT_TRUE(hal.exists("harness-probe.out"));
+  }
+  EXPECT_FALSE(halharness::hal_running());
+  EXPECT_FALSE(hal_memory_present());
+}
+
 TEST(HalHarness, RefusesToStartBesideARunningHal) {
   HalSession first;
   EXPECT_THROW(HalSession second, std::runtime_error);

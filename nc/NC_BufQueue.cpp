@@ -1,0 +1,470 @@
+// Buffered moves: which entry of the buffered ring is current (buffer modes), starting
+// it once the previous activity is at rest, supervising it and answering it.
+#include <cmath>
+
+#include "nc/NC_Kernel.h"
+#include "nc/NC_Ring.h"
+#include "nc/Plan_LookAhead.h"
+
+namespace {
+
+constexpr int N = AXIS_BUF_QUEUE_NUM;
+
+enum BufState {
+  Buf_Idle = 0,
+  Buf_Start = 10,
+  Buf_Wait = 11,
+  Buf_Torque = 20,
+  Buf_Profile = 30,
+  Buf_Continuous = 40,
+  Buf_FollowIn = 50,
+  Buf_FollowOut = 51,
+  Buf_Velocity = 60,
+  Buf_Position = 70,
+};
+
+bool FollowMode(int m) {
+  return m == Mode_FollowIn || m == Mode_FollowOut || m == Mode_LeapFrog || m == Mode_Smooth || m == Mode_FrogSmooth;
+}
+
+bool Finite(double x) { return std::isfinite(x); }
+
+VEL_TYPE MoveType(int a) {
+  const int t = NC_TruncI32(NC_Para(a).dData[AxisMoveType]);
+  return (t >= S_CURVE && t <= T_CURVE) ? static_cast<VEL_TYPE>(t) : S_CURVE;
+}
+
+// vel-limit: the smaller of v and AxisVeloMax, or AxisDefaultVel when that is not above 0.
+double VelLimit(int a, double v) {
+  const MC_Axis_para &para = NC_Para(a);
+  double r = v < para.dData[AxisVeloMax] ? v : para.dData[AxisVeloMax];
+  if (!(r > 0.0)) r = para.dData[AxisDefaultVel];
+  return r;
+}
+
+double ManualVel(int a, double v, int which) {
+  const MC_Axis_para &para = NC_Para(a);
+  if (v > 0.0 && v <= para.dData[AxisVeloMax]) return v;
+  return para.dData[which];
+}
+
+// Answer that leaves the entry current: Done and Active together.
+void ShowDoneActive(Axis_Buf_t &e) {
+  nc_ring::store_relaxed(e.ErrorID, 0);
+  nc_ring::store_flag(e.Error, false);
+  nc_ring::store_flag(e.Active, true);
+  nc_ring::store_flag(e.Done, true);
+}
+
+struct Limits {
+  double v, a, d, j;
+};
+
+Limits MoveLimits(int a, const MovePTP_ctrl &m, double v) {
+  const MC_Axis_para &para = NC_Para(a);
+  return Limits{v, PM_Min_Nonzero(std::fabs(m.acc), para.dData[AxisAcc]),
+                PM_Min_Nonzero(std::fabs(m.dcc), para.dData[AxisDcc]),
+                PM_Min_Nonzero(std::fabs(m.jerk), para.dData[AxisJerk])};
+}
+
+// Plans a move to the external target; the next state, or an error id as a negative number.
+int Plan(int a, double target, const Limits &l, double endvel, int mode) {
+  NC_private_axis_t &p = NC_Priv(a);
+  MQ_CmdData cmd{};
+  cmd.type = MQ_Move_Normal;
+  cmd.s = target - p.fDelta - p.fCurSetPos;
+  cmd.ve = endvel;
+  cmd.v = l.v;
+  cmd.a = l.a;
+  cmd.d = l.d;
+  cmd.j = l.j;
+  MQ_Move_Insert(&p.stPlan, &cmd);
+  p.fTargetPos = target;
+  return mode == Mode_Velocity ? Buf_Velocity : Buf_Position;
+}
+
+// A move the planner cannot follow: no limits, or limits that are no numbers.
+bool UsableLimits(const Limits &l) {
+  return l.v > 0.0 && l.a > 0.0 && l.d > 0.0 && l.j > 0.0 && Finite(l.v) && Finite(l.a) && Finite(l.d) &&
+         Finite(l.j);
+}
+
+int ProfileInit(int a, const Axis_Buf_t &e, int *mode) {
+  NC_private_axis_t &p = NC_Priv(a);
+  const MC_Axis_para &para = NC_Para(a);
+  MC_Profile_FormQueue &fq = NC_Axis(a).FormQueue;
+  const int idx = e.BufData.MoveProfile.index;
+  if (idx < 0 || idx >= PROFILE_FORM_QUEUE_NUM) return MC_ERROR_PROFILENUM_ERROR;
+  const Profile_Form &form = fq.Form[idx];
+  const int pairs = form.PairsNum;
+  if (pairs < 1 || pairs > PROFILE_POINT_NUM) return MC_ERROR_PROFILENUM_ERROR;
+  for (int i = 0; i < pairs; ++i) {
+    if (form.Point[i].DeltaTime == 0.0 || !Finite(form.Point[i].DeltaTime) || !Finite(form.Point[i].Profile)) {
+      const int32_t rd = nc_ring::load_relaxed(fq.RdIdx);
+      if (nc_ring::in_range<PROFILE_FORM_QUEUE_NUM>(rd))
+        nc_ring::store_release(fq.RdIdx, nc_ring::next<PROFILE_FORM_QUEUE_NUM>(rd));
+      return MC_ERROR_PROFILETIME_ERROR;
+    }
+  }
+  MQ_ProForm &f = p.stProfile.Form;
+  f.type = e.Type - AxisCmd_PosProfile + 1;
+  f.PairsNum = pairs;
+  for (int i = 0; i < pairs; ++i) {
+    f.Point[i].DeltaTime = form.Point[i].DeltaTime;
+    f.Point[i].Profile = form.Point[i].Profile;
+  }
+  if (f.type == 3 && f.Point[pairs - 1].Profile != 0.0) {
+    f.Point[pairs].DeltaTime = std::fabs(f.Point[pairs - 1].Profile) / para.dData[AxisJerk];
+    f.Point[pairs].Profile = 0.0;
+    f.PairsNum = pairs + 1;
+  }
+  p.stProfile.FormIdx = idx;
+  p.stProfile.FormType = f.type;
+  p.stProfile.iSwitchFlag = 0;
+  p.stProfile.v = para.dData[AxisVeloMax];
+  p.stProfile.a = para.dData[AxisAcc];
+  p.stProfile.d = para.dData[AxisDcc];
+  p.stProfile.j = para.dData[AxisJerk];
+  *mode = e.Type == AxisCmd_PosProfile ? Mode_ProfilePos : e.Type == AxisCmd_VelProfile ? Mode_ProfileVel
+                                                                                        : Mode_ProfileAcc;
+  return 0;
+}
+
+// Sets the entry up; 0 with the next state and mode, else the error id.
+int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
+  NC_private_axis_t &p = NC_Priv(a);
+  const MC_Axis_para &para = NC_Para(a);
+  const MovePTP_ctrl &m = e.BufData.MovePTP;
+  const int type = e.Type;
+  if (type >= AxisCmd_Absolute && type <= AxisCmd_ContinousRel) {
+    if (!Finite(m.pos) || !Finite(m.endvel) || !Finite(m.vel) || !Finite(m.acc) || !Finite(m.dcc) ||
+        !Finite(m.jerk))
+      return MC_ERROR_PARAMETER_NOT_CORRECT;
+  }
+  const double trig_ext = p.fTrigSetPos + p.fDelta;
+  double target = 0.0, v = 0.0;
+  switch (type) {
+    case AxisCmd_Absolute: target = m.pos, v = VelLimit(a, m.vel), *mode = Mode_Absolute; break;
+    case AxisCmd_Relative: target = trig_ext + m.pos, v = VelLimit(a, m.vel), *mode = Mode_Relative; break;
+    case AxisCmd_Additive:
+      target = (p.iAxisState == MC_Axis_DiscreteMotion ? p.fTargetPos : trig_ext) + m.pos;
+      v = VelLimit(a, m.vel);
+      *mode = Mode_Additive;
+      break;
+    case AxisCmd_Halt: {
+      target = (p.iAxisState == MC_Axis_DiscreteMotion || p.iAxisState == MC_Axis_ContinousMotion)
+                   ? p.fTargetPos
+                   : NC_GetAxisSetPos(a);
+      const Limits l = MoveLimits(a, m, 1.0);
+      if (!UsableLimits(l)) return MC_ERROR_AXIS_CONFIG_ERROR;
+      if (int r = NC_TargetPositionCheck(a, target)) return r;
+      NC_Plan_Stop(&p.stPlan, l.d, l.j);
+      p.fTargetPos = target;
+      *mode = Mode_Halt;
+      *next = Buf_Position;
+      return 0;
+    }
+    case AxisCmd_Endless_Plus:
+    case AxisCmd_Endless_Plus_SlowManual:
+    case AxisCmd_Endless_Plus_FastManual: {
+      const double lim = NC_GetMaxLimitPos(a), set = NC_GetAxisSetPos(a);
+      target = lim > set ? lim : set;
+      *mode = Mode_Velocity;
+      break;
+    }
+    case AxisCmd_Endless_Minus:
+    case AxisCmd_Endless_Minus_SlowManual:
+    case AxisCmd_Endless_Minus_FastManual: {
+      const double lim = NC_GetMinLimitPos(a), set = NC_GetAxisSetPos(a);
+      target = lim < set ? lim : set;
+      *mode = Mode_Velocity;
+      break;
+    }
+    case AxisCmd_Relative_SlowManual:
+    case AxisCmd_Relative_FastManual:
+      target = trig_ext + m.pos;
+      *mode = Mode_Relative;
+      break;
+    case AxisCmd_ContinousAbs:
+    case AxisCmd_ContinousRel: {
+      double endv = std::fabs(m.endvel);
+      if (m.dir == MC_Negative_Direction) endv = -endv;
+      target = type == AxisCmd_ContinousAbs ? m.pos : trig_ext + m.pos;
+      const bool rest = endv == 0.0;
+      *mode = type == AxisCmd_ContinousAbs ? (rest ? Mode_Absolute : Mode_ContAbs)
+                                           : (rest ? Mode_Relative : Mode_ContRel);
+      const Limits l = MoveLimits(a, m, VelLimit(a, m.vel));
+      if (!UsableLimits(l)) return MC_ERROR_AXIS_CONFIG_ERROR;
+      if (int r = NC_TargetPositionCheck(a, target)) return r;
+      const double vmax = para.dData[AxisVeloMax];
+      endv = PM_Limit(-vmax, endv, vmax);
+      const VEL_TYPE vt = MoveType(a);
+      const double lower = Plan_GetVe_With_Dis(vt, 0.0, std::fabs(endv), 0.0, l.v, l.a, l.d, l.j,
+                                               NC_GetMinLimitPos(a) - target);
+      const double upper = Plan_GetVe_With_Dis(vt, 0.0, std::fabs(endv), 0.0, l.v, l.a, l.d, l.j,
+                                               NC_GetMaxLimitPos(a) - target);
+      if (Finite(lower) && Finite(upper)) endv = PM_Limit(lower, endv, upper);
+      Plan(a, target, l, endv, *mode);
+      p.fEndvelBuf = endv;
+      *next = Buf_Continuous;
+      return 0;
+    }
+    case AxisCmd_Torque: {
+      const MoveTorque_ctrl &t = e.BufData.MoveTorque;
+      if (!Finite(t.torque) || !Finite(t.torqueRamp) || !Finite(t.vel)) return MC_ERROR_PARAMETER_NOT_CORRECT;
+      NC_Torque_t &tq = p.stTorque;
+      const double tv = VelLimit(a, t.vel);
+      if (t.dir == MC_Positive_Direction) {
+        if (NC_GetAxisSetPos(a) >= NC_GetMaxLimitPos(a)) return MC_ERROR_WILLEXCEED_SOFTLIMIT_MAXIMUM;
+        tq.v_target = tv;
+        tq.dir = 1;
+      } else if (t.dir == MC_Negative_Direction) {
+        if (NC_GetMinLimitPos(a) >= NC_GetAxisSetPos(a)) return MC_ERROR_WILLEXCEED_SOFTLIMIT_MINIMUM;
+        tq.v_target = -tv;
+        tq.dir = -1;
+      }
+      tq.ramp = t.torqueRamp;
+      tq.target = t.torque;
+      tq.motor_dir = para.bData[MotorPolarity] ? 1 : -1;
+      tq.torqueKp = para.dData[TorqueKp];
+      tq.maxTorque = para.dData[AxisTorqueMax];
+      NC_Torque_Init(&tq);
+      *mode = Mode_Torque;
+      *next = Buf_Torque;
+      return 0;
+    }
+    case AxisCmd_PosProfile:
+    case AxisCmd_VelProfile:
+    case AxisCmd_AccProfile: {
+      const int r = ProfileInit(a, e, mode);
+      *next = Buf_Profile;
+      return r;
+    }
+    case AxisCmd_FollowIn:
+    case AxisCmd_LeapFrog:
+    case AxisCmd_Smooth:
+    case AxisCmd_FrogSmooth:
+      *mode = NC_HandleBuf_Follow_Init(a, slot);
+      *next = Buf_FollowIn;
+      return 0;
+    case AxisCmd_FollowOut:
+      *mode = Mode_FollowOut;
+      *next = Buf_FollowOut;
+      return 0;
+    default:
+      // The superimposed codes have their own ring; anything else names no move.
+      return MC_ERROR_PARAMETER_NOT_CORRECT;
+  }
+  // Position and velocity moves of the table.
+  if (type == AxisCmd_Endless_Plus || type == AxisCmd_Endless_Minus) v = VelLimit(a, m.vel);
+  if (type == AxisCmd_Endless_Plus_SlowManual || type == AxisCmd_Endless_Minus_SlowManual ||
+      type == AxisCmd_Relative_SlowManual)
+    v = ManualVel(a, m.vel, ManualSlowVelocity);
+  if (type == AxisCmd_Endless_Plus_FastManual || type == AxisCmd_Endless_Minus_FastManual ||
+      type == AxisCmd_Relative_FastManual)
+    v = ManualVel(a, m.vel, ManualFastVelocity);
+  const Limits l = MoveLimits(a, m, v);
+  if (!UsableLimits(l)) return MC_ERROR_AXIS_CONFIG_ERROR;
+  if (int r = NC_TargetPositionCheck(a, target)) return r;
+  *next = Plan(a, target, l, 0.0, *mode);
+  return 0;
+}
+
+void HandleBuf_Vel_Cycle(int a, Axis_Buf_t &e) {
+  NC_private_axis_t &p = NC_Priv(a);
+  MQ_CmdData cur = MQ_GetCurData(&p.stPlan);
+  double ref;
+  if (e.Type == AxisCmd_Endless_Plus || e.Type == AxisCmd_Endless_Minus) {
+    const double vel = e.BufData.MovePTP.vel;  // the PLC may change it while the move runs
+    const double v = Finite(vel) ? VelLimit(a, vel) : cur.v;
+    if (v != cur.v) {
+      const double lim = e.Type == AxisCmd_Endless_Plus ? NC_GetMaxLimitPos(a) : NC_GetMinLimitPos(a);
+      cur.s = lim - NC_GetAxisSetPos(a);
+      cur.v = v;
+      MQ_Move_Insert(&p.stPlan, &cur);
+    }
+    ref = e.Type == AxisCmd_Endless_Plus ? v : -v;
+  } else if (e.Type == AxisCmd_ContinousAbs || e.Type == AxisCmd_ContinousRel) {
+    ref = p.fEndvelBuf;
+  } else {
+    ref = cur.s < 0 ? -cur.v : cur.v;
+  }
+  if (std::fabs(p.stPlan.v_out - ref) < 1e-6) ShowDoneActive(e);
+}
+
+}  // namespace
+
+double NC_GetMaxLimitPos(int a) {
+  const MC_Axis_para &para = NC_Para(a);
+  return (para.bData[EnableLimitPos] && NC_Priv(a).iHomeFlag == 1) ? para.dData[SWLimitPos] : 1e20;
+}
+
+double NC_GetMinLimitPos(int a) {
+  const MC_Axis_para &para = NC_Para(a);
+  return (para.bData[EnableLimitNeg] && NC_Priv(a).iHomeFlag == 1) ? para.dData[SWLimitNeg] : -1e20;
+}
+
+double NC_GetAxisSetPos(int a) { return NC_Priv(a).fCurSetPos + NC_Priv(a).fDelta; }
+
+int NC_TargetPositionCheck(int a, double target) {
+  const ManagePower_ctrl &pw = NC_Axis(a).Special[SpecialCmd_Power].Power;
+  if (target > NC_GetAxisSetPos(a)) {
+    if (target > NC_GetMaxLimitPos(a) + 1e-6) return MC_ERROR_WILLEXCEED_SOFTLIMIT_MAXIMUM;
+    if (!pw.EnablePositive) return MC_ERROR_POSITIVE_NO_ENABLE;
+  } else {
+    if (target < NC_GetMinLimitPos(a) - 1e-6) return MC_ERROR_WILLEXCEED_SOFTLIMIT_MINIMUM;
+    if (!pw.EnableNegative) return MC_ERROR_NEGATIVE_NO_ENABLE;
+  }
+  return 0;
+}
+
+void NC_BufCmd_Done(int a, Axis_Buf_t *e, int error_id) {
+  if (error_id == 0)
+    nc_ring::finish_done(*e);
+  else
+    nc_ring::finish_error(*e, error_id);
+  nc_ring::pop(NC_Axis(a).BufQueue);
+  NC_Priv(a).iCurMode = Mode_IDLE;
+  NC_Priv(a).iBufSwitchFlag = Buf_Idle;
+}
+
+void NC_HandleBufQueue(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  MC_Axis_BufQueue &q = NC_Axis(a).BufQueue;
+  const int32_t rd = nc_ring::load_relaxed(q.RdIdx);
+  const int32_t wd = nc_ring::load_acquire(q.WdIdx);
+  if (!nc_ring::in_range<N>(rd) || !nc_ring::in_range<N>(wd) || rd == wd) return;
+
+  // The newest aborting entry cancels everything before it.
+  int cur = rd;
+  for (int i = (wd - 1 + N) % N;; i = (i - 1 + N) % N) {
+    if (q.CmdBuf[i].BufferMode == MC_Aborting) {
+      cur = i;
+      break;
+    }
+    if (i == rd) break;
+  }
+  for (int i = rd; i != cur; i = (i + 1) % N) nc_ring::finish_error(q.CmdBuf[i], MC_ERROR_COMMANDABORT);
+  if (cur != rd) nc_ring::store_release(q.RdIdx, cur);
+
+  Axis_Buf_t &e = q.CmdBuf[cur];
+  if (!nc_ring::load_flag(e.Active)) {
+    nc_ring::mark_active(e);
+    p.iBufSwitchFlag = Buf_Start;
+  }
+
+  auto error_check = [&]() -> bool {
+    if (p.iErrorBuf == 0) return false;
+    NC_BufCmd_Done(a, &e, p.iErrorBuf);
+    return true;
+  };
+  auto initialise = [&] {
+    int next = Buf_Idle, mode = p.iCurMode;
+    const int r = HandleBuf_Init(a, e, cur, &next, &mode);
+    if (r != 0) {
+      NC_BufCmd_Done(a, &e, r);
+      return;
+    }
+    p.iCurMode = mode;
+    p.iBufSwitchFlag = next;
+  };
+
+  switch (p.iBufSwitchFlag) {
+    case Buf_Start: {
+      const int refusal = NC_CheckCmdState(p.iAxisState, e.Type);
+      if (refusal != 0) {
+        NC_BufCmd_Done(a, &e, refusal);
+        return;
+      }
+      p.fTrigSetPos = p.fCurSetPos;
+      const int mode = p.iCurMode;
+      if (mode == Mode_IDLE) {
+        initialise();
+      } else if (mode == Mode_Torque) {
+        if (e.Type == AxisCmd_Torque) {
+          initialise();
+        } else {
+          NC_Torque_Stop(a, &p.stTorque);
+          p.iTrigType = 1;
+          p.iBufSwitchFlag = Buf_Wait;
+        }
+      } else if (mode == Mode_ProfilePos || mode == Mode_ProfileVel || mode == Mode_ProfileAcc) {
+        p.iTrigType = 2;
+        p.iBufSwitchFlag = Buf_Wait;
+      } else if (FollowMode(mode)) {
+        p.iTrigType = 3;
+        p.iBufSwitchFlag = Buf_Wait;
+      } else if (e.Type >= AxisCmd_Absolute && e.Type <= AxisCmd_HaltSuperimposed) {
+        initialise();
+      } else {
+        NC_Plan_Stop(&p.stPlan, NC_Para(a).dData[AxisDcc], NC_Para(a).dData[AxisJerk]);
+        p.iTrigType = 4;
+        p.iBufSwitchFlag = Buf_Wait;
+      }
+      break;
+    }
+    case Buf_Wait: {
+      if (error_check()) return;
+      bool moving = false;
+      if (p.iTrigType == 1) moving = !p.stTorque.isStop;
+      if (p.iTrigType == 3) moving = !NC_Follow_Stop(a, &p.stFollow);
+      if (p.iTrigType == 4) moving = !p.stPlan.done;
+      if (!moving) initialise();
+      break;
+    }
+    case Buf_Torque: {
+      const double torque = e.BufData.MoveTorque.torque;
+      if (Finite(torque)) p.stTorque.target = torque;
+      if (p.stTorque.isDone)
+        ShowDoneActive(e);
+      else
+        error_check();
+      break;
+    }
+    case Buf_Profile:
+      break;
+    case Buf_Continuous:
+      if (!p.stPlan.done && p.stPlan.t_rem >= g_NC.ServoPeriod) {
+        error_check();
+      } else {
+        MQ_CmdData cmd = MQ_GetCurData(&p.stPlan);
+        cmd.type = MQ_Move_MidPeriod;
+        cmd.dt = p.stPlan.t_rem;
+        cmd.ds = p.stPlan.s_rem;
+        cmd.s = (p.fEndvelBuf > 0 ? NC_GetMaxLimitPos(a) : NC_GetMinLimitPos(a)) - NC_GetAxisSetPos(a);
+        cmd.v = std::fabs(p.fEndvelBuf);
+        MQ_Move_Insert(&p.stPlan, &cmd);
+        p.iBufSwitchFlag = Buf_Velocity;
+      }
+      break;
+    case Buf_FollowIn:
+      NC_HandleBuf_Follow_Cycle(a, cur);
+      if (p.stFollow.inplace) {
+        ShowDoneActive(e);
+      } else if (!error_check() && p.stFollow.downtimeout) {
+        NC_BufCmd_Done(a, &e, MC_ERROR_FOLLOW_TIME_OUT);
+      }
+      break;
+    case Buf_FollowOut:
+      if (NC_Follow_Stop(a, &p.stFollow))
+        NC_BufCmd_Done(a, &e, 0);
+      else
+        error_check();
+      break;
+    case Buf_Velocity:
+      HandleBuf_Vel_Cycle(a, e);
+      if (p.stPlan.done)
+        NC_BufCmd_Done(a, &e, MC_ERROR_COMMANDABORT);
+      else
+        error_check();
+      break;
+    case Buf_Position:
+      if (p.stPlan.done)
+        NC_BufCmd_Done(a, &e, 0);
+      else
+        error_check();
+      break;
+    default:
+      break;
+  }
+}

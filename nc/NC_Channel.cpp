@@ -1,0 +1,4 @@
+// Interpolation channel cycle.
+#include "nc/NC_Kernel.h"
+
+void NC_MultipleControl(int c) { (void)c; }

@@ -1,0 +1,246 @@
+// The control cycle: feedback heads, channels, then the axis cycles in passes so that a
+// synchronised axis always runs after its masters.
+#include <cmath>
+
+#include "nc/NC_Kernel.h"
+#include "nc/NC_Ring.h"
+#include "nc/NC_StopOnError.h"
+
+bool NC_AxisConfigured(int a) {
+  return g_NC.pri != nullptr && a >= 0 && a < g_NC.pri->Axis_num && a < NC_MAX_USED_AXIS &&
+         g_NC.pri->AxisPri[a] != nullptr;
+}
+
+int NC_GetAxisType(int a) {
+  const double t = NC_Para(a).dData[AxisType];
+  if (!(t > -1.0 && t < 4.0)) return -1;  // also NaN
+  return static_cast<int>(t);
+}
+
+bool NC_GetErrorStop(int a) { return NC_Priv(a).bErrorLevel && NC_Para(a).bData[StopTypeInError] != 0; }
+
+void NC_ControllerHandler(void *, long) { NC_MotionControl_Module(g_NC.pri->Chan_num, g_NC.pri->Axis_num); }
+
+void NC_SingleCycleInit() {
+  for (int a = 0; a < g_NC.pri->Axis_num; ++a) NC_Priv(a).bUpdate = false;
+}
+
+namespace {
+
+int MasterCount(const NC_Couple_t &c) { return c.num < 0 ? 0 : (c.num > NC_COUPLE_MAX ? NC_COUPLE_MAX : c.num); }
+
+// Every master of a synchronised axis has run in this call. A master entry that names no
+// configured axis has nothing to wait for and counts as ready.
+bool MastersReady(int a) {
+  const NC_Couple_t &c = NC_Priv(a).stCouple;
+  for (int i = 0, num = MasterCount(c); i < num; ++i) {
+    const int m = c.Master[i];
+    if (NC_AxisConfigured(m) && !NC_Priv(m).bUpdate) return false;
+  }
+  return true;
+}
+
+// Axis a waits, directly or through other waiting axes, on itself.
+bool WaitsOnItself(int a) {
+  bool seen[NC_AXIS_SLOT_NUM] = {};
+  int queue[NC_AXIS_SLOT_NUM];
+  int head = 0, tail = 0;
+  auto push_masters = [&](int x) {
+    const NC_Couple_t &c = NC_Priv(x).stCouple;
+    if (NC_Priv(x).iAxisState != MC_Axis_SynchronizedMotion) return;
+    for (int i = 0, num = MasterCount(c); i < num; ++i) {
+      const int m = c.Master[i];
+      if (!NC_AxisConfigured(m) || NC_Priv(m).bUpdate || seen[m]) continue;
+      seen[m] = true;
+      queue[tail++] = m;
+    }
+  };
+  push_masters(a);
+  while (head < tail) {
+    const int m = queue[head++];
+    if (m == a) return true;
+    push_masters(m);
+  }
+  return false;
+}
+
+// Axes whose masters wait on each other would never run again. Each axis on such a
+// cycle gets a latched axis error and leaves its coupling; its coupled velocity drops
+// out of the set velocity through the output stage's slew limit.
+bool BreakMasterCycles() {
+  bool on_cycle[NC_AXIS_SLOT_NUM] = {};
+  bool broken = false;
+  for (int a = 0; a < g_NC.pri->Axis_num; ++a) {
+    on_cycle[a] = !NC_Priv(a).bUpdate && WaitsOnItself(a);
+    broken = broken || on_cycle[a];
+  }
+  for (int a = 0; a < g_NC.pri->Axis_num; ++a) {
+    if (!on_cycle[a]) continue;
+    NC_private_axis_t &p = NC_Priv(a);
+    p.iErrorCode = MC_ERROR_MASTER_CONFIG_ERROR;
+    p.iErrorBuf = MC_ERROR_MASTER_CONFIG_ERROR;
+    p.stCouple.num = 0;
+    p.stCouple.fCalVel = 0.0;
+    p.iCurMode = Mode_IDLE;
+    p.iAxisState = MC_Axis_ErrorStop;
+  }
+  return broken;
+}
+
+// Passes over the axes until each has run (at most NC_MAX_PASSES); true when all ran.
+bool RunPasses(int axis_num) {
+  for (int pass = 0; pass < NC_MAX_PASSES; ++pass) {
+    int finished = 0;
+    for (int a = 0; a < axis_num; ++a)
+      if (NC_SingleControl(a)) ++finished;
+    if (finished >= axis_num) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void NC_MotionControl_Module(int chan_num, int axis_num) {
+  for (int a = 0; a < axis_num; ++a) NC_UpdateCycleHead(a);
+  for (int c = 0; c < chan_num; ++c) NC_MultipleControl(c);
+  NC_SingleCycleInit();
+  if (!RunPasses(axis_num) && BreakMasterCycles()) RunPasses(axis_num);
+}
+
+void NC_UpdateCycleHead(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  // Feedback that is no number keeps the last position and faults the axis.
+  p.bFeedbackFault = !std::isfinite(*g_NC.pin->Pin[a].fMotorPosFb);
+  if (p.bFeedbackFault) {
+    p.fCurActVel = 0.0;
+    p.fCurActH = NC_GetH(a);
+    return;
+  }
+  NC_CountCycle(a);
+  const double pos = NC_PosFbCycle(a);
+  p.fCurActPos = pos;
+  p.fCurActVel = (pos - p.fCurActPos_1) / g_NC.ServoPeriod;
+  p.fCurActPos_1 = pos;
+  p.fCurActH = NC_GetH(a);
+}
+
+bool NC_SingleControl(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  if (p.bUpdate) return true;
+  if (p.iAxisState == MC_Axis_SynchronizedMotion && !MastersReady(a)) return false;
+
+  const int type = NC_GetAxisType(a);
+  if (type == AxisType_EncoderAxis) {
+    NC_EncoderAxis_Module(a);
+  } else if (type == AxisType_GantrySlave) {
+    NC_Power_Module(a);
+    NC_GantrySlave_Module(a);
+  } else if (type == AxisType_ContinuousAxis || type == AxisType_GantryMaster) {
+    NC_Power_Module(a);
+    NC_HandleCmdQueue(a);
+    NC_HandleBufQueue(a);
+    NC_ParaWrite_Module(a);
+    NC_HandleSuperQueue(a);
+
+    switch (p.iCurMode) {
+      case Mode_Reset: NC_Reset_Module(a); break;
+      case Mode_Stop: NC_StopControl_Module(a); break;
+      case Mode_Home: NC_MoveHome_Module(a); break;
+      case Mode_GearIn:
+      case Mode_GearInMulti: NC_GearControl_Module(a); break;
+      case Mode_CamIn: NC_CamControl_Module(a); break;
+      case Mode_Calibration: NC_Calibreation_Module(a); break;
+      case Mode_SelfTuning: NC_SelfTuning_Module(a); break;
+      case Mode_CoupleVel: NC_CoupleVel_Module(a); break;
+      case Mode_RTCalibration: NC_RTCalibreation_Module(a); break;
+      default: break;
+    }
+
+    const double ovr = NC_Axis(a).PlcToNc.dPlcSet[PTN_Override];
+    p.bStopping = false;
+    NC_Move_Cycle(a, &p.iPlanState, &p.stPlan, ovr);
+    NC_Move_Cycle(a, &p.iSuperPlanState, &p.stSuperPlan, ovr);
+    p.fPlanVelCmd = p.stPlan.v_out + p.stSuperPlan.v_out;
+
+    NC_Torque_t *tq = &p.stTorque;
+    NC_StopOnError(
+        a, &p.iTorqueState, [&] { return tq->active; }, [&] { return tq->isStop; },
+        [&] { NC_Torque_Stop(a, tq); }, [&] { NC_Torque_Reset(a, tq); });
+    NC_Torque_Cycle(a, tq, p.fCurActVel);
+    p.iTorqueCmd = NC_TruncI32(tq->setTorque);
+
+    MQ_Follow *fw = &p.stFollow;
+    bool follow_rest = false;
+    NC_StopOnError(
+        a, &p.iFollowState, [&] { return fw->active; }, [&] { return follow_rest; },
+        [&] { follow_rest = NC_Follow_Stop(a, fw); }, [&] { NC_Follow_Reset(a, fw); });
+    fw->override = ovr;
+    MQ_Follow_Cycle(a, fw);
+    NC_Pin_axis_t &pin = g_NC.pin->Pin[a];
+    *pin.ftest1 = fw->test1;
+    *pin.ftest2 = fw->test2;
+    *pin.ftest3 = fw->test3;
+    *pin.ftest4 = fw->test4;
+
+    NC_Output_Module(a);
+  }
+
+  NC_UpdateNcToPlc(a);
+  p.bUpdate = true;
+  return true;
+}
+
+void NC_Move_Cycle(int a, int *state, MQ_Plan *plan, double ovr) {
+  const MC_Axis_para &para = NC_Para(a);
+  NC_StopOnError(
+      a, state, [&] { return plan->active; }, [&] { return plan->done; },
+      [&] { NC_Plan_Stop(plan, para.dData[AxisDcc], para.dData[AxisJerk]); }, [&] { MQ_Move_Reset(plan); });
+  MQ_Move_Cycle(plan, ovr);
+}
+
+void NC_ParaFeedBack(int a, int idx, int error_id) {
+  if (idx < 0 || idx >= AXIS_RDWD_QUEUE_NUM) return;
+  Axis_RdWd_t &e = NC_Axis(a).RdWdPara.RWBuf[idx];
+  if (error_id == MC_ERROR_NO_ERROR)
+    nc_ring::finish_done(e);
+  else
+    nc_ring::finish_error(e, error_id);
+}
+
+namespace {
+
+// Stores one request; the answer. A request that is answered with an error stores nothing.
+int ParaWrite(int a, const Axis_RdWd_t &req) {
+  MC_Axis_para &para = NC_Para(a);
+  const int32_t id = req.ParaID;
+  const double value = req.Value;
+  if (req.type == RDWD_TYPE_BOOL) {
+    if (id < 0 || id >= BoolParaMax) return MC_ERROR_PARAID_ERROR;
+    para.bData[id] = value != 0.0 ? 1 : 0;
+    return MC_ERROR_NO_ERROR;
+  }
+  if (req.type == RDWD_TYPE_DOUBLE) {
+    if (id < 0 || id >= DoubleParaMax) return MC_ERROR_PARAID_ERROR;
+    if (!std::isfinite(value)) return MC_ERROR_PARAMETER_NOT_CORRECT;
+    if (id == AxisOutPutScale)
+      para.dData[id] = value == 0.0 ? 0.0001 : value;
+    else if (id == AxisDefaultVel)
+      para.dData[id] = value < para.dData[id] ? value : para.dData[id];
+    else
+      para.dData[id] = value;
+    return MC_ERROR_NO_ERROR;
+  }
+  return MC_ERROR_NO_ERROR;
+}
+
+}  // namespace
+
+void NC_ParaWrite_Module(int a) {
+  MC_Axis_RdWdPara &q = NC_Axis(a).RdWdPara;
+  for (int i = 0; i < AXIS_RDWD_PER_CYCLE; ++i) {
+    Axis_RdWd_t *req = nc_ring::front(q);
+    if (req == nullptr) break;
+    NC_ParaFeedBack(a, nc_ring::front_index(q), ParaWrite(a, *req));
+    nc_ring::pop(q);
+  }
+}

@@ -1,0 +1,226 @@
+// Homing of an axis: find the reference point by the homing mode, make it the internal
+// zero, move by the command's distance and name the point reached.
+#include <cmath>
+
+#include "nc/NC_Kernel.h"
+
+namespace {
+
+constexpr double kFar = 1e20;
+
+void Home_Plan(int a, double s, double v) {
+  const MC_Axis_para &para = NC_Para(a);
+  MQ_CmdData cmd{};
+  cmd.type = MQ_Move_Normal;
+  cmd.s = s;
+  cmd.v = v;
+  cmd.a = para.dData[AxisAcc];
+  cmd.d = para.dData[AxisDcc];
+  cmd.j = para.dData[AxisJerk];
+  MQ_Move_Insert(&NC_Priv(a).stPlan, &cmd);
+}
+
+void Home_Stop(int a) { NC_Plan_Stop(&NC_Priv(a).stPlan, NC_Para(a).dData[AxisDcc], NC_Para(a).dData[AxisJerk]); }
+
+void Fail(int a, int error) {
+  NC_private_axis_t &p = NC_Priv(a);
+  NC_CurCmdFeedBack(a, error);
+  p.iHomeFlag = 0;
+  p.iCurMode = Mode_IDLE;
+  p.bIgnorePowerStop = false;
+  p.iHomeSwitchFlag = 0;
+}
+
+enum Search { Searching, Found, Failed };
+
+// Search of the default and auto-find modes; the outcome of this cycle.
+Search SearchCam(int a, bool cam, bool autofind) {
+  NC_private_axis_t &p = NC_Priv(a);
+  const MC_Axis_para &para = NC_Para(a);
+  const ManagePower_ctrl &pw = NC_Axis(a).Special[SpecialCmd_Power].Power;
+  const bool done = p.stPlan.done;
+  const int err = p.iErrorBuf;
+  const double back = para.dData[HomeBackDis] >= 1e-6 ? para.dData[HomeBackDis] : kFar;
+  const double away = para.bData[HomeDirection] ? -1.0 : 1.0;
+  const double home = para.bData[HomeDirection] ? kFar : -kFar;
+  const double slow = para.dData[HomeSlowVelocity], fast = para.dData[HomeFastVelocity];
+  auto error_check = [&]() -> bool {
+    if (err == 0) return false;
+    Fail(a, err);
+    return true;
+  };
+  int &st = p.iHomingSwitchFlag;
+  switch (st) {
+    case 0:
+      if (autofind) p.bIgnorePowerStop = true;
+      if (cam) {
+        Home_Plan(a, away * back, slow);
+        st = 10;
+      } else if (!autofind) {
+        Home_Plan(a, home, fast);
+        st = 20;
+      } else if (!pw.EnablePositive) {
+        Home_Plan(a, -kFar, fast);
+        st = 200;
+      } else if (!pw.EnableNegative) {
+        Home_Plan(a, kFar, fast);
+        st = 300;
+      } else {
+        Home_Plan(a, home, fast);
+        st = 400;
+      }
+      return Searching;
+    case 10:  // leaving the cam slowly
+      if (error_check()) return Failed;
+      if (done) {
+        Fail(a, MC_ERROR_HOME_SIGNAL_ERROR);
+        return Failed;
+      }
+      if (!cam) {
+        Home_Stop(a);
+        st = 11;
+      }
+      return Searching;
+    case 11:
+      if (done) return Found;
+      return error_check() ? Failed : Searching;
+    case 20:  // fast search for the cam
+      if (!cam) return error_check() ? Failed : Searching;
+      Home_Stop(a);
+      st = 21;
+      return Searching;
+    case 21:
+      if (!done) return error_check() ? Failed : Searching;
+      if (!cam) {
+        Fail(a, MC_ERROR_HOME_CANNOT_FIND_BCAM);
+        return Failed;
+      }
+      st = 0;
+      return Searching;
+    case 200:
+    case 300:
+    case 400: {
+      bool end = false;
+      if (st == 200) end = !pw.EnableNegative;
+      if (st == 300) end = !pw.EnablePositive;
+      if (st == 400) end = para.bData[HomeDirection] ? !pw.EnablePositive : !pw.EnableNegative;
+      if (cam || end) {
+        Home_Stop(a);
+        st += 1;
+        return Searching;
+      }
+      return error_check() ? Failed : Searching;
+    }
+    case 201:
+    case 301:
+      if (!done) return error_check() ? Failed : Searching;
+      if (!cam) {
+        Fail(a, MC_ERROR_HOMING_NOT_FIND_ZERO);
+        return Failed;
+      }
+      st = 0;
+      return Searching;
+    case 401:
+      if (!done) return error_check() ? Failed : Searching;
+      st = 0;
+      return Searching;
+    default:
+      return Searching;
+  }
+}
+
+}  // namespace
+
+void NC_MoveHome_Module(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  const int idx = p.stMove.iCmdIdx;
+  if (idx < 0 || idx >= AXIS_CMD_QUEUE_NUM) return;
+  const MoveHome_ctrl &cmd = NC_Axis(a).CmdQueue.CmdBuf[idx].CmdData.MoveHome;
+  const int mode = cmd.HomingMode;
+  switch (p.iHomeSwitchFlag) {
+    case 0:
+      p.iHomeFlag = 2;
+      p.iHomingSwitchFlag = 0;
+      p.iHomeSwitchFlag = 1;
+      break;
+    case 1: {
+      Search r = Searching;
+      switch (mode) {
+        case MC_UnHome:
+        case MC_RefPulse:
+        case MC_Direct:
+        case MC_Block:
+        case MC_ForceCalibration:
+        case MC_ResetCalibration:
+          r = Found;
+          break;
+        case MC_Absolute:
+          if (p.iHomingSwitchFlag == 0) {
+            Home_Plan(a, -p.fZeroMotorPosFb * NC_Para(a).dData[AxisOutPutScale] - p.fCurSetPos,
+                      NC_Para(a).dData[HomeFastVelocity]);
+            p.iHomingSwitchFlag = 10;
+          } else if (p.stPlan.done) {
+            r = Found;
+          } else if (p.iErrorBuf != 0) {
+            Fail(a, p.iErrorBuf);
+            r = Failed;
+          }
+          break;
+        case MC_DefaultHoming:
+          r = SearchCam(a, cmd.bCalibrationCam != 0, false);
+          break;
+        case MC_AutoFind:
+          r = SearchCam(a, cmd.bCalibrationCam != 0, true);
+          break;
+        default:
+          break;
+      }
+      if (r != Found) break;
+      p.bIgnorePowerStop = false;
+      if (mode == MC_UnHome) {
+        NC_CurCmdFeedBack(a, 0);
+        p.iHomeFlag = 0;
+        p.iCurMode = Mode_IDLE;
+        p.iHomeSwitchFlag = 0;
+        break;
+      }
+      p.iMotorCycle = 0;
+      p.fCurSetPos = 0.0;
+      p.fZeroMotorPosFb =
+          static_cast<double>(Pin_GetMotorPosFb(a)) - (mode == MC_Absolute ? 0.0 : p.fMotorOffset);
+      p.fCurActPos = NC_PosFbCycle(a);
+      p.fCurActPos_1 = p.fCurActPos;
+      VelComp_Reset(a);
+      p.iHomeSwitchFlag = 2;
+      break;
+    }
+    case 2:
+      Home_Plan(a, cmd.Distance, NC_Para(a).dData[HomeFastVelocity]);
+      p.iHomeSwitchFlag = 3;
+      break;
+    case 3:
+      if (p.iErrorBuf != 0) {
+        Fail(a, p.iErrorBuf);
+      } else if (p.stPlan.done) {
+        p.iHomeFlag = 1;
+        p.fDelta = cmd.Position - p.fCurSetPos;
+        NC_CurCmdFeedBack(a, 0);
+        p.iCurMode = Mode_IDLE;
+        p.iHomeSwitchFlag = 0;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+int NC_UpdateHomeState(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  const int encoder = NC_Para(a).bData[EncoderType] ? 1 : 0;
+  if (p.iHomeFlag != 2) {
+    if (!encoder && p.iLastEncoderType != 0) p.iHomeFlag = 0;
+    if (encoder) p.iHomeFlag = 1;
+  }
+  p.iLastEncoderType = encoder;
+  return p.iHomeFlag;
+}

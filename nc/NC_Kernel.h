@@ -1,0 +1,125 @@
+// The NC motion kernel: one context (the NC record, the auxiliary record, the private
+// records, the pin table and the servo period), the start values written into it, and the
+// control cycle that `nc-controller` runs. Free of HAL and RTAPI: the module wraps it, a
+// unit test points the pins at plain memory and calls the cycle directly.
+#pragma once
+
+#include <cstdint>
+
+#include "nc/NC_Aux.h"
+#include "nc/NC_Pin.h"
+#include "nc/NC_Private.h"
+#include "nc/NC_shm.h"
+
+constexpr int NC_MAX_PASSES = 101;  // axis passes of one control call
+
+struct NC_Kernel_t {
+  NC_hal_data_t *hal;      // segment 301
+  NC_aux_data_t *aux;      // segment 302
+  NC_Private_data_t *pri;  // private axis and channel records
+  NC_Pin_control_t *pin;   // pin value pointers
+  double ServoPeriod;      // cycle period in seconds
+};
+
+extern NC_Kernel_t g_NC;
+
+// ---- start and stop ------------------------------------------------------------------
+
+int NC_ClampAxisNum(int n);     // 0 .. 100
+int NC_ClampChannelNum(int m);  // 0 .. 12
+// Zero-filled private records for axes 0 .. n-1 and slot 100, channels 0 .. m-1 and slot 12.
+// nullptr when memory runs out (nothing is left allocated then).
+NC_Private_data_t *NC_Private_Create(int n, int m);
+void NC_Private_Destroy(NC_Private_data_t *pri);
+// Start values of the records once g_NC points at zeroed segments, the pins and the private
+// records: counts, sizes, version, per-axis and per-channel initial values.
+void NC_Kernel_Start(int n, int m, long period_nsec);
+
+// ---- control cycle -------------------------------------------------------------------
+
+void NC_ControllerHandler(void *arg, long period);
+void NC_MotionControl_Module(int chan_num, int axis_num);
+void NC_UpdateCycleHead(int a);
+void NC_SingleCycleInit();
+bool NC_SingleControl(int a);
+void NC_UpdateNcToPlc(int a);
+void NC_UpdateSpecialAxis(int a, int state);
+void NC_MultipleControl(int c);
+
+// Axis a names a configured axis that has a private record.
+bool NC_AxisConfigured(int a);
+// Integer axis type (truncated toward zero); -1 for a value outside the known types.
+int NC_GetAxisType(int a);
+bool NC_GetErrorStop(int a);
+void NC_ParaFeedBack(int a, int idx, int error_id);
+// Up to five parameter write requests of axis a.
+void NC_ParaWrite_Module(int a);
+// Stop-on-error sequence and one cycle of a move planner.
+void NC_Move_Cycle(int a, int *state, MQ_Plan *plan, double ovr);
+
+// ---- feedback and output stage -------------------------------------------------------
+
+void NC_CountCycle(int a);
+double NC_PosFbCycle(int a);
+double VelCmd_Limit(int a, double *slew, double v);
+void VelComp_Reset(int a);
+void NC_Output_Module(int a);
+void NC_Output_Reset(int a);
+
+// ---- modules of the axis cycle (each in its own source) --------------------------------
+
+void NC_Power_Module(int a);
+void NC_EncoderAxis_Module(int a);
+void NC_GantrySlave_Module(int a);
+void NC_GantryMaster_Module(int a);
+void NC_HandleCmdQueue(int a);
+// Admission of command code `cmd` in axis state `state`: 0 admitted, else the error id.
+int NC_CheckCmdState(int state, int cmd);
+// Answers slot idx of the immediate ring: 0 Done, else Error with the id.
+void NC_CmdFeedBack(int a, int idx, int error_id);
+// Answers the running command (slot stMove.iCmdIdx), but only while that slot still
+// holds it: still active, same code and producer index, not posted again.
+void NC_CurCmdFeedBack(int a, int error_id);
+// Drains the rings of an axis that takes no moves.
+void NC_ClearSingleCmd(int a, int error_id);
+// Cancels the running command (51) and flushes the move rings.
+void NC_AbortCurCmd(int a);
+void NC_Reset_MoveQueue(int a);
+void NC_HandleBufQueue(int a);
+void NC_HandleSuperQueue(int a);
+void NC_Reset_Module(int a);
+void NC_StopControl_Module(int a);
+void NC_MoveHome_Module(int a);
+void NC_GearControl_Module(int a);
+void NC_CamControl_Module(int a);
+void NC_CoupleVel_Module(int a);
+// Run-state check: the axis error of this cycle, 0 for none.
+int NC_Check_RunState(int a);
+bool NC_GetDriveIsFault(int a);
+// Coupling error reset of the axis and its chain; true once complete.
+bool NC_CoupleError_Reset(int a);
+// Software limits (only while homed and enabled, else +-1e20), set position in external
+// coordinates, and the check of a move's target against limits and direction enables.
+double NC_GetMaxLimitPos(int a);
+double NC_GetMinLimitPos(int a);
+double NC_GetAxisSetPos(int a);
+int NC_TargetPositionCheck(int a, double target);
+// Answers the current buffered entry and returns the axis to idle.
+void NC_BufCmd_Done(int a, Axis_Buf_t *e, int error_id);
+// Per-cycle update of the homing flag (absolute encoders count as homed); returns it.
+int NC_UpdateHomeState(int a);
+// Height from the capacitance reading, and the height warning.
+double NC_GetH(int a);
+bool NC_GetH_Warn(int a);
+void NC_InitHeightTables();
+
+// ---- conversions -----------------------------------------------------------------------
+
+// Truncation toward zero that never leaves the target range: NaN gives 0, values beyond
+// the range give its nearest end.
+int64_t NC_TruncI64(double x);
+int32_t NC_TruncI32(double x);
+
+inline NC_private_axis_t &NC_Priv(int a) { return *g_NC.pri->AxisPri[a]; }
+inline MC_Axis_para &NC_Para(int a) { return g_NC.hal->Para.AxisPara[a]; }
+inline MC_Axis_data_t &NC_Axis(int a) { return g_NC.hal->Axis[a]; }

@@ -1,0 +1,158 @@
+// Position feedback and set-point output stage of an axis.
+#include <cmath>
+
+#include "nc/NC_Kernel.h"
+
+namespace {
+
+constexpr double kCounterRange = 4294967296.0;  // 2^32: one wrap of the drive's counter
+constexpr int64_t kHalfRange = 2147483648LL;    // 2^31
+
+double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The drive counts in the direction EncoderDir gives: the feedback is read with this
+// sign, and commands go out with the same sign, so a drive sees its own frame both ways.
+double DriveSign(int a) { return NC_Para(a).bData[EncoderDir] ? 1.0 : -1.0; }
+
+}  // namespace
+
+void NC_CountCycle(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  const int64_t r = Pin_GetMotorPosFb(a);
+  const int64_t d = r - p.iLastMotorPosFb;
+  if (d > kHalfRange)
+    p.iMotorCycle -= 1;
+  else if (d < -kHalfRange)
+    p.iMotorCycle += 1;
+  p.iLastMotorPosFb = Pin_GetMotorPosFb(a);
+}
+
+double NC_PosFbCycle(int a) {
+  const NC_private_axis_t &p = NC_Priv(a);
+  const double r = static_cast<double>(Pin_GetMotorPosFb(a));
+  return (r + p.iMotorCycle * kCounterRange - p.fZeroMotorPosFb - p.fMotorOffset) *
+         NC_Para(a).dData[AxisOutPutScale];
+}
+
+double VelCmd_Limit(int a, double *slew, double v) {
+  const MC_Axis_para &para = NC_Para(a);
+  const double acc = para.dData[AxisAcc] > para.dData[AxisDcc] ? para.dData[AxisAcc] : para.dData[AxisDcc];
+  const double lim = acc * 5.0 * g_NC.ServoPeriod;
+  *slew += Clamp(v - *slew, -lim, lim);
+  return *slew;
+}
+
+void VelComp_Reset(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  if (p.iVelAdjustMode != 0) {
+    p.fSmithPos = 0.0;
+    delayctrl_init(&p.stPoscmd_n, 0.0);
+  } else {
+    delayctrl_init(&p.stPoscmd_n, p.fCurSetPos);
+  }
+}
+
+void NC_Output_Reset(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  p.fCurSetVel = 0.0;
+  p.fCurSetVel_1 = 0.0;
+  p.fVelComp_1 = 0.0;
+  p.fCurSetPos = p.fCurActPos;
+  VelComp_Reset(a);
+}
+
+void NC_Output_Module(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  const MC_Axis_para &para = NC_Para(a);
+  const NC_Pin_axis_t &pin = g_NC.pin->Pin[a];
+  const double T = g_NC.ServoPeriod;
+  const double scale = para.dData[AxisOutPutScale];
+
+  // 1. additive velocity
+  const ManageVelAdditive_ctrl &add = NC_Axis(a).Special[SpecialCmd_VelAddi].VelAdditive;
+  p.fAdditiveVel = 0.0;
+  if (add.Enable) {
+    if (add.AdditiveMode == MC_Additive_Vel)
+      p.fAdditiveVel = add.Velocity;
+    else if (add.AdditiveMode == MC_Additive_Pos)
+      p.fAdditiveVel = add.Distance / T;
+    if (!std::isfinite(p.fAdditiveVel)) p.fAdditiveVel = 0.0;
+  }
+
+  // 2. absolute-encoder offset: set and actual position move together
+  const double abs_offset = para.dData[MotorAbsoluteOffset];
+  if (para.bData[EncoderType]) {
+    if (abs_offset != p.fAbsOffset_1) {
+      const double shift = p.fAbsOffset_1 - abs_offset;
+      p.fCurSetPos += shift;
+      p.fMotorOffset = abs_offset / scale;
+      p.fCurActPos += shift;
+      p.fCurActPos_1 = p.fCurActPos;
+      VelComp_Reset(a);
+    }
+    p.fAbsOffset_1 = abs_offset;
+  } else if (p.bEncoderType_1) {
+    p.fCurSetPos += p.fAbsOffset_1;
+    p.fCurActPos += p.fAbsOffset_1;
+    p.fCurActPos_1 = p.fCurActPos;
+    VelComp_Reset(a);
+    p.fMotorOffset = 0.0;
+    p.fAbsOffset_1 = 0.0;
+  }
+  p.bEncoderType_1 = para.bData[EncoderType] != 0;
+
+  // 3. set velocity
+  double v = p.fPlanVelCmd;
+  v += p.stFollow.v_out;
+  v += p.stCouple.fCalVel;
+  v += p.fAdditiveVel;
+  v += p.fItpVelCmd;
+  p.fCurSetVel = VelCmd_Limit(a, &p.fCurSetVel_1, v);
+
+  // 4. drive set-points
+  const double sign = DriveSign(a);
+  if (p.bPower) {
+    if (p.iCurMode == Mode_Torque)
+      p.fCurSetPos = p.fCurActPos;
+    else
+      p.fCurSetPos += p.fCurSetVel * T;
+    const int64_t c = NC_TruncI64(p.fCurSetPos / scale + p.fZeroMotorPosFb + p.fMotorOffset);
+    *pin.fMotorPosCmd = sign * static_cast<double>(PM_OverFlow(c));
+
+    const double d = p.stPoscmd_n.output - p.fCurActPos;
+    double corr = p.iVelAdjustMode == 0 ? d / T : d + p.fCurSetPos - p.fSmithPos;
+    corr *= para.dData[VelocityFeedForward];
+    double w;
+    if (p.iCurMode == Mode_SelfTuning) {
+      w = p.fCurSetVel;
+    } else {
+      const double vmax = para.dData[AxisVeloMax];
+      w = Clamp(p.fCurSetVel + Clamp(corr, -10.0, 10.0), -vmax, vmax);
+    }
+    w = VelCmd_Limit(a, &p.fVelComp_1, w);
+    if (p.iVelAdjustMode == 1) p.fSmithPos += w * T;
+    *pin.fMotorVelCmd = sign * w / scale * para.dData[VelocityScaleFactor];
+    *pin.sMotorTorqueCmd = p.iTorqueCmd;
+  } else {
+    p.fCurSetPos = p.fCurActPos;
+    p.fSmithPos = 0.0;
+    *pin.fMotorPosCmd = sign * static_cast<double>(Pin_GetMotorPosFb(a));
+    *pin.fMotorVelCmd = 0.0;
+    *pin.sMotorTorqueCmd = 0;
+  }
+
+  // 5.-7. following error, run state, gantry
+  p.fFollowError = p.fCurSetPos - p.fCurActPos;
+  p.iErrorBuf = NC_Check_RunState(a);
+  NC_GantryMaster_Module(a);
+
+  // 8. velocity-correction mode
+  p.iVelAdjustMode = NC_TruncI32(para.dData[VelAdjustMode]);
+  if (p.iVelAdjustMode != p.iVelAdjustMode_1) VelComp_Reset(a);
+  p.iVelAdjustMode_1 = p.iVelAdjustMode;
+
+  // 9. delay line of the position model
+  p.stPoscmd_n.backlen = para.dData[DelayPeriod_cf];
+  p.stPoscmd_n.input = p.iVelAdjustMode == 0 ? p.fCurSetPos : p.fSmithPos;
+  delayctrl_runcycle(&p.stPoscmd_n);
+}

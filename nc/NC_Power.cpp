@@ -1,0 +1,120 @@
+// Drive power of an axis (CiA 402 control word) and encoder-only axes.
+#include "nc/NC_Kernel.h"
+
+namespace {
+constexpr uint32_t kReadyToSwitchOn = 0x1, kSwitchedOn = 0x2, kOperationEnabled = 0x4, kFault = 0x8;
+constexpr uint32_t kShutDown = 6, kSwitchOn = 7, kEnableOperation = 15, kEnableOperationBit4 = 31;
+constexpr uint32_t kFaultReset = 128;
+}  // namespace
+
+bool NC_GetDriveIsFault(int a) { return (*g_NC.pin->Pin[a].uDriveStatus & kFault) != 0; }
+
+void NC_Power_Module(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  ManagePower_ctrl &pw = NC_Axis(a).Special[SpecialCmd_Power].Power;
+  const NC_Pin_axis_t &pin = g_NC.pin->Pin[a];
+  const uint32_t w = *pin.uDriveStatus;
+  uint32_t word;
+  if (pw.Enable || p.bGantryPowerCmd) {
+    if ((w & kReadyToSwitchOn) && (w & kSwitchedOn)) {
+      if (w & kOperationEnabled) {
+        word = kEnableOperationBit4;
+        pw.Status = 1;
+        p.bPower = true;
+        *pin.boDriveDone = true;
+      } else {
+        word = kEnableOperation;
+      }
+    } else {
+      word = (w & kReadyToSwitchOn) ? kSwitchOn : kShutDown;
+    }
+  } else {
+    word = kShutDown;
+    pw.Status = 0;
+    p.bPower = false;
+    *pin.boDriveDone = false;
+  }
+  if (p.bDriveReset) {
+    if (w & kFault) {
+      word += kFaultReset;
+      p.fDriveResetCount += g_NC.ServoPeriod;
+      if (p.fDriveResetCount >= 10.0 * g_NC.ServoPeriod - 1e-12) {
+        p.bDriveReset = false;
+        p.fDriveResetCount = 0.0;
+      }
+    } else {
+      pw.Error = 0;
+      pw.ErrorID = 0;
+      p.fDriveResetCount = 0.0;
+      p.bDriveReset = false;
+    }
+  }
+  if (w & kFault) {
+    pw.Enable = 0;
+    pw.Status = 0;
+    pw.Error = 1;
+    pw.ErrorID = MC_ERROR_OPERA_IN_ERROR;
+    p.bPower = false;
+    p.iErrorCode = MC_ERROR_OPERA_IN_ERROR;
+    p.bGantryPowerCmd = false;
+  } else {
+    pw.Error = 0;
+    pw.ErrorID = 0;
+  }
+  *pin.uDriveControl = word;
+}
+
+void NC_EncoderAxis_Module(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  const NC_Pin_axis_t &pin = g_NC.pin->Pin[a];
+  ManageReset_ctrl &rs = NC_Axis(a).Special[SpecialCmd_Reset].Reset;
+  NC_ClearSingleCmd(a, MC_ERROR_AXIS_TYPE_IS_ENCODER);
+
+  switch (p.iResetSwitchFlag) {
+    case 0:
+      if (rs.Execute) {
+        rs.Done = rs.Active = rs.Error = 0;
+        rs.ErrorID = 0;
+        p.iResetType = 0;
+        p.iResetSwitchFlag = 5;
+      }
+      break;
+    case 1:
+      p.iResetType = 1;
+      p.iResetSwitchFlag = 5;
+      break;
+    case 5:
+      if (NC_CoupleError_Reset(a)) {
+        p.iErrorCode = 0;
+        p.bPowerNegWarn = false;
+        p.bPowerPosWarn = false;
+        p.iResetSwitchFlag = 10;
+      }
+      break;
+    case 10:
+      if (p.iResetType == 0)
+        rs.Done = 1;
+      else
+        NC_CurCmdFeedBack(a, 0);
+      p.iResetSwitchFlag = 0;
+      break;
+    default:
+      break;
+  }
+
+  // Position from the counter, one cycle behind it; the motor position command pin keeps
+  // the count of the previous cycle.
+  const double scale = NC_Para(a).dData[AxisOutPutScale];
+  const int64_t c = Pin_GetMotorPosFb(a);
+  const int64_t prev = NC_TruncI64(*pin.fMotorPosCmd);
+  int64_t step = c - prev;
+  if (step > 2147483648LL)
+    step -= 4294967296LL;
+  else if (step < -2147483648LL)
+    step += 4294967296LL;
+  p.fCurSetPos = static_cast<double>(prev) * scale;
+  p.fCurActPos = p.fCurSetPos;
+  p.fCurSetVel = static_cast<double>(step) * scale / g_NC.ServoPeriod;
+  *pin.fMotorPosCmd = static_cast<double>(c);
+  *pin.fMotorVelCmd = p.fCurSetVel / scale;
+}

@@ -1,0 +1,135 @@
+// Kernel-private records: the state every axis and channel carries from one control
+// cycle to the next. Plain kernel memory, allocated zero-filled at module start.
+#pragma once
+
+#include <cstdint>
+
+#include "nc/MQ_Follow.h"
+#include "nc/MQ_ItpQueue.h"
+#include "nc/MQ_Plan.h"
+#include "nc/NC_Calibration.h"
+#include "nc/NC_Couple.h"
+#include "nc/NC_Filter.h"
+#include "nc/NC_Profile.h"
+#include "nc/NC_SelfTuning.h"
+#include "nc/NC_Torque.h"
+#include "nc/PM_Math.h"
+
+// The immediate command being executed and its limits.
+struct NC_private_move_t {
+  int iCmdIdx;  // slot of the running command in the immediate ring, -1 none
+  // What that slot held when the command was taken: a late answer goes only to a slot
+  // that still holds it.
+  int iCmdType;
+  int iCmdBufidx;
+  double fVel;
+  double fAcc;
+  double fDcc;
+  double fJerk;
+};
+
+struct NC_private_axis_t {
+  bool bUpdate;         // the axis has finished its cycle in the current call
+  bool bPowerPosWarn;   // positive motion demanded while that direction is not enabled
+  bool bPowerNegWarn;   // the same for the negative direction
+  bool bErrorLevel;     // the pending error is of the level StopTypeInError acts on
+  int iErrorCode;       // latched axis error code, 0 none
+  int iErrorBuf;        // result of the run-state check of the current cycle
+  int iErrorBuf_1;      // error code kept by a running superimposed move
+  int iVelAdjustMode;   // current velocity-correction mode
+  int iVelAdjustMode_1; // mode of the previous cycle; -1 after start
+  double fVelComp_1;    // slew state of the motor velocity
+  stDelayCtrl stPoscmd_n;  // delayed position model of the output stage
+  bool bSuperimposeding;   // a superimposed move is running
+  bool bItpMode;           // driven by an interpolation channel
+  bool bStopping;          // a stop-on-error sequence runs in this cycle
+  int iCurMode;            // current motion mode (E_MC_AxisMode)
+  int iCurMode_1;          // mode interrupted by the current stop
+  int iAxisState;          // axis state (MC_AxisStates), kept from cycle to cycle
+  int iBufSwitchFlag;      // state of the current buffered entry
+  int iTrigType;           // what must come to rest before the next buffered entry starts
+  double fEndvelBuf;       // reference velocity of a continuous move
+  int iSuperSwitchFlag;    // state of the superimposed move
+  int iResetSwitchFlag;    // state of the axis reset
+  int iResetType;          // origin of the running reset: 1 reset command, 0 reset slot
+  double fCurSetVel;       // set velocity after the output stage's limit
+  double fCurSetVel_1;     // slew-limited set velocity of the previous cycle
+  double fCurActVel;       // actual velocity
+  double fCurActPos;       // actual position, internal coordinates
+  double fCurActPos_1;     // actual position of the previous cycle
+  double fCurSetPos;       // set position, internal coordinates
+  double fTrigSetPos;      // set position when the current buffered entry started
+  double fPlanVelCmd;      // velocity demanded by the move planners
+  double fItpVelCmd;       // velocity demanded by the interpolation channel
+  double fCurActH;         // actual height
+  double fTargetPos;       // target position of the current move
+  double fDelta;           // external = internal + fDelta
+  double fFollowError;     // set position minus actual position
+  double fVelCmd_1;        // published set velocity of the previous cycle
+  double fAccCmd_1;        // published set acceleration of the previous cycle
+  double fAdditiveVel;     // additive velocity from the velocity-additive slot
+  bool bEncoderType_1;     // EncoderType seen in the previous cycle
+  double fMotorOffset;     // absolute-encoder offset in motor counts
+  double fAbsOffset_1;     // MotorAbsoluteOffset applied so far
+  double fSmithPos;        // model position of the velocity correction
+  bool bIgnorePowerStop;   // homing runs: a missing direction enable is ignored
+  int iHomeFlag;           // 0 not homed, 1 homed, other values while homing
+  int iHomeSwitchFlag;     // state of the homing sequence
+  int iHomingSwitchFlag;   // sub-state of the homing sequence
+  int iLastEncoderType;    // EncoderType seen at the previous homing-flag update
+  double fZeroMotorPosFb;  // motor counts at the reference point
+  int iStopSwitchFlag;     // state of the stop sequence
+  bool bPower;             // drive powered and enabled
+  bool bDriveReset;        // drive fault reset in progress
+  double fDriveResetCount; // seconds spent in the drive fault reset
+  int iMotorCycle;         // count of 2^32 wraps of the motor position feedback
+  bool bFeedbackFault;     // the position feedback is no number
+  int64_t iLastMotorPosFb; // motor position feedback of the previous cycle
+  int64_t iLastMotorPosCmd;  // motor position command of the previous cycle
+  bool bGantryReset;       // gantry reset request
+  bool bGantryPowerCmd;    // power request of a gantry slave, issued by its master
+  bool bLastGantryPower;   // previous gantry power state
+  int iGantryErrRecord;    // gantry position difference in motor counts
+  int iFollowState;        // stop-on-error state of height following, 0 or 10
+  MQ_Follow stFollow;
+  NC_Couple_t stCouple;
+  NC_private_move_t stMove;
+  NC_Calibration_t stCalibration;
+  NC_SelfTuning_t stSelfTuning;
+  NC_Torque_t stTorque;
+  int iTorqueCmd;          // torque command (published, drives the torque pin)
+  int iTorqueState;        // stop-on-error state of torque control, 0 or 10
+  NC_Profile_t stProfile;
+  int iPlanState;          // stop-on-error state of the main planner
+  int iSuperPlanState;     // stop-on-error state of the superimposed planner
+  MQ_Plan stPlan;          // main move planner
+  MQ_Plan stSuperPlan;     // superimposed move planner
+  stLPFCtrl lpf_cap;       // low-pass filter of the capacitance reading
+};
+
+struct NC_private_chan_t {
+  int iState;
+  int iMode;  // channel mode, ItpMode_AxisCtrl after start
+  int iChanErrorCode;
+  bool bactive_1;
+  int iPlanState;
+  int hand;
+  double fInner_1, fOuter_1;
+  bool bCoordSizeType;
+  bool bCornerEnable;
+  int iCornerType;
+  double fCornerError;
+  double fFeedVel, fFeedAcc, fFeedDcc, fFeedJerk, fFeedrate;
+  double CurPoint_1[24];
+  PmCartesian stCurVelCmd;
+  MQ_ItpQueue stItpQueue;
+};
+
+struct NC_Private_data_t {
+  int Axis_num;
+  int Chan_num;
+  // Entries 0 .. Axis_num-1 and the spare slot 100 point to records; the others are null.
+  NC_private_axis_t *AxisPri[101];
+  // Entries 0 .. Chan_num-1 and the spare slot 12 point to records; the others are null.
+  NC_private_chan_t *ChanPri[13];
+};

@@ -1,0 +1,104 @@
+// Superimposed moves: a relative motion on the axis's second planner, on top of whatever
+// the axis does. A newer command replaces the running one.
+#include <cmath>
+
+#include "nc/NC_Kernel.h"
+#include "nc/NC_Ring.h"
+
+namespace {
+
+constexpr int N = SUPERIMPOSED_QUEUE_NUM;
+
+void SuperCmd_Done(int a, Superimposed_ctrl &e, int error_id) {
+  NC_private_axis_t &p = NC_Priv(a);
+  if (error_id == 0)
+    nc_ring::finish_done(e);
+  else
+    nc_ring::finish_error(e, error_id);
+  nc_ring::pop(NC_Axis(a).SuperQueue);
+  p.bSuperimposeding = false;
+  p.iSuperSwitchFlag = 0;
+}
+
+bool Finite(double x) { return std::isfinite(x); }
+
+}  // namespace
+
+void NC_HandleSuperQueue(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  const MC_Axis_para &para = NC_Para(a);
+  MC_Superimposed_BufQueue &q = NC_Axis(a).SuperQueue;
+  const int32_t rd = nc_ring::load_relaxed(q.RdIdx);
+  const int32_t wd = nc_ring::load_acquire(q.WdIdx);
+  if (!nc_ring::in_range<N>(rd) || !nc_ring::in_range<N>(wd) || rd == wd) return;
+
+  const int newest = (wd - 1 + N) % N;
+  for (int i = rd; i != newest; i = (i + 1) % N) nc_ring::finish_error(q.CmdBuf[i], MC_ERROR_COMMANDABORT);
+  if (newest != rd) nc_ring::store_release(q.RdIdx, newest);
+  Superimposed_ctrl &e = q.CmdBuf[newest];
+  if (!nc_ring::load_flag(e.Active)) {
+    nc_ring::mark_active(e);
+    p.bSuperimposeding = true;
+    p.iSuperSwitchFlag = 10;
+  }
+
+  switch (p.iSuperSwitchFlag) {
+    case 10: {
+      if (!Finite(e.Distance) || !Finite(e.VelocityDiff) || !Finite(e.Acceleration) || !Finite(e.Deceleration) ||
+          !Finite(e.Jerk)) {
+        SuperCmd_Done(a, e, MC_ERROR_PARAMETER_NOT_CORRECT);
+        return;
+      }
+      MQ_CmdData cmd{};
+      const double dcc = PM_Min_Nonzero(std::fabs(e.Deceleration), para.dData[AxisDcc]);
+      const double jerk = PM_Min_Nonzero(std::fabs(e.Jerk), para.dData[AxisJerk]);
+      if (e.Type == AxisCmd_MoveSuperimposed) {
+        double target;
+        const int st = p.iAxisState;
+        if (st == MC_Axis_StandStill || st == MC_Axis_SynchronizedMotion)
+          target = p.fCurSetPos + e.Distance + p.fDelta;
+        else if (st == MC_Axis_DiscreteMotion || st == MC_Axis_ContinousMotion)
+          target = p.fTargetPos + e.Distance;
+        else
+          target = p.fCurSetPos + p.fDelta;
+        if (int r = NC_TargetPositionCheck(a, target)) {
+          SuperCmd_Done(a, e, r);
+          return;
+        }
+        double v = e.VelocityDiff < para.dData[AxisVeloMax] ? e.VelocityDiff : para.dData[AxisVeloMax];
+        if (!(v > 0.0)) v = para.dData[AxisDefaultVel];
+        cmd.type = MQ_Move_Normal;
+        cmd.s = e.Distance;
+        cmd.v = v;
+        cmd.a = PM_Min_Nonzero(std::fabs(e.Acceleration), para.dData[AxisAcc]);
+        cmd.d = dcc;
+        cmd.j = jerk;
+        if (!(cmd.v > 0.0 && cmd.a > 0.0 && cmd.d > 0.0 && cmd.j > 0.0)) {
+          SuperCmd_Done(a, e, MC_ERROR_AXIS_CONFIG_ERROR);
+          return;
+        }
+      } else {
+        cmd.type = MQ_Move_Stop;
+        cmd.a = dcc;
+        cmd.d = dcc;
+        cmd.j = jerk;
+      }
+      MQ_Move_Insert(&p.stSuperPlan, &cmd);
+      p.iSuperSwitchFlag = 20;
+      break;
+    }
+    case 20:
+      if (p.stSuperPlan.done) {
+        SuperCmd_Done(a, e, 0);
+      } else if (p.iErrorBuf != 0) {
+        p.iErrorBuf_1 = p.iErrorBuf;
+        p.iSuperSwitchFlag = 100;
+      }
+      break;
+    case 100:
+      SuperCmd_Done(a, e, p.iErrorBuf_1);
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,128 @@
+// The per-axis cycle: parameter writes, axis types, the stop-on-error sequence.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "nc/NC_Ring.h"
+#include "nc/tests/nc_kernel_fixture.h"
+
+namespace {
+
+int PostPara(KernelFixture &k, int type, int id, double value) {
+  Axis_RdWd_t r{};
+  r.type = type;
+  r.ParaID = id;
+  r.Value = value;
+  return nc_ring::post(k.hal().Axis[0].RdWdPara, r);
+}
+Axis_RdWd_t &Req(KernelFixture &k, int slot) { return k.hal().Axis[0].RdWdPara.RWBuf[slot]; }
+
+TEST(ParaWrite, FiveRequestsPerCycle) {
+  KernelFixture k(1);
+  int slots[7];
+  for (int i = 0; i < 7; ++i) slots[i] = PostPara(k, RDWD_TYPE_DOUBLE, AxisAcc, 100.0 + i);
+  k.cycle();
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(Req(k, slots[i]).Done != 0, i < 5) << i;
+  EXPECT_EQ(k.para(0).dData[AxisAcc], 104.0);
+  k.cycle();
+  for (int i = 0; i < 7; ++i) EXPECT_TRUE(Req(k, slots[i]).Done) << i;
+  EXPECT_EQ(k.para(0).dData[AxisAcc], 106.0);
+}
+
+TEST(ParaWrite, StoresAndAnswers) {
+  struct Case {
+    int type, id;
+    double value;
+    int error;
+  } cases[] = {
+      {RDWD_TYPE_DOUBLE, AxisOutPutScale, 0.0, 0},
+      {RDWD_TYPE_DOUBLE, AxisDefaultVel, 250.0, 0},  // may lower, never raise
+      {RDWD_TYPE_DOUBLE, AxisDefaultVel, 40.0, 0},
+      {RDWD_TYPE_DOUBLE, SelfTuningVel, 7.0, 0},
+      {RDWD_TYPE_DOUBLE, 61, 9.0, MC_ERROR_PARAID_ERROR},
+      {RDWD_TYPE_DOUBLE, -1, 9.0, MC_ERROR_PARAID_ERROR},
+      {RDWD_TYPE_DOUBLE, 500, 9.0, MC_ERROR_PARAID_ERROR},
+      {RDWD_TYPE_DOUBLE, AxisAcc, NAN, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {RDWD_TYPE_DOUBLE, AxisAcc, INFINITY, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {RDWD_TYPE_BOOL, EncoderDir, 2.5, 0},
+      {RDWD_TYPE_BOOL, 14, 1.0, MC_ERROR_PARAID_ERROR},
+      {3, AxisAcc, 5.0, 0},  // unknown type: answered, nothing stored
+  };
+  KernelFixture k(1);
+  k.para(0).dData[AxisAcc] = 1.0;
+  for (const Case &c : cases) {
+    const int slot = PostPara(k, c.type, c.id, c.value);
+    k.cycle();
+    EXPECT_EQ(Req(k, slot).ErrorID, c.error) << c.type << " " << c.id;
+    EXPECT_EQ(Req(k, slot).Error != 0, c.error != 0) << c.type << " " << c.id;
+    EXPECT_EQ(Req(k, slot).Done != 0, c.error == 0) << c.type << " " << c.id;
+  }
+  const MC_Axis_para &p = k.para(0);
+  EXPECT_EQ(p.dData[AxisOutPutScale], 0.0001);
+  EXPECT_EQ(p.dData[AxisDefaultVel], 40.0);
+  EXPECT_EQ(p.dData[SelfTuningVel], 7.0);
+  EXPECT_EQ(p.dData[61], 0.0);  // an answered error stores nothing
+  EXPECT_EQ(p.bData[14], 0);
+  EXPECT_EQ(p.bData[EncoderDir], 1);
+  EXPECT_EQ(p.dData[AxisAcc], 1.0);
+}
+
+TEST(AxisTypes, TruncatedTypeSelectsTheCycle) {
+  KernelFixture k(1);
+  const int slot = PostPara(k, RDWD_TYPE_DOUBLE, AxisAcc, 3.0);
+  k.para(0).dData[AxisType] = 4.0;  // unknown: only the status is published
+  k.cycle();
+  EXPECT_FALSE(Req(k, slot).Done);
+  EXPECT_TRUE(k.priv(0).bUpdate);
+  k.para(0).dData[AxisType] = NAN;
+  k.cycle();
+  EXPECT_FALSE(Req(k, slot).Done);
+  k.para(0).dData[AxisType] = 2.7;  // gantry master: the whole cycle
+  k.cycle();
+  EXPECT_TRUE(Req(k, slot).Done);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Disabled);
+}
+
+TEST(StopOnError, PoweredAxisDeceleratesUnpoweredResets) {
+  for (bool powered : {true, false}) {
+    KernelFixture k(1);
+    MC_Axis_para &para = k.para(0);
+    para.bData[EncoderDir] = 1;
+    para.dData[AxisAcc] = para.dData[AxisDcc] = 1000.0;
+    para.dData[AxisJerk] = 1e5;
+    para.dData[AxisVeloMax] = 100.0;
+    NC_private_axis_t &p = k.priv(0);
+    k.power(0);
+    MQ_CmdData move{};
+    move.type = MQ_Move_Normal;
+    move.s = 100.0;
+    move.v = 50.0;
+    move.a = move.d = 1000.0;
+    move.j = 1e5;
+    MQ_Move_Insert(&p.stPlan, &move);
+    k.cycle(200);
+    ASSERT_NEAR(p.stPlan.v_out, 50.0, 1e-6);
+    p.bPower = powered;
+    p.iErrorBuf = MC_ERROR_AXIS_NO_POWER;  // what the run-state check reports
+    NC_Move_Cycle(0, &p.iPlanState, &p.stPlan, 1.0);
+    if (!powered) {
+      EXPECT_EQ(p.stPlan.v_out, 0.0);
+      EXPECT_EQ(p.iPlanState, 0);
+      continue;
+    }
+    EXPECT_EQ(p.iPlanState, 10);
+    int cycles = 0;
+    for (; cycles < 1000 && p.iPlanState == 10; ++cycles) {
+      p.bStopping = false;
+      NC_Move_Cycle(0, &p.iPlanState, &p.stPlan, 1.0);
+      if (p.iPlanState == 10) {
+        EXPECT_TRUE(p.bStopping);
+      }
+    }
+    EXPECT_GT(cycles, 40);  // 50/s at 1000/s^2 takes some 50 cycles
+    EXPECT_LT(cycles, 200);
+    EXPECT_EQ(p.stPlan.v_out, 0.0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Buffered moves end to end on the kernel: buffer modes, limits, answers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "nc/tests/nc_move_fixture.h"
+
+namespace {
+
+TEST(BufferedMove, AbsoluteMoveReachesItsTargetAndIsAnswered) {
+  MoveFixture k;
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_StandStill);
+  const int slot = k.post(0, AxisCmd_Absolute, 10.0);
+  k.step(5);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_DiscreteMotion);
+  EXPECT_TRUE(k.entry(0, slot).Active);
+  k.run_until_answered(0, slot);
+  EXPECT_TRUE(k.entry(0, slot).Done);
+  EXPECT_FALSE(k.entry(0, slot).Active);
+  EXPECT_EQ(k.hal().Axis[0].BufQueue.RdIdx, 1);
+  k.step();
+  EXPECT_NEAR(k.set_pos(0), 10.0, 1e-9);
+  EXPECT_NEAR(k.pins(0).motorPosCmd, 10000.0, 1.0);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_StandStill);
+  EXPECT_DOUBLE_EQ(k.status(0).dState[NTP_TargetPos], 10.0);
+}
+
+TEST(BufferedMove, BufferedEntryWaitsForDone) {
+  MoveFixture k;
+  const int first = k.post(0, AxisCmd_Absolute, 10.0);
+  const int second = k.post(0, AxisCmd_Relative, 5.0, MC_BlendingLow);  // blending acts as buffered
+  k.step(20);
+  EXPECT_FALSE(k.entry(0, second).Active);
+  k.run_until_answered(0, first);
+  EXPECT_TRUE(k.entry(0, first).Done);
+  k.run_until_answered(0, second);
+  EXPECT_TRUE(k.entry(0, second).Done);
+  EXPECT_NEAR(k.set_pos(0), 15.0, 1e-9);
+}
+
+TEST(BufferedMove, AbortingEntryCancelsTheRunningOneWithoutAVelocityStep) {
+  MoveFixture k;
+  const int first = k.post(0, AxisCmd_Absolute, 100.0);
+  k.step(300);
+  const double v_before = k.priv(0).fCurSetVel;
+  ASSERT_GT(v_before, 40.0);
+  const int second = k.post(0, AxisCmd_Absolute, 20.0, MC_Aborting);
+  k.step();
+  EXPECT_EQ(k.entry(0, first).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_TRUE(k.entry(0, second).Active);
+  // Continuous velocity: the change in one cycle stays within one jerk-limited step.
+  EXPECT_LT(std::fabs(k.priv(0).fCurSetVel - v_before), 1000.0 * 0.001 + 1e-9);
+  k.run_until_answered(0, second);
+  EXPECT_TRUE(k.entry(0, second).Done);
+  EXPECT_NEAR(k.set_pos(0), 20.0, 1e-9);
+}
+
+TEST(BufferedMove, BufferedAbortingBufferedBehindARunningMove) {
+  MoveFixture k;
+  const int running = k.post(0, AxisCmd_Absolute, 50.0);
+  k.step(10);
+  const int b1 = k.post(0, AxisCmd_Absolute, 60.0);
+  const int ab = k.post(0, AxisCmd_Absolute, 5.0, MC_Aborting);
+  const int b2 = k.post(0, AxisCmd_Relative, 1.0);
+  k.step();
+  EXPECT_EQ(k.entry(0, running).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_EQ(k.entry(0, b1).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_TRUE(k.entry(0, ab).Active);
+  EXPECT_FALSE(k.entry(0, b2).Active);
+  k.run_until_answered(0, ab);
+  k.run_until_answered(0, b2);
+  EXPECT_TRUE(k.entry(0, b2).Done);
+  EXPECT_NEAR(k.set_pos(0), 6.0, 1e-6);  // within the planner's resolution
+}
+
+TEST(BufferedMove, TargetChecks) {
+  struct Case {
+    bool homed;
+    double target;
+    bool enable_neg;
+    int error;
+  } cases[] = {
+      {true, 100.0 + 1e-7, true, 0},
+      {true, 100.0 + 1e-5, true, MC_ERROR_WILLEXCEED_SOFTLIMIT_MAXIMUM},
+      {true, -100.0 - 1e-5, true, MC_ERROR_WILLEXCEED_SOFTLIMIT_MINIMUM},
+      {false, 1000.0, true, 0},  // not homed: no limit
+      {true, 0.0, false, MC_ERROR_NEGATIVE_NO_ENABLE},  // zero length counts as negative
+  };
+  for (const Case &c : cases) {
+    MoveFixture k;
+    MC_Axis_para &p = k.para(0);
+    p.bData[EnableLimitPos] = p.bData[EnableLimitNeg] = 1;
+    p.dData[SWLimitPos] = 100.0;
+    p.dData[SWLimitNeg] = -100.0;
+    p.dData[AxisVeloMax] = 5000.0;
+    p.dData[AxisAcc] = p.dData[AxisDcc] = 1e5;
+    p.dData[AxisJerk] = 1e8;
+    k.priv(0).iHomeFlag = c.homed ? 1 : 0;
+    k.hal().Axis[0].Special[SpecialCmd_Power].Power.EnableNegative = c.enable_neg;
+    const int slot = k.post(0, AxisCmd_Absolute, c.target, MC_Buffered, 5000.0);
+    k.run_until_answered(0, slot);
+    EXPECT_EQ(k.entry(0, slot).ErrorID, c.error) << c.target;
+    if (c.error == 0) {
+      EXPECT_NEAR(k.set_pos(0), c.target, 1e-6);
+    }
+  }
+}
+
+TEST(BufferedMove, VelocityMoveIsDoneAtVelocityAndStaysCurrent) {
+  for (int type : {AxisCmd_Endless_Plus, AxisCmd_Endless_Minus}) {
+    MoveFixture k;
+    const int slot = k.post(0, type, 0.0, MC_Buffered, 30.0);
+    int i = 0;
+    for (; i < 2000 && !k.entry(0, slot).Done; ++i) k.step();
+    ASSERT_TRUE(k.entry(0, slot).Done) << type;
+    EXPECT_TRUE(k.entry(0, slot).Active);
+    const double v = type == AxisCmd_Endless_Plus ? 30.0 : -30.0;
+    EXPECT_NEAR(k.priv(0).stPlan.v_out, v, 1e-6);
+    EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_ContinousMotion);
+    // The PLC changes the velocity of the running entry: re-planned.
+    k.entry(0, slot).BufData.MovePTP.vel = 10.0;
+    k.step(300);
+    EXPECT_NEAR(std::fabs(k.priv(0).stPlan.v_out), 10.0, 1e-6);
+    // A buffered entry behind it waits; reaching the velocity does not release it.
+    const int next = k.post(0, AxisCmd_Relative, 1.0);
+    k.step(50);
+    EXPECT_FALSE(k.entry(0, next).Active);
+  }
+}
+
+TEST(BufferedMove, RefusedEntries) {
+  struct Case {
+    int type;
+    double vel, acc_para;
+    int error;
+  } cases[] = {
+      {AxisCmd_MoveSuperimposed, 10.0, 1000.0, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {AxisCmd_HaltSuperimposed, 10.0, 1000.0, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {99, 10.0, 1000.0, 0},  // refused by the state table? no: admitted, then no move
+      {AxisCmd_Absolute, NAN, 1000.0, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {AxisCmd_Absolute, 10.0, 0.0, MC_ERROR_AXIS_CONFIG_ERROR},  // no acceleration limit at all
+  };
+  for (const Case &c : cases) {
+    MoveFixture k;
+    k.para(0).dData[AxisAcc] = c.acc_para;
+    const int slot = k.post(0, c.type, 5.0, MC_Buffered, c.vel);
+    k.step(2);
+    const int expected = c.type == 99 ? MC_ERROR_PARAMETER_NOT_CORRECT : c.error;
+    EXPECT_TRUE(k.entry(0, slot).Error) << c.type;
+    EXPECT_EQ(k.entry(0, slot).ErrorID, expected) << c.type;
+    EXPECT_EQ(k.hal().Axis[0].BufQueue.RdIdx, 1) << c.type;  // the ring moves on
+    EXPECT_TRUE(std::isfinite(k.pins(0).motorPosCmd));
+    EXPECT_TRUE(std::isfinite(k.pins(0).motorVelCmd));
+  }
+}
+
+TEST(BufferedMove, ProfileEntries) {
+  struct Case {
+    int index, pairs;
+    double dt;
+    int error;
+  } cases[] = {
+      {25, 3, 0.1, MC_ERROR_PROFILENUM_ERROR},
+      {-1, 3, 0.1, MC_ERROR_PROFILENUM_ERROR},
+      {2, 0, 0.1, MC_ERROR_PROFILENUM_ERROR},
+      {2, 21, 0.1, MC_ERROR_PROFILENUM_ERROR},
+      {2, 3, 0.0, MC_ERROR_PROFILETIME_ERROR},
+      {2, 3, 0.1, 0},
+  };
+  for (const Case &c : cases) {
+    MoveFixture k;
+    Profile_Form &f = k.hal().Axis[0].FormQueue.Form[2];
+    f.PairsNum = c.pairs;
+    for (int i = 0; i < PROFILE_POINT_NUM; ++i) f.Point[i] = Profile_Point{c.dt, 1.0};
+    Axis_Buf_t e{};
+    e.Type = AxisCmd_AccProfile;
+    e.BufData.MoveProfile.index = c.index;
+    const int slot = nc_ring::post(k.hal().Axis[0].BufQueue, e);
+    k.step(3);
+    EXPECT_EQ(k.entry(0, slot).ErrorID, c.error) << c.index << " " << c.pairs;
+    if (c.error == 0) {
+      EXPECT_TRUE(k.entry(0, slot).Active);
+      EXPECT_EQ(k.priv(0).iCurMode, Mode_ProfileAcc);
+      EXPECT_EQ(k.priv(0).stProfile.Form.PairsNum, 4);  // a ramp to zero appended
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// Drive power (CiA 402 control word) and encoder-only axes.
+#include <gtest/gtest.h>
+
+#include "nc/tests/nc_move_fixture.h"
+
+namespace {
+
+TEST(DrivePower, ControlWordSequence) {
+  KernelFixture k(1);
+  ManagePower_ctrl &pw = k.hal().Axis[0].Special[SpecialCmd_Power].Power;
+  pw.Enable = 1;
+  struct Step {
+    uint32_t status, word;
+    bool powered;
+  } steps[] = {{0x0, 6, false}, {0x1, 7, false}, {0x3, 15, false}, {0x7, 31, true}};
+  for (const Step &s : steps) {
+    k.pins(0).driveStatus = s.status;
+    k.cycle();
+    EXPECT_EQ(k.pins(0).driveControl, s.word) << s.status;
+    EXPECT_EQ(pw.Status != 0, s.powered) << s.status;
+    EXPECT_EQ(k.pins(0).driveDone, s.powered) << s.status;
+  }
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_StandStill);
+  pw.Enable = 0;  // withdrawn while in operation
+  k.cycle();
+  EXPECT_EQ(k.pins(0).driveControl, 6u);
+  EXPECT_FALSE(pw.Status);
+  EXPECT_FALSE(k.priv(0).bPower);
+}
+
+TEST(DrivePower, FaultAndTheResetPulse) {
+  KernelFixture k(1);
+  ManagePower_ctrl &pw = k.hal().Axis[0].Special[SpecialCmd_Power].Power;
+  pw.Enable = 1;
+  k.pins(0).driveStatus = 0x8;
+  k.cycle();
+  EXPECT_EQ(pw.ErrorID, MC_ERROR_OPERA_IN_ERROR);
+  EXPECT_FALSE(pw.Enable);
+  EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_OPERA_IN_ERROR);
+  k.priv(0).bDriveReset = true;
+  int with_bit = 0;
+  for (int i = 0; i < 20; ++i) {
+    k.cycle();
+    if (k.pins(0).driveControl & 128) ++with_bit;
+  }
+  EXPECT_EQ(with_bit, 10);
+  EXPECT_FALSE(k.priv(0).bDriveReset);
+}
+
+TEST(EncoderAxis, CountsStepsAcrossTheCounterWrap) {
+  KernelFixture k(1);
+  k.para(0).dData[AxisType] = 1.0;
+  k.para(0).bData[EncoderDir] = 1;
+  k.para(0).dData[AxisOutPutScale] = 0.001;
+  k.pins(0).motorPosFb = 4294967295.0;
+  k.cycle();
+  k.pins(0).motorPosFb = 0.0;
+  k.cycle();
+  EXPECT_DOUBLE_EQ(k.priv(0).fCurSetVel, 0.001 / 0.001);  // +1 count
+  k.pins(0).motorPosFb = 1000.0;
+  k.cycle();
+  EXPECT_DOUBLE_EQ(k.priv(0).fCurSetVel, 1000.0);  // 1000 counts of 0.001 in 1 ms
+  EXPECT_DOUBLE_EQ(k.priv(0).fCurSetPos, 0.0);     // one cycle behind the counter
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_EncoderAxis);
+  EXPECT_DOUBLE_EQ(k.status(0).dState[NTP_SetVelo], 1000.0);
+}
+
+TEST(EncoderAxis, RefusesMovesAndServesReset) {
+  KernelFixture k(1);
+  k.para(0).dData[AxisType] = 1.0;
+  Axis_Buf_t move{};
+  move.Type = AxisCmd_Absolute;
+  const int b = nc_ring::post(k.hal().Axis[0].BufQueue, move);
+  Axis_Cmd_t reset{};
+  reset.Type = AxisCmd_Reset;
+  const int r = nc_ring::post(k.hal().Axis[0].CmdQueue, reset);
+  k.priv(0).iErrorCode = 50;
+  k.cycle();
+  EXPECT_EQ(k.hal().Axis[0].BufQueue.CmdBuf[b].ErrorID, MC_ERROR_AXIS_TYPE_IS_ENCODER);
+  for (int i = 0; i < 5; ++i) k.cycle();
+  EXPECT_TRUE(k.hal().Axis[0].CmdQueue.CmdBuf[r].Done);
+  EXPECT_EQ(k.priv(0).iErrorCode, 0);
+}
+
+}  // namespace
