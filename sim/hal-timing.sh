@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Benchmark of nc-controller under the real HAL thread: brings up motcore with N axes and drive
+# stand-ins, optionally sets every axis moving, and prints the HAL's own timing of the function
+# (nc-controller.time and .tmax, in CPU clocks) sampled over a few seconds.
+#
+#   sim/hal-timing.sh [AXES] [moving|idle]     (defaults: 100 moving)
+#
+# Expects the project built (BUILD_DIR, default build/) and its modules installed; runs only when
+# no other HAL is up.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${BUILD_DIR:-$here/../build}
+axes=${1:-100}
+mode=${2:-moving}
+rundir=/tmp/lasercnc-hal
+
+mkdir -p "$rundir" && chmod 1777 "$rundir"
+export RTAPI_FIFO_PATH=$rundir/rtapi_fifo
+[ "$(id -u)" -eq 0 ] && export RTAPI_UID=$(id -u halrt)
+if pgrep -x rtapi_app >/dev/null; then
+  echo "A HAL is already running on this machine; stop it first." >&2
+  exit 1
+fi
+for key in 0x48414c32 0x48484c34 0x90280A48; do ipcrm -M $key 2>/dev/null; done
+
+hal=$rundir/timing.hal
+{
+  echo "loadrt motcore NC_joints_num=$axes NC_channel_num=0"
+  echo "loadrt cia402sim count=$axes"
+  echo "addf cia402sim.update nc-thread"
+  echo "addf nc-controller nc-thread"
+  for ((a = 0; a < axes; a++)); do
+    echo "net c$a nc.driveControl.$a.drive-control => cia402sim.$a.control"
+    echo "net s$a cia402sim.$a.status => nc.driveControl.$a.drive-status"
+    echo "net p$a nc.axis.$a.motor-pos-cmd => cia402sim.$a.pos-cmd"
+    echo "net f$a cia402sim.$a.pos-fb => nc.axis.$a.motor-pos-fb"
+  done
+  echo "start"
+} >"$hal"
+
+cleanup() {
+  halcmd stop >/dev/null 2>&1
+  halcmd unload all >/dev/null 2>&1
+  rtapi_app exit >/dev/null 2>&1
+  for _ in $(seq 50); do pgrep -x rtapi_app >/dev/null || break; sleep 0.1; done
+  for key in 0x48414c32 0x48484c34 0x90280A48; do ipcrm -M $key 2>/dev/null; done
+}
+trap cleanup EXIT
+
+halcmd -f "$hal" >"$rundir/timing.log" 2>&1 || { cat "$rundir/timing.log" >&2; exit 1; }
+if [ "$mode" = moving ]; then
+  for ((a = 0; a < axes; a++)); do
+    "$build/sim/nc_post_move" --home 0 "$a" 1000 50 >/dev/null 2>&1 &
+  done
+  sleep 2
+fi
+halcmd setp nc-controller.tmax 0
+for _ in 1 2 3 4 5; do
+  sleep 1
+  echo "time $(halcmd -s getp nc-controller.time)  tmax $(halcmd -s getp nc-controller.tmax)"
+done
+echo "$axes axes, $mode; values in CPU clocks"
+kill $(jobs -p) 2>/dev/null
+wait 2>/dev/null
