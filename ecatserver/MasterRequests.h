@@ -390,6 +390,7 @@ static_assert(offsetof(ec_ioctl_master_t, domain_count) == 8);
 static_assert(offsetof(ec_ioctl_master_t, eoe_handler_count) == 12);
 static_assert(offsetof(ec_ioctl_master_t, phase) == 16);
 static_assert(offsetof(ec_ioctl_master_t, active) == 17);
+static_assert(offsetof(ec_ioctl_master_t, spare) == 18);
 static_assert(offsetof(ec_ioctl_master_t, devices) == 20);
 static_assert(offsetof(ec_ioctl_master_t, num_devices) == 116);
 static_assert(offsetof(ec_ioctl_master_t, tx_count) == 120);
@@ -491,6 +492,7 @@ static_assert(offsetof(ec_ioctl_domain_fmmu_t, data_size) == 24);
 
 static_assert(sizeof(ec_ioctl_slave_state_t) == 4);
 static_assert(offsetof(ec_ioctl_slave_state_t, al_state) == 2);
+static_assert(offsetof(ec_ioctl_slave_state_t, spare) == 3);
 
 static_assert(sizeof(ec_ioctl_slave_sdo_t) == 72);
 static_assert(offsetof(ec_ioctl_slave_sdo_t, sdo_position) == 2);
@@ -512,6 +514,7 @@ static_assert(offsetof(ec_ioctl_config_sync_t, watchdog_mode) == 4);
 static_assert(offsetof(ec_ioctl_config_sync_t, pdo_count) == 8);
 static_assert(offsetof(ec_ioctl_config_sync_t, spare) == 12);
 static_assert(sizeof(ec_ioctl_config_dc_sync_t) == 8);
+static_assert(offsetof(ec_ioctl_config_dc_sync_t, shift_time) == 4);
 
 static_assert(sizeof(ec_ioctl_config_t) == 308);
 static_assert(offsetof(ec_ioctl_config_t, alias) == 4);
@@ -570,15 +573,65 @@ static_assert(offsetof(ec_ioctl_eoe_handler_t, tx_rate) == 40);
 static_assert(offsetof(ec_ioctl_eoe_handler_t, tx_queued_frames) == 44);
 static_assert(offsetof(ec_ioctl_eoe_handler_t, tx_queue_size) == 48);
 
-// The records with a buffer address have the module's 32-bit sizes on a 32-bit build.
-static_assert(sizeof(void *) != 4 || sizeof(ec_ioctl_domain_data_t) == 12);
-static_assert(sizeof(void *) != 4 || sizeof(ec_ioctl_slave_sdo_upload_t) == 24);
-static_assert(sizeof(void *) != 4 || sizeof(ec_ioctl_slave_sdo_download_t) == 20);
-static_assert(sizeof(void *) != 4 || sizeof(ec_ioctl_slave_sii_t) == 12);
-static_assert(sizeof(void *) != 4 || sizeof(ec_ioctl_slave_reg_t) == 16);
-static_assert(sizeof(void *) != 4 || sizeof(ec_ioctl_slave_foe_t) == 60);
-static_assert(sizeof(void *) != 4 || sizeof(ec_ioctl_slave_soe_read_t) == 24);
-static_assert(sizeof(void *) != 4 || sizeof(ec_ioctl_slave_soe_write_t) == 20);
+// The records with a buffer address: the fields up to the address sit where the module has them on
+// every build; the address and what follows it have the module's 32-bit places on a 32-bit build.
+constexpr bool kModulePointerWidth = sizeof(void *) == 4;
+
+static_assert(offsetof(ec_ioctl_domain_data_t, data_size) == 4);
+static_assert(offsetof(ec_ioctl_domain_data_t, target) == 8);
+static_assert(!kModulePointerWidth || sizeof(ec_ioctl_domain_data_t) == 12);
+
+static_assert(offsetof(ec_ioctl_slave_sdo_upload_t, sdo_index) == 2);
+static_assert(offsetof(ec_ioctl_slave_sdo_upload_t, sdo_entry_subindex) == 4);
+static_assert(offsetof(ec_ioctl_slave_sdo_upload_t, target_size) == 8);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_sdo_upload_t, target) == 12);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_sdo_upload_t, data_size) == 16);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_sdo_upload_t, abort_code) == 20);
+static_assert(!kModulePointerWidth || sizeof(ec_ioctl_slave_sdo_upload_t) == 24);
+
+static_assert(offsetof(ec_ioctl_slave_sdo_download_t, sdo_index) == 2);
+static_assert(offsetof(ec_ioctl_slave_sdo_download_t, sdo_entry_subindex) == 4);
+static_assert(offsetof(ec_ioctl_slave_sdo_download_t, complete_access) == 5);
+static_assert(offsetof(ec_ioctl_slave_sdo_download_t, data_size) == 8);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_sdo_download_t, data) == 12);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_sdo_download_t, abort_code) == 16);
+static_assert(!kModulePointerWidth || sizeof(ec_ioctl_slave_sdo_download_t) == 20);
+
+static_assert(offsetof(ec_ioctl_slave_sii_t, offset) == 2);
+static_assert(offsetof(ec_ioctl_slave_sii_t, nwords) == 4);
+static_assert(offsetof(ec_ioctl_slave_sii_t, words) == 8);
+static_assert(!kModulePointerWidth || sizeof(ec_ioctl_slave_sii_t) == 12);
+
+static_assert(offsetof(ec_ioctl_slave_reg_t, emergency) == 2);
+static_assert(offsetof(ec_ioctl_slave_reg_t, address) == 4);
+static_assert(offsetof(ec_ioctl_slave_reg_t, size) == 8);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_reg_t, data) == 12);
+static_assert(!kModulePointerWidth || sizeof(ec_ioctl_slave_reg_t) == 16);
+
+static_assert(offsetof(ec_ioctl_slave_foe_t, offset) == 2);
+static_assert(offsetof(ec_ioctl_slave_foe_t, buffer_size) == 4);
+static_assert(offsetof(ec_ioctl_slave_foe_t, buffer) == 8);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_foe_t, password) == 12);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_foe_t, data_size) == 16);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_foe_t, result) == 20);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_foe_t, error_code) == 24);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_foe_t, file_name) == 28);
+static_assert(!kModulePointerWidth || sizeof(ec_ioctl_slave_foe_t) == 60);
+
+static_assert(offsetof(ec_ioctl_slave_soe_read_t, drive_no) == 2);
+static_assert(offsetof(ec_ioctl_slave_soe_read_t, idn) == 4);
+static_assert(offsetof(ec_ioctl_slave_soe_read_t, mem_size) == 8);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_soe_read_t, data) == 12);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_soe_read_t, data_size) == 16);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_soe_read_t, error_code) == 20);
+static_assert(!kModulePointerWidth || sizeof(ec_ioctl_slave_soe_read_t) == 24);
+
+static_assert(offsetof(ec_ioctl_slave_soe_write_t, drive_no) == 2);
+static_assert(offsetof(ec_ioctl_slave_soe_write_t, idn) == 4);
+static_assert(offsetof(ec_ioctl_slave_soe_write_t, data_size) == 8);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_soe_write_t, data) == 12);
+static_assert(!kModulePointerWidth || offsetof(ec_ioctl_slave_soe_write_t, error_code) == 16);
+static_assert(!kModulePointerWidth || sizeof(ec_ioctl_slave_soe_write_t) == 20);
 
 // ---------------------------------------------------------------------------------------------
 // The requests.

@@ -89,6 +89,27 @@ TEST_F(MasterDeviceTest, OpenReadsTheMasterCount)
     EXPECT_EQ(master.domain_count, 1u);
 }
 
+TEST_F(MasterDeviceTest, OnlyReadWriteOpensForWriting)
+{
+    const struct {
+        MasterDevice::Permissions permissions;
+        bool writable;
+    } table[] = {
+        {MasterDevice::ReadOnly, false},
+        {MasterDevice::ReadWrite, true},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(static_cast<int>(row.permissions));
+        sim->clearLog();
+        MasterDevice device(0);
+        device.open(row.permissions);
+        const std::vector<SimLogEntry> log = sim->log();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front().kind, SimLogEntry::Open);
+        EXPECT_EQ(log.front().writable, row.writable);
+    }
+}
+
 TEST_F(MasterDeviceTest, SecondOpenChangesNothingEvenWithOtherPermissions)
 {
     MasterDevice device(0);

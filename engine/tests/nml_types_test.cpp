@@ -106,6 +106,45 @@ TEST(EmcFormat, ExtensionCommandsHaveCases) {
   }
 }
 
+// Field routines that the format function never reaches still hand over their items: the plugin
+// calls their length and all 900 bytes of the call, CANON_POSITION only x to c.
+TEST(EmcMessages, RoutinesOutsideTheFormatHandOverTheirItems) {
+  EMC_EXEC_PLUGIN_CALL exec;
+  exec.len = 7;
+  std::memset(exec.call, 'c', sizeof exec.call);
+  EMC_IO_PLUGIN_CALL io;
+  io.len = 9;
+  std::memset(io.call, 'i', sizeof io.call);
+  struct {
+    NMLmsg* msg;
+    void (*update)(NMLmsg*, CMS*);
+    int len;
+    char fill;
+  } calls[] = {
+      {&exec, [](NMLmsg* m, CMS* c) { static_cast<EMC_EXEC_PLUGIN_CALL*>(m)->update(c); }, 7, 'c'},
+      {&io, [](NMLmsg* m, CMS* c) { static_cast<EMC_IO_PLUGIN_CALL*>(m)->update(c); }, 9, 'i'},
+  };
+  for (auto& call : calls) {
+    CMS* cms = encoder();
+    call.update(call.msg, cms);
+    // len, then the counted 900 bytes
+    ASSERT_EQ(4 + 4 + 900, cms->get_encoded_msg_size()) << call.fill;
+    const unsigned char* e = static_cast<const unsigned char*>(cms->encoded_data);
+    EXPECT_EQ(call.len, e[3]);
+    EXPECT_EQ(900, e[6] * 256 + e[7]);
+    EXPECT_EQ(std::string(900, call.fill), std::string(reinterpret_cast<const char*>(e + 8), 900));
+  }
+
+  CANON_POSITION pos{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  CMS* cms = encoder();
+  CANON_POSITION_update(cms, &pos);
+  EXPECT_EQ(6 * 8, cms->get_encoded_msg_size());
+  CANON_VECTOR vec{1, 2, 3};
+  cms = encoder();
+  CANON_VECTOR_update(cms, &vec);
+  EXPECT_EQ(3 * 8, cms->get_encoded_msg_size());
+}
+
 TEST(EmcMessages, ConstructionStampsNumberAndNativeSize) {
   EMC_TRAJ_SET_SCALE scale;
   EXPECT_EQ(209, scale.type);

@@ -132,8 +132,11 @@ static_assert(alignof(__IEC_BOOL_t) == 1, "BOOL cells may start at odd offsets")
 static_assert(sizeof(__IEC_BOOL_p) == 8 && offsetof(__IEC_BOOL_p, flags) == 4 && offsetof(__IEC_BOOL_p, fvalue) == 5,
               "BOOL reference");
 static_assert(sizeof(__IEC_SINT_p) == 8 && offsetof(__IEC_SINT_p, fvalue) == 5, "SINT reference");
+static_assert(sizeof(__IEC_USINT_p) == 8 && offsetof(__IEC_USINT_p, fvalue) == 5, "USINT reference");
 static_assert(sizeof(__IEC_INT_p) == 8 && offsetof(__IEC_INT_p, fvalue) == 6, "INT reference");
+static_assert(sizeof(__IEC_UINT_p) == 8 && offsetof(__IEC_UINT_p, fvalue) == 6, "UINT reference");
 static_assert(sizeof(__IEC_WORD_p) == 8 && offsetof(__IEC_WORD_p, fvalue) == 6, "WORD reference");
 static_assert(sizeof(__IEC_DINT_p) == 12 && offsetof(__IEC_DINT_p, fvalue) == 8, "DINT reference");
+static_assert(sizeof(__IEC_UDINT_p) == 12 && offsetof(__IEC_UDINT_p, fvalue) == 8, "UDINT reference");
 static_assert(sizeof(__IEC_REAL_p) == 12 && offsetof(__IEC_REAL_p, fvalue) == 8, "REAL reference");
 static_assert(sizeof(__IEC_LREAL_p) == 16 && offsetof(__IEC_LREAL_p, fvalue) == 8, "LREAL reference");

@@ -8,7 +8,7 @@ CNC_MCONTROL* PlcTOCncMControl = nullptr;
 uint8_t* plc_module_area = nullptr;
 
 #define PLC_DEFINE_LOCATED_POINTER(addr, T) T* __##addr = nullptr;
-PLC_LOCATED_VARIABLES(PLC_DEFINE_LOCATED_POINTER)
+PLC_LOCATED_VARIABLES(PLC_DEFINE_LOCATED_POINTER, PLC_LOCATED_NO_GAP)
 #undef PLC_DEFINE_LOCATED_POINTER
 
 void plc_bind_module_area(void* base) { plc_module_area = static_cast<uint8_t*>(base); }
@@ -20,7 +20,7 @@ void plc_bind_segment(void* base) {
 
 #define PLC_BIND_LOCATED_POINTER(addr, T) \
   __##addr = reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(&ALLMOMERY->pincom) + offsetof(PINMOMERY, ____##addr));
-  PLC_LOCATED_VARIABLES(PLC_BIND_LOCATED_POINTER)
+  PLC_LOCATED_VARIABLES(PLC_BIND_LOCATED_POINTER, PLC_LOCATED_NO_GAP)
 #undef PLC_BIND_LOCATED_POINTER
 
   for (SCOPEMEMORY& channel : ALLMOMERY->scopecom) {

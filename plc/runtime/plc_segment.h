@@ -47,9 +47,10 @@ struct PLCMOMERY {
 // The located variables, one member per variable in the located-variable order.
 struct PINMOMERY {
 #define PLC_PIN_MEMBER(addr, T) T ____##addr;
-  PLC_LOCATED_VARIABLES(PLC_PIN_MEMBER)
+#define PLC_PIN_GAP(after, bytes) uint8_t undeclared_after_##after[bytes];
+  PLC_LOCATED_VARIABLES(PLC_PIN_MEMBER, PLC_PIN_GAP)
+#undef PLC_PIN_GAP
 #undef PLC_PIN_MEMBER
-  uint8_t unlisted[PLC_PINMOMERY_UNLISTED_BYTES];  // located variables not declared yet
 };
 
 // One capture channel record of the capture module.
@@ -92,6 +93,7 @@ static_assert(offsetof(PINMOMERY, ____IX0_0) == 0 && offsetof(PINMOMERY, ____IX0
                   offsetof(PINMOMERY, ____QX0_0) == 20 && offsetof(PINMOMERY, ____ID0_0) == 24 &&
                   offsetof(PINMOMERY, ____ID0_01) == 28,
               "first located variables");
+static_assert(offsetof(PINMOMERY, ____QX8_22) == 3482, "last located variable");
 static_assert(sizeof(SCOPEMEMORY) == 16028, "capture channel record");
 static_assert(offsetof(SCOPEMEMORY, data) == 12 && offsetof(SCOPEMEMORY, readflag) == 16012 &&
                   offsetof(SCOPEMEMORY, readalreadyflag) == 16014 && offsetof(SCOPEMEMORY, typeflag) == 16016 &&
@@ -116,7 +118,7 @@ extern CNC_MCONTROL* PlcTOCncMControl;
 
 // Located-variable pointers (__IX0_0, ...), one per located variable, into PINMOMERY.
 #define PLC_DECLARE_LOCATED_POINTER(addr, T) extern T* __##addr;
-PLC_LOCATED_VARIABLES(PLC_DECLARE_LOCATED_POINTER)
+PLC_LOCATED_VARIABLES(PLC_DECLARE_LOCATED_POINTER, PLC_LOCATED_NO_GAP)
 #undef PLC_DECLARE_LOCATED_POINTER
 
 // Binds every module pointer to the segment at `base` and gives the capture channels their start

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "nc/NC_AxisRef.h"
 #include "plc/runtime/iec_types.h"
 #include "plc/runtime/plc_cell.h"
 
@@ -31,6 +32,26 @@ struct HLAYERARR {
   __ARRAY_OF_LREAL_500 HLAYER1, HLAYER2, HLAYER3, HLAYER4, HLAYER5, HLAYER6, HLAYER7, HLAYER8, HLAYER9;
 };
 
+// 11-element arrays of the resource, one element per general servo axis.
+#define PLC_DECLARE_ARRAY_11(T) \
+  struct __ARRAY_OF_##T##_11 {  \
+    T table[11];                \
+  };
+PLC_DECLARE_ARRAY_11(BOOL)
+PLC_DECLARE_ARRAY_11(INT)
+PLC_DECLARE_ARRAY_11(UINT)
+PLC_DECLARE_ARRAY_11(LREAL)
+
+// Value of a located array: one reference per element, each to its own located variable. The record
+// lies in module memory (plc_module_area); a block reaches it through a ModuleRef.
+#define PLC_DECLARE_LOCATED_ARRAY_11(T) \
+  struct _S__ARRAY_OF_##T##_11 {        \
+    SegmentRef<T> table[11];            \
+  };
+PLC_DECLARE_LOCATED_ARRAY_11(BOOL)
+PLC_DECLARE_LOCATED_ARRAY_11(INT)
+PLC_DECLARE_LOCATED_ARRAY_11(LREAL)
+
 #pragma pack(pop)
 
 static_assert(sizeof(CNC_MCONTROL) == 40000, "CNC_MCONTROL size");
@@ -42,6 +63,24 @@ static_assert(sizeof(HLAYERARR) == 36000, "HLAYERARR size");
 
 PLC_DECLARE_IEC_CELLS(CNC_MCONTROL)
 PLC_DECLARE_IEC_CELLS(HLAYERARR)
+PLC_DECLARE_IEC_CELLS(__ARRAY_OF_BOOL_11)
+PLC_DECLARE_IEC_CELLS(__ARRAY_OF_INT_11)
+PLC_DECLARE_IEC_CELLS(__ARRAY_OF_UINT_11)
+PLC_DECLARE_IEC_CELLS(__ARRAY_OF_LREAL_11)
+typedef IecCell<_S__ARRAY_OF_BOOL_11> __IEC__S__ARRAY_OF_BOOL_11_t;
+typedef IecCell<_S__ARRAY_OF_INT_11> __IEC__S__ARRAY_OF_INT_11_t;
+typedef IecCell<_S__ARRAY_OF_LREAL_11> __IEC__S__ARRAY_OF_LREAL_11_t;
+PLC_DECLARE_IEC_CELLS(AXIS_REF)  // the NC kernel's axis handle, one definition for both sides
 
 static_assert(sizeof(__IEC_CNC_MCONTROL_t) == 40004 && offsetof(__IEC_CNC_MCONTROL_t, flags) == 40000, "M cell");
 static_assert(sizeof(__IEC_HLAYERARR_t) == 36004, "HLAYERARR cell");
+static_assert(sizeof(__IEC_AXIS_REF_t) == 160 && offsetof(__IEC_AXIS_REF_t, flags) == 156, "AXIS_REF cell");
+static_assert(sizeof(__IEC___ARRAY_OF_BOOL_11_t) == 12 && offsetof(__IEC___ARRAY_OF_BOOL_11_t, flags) == 11,
+              "BOOL[11] cell");
+static_assert(sizeof(__IEC___ARRAY_OF_INT_11_t) == 24 && offsetof(__IEC___ARRAY_OF_INT_11_t, flags) == 22,
+              "INT[11] cell");
+static_assert(sizeof(__IEC___ARRAY_OF_UINT_11_t) == 24 && offsetof(__IEC___ARRAY_OF_UINT_11_t, flags) == 22,
+              "UINT[11] cell");
+static_assert(sizeof(__IEC___ARRAY_OF_LREAL_11_t) == 92 && offsetof(__IEC___ARRAY_OF_LREAL_11_t, flags) == 88,
+              "LREAL[11] cell");
+static_assert(offsetof(__IEC__S__ARRAY_OF_INT_11_t, flags) == 44, "located array: 11 references, then the flags");

@@ -47,6 +47,7 @@ TEST_F(Attach, NcSegmentOfTheLoadedKernelIsAttachedAsItIs) {
   EXPECT_EQ(destroyShardMemory(), 0);
   EXPECT_EQ(rt().messages, std::vector<std::string>{"1:disconnect map user/RT shared memory\n"});
   EXPECT_FALSE(registered("motcore"));
+  EXPECT_EQ(NcShmem, nullptr);
   EXPECT_EQ(fake_rtapi::find(301)->users, 1) << "the kernel still holds it";
 }
 
@@ -133,10 +134,14 @@ TEST_F(Attach, ExchangeSegmentIsClearedAtEveryAttach) {
 
   EXPECT_EQ(orvexDisconnectShardMemory(), 0);
   EXPECT_TRUE(rt().registrations.empty());
+  EXPECT_EQ(ambrelplcCncData, nullptr);
   EXPECT_EQ(fake_rtapi::find(116)->users, 1);
 }
 
 TEST_F(Attach, ExchangeFailuresReleaseWhatWasTaken) {
+  rt().fail_init = {"ambrelplcCncData"};
+  EXPECT_EQ(orvexConnectShardMemory(), -1);
+  rt().fail_init.clear();
   rt().fail_new = {116};
   EXPECT_EQ(orvexConnectShardMemory(), -1);
   rt().fail_new.clear();

@@ -6,16 +6,6 @@
 
 namespace {
 
-// A record of AXIS_REF's size and alignment: the cell rule gives 160 bytes with the flags at 156.
-#pragma pack(push, 4)
-struct AxisRefSized {
-  int32_t words[37];
-  double tail;
-};
-#pragma pack(pop)
-static_assert(sizeof(AxisRefSized) == 156, "stand-in");
-static_assert(sizeof(IecCell<AxisRefSized>) == 160 && offsetof(IecCell<AxisRefSized>, flags) == 156, "AXIS_REF cell");
-
 // 30 BOOL members: a 31-byte cell that may start at an odd offset; 10 LREAL: 84 bytes.
 struct Bools30 {
   BOOL b[30];
@@ -35,6 +25,7 @@ TEST(PlcCells, GettersReturnTheCellsPlaceInTheSegment) {
   } cases[] = {
       {"G_BNOINDUCTIVEPIERENABLE", __GET_GLOBAL_G_BNOINDUCTIVEPIERENABLE(), 3107038},
       {"M", __GET_GLOBAL_M(), 3168720},
+      {"AXIS_Z", __GET_GLOBAL_AXIS_Z(), 3246812},
       {"G_DVERSION", __GET_GLOBAL_G_DVERSION(), 3646504},
       {"G_BHMISTART_UP", __GET_GLOBAL_G_BHMISTART_UP(), 3620687},
       {"RESOURCE0 G_BHIGHTF_CLAMPDONE", __GET_GLOBAL_G_BHIGHTF_CLAMPDONE(), 3107036},
@@ -107,6 +98,25 @@ TEST(PlcCells, InitialiserWritesWhateverTheFlagsAndLeavesThem) {
   EXPECT_EQ(seg.get<uint8_t>(3107428 + 4), 0xA5);
 }
 
+// The axis handle is the NC kernel's own AXIS_REF: 156 value bytes, the flags byte at 156 of its cell.
+TEST(PlcCells, AxisRefCellHoldsTheKernelsAxisHandleWithItsFlagsBehindIt) {
+  SegmentBuffer seg(0xA5);
+  const uint32_t cell = 3246812;  // AXIS_Z
+  AXIS_REF none{};
+  none.NCADDR = NC_NO_AXIS;
+  __INIT_GLOBAL_AXIS_Z(&none);
+  EXPECT_EQ(seg.get<int32_t>(cell + 152), 100) << "NCADDR";
+  EXPECT_EQ(seg.get<int32_t>(cell + 0), 0) << "PLCTONC.MASTERID";
+  EXPECT_EQ(seg.get<uint8_t>(cell + 156), 0xA5) << "flags untouched";
+  EXPECT_EQ(__GET_GLOBALFLAGS_AXIS_Z(), 0xA5);
+  EXPECT_EQ(__IS_GLOBAL_AXIS_Z_FORCED(), 0);
+
+  seg.put<uint8_t>(cell + 156, PLC_FLAG_FORCED);
+  seg.put<double>(cell + 20 + 36, 12.5);  // the kernel's mirror: NCTOPLC.ACTPOS
+  EXPECT_EQ(__IS_GLOBAL_AXIS_Z_FORCED(), 2);
+  EXPECT_EQ(__GET_GLOBAL_AXIS_Z()->NCTOPLC.ACTPOS, 12.5) << "reads are not gated";
+}
+
 TEST(PlcCells, LocatedGlobalsReachTheirLocatedVariable) {
   SegmentBuffer seg;
   EXPECT_EQ(static_cast<void*>(__GET_GLOBAL_G_BIZABSEXECUTE()), static_cast<void*>(__IX0_0));
@@ -127,21 +137,33 @@ TEST(PlcCells, LocatedGlobalsReachTheirLocatedVariable) {
   EXPECT_EQ(__IS_GLOBAL_G_BOZABSDONE_FORCED(), 0);
 }
 
-TEST(PlcCells, ModuleReferencesResolveInTheModuleArea) {
+// A located array's record lies in module memory; a block in the segment reaches it by an offset
+// into the module area and each element by its own reference into the located variables. Writes
+// are guarded by the array's own flags byte.
+TEST(PlcCells, LocatedArrayIsReachedThroughTheModuleArea) {
   SegmentBuffer seg;
   struct Area {
-    int32_t pad;
-    SegmentRef<INT> table[11];  // a located array's element references
+    __IEC__S__ARRAY_OF_BOOL_11_t before;
+    __IEC__S__ARRAY_OF_INT_11_t axes;
   };
   static Area area{};
   plc_bind_module_area(&area);
-  area.table[3] = SegmentRef<INT>::of(reinterpret_cast<INT*>(__ID0_0));
+  area.axes.value.table[3] = SegmentRef<INT>::of(reinterpret_cast<INT*>(__ID0_0));
 
-  IecRef<SegmentRef<INT>[11], ModuleRef> ref{};  // a block's reference to the located array
-  ref.value = ModuleRef<SegmentRef<INT>[11]>::of(&area.table);
-  EXPECT_EQ(ref.value.offset, 4u);
-  *(*ref.value)[3] = 42;
+  IecRef<_S__ARRAY_OF_INT_11, ModuleRef> ref{};  // the block's reference, bound by __GET_GLOBAL_
+  ref.value = ModuleRef<_S__ARRAY_OF_INT_11>::of(&area.axes.value);
+  EXPECT_EQ(ref.value.offset, sizeof(area.before));
+  *ref.value->table[3] = 42;
   EXPECT_EQ(seg.get<int16_t>(3713680 + 24), 42);
+
+  IecRef<INT> element{};
+  element.value = ref.value->table[3];
+  area.axes.flags = PLC_FLAG_FORCED;
+  plc_guarded_store(element, area.axes.flags, INT{7});
+  EXPECT_EQ(seg.get<int16_t>(3713680 + 24), 42) << "blocked by the array's flags";
+  area.axes.flags = 0;
+  plc_guarded_store(element, area.axes.flags, INT{7});
+  EXPECT_EQ(seg.get<int16_t>(3713680 + 24), 7);
   plc_bind_module_area(nullptr);
 }
 

@@ -18,6 +18,7 @@ TEST(PlcSegment, BindsEveryModulePointerAtItsOffset) {
   EXPECT_EQ(offset_of(__IL0_1, seg), 3713692u);
   EXPECT_EQ(offset_of(__ID0_0, seg), 3713704u);
   EXPECT_EQ(offset_of(__ID0_01, seg), 3713708u);
+  EXPECT_EQ(offset_of(__QX8_22, seg), 3717162u) << "the last located variable";
   EXPECT_NE(static_cast<void*>(__ID0_0), static_cast<void*>(__ID0_01));
 }
 
