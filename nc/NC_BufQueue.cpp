@@ -27,12 +27,17 @@ bool FollowMode(int m) {
   return m == Mode_FollowIn || m == Mode_FollowOut || m == Mode_LeapFrog || m == Mode_Smooth || m == Mode_FrogSmooth;
 }
 
+// Modes that an immediate command owns (reset, stop, homing, couplings, calibration,
+// self-tuning); the buffered ring never sets them.
+bool CommandMode(int m) {
+  return m == Mode_Reset || m == Mode_Stop || m == Mode_Home || m == Mode_GearIn || m == Mode_GearInMulti ||
+         m == Mode_CamIn || m == Mode_Calibration || m == Mode_SelfTuning || m == Mode_CoupleVel ||
+         m == Mode_RTCalibration;
+}
+
 bool Finite(double x) { return std::isfinite(x); }
 
-VEL_TYPE MoveType(int a) {
-  const int t = NC_TruncI32(NC_Para(a).dData[AxisMoveType]);
-  return (t >= S_CURVE && t <= T_CURVE) ? static_cast<VEL_TYPE>(t) : S_CURVE;
-}
+VEL_TYPE MoveType(int a) { return static_cast<VEL_TYPE>(NC_TruncI32(NC_Para(a).dData[AxisMoveType])); }
 
 // vel-limit: the smaller of v and AxisVeloMax, or AxisDefaultVel when that is not above 0.
 double VelLimit(int a, double v) {
@@ -158,7 +163,14 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
       const Limits l = MoveLimits(a, m, 1.0);
       if (!UsableLimits(l)) return MC_ERROR_AXIS_CONFIG_ERROR;
       if (int r = NC_TargetPositionCheck(a, target)) return r;
-      NC_Plan_Stop(&p.stPlan, l.d, l.j);
+      // Stops over the rest of the running move; the planner replaces the distance.
+      MQ_CmdData cmd{};
+      cmd.type = MQ_Move_Stop;
+      cmd.s = target - p.fDelta - p.fCurSetPos;
+      cmd.a = l.a;
+      cmd.d = l.d;
+      cmd.j = l.j;
+      MQ_Move_Insert(&p.stPlan, &cmd);
       p.fTargetPos = target;
       *mode = Mode_Halt;
       *next = Buf_Position;
@@ -371,9 +383,14 @@ void NC_HandleBufQueue(int a) {
 
   switch (p.iBufSwitchFlag) {
     case Buf_Start: {
-      const int refusal = NC_CheckCmdState(p.iAxisState, e.Type);
+      int refusal = NC_CheckCmdState(p.iAxisState, e.Type);
+      if (refusal == 0 && !AxisCmd_IsBuffered(e.Type)) refusal = MC_ERROR_PARAMETER_NOT_CORRECT;
       if (refusal != 0) {
+        // A refused entry leaves alone the stop, reset, homing or coupling that owns the
+        // axis: that command still runs and answers.
+        const int mode = p.iCurMode;
         NC_BufCmd_Done(a, &e, refusal);
+        if (CommandMode(mode)) p.iCurMode = mode;
         return;
       }
       p.fTrigSetPos = p.fCurSetPos;
@@ -431,8 +448,12 @@ void NC_HandleBufQueue(int a) {
         cmd.type = MQ_Move_MidPeriod;
         cmd.dt = p.stPlan.t_rem;
         cmd.ds = p.stPlan.s_rem;
-        cmd.s = (p.fEndvelBuf > 0 ? NC_GetMaxLimitPos(a) : NC_GetMinLimitPos(a)) - NC_GetAxisSetPos(a);
+        // The velocity move starts where the continuous one ends, s_rem beyond the set
+        // position, and comes to rest at the limit.
+        cmd.s = (p.fEndvelBuf > 0 ? NC_GetMaxLimitPos(a) : NC_GetMinLimitPos(a)) - NC_GetAxisSetPos(a) -
+                p.stPlan.s_rem;
         cmd.v = std::fabs(p.fEndvelBuf);
+        cmd.ve = 0.0;
         MQ_Move_Insert(&p.stPlan, &cmd);
         p.iBufSwitchFlag = Buf_Velocity;
       }

@@ -230,7 +230,8 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
       const NC_FlySaw plan =
           g.SlaveType == MC_GearType_FlySaw_Pos ? NC_GearPos_TypeChoose(a, 5) : NC_GearVel_TypeChoose(a);
       cp.FlySaw = plan;
-      if (!plan.flag) return plan.ErrorID;
+      // No plan: answered at once with the planner's reason (never left without an answer).
+      if (!plan.flag) return plan.ErrorID > 0 ? plan.ErrorID : MC_ERROR_PARAMETER_NOT_CORRECT;
       NC_Reset_MoveQueue(a);
       p.iCurMode = Mode_GearIn;
       TakeSlot(a, slot, e);
@@ -316,6 +317,9 @@ void NC_ClearSingleCmd(int a, int error_id) {
   if (NC_Para(a).dData[AxisType] == 1.0) {
     if (e->Type == AxisCmd_Reset) {
       nc_ring::mark_active(*e);
+      // A reset still running for an earlier slot is replaced by this one: answer it
+      // rather than leave it active for good.
+      NC_CurCmdFeedBack(a, MC_ERROR_COMMANDABORT);
       TakeSlot(a, slot, *e);
       NC_Priv(a).iResetSwitchFlag = 1;
       answer = -1;

@@ -169,11 +169,12 @@ bool NC_SingleControl(int a) {
     NC_Torque_Cycle(a, tq, p.fCurActVel);
     p.iTorqueCmd = NC_TruncI32(tq->setTorque);
 
+    // The follow stop is asked again in every stopping cycle: it answers whether the
+    // following has come to rest.
     MQ_Follow *fw = &p.stFollow;
-    bool follow_rest = false;
     NC_StopOnError(
-        a, &p.iFollowState, [&] { return fw->active; }, [&] { return follow_rest; },
-        [&] { follow_rest = NC_Follow_Stop(a, fw); }, [&] { NC_Follow_Reset(a, fw); });
+        a, &p.iFollowState, [&] { return fw->active; }, [&] { return NC_Follow_Stop(a, fw); },
+        [&] { NC_Follow_Stop(a, fw); }, [&] { NC_Follow_Reset(a, fw); });
     fw->override = ovr;
     MQ_Follow_Cycle(a, fw);
     NC_Pin_axis_t &pin = g_NC.pin->Pin[a];

@@ -8,7 +8,9 @@ namespace {
 
 constexpr double kFar = 1e20;
 
-void Home_Plan(int a, double s, double v) {
+// False, and nothing planned, when the axis's limits cannot carry a move over s: the
+// planner would stand still and report the move done, or never finish it.
+bool Home_Plan(int a, double s, double v) {
   const MC_Axis_para &para = NC_Para(a);
   MQ_CmdData cmd{};
   cmd.type = MQ_Move_Normal;
@@ -17,7 +19,9 @@ void Home_Plan(int a, double s, double v) {
   cmd.a = para.dData[AxisAcc];
   cmd.d = para.dData[AxisDcc];
   cmd.j = para.dData[AxisJerk];
+  if (s != 0.0 && !(cmd.v > 0.0 && cmd.a > 0.0 && cmd.d > 0.0 && cmd.j > 0.0)) return false;
   MQ_Move_Insert(&NC_Priv(a).stPlan, &cmd);
+  return true;
 }
 
 void Home_Stop(int a) { NC_Plan_Stop(&NC_Priv(a).stPlan, NC_Para(a).dData[AxisDcc], NC_Para(a).dData[AxisJerk]); }
@@ -51,25 +55,29 @@ Search SearchCam(int a, bool cam, bool autofind) {
   };
   int &st = p.iHomingSwitchFlag;
   switch (st) {
-    case 0:
+    case 0: {
       if (autofind) p.bIgnorePowerStop = true;
+      bool planned;
       if (cam) {
-        Home_Plan(a, away * back, slow);
+        planned = Home_Plan(a, away * back, slow);
         st = 10;
       } else if (!autofind) {
-        Home_Plan(a, home, fast);
+        planned = Home_Plan(a, home, fast);
         st = 20;
       } else if (!pw.EnablePositive) {
-        Home_Plan(a, -kFar, fast);
+        planned = Home_Plan(a, -kFar, fast);
         st = 200;
       } else if (!pw.EnableNegative) {
-        Home_Plan(a, kFar, fast);
+        planned = Home_Plan(a, kFar, fast);
         st = 300;
       } else {
-        Home_Plan(a, home, fast);
+        planned = Home_Plan(a, home, fast);
         st = 400;
       }
-      return Searching;
+      if (planned) return Searching;
+      Fail(a, MC_ERROR_AXIS_CONFIG_ERROR);
+      return Failed;
+    }
     case 10:  // leaving the cam slowly
       if (error_check()) return Failed;
       if (done) {
@@ -156,9 +164,13 @@ void NC_MoveHome_Module(int a) {
           break;
         case MC_Absolute:
           if (p.iHomingSwitchFlag == 0) {
-            Home_Plan(a, -p.fZeroMotorPosFb * NC_Para(a).dData[AxisOutPutScale] - p.fCurSetPos,
-                      NC_Para(a).dData[HomeFastVelocity]);
-            p.iHomingSwitchFlag = 10;
+            if (Home_Plan(a, -p.fZeroMotorPosFb * NC_Para(a).dData[AxisOutPutScale] - p.fCurSetPos,
+                          NC_Para(a).dData[HomeFastVelocity])) {
+              p.iHomingSwitchFlag = 10;
+            } else {
+              Fail(a, MC_ERROR_AXIS_CONFIG_ERROR);
+              r = Failed;
+            }
           } else if (p.stPlan.done) {
             r = Found;
           } else if (p.iErrorBuf != 0) {
@@ -186,8 +198,9 @@ void NC_MoveHome_Module(int a) {
       }
       p.iMotorCycle = 0;
       p.fCurSetPos = 0.0;
-      p.fZeroMotorPosFb =
-          static_cast<double>(Pin_GetMotorPosFb(a)) - (mode == MC_Absolute ? 0.0 : p.fMotorOffset);
+      // The absolute search has brought the axis to the drive's own zero: that count stays
+      // the reference. Every other mode takes the count where the axis rests.
+      p.fZeroMotorPosFb = mode == MC_Absolute ? 0.0 : static_cast<double>(Pin_GetMotorPosFb(a)) - p.fMotorOffset;
       p.fCurActPos = NC_PosFbCycle(a);
       p.fCurActPos_1 = p.fCurActPos;
       VelComp_Reset(a);
@@ -195,8 +208,10 @@ void NC_MoveHome_Module(int a) {
       break;
     }
     case 2:
-      Home_Plan(a, cmd.Distance, NC_Para(a).dData[HomeFastVelocity]);
-      p.iHomeSwitchFlag = 3;
+      if (Home_Plan(a, cmd.Distance, NC_Para(a).dData[HomeFastVelocity]))
+        p.iHomeSwitchFlag = 3;
+      else
+        Fail(a, MC_ERROR_AXIS_CONFIG_ERROR);
       break;
     case 3:
       if (p.iErrorBuf != 0) {

@@ -19,7 +19,10 @@ double DriveSign(int a) { return NC_Para(a).bData[EncoderDir] ? 1.0 : -1.0; }
 void NC_CountCycle(int a) {
   NC_private_axis_t &p = NC_Priv(a);
   const int64_t r = Pin_GetMotorPosFb(a);
-  const int64_t d = r - p.iLastMotorPosFb;
+  // A reading at the ends of the 64-bit range (a clamped absurd value) must not overflow
+  // the difference: beyond it the jump is far more than half a wrap either way.
+  int64_t d;
+  if (__builtin_sub_overflow(r, p.iLastMotorPosFb, &d)) d = r < 0 ? INT64_MIN : INT64_MAX;
   if (d > kHalfRange)
     p.iMotorCycle -= 1;
   else if (d < -kHalfRange)
@@ -116,8 +119,10 @@ void NC_Output_Module(int a) {
       p.fCurSetPos = p.fCurActPos;
     else
       p.fCurSetPos += p.fCurSetVel * T;
-    const int64_t c = NC_TruncI64(p.fCurSetPos / scale + p.fZeroMotorPosFb + p.fMotorOffset);
-    *pin.fMotorPosCmd = sign * static_cast<double>(PM_OverFlow(c));
+    // The count in the axis's frame, wrapped, then turned into the drive's frame and wrapped
+    // again, so the pin always holds a value of the drive's 32-bit counter.
+    const long long c = PM_OverFlow(NC_TruncI64(p.fCurSetPos / scale + p.fZeroMotorPosFb + p.fMotorOffset));
+    *pin.fMotorPosCmd = static_cast<double>(sign < 0 ? PM_OverFlow(-c) : c);
 
     const double d = p.stPoscmd_n.output - p.fCurActPos;
     double corr = p.iVelAdjustMode == 0 ? d / T : d + p.fCurSetPos - p.fSmithPos;
@@ -136,7 +141,9 @@ void NC_Output_Module(int a) {
   } else {
     p.fCurSetPos = p.fCurActPos;
     p.fSmithPos = 0.0;
-    *pin.fMotorPosCmd = sign * static_cast<double>(Pin_GetMotorPosFb(a));
+    // While the feedback is no number the last good reading stands in for it.
+    const int64_t r = p.bFeedbackFault ? p.iLastMotorPosFb : Pin_GetMotorPosFb(a);
+    *pin.fMotorPosCmd = sign * static_cast<double>(r);
     *pin.fMotorVelCmd = 0.0;
     *pin.sMotorTorqueCmd = 0;
   }

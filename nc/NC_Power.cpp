@@ -1,5 +1,6 @@
 // Drive power of an axis (CiA 402 control word) and encoder-only axes.
 #include "nc/NC_Kernel.h"
+#include "nc/NC_Ring.h"
 
 namespace {
 constexpr uint32_t kReadyToSwitchOn = 0x1, kSwitchedOn = 0x2, kOperationEnabled = 0x4, kFault = 0x8;
@@ -92,10 +93,14 @@ void NC_EncoderAxis_Module(int a) {
       }
       break;
     case 10:
-      if (p.iResetType == 0)
-        rs.Done = 1;
-      else
+      if (p.iResetType == 0) {
+        // The record's request is taken back with the answer; a request still standing
+        // would start the reset over and take Done away again.
+        nc_ring::store_flag(rs.Done, true);
+        nc_ring::store_flag(rs.Execute, false);
+      } else {
         NC_CurCmdFeedBack(a, 0);
+      }
       p.iResetSwitchFlag = 0;
       break;
     default:

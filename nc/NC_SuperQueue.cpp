@@ -44,15 +44,17 @@ void NC_HandleSuperQueue(int a) {
 
   switch (p.iSuperSwitchFlag) {
     case 10: {
-      if (!Finite(e.Distance) || !Finite(e.VelocityDiff) || !Finite(e.Acceleration) || !Finite(e.Deceleration) ||
-          !Finite(e.Jerk)) {
+      // Only the values the command uses: a halt is not refused over a distance it ignores.
+      const bool move = e.Type == AxisCmd_MoveSuperimposed;
+      if (!Finite(e.Deceleration) || !Finite(e.Jerk) ||
+          (move && (!Finite(e.Distance) || !Finite(e.VelocityDiff) || !Finite(e.Acceleration)))) {
         SuperCmd_Done(a, e, MC_ERROR_PARAMETER_NOT_CORRECT);
         return;
       }
       MQ_CmdData cmd{};
       const double dcc = PM_Min_Nonzero(std::fabs(e.Deceleration), para.dData[AxisDcc]);
       const double jerk = PM_Min_Nonzero(std::fabs(e.Jerk), para.dData[AxisJerk]);
-      if (e.Type == AxisCmd_MoveSuperimposed) {
+      if (move) {
         double target;
         const int st = p.iAxisState;
         if (st == MC_Axis_StandStill || st == MC_Axis_SynchronizedMotion)

@@ -40,7 +40,8 @@ void NC_Torque_Cycle(int, NC_Torque_t *tq, double actVel) {
       break;
     }
     case 30:
-      if (std::fabs(s) < dt) {
+      // At zero the stop is over whatever the ramp: a ramp of 0 must not hold it open.
+      if (std::fabs(s) < dt || s == 0.0) {
         tq->isStop = true;
         tq->iSwitchFlag = 0;
         next = 0.0;

@@ -83,8 +83,12 @@ TEST(AxisTypes, TruncatedTypeSelectsTheCycle) {
   EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Disabled);
 }
 
-TEST(StopOnError, PoweredAxisDeceleratesUnpoweredResets) {
-  for (bool powered : {true, false}) {
+TEST(StopOnError, PoweredAxisDeceleratesUnpoweredOrStopLevelResets) {
+  struct Case {
+    bool powered, stop_level;
+  } cases[] = {{true, false}, {false, false}, {true, true}};
+  for (const Case &c : cases) {
+    const bool decelerates = c.powered && !c.stop_level;
     KernelFixture k(1);
     MC_Axis_para &para = k.para(0);
     para.bData[EncoderDir] = 1;
@@ -102,10 +106,13 @@ TEST(StopOnError, PoweredAxisDeceleratesUnpoweredResets) {
     MQ_Move_Insert(&p.stPlan, &move);
     k.cycle(200);
     ASSERT_NEAR(p.stPlan.v_out, 50.0, 1e-6);
-    p.bPower = powered;
+    p.bPower = c.powered;
     p.iErrorBuf = MC_ERROR_AXIS_NO_POWER;  // what the run-state check reports
+    // An error of the level StopTypeInError acts on, with that parameter set, stops at once.
+    p.bErrorLevel = c.stop_level;
+    para.bData[StopTypeInError] = c.stop_level;
     NC_Move_Cycle(0, &p.iPlanState, &p.stPlan, 1.0);
-    if (!powered) {
+    if (!decelerates) {
       EXPECT_EQ(p.stPlan.v_out, 0.0);
       EXPECT_EQ(p.iPlanState, 0);
       continue;
@@ -122,6 +129,34 @@ TEST(StopOnError, PoweredAxisDeceleratesUnpoweredResets) {
     EXPECT_GT(cycles, 40);  // 50/s at 1000/s^2 takes some 50 cycles
     EXPECT_LT(cycles, 200);
     EXPECT_EQ(p.stPlan.v_out, 0.0);
+  }
+}
+
+TEST(StopOnError, FollowingStopsUntilAtRestUnpoweredResets) {
+  for (bool powered : {true, false}) {
+    KernelFixture k(1);
+    k.para(0).bData[EncoderDir] = 1;
+    if (powered) k.power(0);
+    k.cycle(3);
+    NC_private_axis_t &p = k.priv(0);
+    ASSERT_EQ(p.bPower, powered);
+    p.stFollow.active = true;
+    p.iErrorBuf = MC_ERROR_SOFTLIMIT_MAXIMUM;  // what the run-state check reports
+    k.cycle();
+    if (!powered) {
+      EXPECT_FALSE(p.stFollow.active);
+      EXPECT_EQ(p.iFollowState, 0);
+      continue;
+    }
+    EXPECT_EQ(p.iFollowState, 10);
+    // The stop is asked in every stopping cycle whether it has come to rest; once it has,
+    // the following is dropped and the sequence is idle again.
+    for (int i = 0; i < 1000 && p.iFollowState == 10; ++i) {
+      k.cycle();
+      EXPECT_TRUE(p.bStopping);
+    }
+    EXPECT_EQ(p.iFollowState, 0);
+    EXPECT_FALSE(p.stFollow.active);
   }
 }
 

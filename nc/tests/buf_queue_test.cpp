@@ -1,6 +1,7 @@
 // Buffered moves end to end on the kernel: buffer modes, limits, answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "nc/tests/nc_move_fixture.h"
@@ -136,7 +137,8 @@ TEST(BufferedMove, RefusedEntries) {
   } cases[] = {
       {AxisCmd_MoveSuperimposed, 10.0, 1000.0, MC_ERROR_PARAMETER_NOT_CORRECT},
       {AxisCmd_HaltSuperimposed, 10.0, 1000.0, MC_ERROR_PARAMETER_NOT_CORRECT},
-      {99, 10.0, 1000.0, 0},  // refused by the state table? no: admitted, then no move
+      {99, 10.0, 1000.0, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {AxisCmd_Stop, 10.0, 1000.0, MC_ERROR_PARAMETER_NOT_CORRECT},  // an immediate code
       {AxisCmd_Absolute, NAN, 1000.0, MC_ERROR_PARAMETER_NOT_CORRECT},
       {AxisCmd_Absolute, 10.0, 0.0, MC_ERROR_AXIS_CONFIG_ERROR},  // no acceleration limit at all
   };
@@ -145,9 +147,8 @@ TEST(BufferedMove, RefusedEntries) {
     k.para(0).dData[AxisAcc] = c.acc_para;
     const int slot = k.post(0, c.type, 5.0, MC_Buffered, c.vel);
     k.step(2);
-    const int expected = c.type == 99 ? MC_ERROR_PARAMETER_NOT_CORRECT : c.error;
     EXPECT_TRUE(k.entry(0, slot).Error) << c.type;
-    EXPECT_EQ(k.entry(0, slot).ErrorID, expected) << c.type;
+    EXPECT_EQ(k.entry(0, slot).ErrorID, c.error) << c.type;
     EXPECT_EQ(k.hal().Axis[0].BufQueue.RdIdx, 1) << c.type;  // the ring moves on
     EXPECT_TRUE(std::isfinite(k.pins(0).motorPosCmd));
     EXPECT_TRUE(std::isfinite(k.pins(0).motorVelCmd));
@@ -184,6 +185,146 @@ TEST(BufferedMove, ProfileEntries) {
       EXPECT_EQ(k.priv(0).stProfile.Form.PairsNum, 4);  // a ramp to zero appended
     }
   }
+}
+
+TEST(BufferedMove, AdditiveAddsToTheRunningTargetElseToTheSetPosition) {
+  MoveFixture k;
+  k.post(0, AxisCmd_Additive, 4.0);  // at rest: from the set position
+  k.step(400);
+  EXPECT_NEAR(k.set_pos(0), 4.0, 1e-6);
+  k.post(0, AxisCmd_Absolute, 10.0);
+  k.step(5);
+  const int add = k.post(0, AxisCmd_Additive, 5.0, MC_Aborting);  // while moving: from the target
+  k.run_until_answered(0, add);
+  EXPECT_TRUE(k.entry(0, add).Done);
+  EXPECT_NEAR(k.set_pos(0), 15.0, 1e-6);
+}
+
+TEST(BufferedMove, HaltStopsWithItsDecelerationShortOfTheTarget) {
+  MoveFixture k;
+  const int move = k.post(0, AxisCmd_Absolute, 100.0);
+  k.step(300);
+  ASSERT_NEAR(k.priv(0).fCurSetVel, 50.0, 1e-6);
+  Axis_Buf_t h{};
+  h.Type = AxisCmd_Halt;
+  h.BufferMode = MC_Aborting;
+  h.BufData.MovePTP.dcc = 250.0;
+  const int halt = nc_ring::post(k.hal().Axis[0].BufQueue, h);
+  const double at_halt = k.set_pos(0);
+  k.step();
+  EXPECT_EQ(k.entry(0, move).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_DiscreteMotion);
+  const int cycles = k.run_until_answered(0, halt);
+  EXPECT_TRUE(k.entry(0, halt).Done);
+  EXPECT_NEAR(cycles, 200, 30);  // 50/s at 250/s^2
+  EXPECT_NEAR(k.set_pos(0) - at_halt, 5.0, 0.5);
+  EXPECT_NEAR(k.priv(0).fCurSetVel, 0.0, 1e-9);
+  // The acceleration limit of a halt is the axis's, not its deceleration.
+  EXPECT_DOUBLE_EQ(k.priv(0).stPlan.data.a, 1000.0);
+  EXPECT_DOUBLE_EQ(k.priv(0).stPlan.data.d, 250.0);
+}
+
+TEST(BufferedMove, ContinuousMoveGoesOnAtItsEndVelocity) {
+  for (int dir : {MC_Positive_Direction, MC_Negative_Direction}) {
+    MoveFixture k;
+    Axis_Buf_t c{};
+    c.Type = AxisCmd_ContinousRel;
+    c.BufData.MovePTP.pos = dir == MC_Positive_Direction ? 5.0 : -5.0;
+    c.BufData.MovePTP.vel = 40.0;
+    c.BufData.MovePTP.endvel = 20.0;
+    c.BufData.MovePTP.dir = dir;
+    const int slot = nc_ring::post(k.hal().Axis[0].BufQueue, c);
+    k.step(2);
+    EXPECT_EQ(k.priv(0).iBufSwitchFlag, 40) << dir;
+    EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_ContinousMotion);
+    int i = 0;
+    for (; i < 3000 && !k.entry(0, slot).Done; ++i) k.step();
+    ASSERT_TRUE(k.entry(0, slot).Done) << dir;
+    EXPECT_TRUE(k.entry(0, slot).Active);
+    EXPECT_EQ(k.priv(0).iBufSwitchFlag, 60);
+    const double v = dir == MC_Positive_Direction ? 20.0 : -20.0;
+    EXPECT_NEAR(k.priv(0).stPlan.v_out, v, 1e-6);
+    EXPECT_GT(std::fabs(k.set_pos(0)), 5.0);  // past the target without stopping
+    k.step(100);
+    EXPECT_NEAR(k.priv(0).fCurSetVel, v, 1e-6);
+  }
+}
+
+TEST(BufferedMove, ContinuousEndVelocityLeavesRoomToStopBeforeTheLimit) {
+  MoveFixture k;
+  MC_Axis_para &p = k.para(0);
+  p.bData[EnableLimitPos] = 1;
+  p.dData[SWLimitPos] = 10.0;
+  k.priv(0).iHomeFlag = 1;
+  Axis_Buf_t c{};
+  c.Type = AxisCmd_ContinousAbs;
+  c.BufData.MovePTP.pos = 9.9;
+  c.BufData.MovePTP.vel = 80.0;
+  c.BufData.MovePTP.endvel = 80.0;  // needs about 3.2 to stop at 1000/s^2
+  c.BufData.MovePTP.dir = MC_Positive_Direction;
+  const int slot = nc_ring::post(k.hal().Axis[0].BufQueue, c);
+  k.step(2);
+  EXPECT_GT(k.priv(0).fEndvelBuf, 5.0);
+  EXPECT_LT(k.priv(0).fEndvelBuf, 15.0);  // 0.1 of room
+  // Going on at that velocity it comes to rest at the limit within the axis's deceleration;
+  // the planner ends and the entry is answered 51.
+  double v_1 = k.priv(0).fCurSetVel, dv_max = 0.0;
+  for (int i = 0; i < 5000 && !k.entry(0, slot).Error; ++i) {
+    k.step();
+    dv_max = std::max(dv_max, std::fabs(k.priv(0).fCurSetVel - v_1));
+    v_1 = k.priv(0).fCurSetVel;
+  }
+  EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_NEAR(k.set_pos(0), 10.0, 1e-6);
+  EXPECT_LE(dv_max, 1000.0 * 0.001 + 1e-6);
+}
+
+// While a stop, a reset or homing owns the axis, a posted entry is refused and the
+// command that owns the axis still runs to its answer.
+TEST(BufferedMove, EntryRefusedWhileACommandOwnsTheAxisLeavesItRunning) {
+  struct Case {
+    int type;
+    int error;
+  } cases[] = {
+      {AxisCmd_Absolute, MC_ERROR_AXIS_IS_STOPPING},
+      {AxisCmd_Stop, MC_ERROR_PARAMETER_NOT_CORRECT},  // admitted while stopping, but no move
+  };
+  for (const Case &c : cases) {
+    MoveFixture k;
+    k.post(0, AxisCmd_Absolute, 100.0);
+    k.step(300);
+    Axis_Cmd_t stop{};
+    stop.Type = AxisCmd_Stop;
+    stop.CmdData.MoveStop.Dcc = 250.0f;
+    const int s = nc_ring::post(k.hal().Axis[0].CmdQueue, stop);
+    k.step(3);
+    ASSERT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Stopping);
+    const int slot = k.post(0, c.type, 0.0);
+    k.step(2);
+    EXPECT_EQ(k.entry(0, slot).ErrorID, c.error) << c.type;
+    EXPECT_EQ(k.priv(0).iCurMode, Mode_Stop);
+    int i = 0;
+    Axis_Cmd_t &sc = k.hal().Axis[0].CmdQueue.CmdBuf[s];
+    for (; i < 1000 && !sc.Done; ++i) k.step();
+    EXPECT_TRUE(sc.Done) << c.type;
+    EXPECT_NEAR(i, 195, 30);  // still at the stop's own deceleration
+  }
+  // A reset pulsing the drive's fault reset.
+  MoveFixture k;
+  k.pins(0).driveStatus = 0x8;
+  k.step();
+  Axis_Cmd_t reset{};
+  reset.Type = AxisCmd_Reset;
+  const int r = nc_ring::post(k.hal().Axis[0].CmdQueue, reset);
+  k.step(3);
+  ASSERT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Reset);
+  const int slot = k.post(0, AxisCmd_Absolute, 5.0);
+  k.step();
+  EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_AXIS_IS_RESET);
+  k.power(0);  // the fault is gone and the PLC asks for power again
+  k.step(20);
+  EXPECT_TRUE(k.hal().Axis[0].CmdQueue.CmdBuf[r].Done);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_StandStill);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Immediate command intake: admission by axis state, the commands' effects and answers.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <vector>
 
 #include "nc/NC_Ring.h"
 #include "nc/tests/nc_kernel_fixture.h"
@@ -24,8 +26,10 @@ void TakeIn(KernelFixture &k, int a, int state) {
 }
 
 TEST(CmdAdmission, TableOfStatesAndCodes) {
-  // Codes probed in every state: buffered, stop, each immediate one, unknown ones.
-  const int codes[] = {-5, 0, 13, 14, 23, 24, 25, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 99, 100, 101, 102};
+  // Every code from -3 to 105 (buffered, stop, each immediate one, unknown ones) and the
+  // ends of the int range, in every state and some that are none.
+  std::vector<int> codes = {INT_MIN, INT_MAX};
+  for (int c = -3; c <= 105; ++c) codes.push_back(c);
   auto expect = [](int state, int cmd) -> int {
     const bool low = cmd >= 0 && cmd <= 50;
     switch (state) {
@@ -46,7 +50,7 @@ TEST(CmdAdmission, TableOfStatesAndCodes) {
       default: return cmd == 24 ? 124 : (cmd == 54 || cmd == 57) ? 22 : 0;
     }
   };
-  for (int state : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 50, 100, -1, 77})
+  for (int state : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 49, 50, 51, 99, 100, 101, -1, INT_MIN})
     for (int cmd : codes) EXPECT_EQ(NC_CheckCmdState(state, cmd), expect(state, cmd)) << state << " " << cmd;
 }
 
@@ -292,6 +296,241 @@ TEST(CmdIntake, EncoderAxisDrainsItsRings) {
   EXPECT_EQ(k.priv(0).fDelta, 3.0);
   NC_ClearSingleCmd(0, MC_ERROR_AXIS_TYPE_IS_ENCODER);
   EXPECT_EQ(Slot(k, 0, h).ErrorID, MC_ERROR_AXIS_TYPE_IS_ENCODER);
+}
+
+TEST(CmdIntake, ModesTakeTheirCommandsAndAnswerLater) {
+  struct Case {
+    int type, mode;
+  } cases[] = {
+      {AxisCmd_Calibration, Mode_Calibration},
+      {AxisCmd_SelfTuning, Mode_SelfTuning},
+      {AxisCmd_RTCalibration, Mode_RTCalibration},
+      {AxisCmd_CamIn, Mode_CamIn},
+      {AxisCmd_Home, Mode_Home},
+      {AxisCmd_Reset, Mode_Reset},
+  };
+  for (const Case &c : cases) {
+    KernelFixture k(2);
+    k.para(0).dData[FollowVel] = 11.0;
+    k.para(0).dData[FollowAcc] = 22.0;
+    k.para(0).dData[FollowDcc] = 33.0;
+    NC_private_axis_t &p = k.priv(0);
+    p.stCalibration.iMoveSwitchFlag = 9;
+    p.stSelfTuning.iSwitchFlag = 9;
+    p.stSelfTuning.iTuneStop = 9;
+    p.stCouple.iCamRunSwitchFlag = 9;
+    p.stCouple.iCoupleSwitchFlag = 9;
+    p.iHomeSwitchFlag = 9;
+    Axis_Cmd_t e = Cmd(c.type);
+    e.CmdData.MoveCamIn.Master = 1;
+    Post(k, 0, e);  // a slot other than 0: the later answer goes to the right one
+    TakeIn(k, 0, MC_Axis_StandStill);
+    const int slot = Post(k, 0, e);
+    TakeIn(k, 0, c.type == AxisCmd_Reset ? MC_Axis_ErrorStop : MC_Axis_StandStill);
+    EXPECT_EQ(p.iCurMode, c.mode) << c.type;
+    EXPECT_EQ(p.stMove.iCmdIdx, slot) << c.type;
+    EXPECT_TRUE(Slot(k, 0, slot).Active) << c.type;
+    EXPECT_FALSE(Slot(k, 0, slot).Done || Slot(k, 0, slot).Error) << c.type;
+    switch (c.type) {
+      case AxisCmd_Calibration:
+      case AxisCmd_RTCalibration: EXPECT_EQ(p.stCalibration.iMoveSwitchFlag, 0); break;
+      case AxisCmd_SelfTuning:
+        EXPECT_EQ(p.stSelfTuning.iSwitchFlag, 0);
+        EXPECT_EQ(p.stSelfTuning.iTuneStop, 0);
+        EXPECT_EQ(p.stMove.fVel, 11.0);
+        EXPECT_EQ(p.stMove.fAcc, 22.0);
+        EXPECT_EQ(p.stMove.fDcc, 33.0);
+        break;
+      case AxisCmd_CamIn:
+        EXPECT_EQ(p.stCouple.iCamRunSwitchFlag, 0);
+        EXPECT_EQ(p.stCouple.iCoupleSwitchFlag, 0);
+        EXPECT_EQ(p.stCouple.num, 1);
+        EXPECT_EQ(p.stCouple.Master[0], 1);
+        break;
+      case AxisCmd_Home: EXPECT_EQ(p.iHomeSwitchFlag, 0); break;
+      case AxisCmd_Reset: EXPECT_EQ(p.iResetSwitchFlag, 1); break;
+    }
+    NC_CurCmdFeedBack(0, 0);  // the mode ends
+    EXPECT_TRUE(Slot(k, 0, slot).Done) << c.type;
+    EXPECT_FALSE(Slot(k, 0, slot).Active) << c.type;
+  }
+}
+
+TEST(CmdIntake, StopAndResetCancelTheRunningCommandAndFlushTheMoveRings) {
+  for (int type : {AxisCmd_Stop, AxisCmd_Reset}) {
+    KernelFixture k(1);
+    const int cal = Post(k, 0, Cmd(AxisCmd_Calibration));
+    TakeIn(k, 0, MC_Axis_StandStill);
+    Axis_Buf_t move{};
+    move.Type = AxisCmd_Absolute;
+    const int b = nc_ring::post(k.hal().Axis[0].BufQueue, move);
+    Superimposed_ctrl sup{};
+    sup.Type = AxisCmd_MoveSuperimposed;
+    const int su = nc_ring::post(k.hal().Axis[0].SuperQueue, sup);
+    const int slot = Post(k, 0, Cmd(type));
+    TakeIn(k, 0, MC_Axis_Calibration);
+    EXPECT_EQ(Slot(k, 0, cal).ErrorID, MC_ERROR_COMMANDABORT) << type;
+    EXPECT_EQ(k.hal().Axis[0].BufQueue.CmdBuf[b].ErrorID, MC_ERROR_COMMANDABORT) << type;
+    EXPECT_EQ(k.hal().Axis[0].SuperQueue.CmdBuf[su].ErrorID, MC_ERROR_COMMANDABORT) << type;
+    EXPECT_TRUE(nc_ring::empty(k.hal().Axis[0].BufQueue));
+    EXPECT_TRUE(Slot(k, 0, slot).Active) << type;
+    EXPECT_EQ(k.priv(0).stMove.iCmdIdx, slot) << type;
+    EXPECT_EQ(k.priv(0).iCurMode, type == AxisCmd_Stop ? Mode_Stop : Mode_Reset) << type;
+    if (type == AxisCmd_Stop) {
+      EXPECT_EQ(k.priv(0).iCurMode_1, Mode_Calibration);
+    }
+  }
+}
+
+TEST(CmdIntake, GearInTakesTheDynamicLimits) {
+  KernelFixture k(2);
+  k.para(0).dData[AxisAcc] = 100.0;
+  k.para(0).dData[AxisDcc] = 0.0;
+  k.para(0).dData[AxisJerk] = 1000.0;
+  k.priv(0).stCouple.fCalVel_1 = 4.0;
+  Axis_Cmd_t gear = Cmd(AxisCmd_GearIn);
+  MoveGearGeneric_ctrl &g = gear.CmdData.MoveGearGeneric;
+  g.Master = 1;
+  g.RatioNumerator = -1.0;
+  g.RatioDenominator = 4;
+  g.Acc = -50.0;
+  g.Dcc = 70.0;
+  g.Jerk = 0.0;
+  g.SlaveType = MC_GearType_Dynamic;
+  Post(k, 0, gear);
+  TakeIn(k, 0, MC_Axis_Disabled);  // admitted without power
+  const NC_private_axis_t &p = k.priv(0);
+  EXPECT_EQ(p.iCurMode, Mode_GearIn);
+  EXPECT_EQ(p.stMove.fAcc, 50.0);
+  EXPECT_EQ(p.stMove.fDcc, 70.0);
+  EXPECT_EQ(p.stMove.fJerk, 1000.0);
+  EXPECT_EQ(p.stCouple.fCalVel_1, 0.0);
+  EXPECT_EQ(p.stCouple.iSlaveType, MC_GearType_Dynamic);
+  EXPECT_EQ(p.stCouple.num, 1);
+  EXPECT_EQ(p.stCouple.Master[0], 1);
+  EXPECT_EQ(p.stCouple.fGearRatio[0], -0.25);
+  EXPECT_EQ(k.hal().Axis[0].PlcToNc.dPlcSet[PTN_GearRatio1], -0.25);
+}
+
+TEST(CmdIntake, MultiMasterSkipsEmptyPlacesAndPublishesTheRatios) {
+  KernelFixture k(3);
+  Axis_Cmd_t multi = Cmd(AxisCmd_MultiMaster);
+  MoveMultiMaster_ctrl &m = multi.CmdData.MoveMultiMaster;
+  const int masters[] = {100, 2, 100, 1};
+  const int ratios[] = {9, 3, 9, -4};
+  for (int i = 0; i < 4; ++i) {
+    m.Master[i] = masters[i];
+    m.Ratio[i] = ratios[i];
+  }
+  k.priv(0).stCouple.iSlaveType = 2;
+  Post(k, 0, multi);
+  TakeIn(k, 0, MC_Axis_StandStill);
+  const NC_Couple_t &cp = k.priv(0).stCouple;
+  EXPECT_EQ(k.priv(0).iCurMode, Mode_GearInMulti);
+  ASSERT_EQ(cp.num, 2);
+  EXPECT_EQ(cp.Master[0], 2);
+  EXPECT_EQ(cp.Master[1], 1);
+  EXPECT_EQ(cp.fGearRatio[0], 3.0);
+  EXPECT_EQ(cp.fGearRatio[1], -4.0);
+  EXPECT_EQ(cp.iSlaveType, 0);
+  EXPECT_EQ(k.hal().Axis[0].PlcToNc.dPlcSet[PTN_GearRatio1], 3.0);
+  EXPECT_EQ(k.hal().Axis[0].PlcToNc.dPlcSet[PTN_GearRatio2], -4.0);
+}
+
+TEST(CmdIntake, CouplingOutKeepsAMovingAxisUnderTheCoupledVelocity) {
+  struct Case {
+    double vel;
+    bool powered;
+    int mode;
+  } cases[] = {{2.0, true, Mode_CoupleVel}, {-2.0, true, Mode_CoupleVel}, {2.0, false, Mode_IDLE}, {1e-7, true, Mode_IDLE}};
+  for (const Case &c : cases) {
+    KernelFixture k(1);
+    NC_private_axis_t &p = k.priv(0);
+    p.iCurMode = Mode_GearIn;
+    p.bPower = c.powered;
+    p.stCouple.num = 1;
+    p.stCouple.fCalVel = c.vel;
+    p.stCouple.iCoupleVelSwitchFlag = 9;
+    const int slot = Post(k, 0, Cmd(AxisCmd_GearOut));
+    TakeIn(k, 0, MC_Axis_SynchronizedMotion);
+    EXPECT_TRUE(Slot(k, 0, slot).Done);
+    EXPECT_EQ(p.iCurMode, c.mode) << c.vel << " " << c.powered;
+    EXPECT_EQ(p.stCouple.num, 0);
+    if (c.mode == Mode_CoupleVel) {
+      EXPECT_EQ(p.stCouple.fCalVel, c.vel);
+      EXPECT_EQ(p.stCouple.iCoupleVelSwitchFlag, 0);
+    } else {
+      EXPECT_EQ(p.stCouple.fCalVel, 0.0);
+    }
+  }
+}
+
+TEST(CmdIntake, FlyingSawTakesItsLimitsOrIsAnsweredWithThePlannersReason) {
+  KernelFixture k(2);
+  k.para(0).dData[AxisVeloMax] = 40.0;
+  k.para(0).dData[AxisDefaultVel] = 12.0;
+  k.para(0).dData[AxisAcc] = 100.0;
+  k.para(0).dData[AxisDcc] = 200.0;
+  k.para(0).dData[AxisJerk] = 0.0;
+  k.priv(0).iCurMode = Mode_Velocity;
+  for (double vel : {50.0, 0.0}) {
+    Axis_Cmd_t saw = Cmd(AxisCmd_FlyingSaw);
+    MoveGearGeneric_ctrl &g = saw.CmdData.MoveGearGeneric;
+    g.Master = 1;
+    g.RatioNumerator = 3.0;
+    g.RatioDenominator = 2;
+    g.MasterSyncPosition = 7.0;
+    g.SlaveSyncPosition = 8.0;
+    g.Vel = vel;
+    g.Acc = -300.0;
+    g.Dcc = 0.0;
+    g.Jerk = 9.0;
+    g.SlaveType = MC_GearType_FlySaw_Vel;
+    const int slot = Post(k, 0, saw);
+    TakeIn(k, 0, MC_Axis_ContinousMotion);
+    const NC_Couple_t &cp = k.priv(0).stCouple;
+    EXPECT_EQ(cp.fSlaveMaxVel, vel > 0 ? 40.0 : 12.0);
+    EXPECT_EQ(cp.fSlaveMaxAcc, 100.0);
+    EXPECT_EQ(cp.fSlaveMaxDcc, 200.0);
+    EXPECT_EQ(cp.fSlaveMaxJerk, 9.0);
+    EXPECT_EQ(cp.fGearRatio[0], 1.5);
+    EXPECT_EQ(cp.fMasterPos, 7.0);
+    EXPECT_EQ(cp.fSlavePos, 8.0);
+    EXPECT_EQ(cp.iSlaveType, MC_GearType_FlySaw_Vel);
+    const Axis_Cmd_t &e = Slot(k, 0, slot);
+    if (!cp.FlySaw.flag) {  // no plan: answered at once, the axis keeps its mode
+      EXPECT_TRUE(e.Error);
+      EXPECT_GT(e.ErrorID, 0);
+      EXPECT_EQ(e.ErrorID, cp.FlySaw.ErrorID);
+      EXPECT_EQ(k.priv(0).iCurMode, Mode_Velocity);
+    } else {
+      EXPECT_TRUE(e.Active);
+      EXPECT_EQ(k.priv(0).iCurMode, Mode_GearIn);
+    }
+  }
+}
+
+TEST(CmdIntake, EncoderAxisTakesResetsAndLeavesNoneUnanswered) {
+  KernelFixture k(1);
+  k.para(0).dData[AxisType] = 1.0;
+  const int first = Post(k, 0, Cmd(AxisCmd_Reset));
+  NC_ClearSingleCmd(0, MC_ERROR_AXIS_TYPE_IS_ENCODER);
+  EXPECT_TRUE(Slot(k, 0, first).Active);
+  EXPECT_EQ(k.priv(0).stMove.iCmdIdx, first);
+  EXPECT_EQ(k.priv(0).iResetSwitchFlag, 1);
+  // A second reset before the first is done takes over; the first is answered.
+  const int second = Post(k, 0, Cmd(AxisCmd_Reset));
+  NC_ClearSingleCmd(0, MC_ERROR_AXIS_TYPE_IS_ENCODER);
+  EXPECT_EQ(Slot(k, 0, first).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_FALSE(Slot(k, 0, first).Active);
+  EXPECT_TRUE(Slot(k, 0, second).Active);
+  EXPECT_EQ(k.priv(0).stMove.iCmdIdx, second);
+  // Another axis type drains the same entries with the error it is given.
+  k.para(0).dData[AxisType] = 3.0;
+  const int third = Post(k, 0, Cmd(AxisCmd_Reset));
+  NC_ClearSingleCmd(0, MC_ERROR_AXIS_TYPE_IS_GANTRYSLAVE);
+  EXPECT_EQ(Slot(k, 0, third).ErrorID, MC_ERROR_AXIS_TYPE_IS_GANTRYSLAVE);
+  EXPECT_EQ(k.priv(0).stMove.iCmdIdx, second);
 }
 
 }  // namespace

@@ -83,14 +83,18 @@ TEST(ControlPasses, SlaveBelowItsMasterSeesTheMastersNewVelocity) {
   EXPECT_TRUE(k.priv(0).bUpdate);
 }
 
-TEST(ControlPasses, ChainOfInversionsRunsInOneCall) {
-  // 0 <- 1 <- 2 <- ... <- 9: every slave has a lower number than its master.
-  KernelFixture k(10);
-  for (int a = 0; a < 10; ++a) Drive(k, a, 0.0);
-  k.priv(9).fItpVelCmd = 7.0;
-  for (int a = 0; a < 9; ++a) Gear(k, a, {a + 1});
+TEST(ControlPasses, LongestChainOfInversionsRunsInOneCall) {
+  // 0 <- 1 <- 2 <- ... <- 99: every slave has a lower number than its master, so the
+  // call needs 100 passes, one short of the limit.
+  KernelFixture k(100);
+  for (int a = 0; a < 100; ++a) Drive(k, a, 0.0);
+  k.priv(99).fItpVelCmd = 7.0;
+  for (int a = 0; a < 99; ++a) Gear(k, a, {a + 1});
   k.cycle();
-  for (int a = 0; a < 9; ++a) EXPECT_DOUBLE_EQ(k.priv(a).stCouple.fCalVel, 7.0) << a;
+  for (int a = 0; a < 99; ++a) {
+    EXPECT_DOUBLE_EQ(k.priv(a).stCouple.fCalVel, 7.0) << a;
+    EXPECT_EQ(k.priv(a).iErrorCode, 0) << a;
+  }
 }
 
 TEST(ControlPasses, MasterThatNamesNoConfiguredAxisCountsAsReady) {

@@ -28,23 +28,58 @@ TEST(DrivePower, ControlWordSequence) {
   EXPECT_FALSE(k.priv(0).bPower);
 }
 
-TEST(DrivePower, FaultAndTheResetPulse) {
-  KernelFixture k(1);
-  ManagePower_ctrl &pw = k.hal().Axis[0].Special[SpecialCmd_Power].Power;
-  pw.Enable = 1;
-  k.pins(0).driveStatus = 0x8;
-  k.cycle();
-  EXPECT_EQ(pw.ErrorID, MC_ERROR_OPERA_IN_ERROR);
-  EXPECT_FALSE(pw.Enable);
-  EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_OPERA_IN_ERROR);
-  k.priv(0).bDriveReset = true;
-  int with_bit = 0;
-  for (int i = 0; i < 20; ++i) {
+// A reset command on a faulted drive: the fault-reset bit rides on the control word for
+// ten cycles at most, or until the drive drops its fault bit.
+TEST(DrivePower, ResetPulsesTheFaultResetBit) {
+  struct Case {
+    int fault_cycles;  // pulse cycles after which the drive drops its fault bit
+    int with_bit;
+  } cases[] = {{100, 10}, {3, 3}};
+  for (const Case &c : cases) {
+    KernelFixture k(1);
+    ManagePower_ctrl &pw = k.hal().Axis[0].Special[SpecialCmd_Power].Power;
+    pw.Enable = 1;
+    k.pins(0).driveStatus = 0x8;
     k.cycle();
-    if (k.pins(0).driveControl & 128) ++with_bit;
+    EXPECT_EQ(pw.ErrorID, MC_ERROR_OPERA_IN_ERROR);
+    EXPECT_TRUE(pw.Error);
+    EXPECT_FALSE(pw.Enable);  // the request is dropped until the PLC's next scan
+    EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_OPERA_IN_ERROR);
+    EXPECT_EQ(k.pins(0).driveControl, 6u);
+    Axis_Cmd_t reset{};
+    reset.Type = AxisCmd_Reset;
+    const int r = nc_ring::post(k.hal().Axis[0].CmdQueue, reset);
+    int with_bit = 0;
+    for (int i = 0; i < 30; ++i) {
+      k.cycle();
+      if ((k.pins(0).driveControl & 128) && ++with_bit >= c.fault_cycles) k.pins(0).driveStatus = 0x0;
+    }
+    EXPECT_EQ(with_bit, c.with_bit) << c.fault_cycles;
+    EXPECT_FALSE(k.priv(0).bDriveReset);
+    EXPECT_EQ(k.priv(0).fDriveResetCount, 0.0);
+    const bool cleared = c.fault_cycles < 10;
+    const Axis_Cmd_t &answer = k.hal().Axis[0].CmdQueue.CmdBuf[r];
+    EXPECT_EQ(answer.Done != 0, cleared);
+    EXPECT_EQ(answer.ErrorID, cleared ? 0 : MC_ERROR_OPERA_IN_ERROR);
+    EXPECT_EQ(pw.Error != 0, !cleared);
+    EXPECT_EQ(pw.ErrorID, cleared ? 0 : MC_ERROR_OPERA_IN_ERROR);
   }
-  EXPECT_EQ(with_bit, 10);
-  EXPECT_FALSE(k.priv(0).bDriveReset);
+}
+
+TEST(DrivePower, GantryMasterRequestPowersTheDrive) {
+  KernelFixture k(1);
+  k.priv(0).bGantryPowerCmd = true;
+  k.pins(0).driveStatus = 0x7;
+  k.cycle();
+  EXPECT_EQ(k.pins(0).driveControl, 31u);
+  EXPECT_TRUE(k.priv(0).bPower);
+  k.pins(0).driveStatus = 0xF;
+  k.cycle();
+  EXPECT_FALSE(k.priv(0).bGantryPowerCmd);
+  EXPECT_FALSE(k.priv(0).bPower);
+  k.pins(0).driveStatus = 0x7;
+  k.cycle();
+  EXPECT_EQ(k.pins(0).driveControl, 6u);
 }
 
 TEST(EncoderAxis, CountsStepsAcrossTheCounterWrap) {
@@ -79,6 +114,17 @@ TEST(EncoderAxis, RefusesMovesAndServesReset) {
   EXPECT_EQ(k.hal().Axis[0].BufQueue.CmdBuf[b].ErrorID, MC_ERROR_AXIS_TYPE_IS_ENCODER);
   for (int i = 0; i < 5; ++i) k.cycle();
   EXPECT_TRUE(k.hal().Axis[0].CmdQueue.CmdBuf[r].Done);
+  EXPECT_EQ(k.priv(0).iErrorCode, 0);
+
+  // The reset record of the special slots is served too.
+  ManageReset_ctrl &rs = k.hal().Axis[0].Special[SpecialCmd_Reset].Reset;
+  k.priv(0).iErrorCode = 50;
+  rs.Execute = 1;
+  rs.Error = 1;
+  for (int i = 0; i < 6; ++i) k.cycle();
+  EXPECT_TRUE(rs.Done);  // and it stays answered: the kernel takes the request back
+  EXPECT_FALSE(rs.Execute);
+  EXPECT_FALSE(rs.Error);
   EXPECT_EQ(k.priv(0).iErrorCode, 0);
 }
 

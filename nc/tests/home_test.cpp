@@ -1,6 +1,9 @@
 // Homing modes and the homing state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "nc/tests/nc_move_fixture.h"
 
 namespace {
@@ -33,15 +36,20 @@ struct HomeFixture : MoveFixture {
   int slot = -1;
 };
 
+// Modes that take the present position as the reference.
 TEST(Homing, DirectNamesThePresentPoint) {
-  HomeFixture k;
-  k.home(MC_Direct, 0.0, 100.0);
-  k.run(1, 0);
-  EXPECT_TRUE(k.cmd().Done);
-  k.step();
-  EXPECT_DOUBLE_EQ(NC_GetAxisSetPos(0), 100.0);
-  EXPECT_EQ(k.status(0).iState[NTP_HomingState], 1);
-  EXPECT_NEAR(k.status(0).dState[NTP_ActPos], 100.0, 1e-9);
+  for (int mode : {MC_Direct, MC_RefPulse, MC_Block, MC_ForceCalibration, MC_ResetCalibration}) {
+    HomeFixture k;
+    k.home(mode, 0.0, 100.0);
+    k.step();
+    EXPECT_EQ(k.status(0).iState[NTP_HomingState], 2) << mode;  // homing in progress
+    k.run(1, 0);
+    EXPECT_TRUE(k.cmd().Done) << mode;
+    k.step();
+    EXPECT_DOUBLE_EQ(NC_GetAxisSetPos(0), 100.0) << mode;
+    EXPECT_EQ(k.status(0).iState[NTP_HomingState], 1) << mode;
+    EXPECT_NEAR(k.status(0).dState[NTP_ActPos], 100.0, 1e-9) << mode;
+  }
 }
 
 TEST(Homing, DefaultHomingFindsTheCamAndBacksOff) {
@@ -96,6 +104,38 @@ TEST(Homing, FailuresLeaveTheAxisNotHomed) {
   }
 }
 
+TEST(Homing, LimitsThatCannotMoveTheAxisAreRefused) {
+  struct Case {
+    int mode;
+    double distance;
+    int param;  // parameter set to 0
+    bool cam;
+    int error;
+  } cases[] = {
+      {MC_Direct, 1.0, HomeFastVelocity, false, MC_ERROR_AXIS_CONFIG_ERROR},
+      {MC_Direct, 1.0, AxisAcc, false, MC_ERROR_AXIS_CONFIG_ERROR},
+      {MC_DefaultHoming, 0.0, HomeFastVelocity, false, MC_ERROR_AXIS_CONFIG_ERROR},
+      {MC_DefaultHoming, 0.0, HomeSlowVelocity, true, MC_ERROR_AXIS_CONFIG_ERROR},
+      {MC_AutoFind, 0.0, AxisJerk, false, MC_ERROR_AXIS_CONFIG_ERROR},
+      {MC_Direct, 0.0, HomeFastVelocity, false, 0},  // no move needed
+  };
+  for (const Case &c : cases) {
+    HomeFixture k;
+    k.para(0).dData[c.param] = 0.0;
+    k.home(c.mode, c.distance, 3.0);
+    int i = 0;
+    for (; i < 100 && !k.cmd().Done && !k.cmd().Error; ++i) {
+      k.cmd().CmdData.MoveHome.bCalibrationCam = c.cam;
+      k.step();
+    }
+    EXPECT_EQ(k.cmd().ErrorID, c.error) << c.mode << " " << c.param;
+    EXPECT_EQ(k.cmd().Done != 0, c.error == 0) << c.mode << " " << c.param;
+    EXPECT_EQ(k.priv(0).iHomeFlag, c.error == 0 ? 1 : 0);
+    EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE);
+    EXPECT_FALSE(k.priv(0).bIgnorePowerStop);
+  }
+}
+
 TEST(Homing, UnknownModeIsRefused) {
   HomeFixture k;
   for (int mode : {9, -1, 1000}) {
@@ -115,6 +155,82 @@ TEST(Homing, UnHomeClearsTheHomedState) {
   k.home(MC_UnHome);
   k.run(1, 0);
   EXPECT_TRUE(k.cmd().Done);
+  k.step();
+  EXPECT_EQ(k.status(0).iState[NTP_HomingState], 0);
+}
+
+TEST(Homing, CamSearchesFindTheReference) {
+  struct Case {
+    int mode;
+    bool direction, enable_pos;
+    double back, cam_lo, cam_hi;
+    double zero_lo, zero_hi;  // where the reference lands, in axis units
+    double distance;
+  } cases[] = {
+      // Starting on the cam without a back-off distance: unbounded slow back-off (positive).
+      {MC_DefaultHoming, false, true, 0.0, -10.0, 3.0, 3.0, 3.05, 1.0},
+      // Auto-find with the positive end reached: fast negative search, stop on the cam,
+      // then the slow back-off (negative with HomeDirection set) off its far edge; the
+      // distance move stays negative, the positive direction is still blocked.
+      {MC_AutoFind, true, false, 0.0, -20.0, -15.0, -20.05, -20.0, -1.0},
+  };
+  for (const Case &c : cases) {
+    HomeFixture k;
+    k.para(0).bData[HomeDirection] = c.direction;
+    k.para(0).dData[HomeBackDis] = c.back;
+    k.hal().Axis[0].Special[SpecialCmd_Power].Power.EnablePositive = c.enable_pos;
+    k.home(c.mode, c.distance, 10.0);
+    bool ignored = false;
+    int i = 0;
+    for (; i < 20000 && !k.cmd().Done && !k.cmd().Error; ++i) {
+      const double x = k.status(0).dState[NTP_ActPos];
+      k.cmd().CmdData.MoveHome.bCalibrationCam = x >= c.cam_lo && x <= c.cam_hi;
+      k.step();
+      ignored = ignored || k.priv(0).bIgnorePowerStop;
+    }
+    ASSERT_TRUE(k.cmd().Done) << c.mode << " " << k.cmd().ErrorID;
+    k.step();
+    const double zero_units = k.priv(0).fZeroMotorPosFb * 0.001;
+    EXPECT_GT(zero_units, c.zero_lo) << c.mode;
+    EXPECT_LT(zero_units, c.zero_hi) << c.mode;
+    EXPECT_NEAR(NC_GetAxisSetPos(0), 10.0, 1e-9);
+    EXPECT_EQ(k.status(0).iState[NTP_HomingState], 1);
+    EXPECT_EQ(ignored, c.mode == MC_AutoFind);  // direction enables ignored only while auto-find searches
+    EXPECT_FALSE(k.priv(0).bIgnorePowerStop);
+    EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE);
+  }
+}
+
+TEST(Homing, AbsoluteTakesTheDrivesZeroWithoutAJump) {
+  HomeFixture k;
+  k.para(0).bData[EncoderType] = 1;
+  k.para(0).dData[MotorAbsoluteOffset] = 5.0;  // 5000 counts
+  k.priv(0).fZeroMotorPosFb = 3000.0;           // left by an earlier homing
+  k.step(5);
+  k.home(MC_Absolute, 0.0, 7.0);
+  double last = k.pins(0).motorPosCmd, largest = 0.0;
+  for (int i = 0; i < 5000 && !k.cmd().Done && !k.cmd().Error; ++i) {
+    k.step();
+    largest = std::max(largest, std::fabs(k.pins(0).motorPosCmd - last));
+    last = k.pins(0).motorPosCmd;
+  }
+  ASSERT_TRUE(k.cmd().Done) << k.cmd().ErrorID;
+  k.step(3);
+  largest = std::max(largest, std::fabs(k.pins(0).motorPosCmd - last));
+  EXPECT_LE(largest, 51.0);  // never faster than the homing velocity: 50 counts a cycle
+  EXPECT_EQ(k.priv(0).fZeroMotorPosFb, 0.0);
+  EXPECT_NEAR(k.pins(0).motorPosCmd, 5000.0, 1.0);  // at the drive's zero plus the encoder offset
+  EXPECT_NEAR(NC_GetAxisSetPos(0), 7.0, 1e-9);
+  EXPECT_NEAR(k.status(0).dState[NTP_ActPos], 7.0, 1e-3);
+}
+
+TEST(Homing, AbsoluteEncoderCountsAsHomed) {
+  HomeFixture k;
+  EXPECT_EQ(k.status(0).iState[NTP_HomingState], 0);
+  k.para(0).bData[EncoderType] = 1;
+  k.step();
+  EXPECT_EQ(k.status(0).iState[NTP_HomingState], 1);
+  k.para(0).bData[EncoderType] = 0;
   k.step();
   EXPECT_EQ(k.status(0).iState[NTP_HomingState], 0);
 }

@@ -38,6 +38,27 @@ TEST(Feedback, CountsWrapsOfTheDriveCounter) {
   j.pins(0).motorPosFb = 2147483647.0;  // nor is +2^31 back
   j.cycle();
   EXPECT_EQ(j.priv(0).iMotorCycle, 0);
+  j.pins(0).motorPosFb = -2147483000.0;  // up over the end
+  j.cycle();
+  EXPECT_EQ(j.priv(0).iMotorCycle, 1);
+  j.pins(0).motorPosFb = 2147483000.0;  // and back down over it: one wrap down
+  j.cycle();
+  EXPECT_EQ(j.priv(0).iMotorCycle, 0);
+  EXPECT_DOUBLE_EQ(j.priv(0).fCurActPos, 2147483000.0);
+
+  // Readings clamped to the ends of the 64-bit range: the jump between them is counted,
+  // not overflowed.
+  OutputFixture h;
+  h.pins(0).motorPosFb = 1e300;
+  h.cycle();
+  EXPECT_EQ(h.priv(0).iMotorCycle, -1);
+  h.pins(0).motorPosFb = -1e300;
+  h.cycle();
+  EXPECT_EQ(h.priv(0).iMotorCycle, 0);
+  h.pins(0).motorPosFb = 1e300;
+  h.cycle();
+  EXPECT_EQ(h.priv(0).iMotorCycle, -1);
+  EXPECT_TRUE(std::isfinite(h.priv(0).fCurActPos));
 }
 
 TEST(Feedback, DirectionAndOffsets) {
@@ -70,26 +91,41 @@ TEST(Feedback, FeedbackThatIsNoNumberFaultsTheAxisAndKeepsThePosition) {
 }
 
 TEST(Output, DisabledDriveFollowsTheFeedback) {
-  OutputFixture k;
-  k.priv(0).fItpVelCmd = 50.0;  // demanded, but not powered
-  k.priv(0).iTorqueCmd = 7;
-  k.pins(0).motorPosFb = 1234.9;
-  k.cycle();
-  EXPECT_EQ(k.pins(0).motorPosCmd, 1234.0);
-  EXPECT_EQ(k.pins(0).motorVelCmd, 0.0);
-  EXPECT_EQ(k.pins(0).torqueCmd, 0);
-  EXPECT_EQ(k.priv(0).fCurSetPos, k.priv(0).fCurActPos);
-  EXPECT_EQ(k.priv(0).fFollowError, 0.0);
+  // In either counting direction the command is the drive's own reading.
+  for (int dir : {1, 0}) {
+    OutputFixture k;
+    k.para(0).bData[EncoderDir] = dir;
+    k.priv(0).fItpVelCmd = 50.0;  // demanded, but not powered
+    k.priv(0).iTorqueCmd = 7;
+    k.pins(0).motorPosFb = 1234.9;
+    k.cycle();
+    EXPECT_EQ(k.pins(0).motorPosCmd, 1234.0) << dir;
+    EXPECT_EQ(k.pins(0).motorVelCmd, 0.0) << dir;
+    EXPECT_EQ(k.pins(0).torqueCmd, 0) << dir;
+    EXPECT_EQ(k.priv(0).fCurSetPos, k.priv(0).fCurActPos) << dir;
+    EXPECT_EQ(k.priv(0).fFollowError, 0.0) << dir;
+    EXPECT_EQ(k.priv(0).fSmithPos, 0.0) << dir;
+
+    // Feedback that is no number: the command stays at the last good reading.
+    k.pins(0).motorPosFb = NAN;
+    k.cycle();
+    EXPECT_EQ(k.pins(0).motorPosCmd, 1234.0) << dir;
+  }
 }
 
 TEST(Output, SetPositionCountWrapsIntoTheDrivesRange) {
-  OutputFixture k;
-  k.pins(0).motorPosFb = 2147483647.0;
-  k.cycle();
-  k.power(0);
-  k.priv(0).fItpVelCmd = 1.0 / 0.001;  // one count this cycle: 2^31
-  k.cycle();
-  EXPECT_EQ(k.pins(0).motorPosCmd, -2147483648.0);
+  // The count 2^31 goes out as -2^31 in the drive's 32-bit range, whichever way it counts.
+  for (int dir : {1, 0}) {
+    OutputFixture k;
+    k.para(0).bData[EncoderDir] = dir;
+    k.pins(0).motorPosFb = dir ? 2147483647.0 : -2147483647.0;
+    k.cycle();
+    ASSERT_EQ(k.priv(0).fCurActPos, 2147483647.0) << dir;
+    k.power(0);
+    k.priv(0).fItpVelCmd = 1.0 / 0.001;  // one count this cycle: 2^31
+    k.cycle();
+    EXPECT_EQ(k.pins(0).motorPosCmd, -2147483648.0) << dir;
+  }
 }
 
 TEST(Output, CommandsInTheDirectionTheFeedbackIsRead) {
@@ -133,10 +169,103 @@ TEST(Output, AbsoluteEncoderOffsetMovesSetAndActualTogether) {
   k.cycle(3);
   const double lag = k.priv(0).fFollowError;
   const double set = k.priv(0).fCurSetPos;
+  const double act = k.priv(0).fCurActPos;
+  const double cmd = k.pins(0).motorPosCmd;
   k.para(0).dData[MotorAbsoluteOffset] = 5.0;
   k.cycle();
   EXPECT_DOUBLE_EQ(k.priv(0).fCurSetPos, set - 5.0);
+  EXPECT_DOUBLE_EQ(k.priv(0).fCurActPos, act - 5.0);
   EXPECT_DOUBLE_EQ(k.priv(0).fFollowError, lag);
+  EXPECT_EQ(k.pins(0).motorPosCmd, cmd);  // the drive sees no jump
+  k.cycle();
+  EXPECT_DOUBLE_EQ(k.priv(0).fCurActPos, act - 5.0);  // the feedback keeps the offset
+  EXPECT_DOUBLE_EQ(k.priv(0).fCurActVel, 0.0);
+
+  // Switched off again: both positions return, the offset is gone.
+  k.para(0).bData[EncoderType] = 0;
+  k.cycle();
+  EXPECT_DOUBLE_EQ(k.priv(0).fCurActPos, act);
+  EXPECT_DOUBLE_EQ(k.priv(0).fCurSetPos, set);
+  EXPECT_EQ(k.priv(0).fMotorOffset, 0.0);
+  EXPECT_EQ(k.pins(0).motorPosCmd, cmd);
+  k.cycle();
+  EXPECT_DOUBLE_EQ(k.priv(0).fCurActPos, act);
+}
+
+TEST(Output, AdditiveVelocityBySpecialSlot) {
+  struct Case {
+    bool enable;
+    int mode;
+    double expected;
+  } cases[] = {
+      {true, MC_Additive_Vel, 7.0},
+      {true, MC_Additive_Pos, 0.002 / 0.001},
+      {true, 5, 0.0},
+      {false, MC_Additive_Vel, 0.0},
+  };
+  for (const Case &c : cases) {
+    OutputFixture k;
+    ManageVelAdditive_ctrl &add = k.hal().Axis[0].Special[SpecialCmd_VelAddi].VelAdditive;
+    add.Enable = c.enable;
+    add.AdditiveMode = c.mode;
+    add.Velocity = 7.0;
+    add.Distance = 0.002;
+    k.power(0);
+    k.cycle(2);
+    EXPECT_DOUBLE_EQ(k.priv(0).fAdditiveVel, c.expected) << c.mode;
+    EXPECT_DOUBLE_EQ(k.priv(0).fCurSetVel, c.expected) << c.mode;
+  }
+}
+
+// One output step of a powered axis standing at 10 with no demanded velocity, its delay
+// line giving `delayed` and its model at `smith`; the motor velocity command that results.
+struct CorrectionCase {
+  int mode;
+  double setpos, delayed, smith, gain, vmax, velocity;
+};
+
+TEST(Output, VelocityCorrectionModes) {
+  const CorrectionCase cases[] = {
+      {0, 10.0, 10.002, 0.0, 1.0, 1e9, 2.0},              // (delayed - actual) / T
+      {0, 10.0, 10.002, 0.0, 0.5, 1e9, 1.0},              // times the gain
+      {0, 10.0, 12.0, 0.0, 1.0, 1e9, 10.0},               // limited to 10
+      {0, 10.0, 7.0, 0.0, 1.0, 1e9, -10.0},
+      {0, 10.0, 12.0, 0.0, 1.0, 4.0, 4.0},                // then to the velocity limit
+      {1, 10.0, 10.002, 10.5, 1.0, 1e9, 0.002 - 0.5},     // delayed gap plus set - model
+      {2, 10.3, 0.0, 0.0, 1.0, 1e9, 0.3 - 10.0 + 10.0},   // model 0: the following error
+  };
+  for (const CorrectionCase &c : cases) {
+    OutputFixture k;
+    NC_private_axis_t &p = k.priv(0);
+    k.para(0).dData[VelAdjustMode] = c.mode;
+    k.para(0).dData[VelocityFeedForward] = c.gain;
+    k.para(0).dData[AxisVeloMax] = c.vmax;
+    p.iVelAdjustMode = p.iVelAdjustMode_1 = c.mode;
+    p.bPower = true;
+    p.fCurActPos = 10.0;
+    p.fCurSetPos = c.setpos;
+    p.stPoscmd_n.output = c.delayed;
+    p.fSmithPos = c.smith;
+    NC_Output_Module(0);
+    EXPECT_NEAR(k.pins(0).motorVelCmd, c.velocity, 1e-9) << c.mode << " " << c.delayed;
+    const double model = c.mode == 1 ? c.smith + c.velocity * 0.001 : c.smith;
+    EXPECT_NEAR(p.fSmithPos, model, 1e-12) << c.mode;
+  }
+}
+
+TEST(Output, TorqueModeHoldsTheSetPositionAtTheActual) {
+  OutputFixture k;
+  NC_private_axis_t &p = k.priv(0);
+  p.bPower = true;
+  p.iCurMode = Mode_Torque;
+  p.iTorqueCmd = -12;
+  p.fCurActPos = 3.0;
+  p.fCurSetPos = 5.0;
+  p.fPlanVelCmd = 100.0;
+  NC_Output_Module(0);
+  EXPECT_EQ(p.fCurSetPos, 3.0);
+  EXPECT_EQ(p.fFollowError, 0.0);
+  EXPECT_EQ(k.pins(0).torqueCmd, -12);
 }
 
 TEST(Output, VelocityCorrectionModeChangeResetsTheModel) {

@@ -16,17 +16,46 @@ int PostCmd(MoveFixture &k, int type, float dcc = 0.0f) {
 Axis_Cmd_t &Cmd(MoveFixture &k, int slot) { return k.hal().Axis[0].CmdQueue.CmdBuf[slot]; }
 
 TEST(RunState, DirectionEnables) {
+  struct Case {
+    bool pos_enabled, neg_enabled;
+    double vel;
+    int torque;
+    int error;
+  } cases[] = {
+      {false, true, 1.0, 0, MC_ERROR_POSITIVE_NO_ENABLE},  {false, true, 0.0, 3, MC_ERROR_POSITIVE_NO_ENABLE},
+      {false, true, -1.0, 0, 0},                           {true, false, -1.0, 0, MC_ERROR_NEGATIVE_NO_ENABLE},
+      {true, false, 0.0, -3, MC_ERROR_NEGATIVE_NO_ENABLE}, {true, false, 1.0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    MoveFixture k;
+    ManagePower_ctrl &pw = k.hal().Axis[0].Special[SpecialCmd_Power].Power;
+    pw.EnablePositive = c.pos_enabled;
+    pw.EnableNegative = c.neg_enabled;
+    NC_private_axis_t &p = k.priv(0);
+    p.fCurSetVel = c.vel;
+    p.iTorqueCmd = c.torque;
+    EXPECT_EQ(NC_Check_RunState(0), c.error) << c.vel << " " << c.torque;
+    EXPECT_EQ(p.bErrorLevel, c.error != 0);
+    EXPECT_EQ(p.bPowerPosWarn, c.error == MC_ERROR_POSITIVE_NO_ENABLE);
+    EXPECT_EQ(p.bPowerNegWarn, c.error == MC_ERROR_NEGATIVE_NO_ENABLE);
+    EXPECT_EQ(p.iErrorCode, 0);  // reported while the condition holds, not latched
+    p.bIgnorePowerStop = true;  // homing
+    EXPECT_EQ(NC_Check_RunState(0), 0);
+  }
+}
+
+TEST(RunState, CouplingErrorIsLatchedUntilAReset) {
   MoveFixture k;
-  k.hal().Axis[0].Special[SpecialCmd_Power].Power.EnablePositive = 0;
   NC_private_axis_t &p = k.priv(0);
-  p.fCurSetVel = 1.0;
-  EXPECT_EQ(NC_Check_RunState(0), MC_ERROR_POSITIVE_NO_ENABLE);
-  EXPECT_TRUE(p.bErrorLevel);
-  EXPECT_TRUE(p.bPowerPosWarn);
-  p.fCurSetVel = -1.0;
-  EXPECT_EQ(NC_Check_RunState(0), 0);
-  p.fCurSetVel = 1.0;
-  p.bIgnorePowerStop = true;  // homing
+  p.stCouple.AxisError = MC_ERROR_MASTER_CONFIG_ERROR;
+  EXPECT_EQ(NC_Check_RunState(0), MC_ERROR_MASTER_CONFIG_ERROR);
+  EXPECT_FALSE(p.bErrorLevel);
+  p.stCouple.AxisError = 0;
+  EXPECT_EQ(NC_Check_RunState(0), MC_ERROR_MASTER_CONFIG_ERROR);
+  EXPECT_TRUE(p.bErrorLevel);  // a latched error is of the stop level
+  const int slot = PostCmd(k, AxisCmd_Reset);
+  k.step(5);
+  EXPECT_TRUE(Cmd(k, slot).Done);
   EXPECT_EQ(NC_Check_RunState(0), 0);
 }
 
@@ -55,17 +84,29 @@ TEST(RunState, LagAndSoftLimits) {
   EXPECT_EQ(NC_Check_RunState(0), 0);
 
   para.bData[EnableLimitPos] = 1;
+  para.bData[EnableLimitNeg] = 1;
   para.dData[SWLimitPos] = 10.0;
+  para.dData[SWLimitNeg] = -10.0;
   para.dData[SoftLimitTolerance] = 0.1;
   p.iHomeFlag = 1;
   p.fCurActPos = 9.5;
   p.fCurSetVel = 50.0;  // needs about 1.3 to stop at 1000/s^2
   EXPECT_EQ(NC_Check_RunState(0), 0);
-  para.bData[StopInAdvance] = 1;
+  para.bData[StopInAdvance] = 1;  // the stopping point lies beyond the limit
   EXPECT_EQ(NC_Check_RunState(0), MC_ERROR_SOFTLIMIT_MAXIMUM);
-  p.fCurSetVel = -50.0;  // moving away
-  p.fCurActPos = 10.5;
+  EXPECT_FALSE(p.bErrorLevel);
+  p.fCurActPos = -9.5;
+  p.fCurSetVel = -50.0;
+  EXPECT_EQ(NC_Check_RunState(0), MC_ERROR_SOFTLIMIT_MINIMUM);
   para.bData[StopInAdvance] = 0;
+  p.fCurActPos = -10.05;  // within the tolerance
+  EXPECT_EQ(NC_Check_RunState(0), 0);
+  p.fCurActPos = -10.2;
+  EXPECT_EQ(NC_Check_RunState(0), MC_ERROR_SOFTLIMIT_MINIMUM);
+  p.iHomeFlag = 0;  // not homed: no limit
+  EXPECT_EQ(NC_Check_RunState(0), 0);
+  p.iHomeFlag = 1;
+  p.fCurSetVel = 50.0;  // moving away
   EXPECT_EQ(NC_Check_RunState(0), 0);
 }
 
@@ -128,6 +169,99 @@ TEST(Reset, FlushesTheSuperimposedRing) {
   EXPECT_EQ(q.CmdBuf[1].ErrorID, 0);
   EXPECT_EQ(q.RdIdx, 1);
   EXPECT_EQ(q.WdIdx, 1);
+}
+
+TEST(Stop, DuringTorqueControlWaitsForTheTorqueToStop) {
+  MoveFixture k;
+  k.para(0).dData[AxisTorqueMax] = 100.0;
+  Axis_Buf_t t{};
+  t.Type = AxisCmd_Torque;
+  t.BufData.MoveTorque.torque = 5.0;
+  t.BufData.MoveTorque.torqueRamp = 100.0;
+  t.BufData.MoveTorque.vel = 10.0;
+  t.BufData.MoveTorque.dir = MC_Positive_Direction;
+  const int entry = nc_ring::post(k.hal().Axis[0].BufQueue, t);
+  for (int i = 0; i < 500 && !k.entry(0, entry).Done; ++i) k.step();
+  ASSERT_TRUE(k.entry(0, entry).Done);
+  const int stop = PostCmd(k, AxisCmd_Stop);
+  k.step();
+  EXPECT_EQ(k.entry(0, entry).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_EQ(k.priv(0).iStopSwitchFlag, 40);
+  // The torque ramps down first; the stop is answered in the cycle after it has stopped.
+  int cycles = 0, stopped_at = -1;
+  for (; cycles < 500 && !Cmd(k, stop).Done; ++cycles) {
+    if (stopped_at < 0 && k.priv(0).stTorque.isStop) stopped_at = cycles;
+    k.step();
+  }
+  EXPECT_TRUE(Cmd(k, stop).Done);
+  EXPECT_GT(stopped_at, 5);
+  EXPECT_EQ(cycles, stopped_at + 1);
+  EXPECT_EQ(k.pins(0).torqueCmd, 0);
+}
+
+TEST(Stop, ThatMeetsAnAxisErrorIsAnsweredDoneOnceAtRest) {
+  MoveFixture k;
+  k.post(0, AxisCmd_Absolute, 100.0);
+  k.step(300);
+  const int stop = PostCmd(k, AxisCmd_Stop, 100.0f);
+  k.step(5);
+  k.hal().Axis[0].Special[SpecialCmd_Power].Power.EnablePositive = 0;  // error 104 while stopping
+  k.step(2);
+  EXPECT_EQ(k.priv(0).iStopSwitchFlag, 100);
+  EXPECT_FALSE(Cmd(k, stop).Done);
+  for (int i = 0; i < 1000 && !Cmd(k, stop).Done; ++i) k.step();
+  EXPECT_TRUE(Cmd(k, stop).Done);
+  EXPECT_FALSE(Cmd(k, stop).Error);
+  EXPECT_FALSE(k.priv(0).stPlan.active);
+  EXPECT_NEAR(k.priv(0).fCurSetVel, 0.0, 1e-9);
+}
+
+TEST(Reset, FromTheChannelEndsWithoutAnAnswer) {
+  MoveFixture k;
+  NC_private_axis_t &p = k.priv(0);
+  p.iErrorCode = MC_ERROR_AXIS_NO_POWER;
+  p.bItpMode = true;
+  p.iCurMode = Mode_Reset;
+  p.iResetSwitchFlag = 1;
+  p.stMove.iCmdIdx = 0;
+  for (int i = 0; i < 3; ++i) NC_Reset_Module(0);
+  EXPECT_EQ(p.iResetSwitchFlag, 0);
+  EXPECT_EQ(p.iCurMode, Mode_IDLE);
+  EXPECT_EQ(p.iErrorCode, 0);
+  EXPECT_TRUE(p.bGantryReset);
+  EXPECT_FALSE(Cmd(k, 0).Done);
+  EXPECT_FALSE(Cmd(k, 0).Error);
+}
+
+TEST(Reset, AbortsHomingAndFlushesTheRings) {
+  MoveFixture k;
+  NC_private_axis_t &p = k.priv(0);
+  // Homing runs with its command in slot 0.
+  PostCmd(k, AxisCmd_Home);
+  p.iCurMode = Mode_Home;
+  p.iHomeFlag = 1;
+  p.bIgnorePowerStop = true;
+  p.stMove.iCmdIdx = 0;
+  p.stMove.iCmdType = AxisCmd_Home;
+  p.stMove.iCmdBufidx = Cmd(k, 0).iBufidx;
+  nc_ring::mark_active(Cmd(k, 0));
+  k.hal().Axis[0].CmdQueue.RdIdx = 1;
+  MC_Profile_FormQueue &fq = k.hal().Axis[0].FormQueue;
+  fq.RdIdx = 3;
+  fq.WdIdx = 5;
+  const int b1 = k.post(0, AxisCmd_Absolute, 1.0);
+  const int b2 = k.post(0, AxisCmd_Absolute, 2.0);
+  NC_AbortCurCmd(0);
+  NC_Reset_MoveQueue(0);
+  EXPECT_EQ(Cmd(k, 0).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_EQ(p.iHomeFlag, 0);
+  EXPECT_FALSE(p.bIgnorePowerStop);
+  EXPECT_EQ(k.entry(0, b1).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_EQ(k.entry(0, b2).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_EQ(k.hal().Axis[0].BufQueue.RdIdx, k.hal().Axis[0].BufQueue.WdIdx);
+  EXPECT_EQ(fq.RdIdx, 5);
+  EXPECT_EQ(p.iBufSwitchFlag, 0);
+  EXPECT_EQ(k.hal().Axis[0].CmdQueue.RdIdx, 1);  // the command ring is not touched
 }
 
 }  // namespace

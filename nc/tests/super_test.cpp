@@ -64,4 +64,73 @@ TEST(Superimposed, HaltEndsAtRest) {
   EXPECT_NEAR(k.priv(0).stSuperPlan.v_out, 0.0, 1e-9);
 }
 
+TEST(Superimposed, RingIndicesWrapAfterThreeCommands) {
+  MoveFixture k;
+  for (int n = 0; n < 4; ++n) {
+    const int s = PostSuper(k, AxisCmd_MoveSuperimposed, 0.5);
+    EXPECT_EQ(s, n % 3) << n;
+    for (int i = 0; i < 2000 && !Entry(k, s).Done; ++i) k.step();
+    EXPECT_TRUE(Entry(k, s).Done) << n;
+  }
+  EXPECT_EQ(k.hal().Axis[0].SuperQueue.RdIdx, 1);
+  k.step();
+  EXPECT_NEAR(k.set_pos(0), 2.0, 1e-5);  // each move ends within the planner's tolerance
+}
+
+TEST(Superimposed, RefusedAtItsStart) {
+  struct Case {
+    double distance;
+    bool limit_on, enable_pos;
+    double velocity;
+    int error;
+  } cases[] = {
+      {10.0, true, true, 20.0, MC_ERROR_WILLEXCEED_SOFTLIMIT_MAXIMUM},
+      {-10.0, true, true, 20.0, MC_ERROR_WILLEXCEED_SOFTLIMIT_MINIMUM},
+      {1.0, false, false, 20.0, MC_ERROR_POSITIVE_NO_ENABLE},
+      {NAN, false, true, 20.0, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {1.0, false, true, NAN, MC_ERROR_PARAMETER_NOT_CORRECT},
+  };
+  for (const Case &c : cases) {
+    MoveFixture k;
+    k.priv(0).iHomeFlag = 1;
+    k.para(0).bData[EnableLimitPos] = k.para(0).bData[EnableLimitNeg] = c.limit_on;
+    k.para(0).dData[SWLimitPos] = 5.0;
+    k.para(0).dData[SWLimitNeg] = -5.0;
+    k.hal().Axis[0].Special[SpecialCmd_Power].Power.EnablePositive = c.enable_pos;
+    const int s = PostSuper(k, AxisCmd_MoveSuperimposed, c.distance, c.velocity);
+    k.step();
+    EXPECT_EQ(Entry(k, s).ErrorID, c.error) << c.distance;
+    EXPECT_TRUE(Entry(k, s).Error);
+    EXPECT_FALSE(Entry(k, s).Active);
+    EXPECT_FALSE(k.priv(0).bSuperimposeding);
+    EXPECT_EQ(k.hal().Axis[0].SuperQueue.RdIdx, k.hal().Axis[0].SuperQueue.WdIdx);
+    k.step(10);
+    EXPECT_DOUBLE_EQ(k.priv(0).fCurSetPos, 0.0);
+  }
+}
+
+TEST(Superimposed, HaltIgnoresTheDistanceItDoesNotUse) {
+  MoveFixture k;
+  const int s = PostSuper(k, AxisCmd_HaltSuperimposed, NAN);
+  k.step(3);
+  EXPECT_TRUE(Entry(k, s).Done);
+  EXPECT_EQ(Entry(k, s).ErrorID, 0);
+}
+
+TEST(Superimposed, AxisErrorEndsTheRunningEntry) {
+  MoveFixture k;
+  const int s = PostSuper(k, AxisCmd_MoveSuperimposed, 50.0);
+  k.step(100);
+  ASSERT_TRUE(Entry(k, s).Active);
+  k.pins(0).driveStatus = 0xF;  // drive fault: axis error 112
+  int i = 0;
+  for (; i < 10 && !Entry(k, s).Error; ++i) k.step();
+  EXPECT_LE(i, 3);  // raised in the fault cycle, taken up in the next, answered in the one after
+  EXPECT_EQ(Entry(k, s).ErrorID, MC_ERROR_OPERA_IN_ERROR);
+  EXPECT_FALSE(Entry(k, s).Active);
+  EXPECT_FALSE(k.priv(0).bSuperimposeding);
+  EXPECT_EQ(k.priv(0).iSuperSwitchFlag, 0);
+  EXPECT_NEAR(k.priv(0).stSuperPlan.v_out, 0.0, 1e-12);
+}
+
 }  // namespace

@@ -57,6 +57,16 @@ TEST(Torque, StopRampsToZero) {
   EXPECT_EQ(k.tq.iSwitchFlag, 0);
 }
 
+TEST(Torque, StopAtZeroEndsEvenWithoutARamp) {
+  TorqueFixture k;
+  k.start(3.0, 0.0, 100.0);
+  NC_Torque_Cycle(0, &k.tq, 0.0);
+  NC_Torque_Stop(0, &k.tq);
+  NC_Torque_Cycle(0, &k.tq, 0.0);
+  EXPECT_TRUE(k.tq.isStop);
+  EXPECT_EQ(k.tq.iSwitchFlag, 0);
+}
+
 TEST(Torque, VelocityLimitedLawStaysInItsBounds) {
   TorqueFixture k;
   k.start(4.0, 100.0, 100.0, 0.5);
