@@ -1,10 +1,42 @@
-// Path queue of an interpolation channel with its planner.
+// Path queue of an interpolation channel: a ring of path segments (lines and arcs) and the planner that
+// runs one segment at a time along its path length.
 #pragma once
 
+#include <cstdint>
+
 #include "nc/MQ_Plan.h"
+#include "nc/PM_Math.h"
+
+enum E_MotionType : int32_t {
+    MQ_Line = 1,
+    MQ_Circle = 2,  // 0 means no segment
+};
+
+// Geometry of a path segment, by its type.
+union MQ_CartCoords {
+    PmCartLine Line;
+    PmCartCircle Circle;
+};
+
+// One path segment.
+struct MQ_ItpData {
+    int32_t type;    // E_MotionType
+    bool lookahead;  // the start velocity is final; later look-ahead passes begin after this segment
+    MQ_CartCoords Coords;
+    MQ_CmdData move;  // planner command: path length s, start/end velocity v0/ve, limits v, a, d, j
+};
+
+constexpr int MQ_ITP_QUEUE_LEN = 10;  // slots; one always stays empty
 
 struct MQ_ItpQueue {
-  MQ_Plan plan;  // path planner of the channel
+    bool Active;          // a segment is being executed
+    int step_move;        // 0 idle, 10 moving
+    double CurPoint[24];  // point reached in this cycle; x, y, z in elements 0 .. 2
+    int rIdx;             // segment being executed (or next to execute)
+    int wIdx;             // next free slot
+    int laIdx;
+    MQ_ItpData data[MQ_ITP_QUEUE_LEN];
+    MQ_Plan stPlan;  // runs one segment at a time
 };
 
 // Prepares the queue for a channel running with the given cycle period.

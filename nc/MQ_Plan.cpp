@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "nc/MQ_ItpQueue.h"
 #include "nc/PM_Math.h"
 
 namespace {
@@ -124,4 +125,31 @@ void NC_Plan_Stop(MQ_Plan *mq, double d, double j)
     cmd.d = d;
     cmd.j = j;
     MQ_Move_Insert(mq, &cmd);
+}
+
+void MQ_ItpMove_Pos(MQ_ItpQueue *q, double feedrate)
+{
+    MQ_Plan *mq = &q->stPlan;
+    MQ_Move_Cycle(mq, feedrate);
+    const MQ_ItpData *seg = &q->data[q->rIdx];
+    PmCartesian p;
+    if (seg->type == MQ_Circle) {
+        const PmCartCircle *c = &seg->Coords.Circle;
+        // An arc without radius has no angle to run through: it stays at its end point.
+        if (mq->done || !(c->radius > 0.0)) {
+            p = c->end;
+        } else {
+            PM_CirclePoint(c, mq->s_out / c->radius, &p);
+        }
+    } else {
+        const PmCartLine *l = &seg->Coords.Line;
+        if (mq->done) {
+            p = l->end;
+        } else {
+            PM_CartLinePoint(l, mq->s_out, &p);
+        }
+    }
+    q->CurPoint[0] = p.x;
+    q->CurPoint[1] = p.y;
+    q->CurPoint[2] = p.z;
 }

@@ -8,6 +8,8 @@
 #include "nc/NC_Filter.h"
 #include "nc/Plan_Cycle.h"
 
+struct MQ_ItpQueue;
+
 enum E_MQ_MoveType : int32_t {
     MQ_Move_Normal = 0,     // plan a move over distance s
     MQ_Move_Stop = 1,       // stop within the rest of the running move
@@ -56,3 +58,6 @@ void MQ_Move_Reset(MQ_Plan *mq);
 MQ_CmdData MQ_GetCurData(const MQ_Plan *mq);
 // Inserts a stop within the rest of the running move, decelerating with d and jerk j.
 void NC_Plan_Stop(MQ_Plan *mq, double d, double j);
+// One cycle of a channel's path planner with the override, then CurPoint[0..2] = the point reached on the
+// segment at the read index: the point at path length s_out while the planner runs, its end point once done.
+void MQ_ItpMove_Pos(MQ_ItpQueue *q, double feedrate);
