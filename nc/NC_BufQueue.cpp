@@ -35,6 +35,12 @@ bool CommandMode(int m) {
          m == Mode_RTCalibration;
 }
 
+// Modes in which the main planner carries a buffered move.
+bool PlannerMode(int m) {
+  return m == Mode_Absolute || m == Mode_Relative || m == Mode_Additive || m == Mode_Halt || m == Mode_Velocity ||
+         m == Mode_ContAbs || m == Mode_ContRel;
+}
+
 bool Finite(double x) { return std::isfinite(x); }
 
 VEL_TYPE MoveType(int a) { return static_cast<VEL_TYPE>(NC_TruncI32(NC_Para(a).dData[AxisMoveType])); }
@@ -223,7 +229,9 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
     }
     case AxisCmd_Torque: {
       const MoveTorque_ctrl &t = e.BufData.MoveTorque;
-      if (!Finite(t.torque) || !Finite(t.torqueRamp) || !Finite(t.vel)) return MC_ERROR_PARAMETER_NOT_CORRECT;
+      // Without a positive ramp the torque would never reach its target (or run away from it).
+      if (!Finite(t.torque) || !Finite(t.torqueRamp) || !Finite(t.vel) || !(t.torqueRamp > 0.0))
+        return MC_ERROR_PARAMETER_NOT_CORRECT;
       NC_Torque_t &tq = p.stTorque;
       const double tv = VelLimit(a, t.vel);
       if (t.dir == MC_Positive_Direction) {
@@ -343,6 +351,10 @@ void NC_BufCmd_Done(int a, Axis_Buf_t *e, int error_id) {
 void NC_HandleBufQueue(int a) {
   NC_private_axis_t &p = NC_Priv(a);
   MC_Axis_BufQueue &q = NC_Axis(a).BufQueue;
+  // A halt or torque ramp-down left behind by a refused entry (below) ends at rest.
+  if (p.iBufSwitchFlag == Buf_Idle && ((p.iCurMode == Mode_Halt && p.stPlan.done) ||
+                                       (p.iCurMode == Mode_Torque && p.stTorque.isStop)))
+    p.iCurMode = Mode_IDLE;
   const int32_t rd = nc_ring::load_relaxed(q.RdIdx);
   const int32_t wd = nc_ring::load_acquire(q.WdIdx);
   if (!nc_ring::in_range<N>(rd) || !nc_ring::in_range<N>(wd) || rd == wd) return;
@@ -370,11 +382,24 @@ void NC_HandleBufQueue(int a) {
     NC_BufCmd_Done(a, &e, p.iErrorBuf);
     return true;
   };
+  // A refused entry may follow a move or torque it cancelled: the axis must not go on
+  // with it. A move slows to rest as a halt, a torque ramps to zero; idle once at rest.
+  auto refuse = [&](int r) {
+    const int mode = p.iCurMode;
+    NC_BufCmd_Done(a, &e, r);
+    if (PlannerMode(mode) && !p.stPlan.done) {
+      NC_Plan_Stop(&p.stPlan, NC_Para(a).dData[AxisDcc], NC_Para(a).dData[AxisJerk]);
+      p.iCurMode = Mode_Halt;
+    } else if (mode == Mode_Torque && p.stTorque.active) {
+      NC_Torque_Stop(a, &p.stTorque);
+      p.iCurMode = Mode_Torque;
+    }
+  };
   auto initialise = [&] {
     int next = Buf_Idle, mode = p.iCurMode;
     const int r = HandleBuf_Init(a, e, cur, &next, &mode);
     if (r != 0) {
-      NC_BufCmd_Done(a, &e, r);
+      refuse(r);
       return;
     }
     p.iCurMode = mode;
@@ -389,7 +414,7 @@ void NC_HandleBufQueue(int a) {
         // A refused entry leaves alone the stop, reset, homing or coupling that owns the
         // axis: that command still runs and answers.
         const int mode = p.iCurMode;
-        NC_BufCmd_Done(a, &e, refusal);
+        refuse(refusal);
         if (CommandMode(mode)) p.iCurMode = mode;
         return;
       }

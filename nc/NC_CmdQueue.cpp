@@ -56,10 +56,10 @@ void NC_CmdFeedBack(int a, int idx, int error_id) {
     nc_ring::finish_error(e, error_id);
 }
 
-void NC_CurCmdFeedBack(int a, int error_id) {
-  NC_private_move_t &mv = NC_Priv(a).stMove;
+const Axis_Cmd_t *NC_CurCmdSlot(int a) {
+  const NC_private_move_t &mv = NC_Priv(a).stMove;
   const int idx = mv.iCmdIdx;
-  if (idx < 0 || idx >= AXIS_CMD_QUEUE_NUM) return;
+  if (idx < 0 || idx >= AXIS_CMD_QUEUE_NUM) return nullptr;
   MC_Axis_CmdQueue &q = NC_Axis(a).CmdQueue;
   const Axis_Cmd_t &e = q.CmdBuf[idx];
   const int32_t rd = nc_ring::load_relaxed(q.RdIdx);
@@ -68,7 +68,13 @@ void NC_CurCmdFeedBack(int a, int error_id) {
                             nc_ring::distance<AXIS_CMD_QUEUE_NUM>(rd, idx) <
                                 nc_ring::distance<AXIS_CMD_QUEUE_NUM>(rd, wd);
   if (nc_ring::load_flag(e.Active) && e.Type == mv.iCmdType && e.iBufidx == mv.iCmdBufidx && !posted_again)
-    NC_CmdFeedBack(a, idx, error_id);
+    return &e;
+  return nullptr;
+}
+
+void NC_CurCmdFeedBack(int a, int error_id) {
+  NC_private_move_t &mv = NC_Priv(a).stMove;
+  if (NC_CurCmdSlot(a) != nullptr) NC_CmdFeedBack(a, mv.iCmdIdx, error_id);
   mv.iCmdIdx = -1;
 }
 
@@ -153,6 +159,7 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
       if (p.iAxisState == MC_Axis_ErrorStop && mode != MC_UnHome) return MC_ERROR_AXIS_IS_ERRORSTOP;
       p.iCurMode = Mode_Home;
       p.iHomeSwitchFlag = 0;
+      p.stHomeCmd = e.CmdData.MoveHome;
       TakeSlot(a, slot, e);
       return -1;
     }
@@ -308,6 +315,14 @@ void NC_ClearSingleCmd(int a, int error_id) {
     else
       nc_ring::finish_error(*b, error_id);
     nc_ring::pop(bq);
+  }
+  MC_Superimposed_BufQueue &sq = NC_Axis(a).SuperQueue;
+  while (Superimposed_ctrl *s = nc_ring::front(sq)) {
+    if (error_id == 0)
+      nc_ring::finish_done(*s);
+    else
+      nc_ring::finish_error(*s, error_id);
+    nc_ring::pop(sq);
   }
   MC_Axis_CmdQueue &q = NC_Axis(a).CmdQueue;
   Axis_Cmd_t *e = nc_ring::front(q);

@@ -143,7 +143,10 @@ void NC_MoveHome_Module(int a) {
   NC_private_axis_t &p = NC_Priv(a);
   const int idx = p.stMove.iCmdIdx;
   if (idx < 0 || idx >= AXIS_CMD_QUEUE_NUM) return;
-  const MoveHome_ctrl &cmd = NC_Axis(a).CmdQueue.CmdBuf[idx].CmdData.MoveHome;
+  // The command as taken; only the cam signal is read from its slot, and only while the
+  // slot still holds the command (the PLC keeps it current there).
+  MoveHome_ctrl &cmd = p.stHomeCmd;
+  if (const Axis_Cmd_t *slot = NC_CurCmdSlot(a)) cmd.bCalibrationCam = slot->CmdData.MoveHome.bCalibrationCam;
   const int mode = cmd.HomingMode;
   switch (p.iHomeSwitchFlag) {
     case 0:

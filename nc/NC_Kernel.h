@@ -80,6 +80,8 @@ void NC_CmdFeedBack(int a, int idx, int error_id);
 // Answers the running command (slot stMove.iCmdIdx), but only while that slot still
 // holds it: still active, same code and producer index, not posted again.
 void NC_CurCmdFeedBack(int a, int error_id);
+// The slot of the running command while it still holds it (as above), else nullptr.
+const Axis_Cmd_t *NC_CurCmdSlot(int a);
 // Drains the rings of an axis that takes no moves.
 void NC_ClearSingleCmd(int a, int error_id);
 // Cancels the running command (51) and flushes the move rings.

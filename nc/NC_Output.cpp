@@ -143,7 +143,7 @@ void NC_Output_Module(int a) {
     p.fSmithPos = 0.0;
     // While the feedback is no number the last good reading stands in for it.
     const int64_t r = p.bFeedbackFault ? p.iLastMotorPosFb : Pin_GetMotorPosFb(a);
-    *pin.fMotorPosCmd = sign * static_cast<double>(r);
+    Pin_SetMotorPosMirror(a, r);
     *pin.fMotorVelCmd = 0.0;
     *pin.sMotorTorqueCmd = 0;
   }

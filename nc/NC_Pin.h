@@ -68,3 +68,8 @@ int64_t Pin_GetMotorPosCmd(int a);
 int64_t Pin_GetMotorPosFb(int a);
 int Pin_GetHeightCap(int a);
 void Pin_SetMotorPosCmd(int a, int64_t v);
+// The position command pin holding a count of the axis's frame mirrored back to the drive:
+// written in the drive's frame (EncoderDir sign, as the feedback is read), read back in the
+// axis's frame.
+void Pin_SetMotorPosMirror(int a, int64_t count);
+int64_t Pin_GetMotorPosMirror(int a);

@@ -108,11 +108,15 @@ void NC_EncoderAxis_Module(int a) {
   }
 
   // Position from the counter, one cycle behind it; the motor position command pin keeps
-  // the count of the previous cycle.
-  const double scale = NC_Para(a).dData[AxisOutPutScale];
+  // the count of the previous cycle, mirrored back to the drive in its own frame.
+  // A scale of 0 is taken as the smallest one a parameter write stores.
+  const double raw_scale = NC_Para(a).dData[AxisOutPutScale];
+  const double scale = raw_scale == 0.0 ? 0.0001 : raw_scale;
   const int64_t c = Pin_GetMotorPosFb(a);
-  const int64_t prev = NC_TruncI64(*pin.fMotorPosCmd);
-  int64_t step = c - prev;
+  const int64_t prev = Pin_GetMotorPosMirror(a);
+  // A reading clamped to the ends of the 64-bit range must not overflow the difference.
+  int64_t step;
+  if (__builtin_sub_overflow(c, prev, &step)) step = c < 0 ? INT64_MIN : INT64_MAX;
   if (step > 2147483648LL)
     step -= 4294967296LL;
   else if (step < -2147483648LL)
@@ -120,6 +124,6 @@ void NC_EncoderAxis_Module(int a) {
   p.fCurSetPos = static_cast<double>(prev) * scale;
   p.fCurActPos = p.fCurSetPos;
   p.fCurSetVel = static_cast<double>(step) * scale / g_NC.ServoPeriod;
-  *pin.fMotorPosCmd = static_cast<double>(c);
+  Pin_SetMotorPosMirror(a, c);
   *pin.fMotorVelCmd = p.fCurSetVel / scale;
 }

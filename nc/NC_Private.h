@@ -10,6 +10,7 @@
 #include "nc/NC_Calibration.h"
 #include "nc/NC_Couple.h"
 #include "nc/NC_Filter.h"
+#include "nc/NC_Motion.h"
 #include "nc/NC_Profile.h"
 #include "nc/NC_SelfTuning.h"
 #include "nc/NC_Torque.h"
@@ -94,6 +95,7 @@ struct NC_private_axis_t {
   MQ_Follow stFollow;
   NC_Couple_t stCouple;
   NC_private_move_t stMove;
+  MoveHome_ctrl stHomeCmd;  // the running home command, copied when it was taken
   NC_Calibration_t stCalibration;
   NC_SelfTuning_t stSelfTuning;
   NC_Torque_t stTorque;

@@ -56,6 +56,71 @@ TEST(BufferedMove, AbortingEntryCancelsTheRunningOneWithoutAVelocityStep) {
   EXPECT_NEAR(k.set_pos(0), 20.0, 1e-9);
 }
 
+TEST(BufferedMove, AbortingEntryRefusedAtSetupStopsTheMoveItCancelled) {
+  MoveFixture k;
+  const int first = k.post(0, AxisCmd_Absolute, 100.0);
+  k.step(300);
+  ASSERT_GT(k.priv(0).fCurSetVel, 40.0);
+  const int second = k.post(0, AxisCmd_Absolute, NAN, MC_Aborting);  // refused: no target
+  k.step();
+  EXPECT_EQ(k.entry(0, first).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_EQ(k.entry(0, second).ErrorID, MC_ERROR_PARAMETER_NOT_CORRECT);
+  // The axis slows down at its deceleration, reported as moving, and then stands still
+  // short of the cancelled target.
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_DiscreteMotion);
+  int i = 0;
+  for (; i < 2000 && k.priv(0).fCurSetVel > 0.0; ++i) k.step();
+  EXPECT_LT(i, 200);
+  k.step();
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_StandStill);
+  EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE);
+  const double rest = k.set_pos(0);
+  EXPECT_LT(rest, 50.0);
+  k.step(100);
+  EXPECT_DOUBLE_EQ(k.set_pos(0), rest);
+  // The axis takes the next move as usual.
+  const int third = k.post(0, AxisCmd_Absolute, 10.0);
+  k.run_until_answered(0, third);
+  EXPECT_TRUE(k.entry(0, third).Done);
+  EXPECT_NEAR(k.set_pos(0), 10.0, 1e-9);
+}
+
+int PostTorque(MoveFixture &k, double ramp, int mode) {
+  Axis_Buf_t e{};
+  e.Type = AxisCmd_Torque;
+  e.BufferMode = mode;
+  e.BufData.MoveTorque.torque = 5.0;
+  e.BufData.MoveTorque.torqueRamp = ramp;
+  e.BufData.MoveTorque.vel = 10.0;
+  e.BufData.MoveTorque.dir = MC_Positive_Direction;
+  return nc_ring::post(k.hal().Axis[0].BufQueue, e);
+}
+
+TEST(BufferedMove, TorqueEntryWithoutAPositiveRampIsRefused) {
+  for (double ramp : {0.0, -5.0, static_cast<double>(INFINITY)}) {
+    MoveFixture k;
+    const int slot = PostTorque(k, ramp, MC_Buffered);
+    k.step(2);
+    EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_PARAMETER_NOT_CORRECT) << ramp;
+    EXPECT_NE(k.priv(0).iCurMode, Mode_Torque) << ramp;
+  }
+
+  // Refused while replacing a running torque: that torque ramps down rather than stay.
+  MoveFixture k;
+  k.para(0).dData[AxisTorqueMax] = 100.0;
+  const int first = PostTorque(k, 1000.0, MC_Buffered);
+  k.step(20);
+  ASSERT_DOUBLE_EQ(k.priv(0).stTorque.setTorque, 5.0);
+  const int second = PostTorque(k, 0.0, MC_Aborting);
+  k.step();
+  EXPECT_EQ(k.entry(0, first).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_EQ(k.entry(0, second).ErrorID, MC_ERROR_PARAMETER_NOT_CORRECT);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_ContinousMotion);
+  k.step(20);
+  EXPECT_DOUBLE_EQ(k.priv(0).stTorque.setTorque, 0.0);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_StandStill);
+}
+
 TEST(BufferedMove, BufferedAbortingBufferedBehindARunningMove) {
   MoveFixture k;
   const int running = k.post(0, AxisCmd_Absolute, 50.0);

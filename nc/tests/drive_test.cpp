@@ -1,6 +1,8 @@
 // Drive power (CiA 402 control word) and encoder-only axes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "nc/tests/nc_move_fixture.h"
 
 namespace {
@@ -98,6 +100,68 @@ TEST(EncoderAxis, CountsStepsAcrossTheCounterWrap) {
   EXPECT_DOUBLE_EQ(k.priv(0).fCurSetPos, 0.0);     // one cycle behind the counter
   EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_EncoderAxis);
   EXPECT_DOUBLE_EQ(k.status(0).dState[NTP_SetVelo], 1000.0);
+}
+
+TEST(EncoderAxis, MirrorsTheCountBackInTheDrivesFrame) {
+  // The command pin carries the drive's own count, as for a drive that is switched off.
+  for (int dir : {1, 0}) {
+    KernelFixture k(1);
+    k.para(0).dData[AxisType] = 1.0;
+    k.para(0).bData[EncoderDir] = dir;
+    k.para(0).dData[AxisOutPutScale] = 0.001;
+    k.pins(0).motorPosFb = 1000.0;
+    k.cycle();
+    EXPECT_DOUBLE_EQ(k.pins(0).motorPosCmd, 1000.0) << dir;
+    k.pins(0).motorPosFb = 1500.0;
+    k.cycle();
+    const double sign = dir ? 1.0 : -1.0;
+    EXPECT_DOUBLE_EQ(k.pins(0).motorPosCmd, 1500.0) << dir;
+    EXPECT_DOUBLE_EQ(k.priv(0).fCurSetPos, sign * 1.0) << dir;       // the previous count
+    EXPECT_DOUBLE_EQ(k.priv(0).fCurSetVel, sign * 500.0) << dir;     // 500 counts in 1 ms
+  }
+}
+
+TEST(EncoderAxis, AbsurdReadingsAndAZeroScaleGiveNumbers) {
+  KernelFixture k(1);
+  k.para(0).dData[AxisType] = 1.0;
+  k.para(0).bData[EncoderDir] = 1;
+  k.para(0).dData[AxisOutPutScale] = 0.001;
+  k.pins(0).motorPosFb = -1000.0;
+  k.cycle();
+  // A reading clamped to the top of the range is a huge step up, never a wrapped one.
+  k.pins(0).motorPosFb = 1e300;
+  k.cycle();
+  EXPECT_GT(k.priv(0).fCurSetVel, 0.0);
+  k.pins(0).motorPosFb = -1e300;
+  k.cycle();
+  EXPECT_LT(k.priv(0).fCurSetVel, 0.0);
+
+  // A zeroed scale counts like the smallest scale a parameter write stores.
+  k.para(0).dData[AxisOutPutScale] = 0.0;
+  k.pins(0).motorPosFb = 0.0;
+  k.cycle();
+  k.pins(0).motorPosFb = 10.0;
+  k.cycle();
+  EXPECT_NEAR(k.pins(0).motorVelCmd, 10.0 / 0.001, 1e-6);  // counts per second
+  EXPECT_NEAR(k.priv(0).fCurSetVel, 10.0 * 0.0001 / 0.001, 1e-9);
+  EXPECT_TRUE(std::isfinite(k.status(0).dState[NTP_SetVelo]));
+}
+
+TEST(EncoderAxis, AnswersSuperimposedEntries) {
+  KernelFixture k(1);
+  k.para(0).dData[AxisType] = 1.0;
+  MC_Superimposed_BufQueue &q = k.hal().Axis[0].SuperQueue;
+  Superimposed_ctrl s{};
+  s.Type = AxisCmd_MoveSuperimposed;
+  s.Distance = 1.0;
+  const int first = nc_ring::post(q, s);
+  const int second = nc_ring::post(q, s);
+  k.cycle();
+  EXPECT_EQ(q.CmdBuf[first].ErrorID, MC_ERROR_AXIS_TYPE_IS_ENCODER);
+  EXPECT_EQ(q.CmdBuf[second].ErrorID, MC_ERROR_AXIS_TYPE_IS_ENCODER);
+  EXPECT_TRUE(q.CmdBuf[second].Error);
+  EXPECT_FALSE(q.CmdBuf[second].Active);
+  EXPECT_EQ(q.RdIdx, q.WdIdx);
 }
 
 TEST(EncoderAxis, RefusesMovesAndServesReset) {

@@ -52,6 +52,28 @@ TEST(Homing, DirectNamesThePresentPoint) {
   }
 }
 
+TEST(Homing, RunsTheCommandAsTakenWhenItsSlotIsReused) {
+  HomeFixture k;
+  k.home(MC_Direct, 10.0, 100.0);
+  k.step();
+  ASSERT_EQ(k.priv(0).iCurMode, Mode_Home);
+  // The PLC fills the slot with another command while homing runs.
+  Axis_Cmd_t other{};
+  other.Type = AxisCmd_Halt;
+  other.iBufidx = 7;
+  other.CmdData.MoveHome.HomingMode = MC_UnHome;
+  other.CmdData.MoveHome.Distance = 1e6;
+  other.CmdData.MoveHome.Position = -1.0;
+  k.cmd() = other;
+  int i = 0;
+  for (; i < 5000 && k.priv(0).iCurMode == Mode_Home; ++i) k.step();
+  ASSERT_LT(i, 5000);
+  EXPECT_EQ(k.priv(0).iHomeFlag, 1);
+  EXPECT_NEAR(k.priv(0).fCurSetPos, 10.0, 1e-9);
+  EXPECT_NEAR(NC_GetAxisSetPos(0), 100.0, 1e-9);
+  EXPECT_FALSE(k.cmd().Done);  // the answer does not go to the other command
+}
+
 TEST(Homing, DefaultHomingFindsTheCamAndBacksOff) {
   HomeFixture k;
   k.para(0).bData[HomeDirection] = 1;  // search positive
