@@ -9,8 +9,8 @@
 #   project_unit_test(NAME <test> SOURCES ... [LIBS ...] [INCLUDES ...])
 #       GoogleTest executable registered with CTest (label "unit"); runs under the sanitizers when enabled.
 #   project_hal_test(NAME <test> SOURCES ... [LIBS ...] [MODULES <component> ...])
-#       GoogleTest executable that drives the real HAL (label "hal"); CTest runs these one at a time
-#       after the modules are installed.
+#       GoogleTest executable (ULAPI, linked to the HAL library) that drives the real HAL (label "hal");
+#       CTest runs these one at a time after the modules are installed.
 #   project_bench(NAME <bench> SOURCES ... [LIBS ...] [INCLUDES ...])
 #       Google Benchmark executable (not a test).
 
@@ -96,8 +96,10 @@ function(project_hal_test)
     return()
   endif()
   add_executable(${P_NAME} ${P_SOURCES})
-  _project_common(${P_NAME} LIBS ${P_LIBS} hal_harness GTest::gmock GTest::gtest_main Threads::Threads
-                  INCLUDES ${P_INCLUDES})
+  # A HAL test is a user-space process beside the real HAL: it may reach segments and pins as ULAPI.
+  _project_common(${P_NAME} LIBS ${P_LIBS} hal_harness linuxcnchal GTest::gmock GTest::gtest_main
+                  Threads::Threads INCLUDES ${P_INCLUDES})
+  target_compile_definitions(${P_NAME} PRIVATE ULAPI)
   if(P_MODULES)
     add_dependencies(${P_NAME} ${P_MODULES})
   endif()
