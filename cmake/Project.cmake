@@ -10,7 +10,7 @@
 #       GoogleTest executable registered with CTest (label "unit"); runs under the sanitizers when enabled.
 #   project_hal_test(NAME <test> SOURCES ... [LIBS ...] [MODULES <component> ...])
 #       GoogleTest executable (ULAPI, linked to the HAL library) that drives the real HAL (label "hal");
-#       CTest runs these one at a time after the modules are installed.
+#       CTest runs these one at a time; each session installs the modules it loads (hal_harness.cpp).
 #   project_bench(NAME <bench> SOURCES ... [LIBS ...] [INCLUDES ...])
 #       Google Benchmark executable (not a test).
 
@@ -105,7 +105,7 @@ function(project_hal_test)
   endif()
   add_test(NAME ${P_NAME} COMMAND ${P_NAME})
   set_tests_properties(${P_NAME} PROPERTIES LABELS hal TIMEOUT 600
-    RESOURCE_LOCK machine_hal FIXTURES_REQUIRED hal_modules_installed)
+    RESOURCE_LOCK machine_hal)
 endfunction()
 
 function(project_bench)

@@ -12,16 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${BUILD_DIR:-$here/../build}
 axes=${1:-100}
 mode=${2:-moving}
-rundir=/tmp/lasercnc-hal
-
-mkdir -p "$rundir" && chmod 1777 "$rundir"
-export RTAPI_FIFO_PATH=$rundir/rtapi_fifo
-[ "$(id -u)" -eq 0 ] && export RTAPI_UID=$(id -u halrt)
-if pgrep -x rtapi_app >/dev/null; then
-  echo "A HAL is already running on this machine; stop it first." >&2
-  exit 1
-fi
-for key in 0x48414c32 0x48484c34 0x90280A48; do ipcrm -M $key 2>/dev/null; done
+. "$here/hal-env.sh"
 
 hal=$rundir/timing.hal
 {
@@ -38,16 +29,9 @@ hal=$rundir/timing.hal
   echo "start"
 } >"$hal"
 
-cleanup() {
-  halcmd stop >/dev/null 2>&1
-  halcmd unload all >/dev/null 2>&1
-  rtapi_app exit >/dev/null 2>&1
-  for _ in $(seq 50); do pgrep -x rtapi_app >/dev/null || break; sleep 0.1; done
-  for key in 0x48414c32 0x48484c34 0x90280A48; do ipcrm -M $key 2>/dev/null; done
-}
-trap cleanup EXIT
+trap hal_shutdown EXIT
 
-halcmd -f "$hal" >"$rundir/timing.log" 2>&1 || { cat "$rundir/timing.log" >&2; exit 1; }
+halcmd -f "$hal" >"$rundir/timing.log" 2>&1 9>&- || { cat "$rundir/timing.log" >&2; exit 1; }
 if [ "$mode" = moving ]; then
   for ((a = 0; a < axes; a++)); do
     "$build/sim/nc_post_move" --home 0 "$a" 1000 50 >/dev/null 2>&1 &

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
@@ -88,6 +90,69 @@ bool rtapi_app_alive() {
   return alive;
 }
 
+// Several checkouts of the project may share this machine, and it has one HAL and one module
+// directory: a session holds a machine-wide lock from start to teardown, and installs the modules of
+// its own build while it holds it. A second session of the same process does not wait for itself.
+constexpr const char* kLockPath = "/tmp/lasercnc-hal/session.lock";
+int lock_fd = -1;
+int lock_holders = 0;
+
+void acquire_machine_lock() {
+  if (lock_holders++ > 0) return;
+  int fd = open(kLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    --lock_holders;
+    throw std::runtime_error(std::string("cannot open the HAL lock ") + kLockPath + ": " + strerror(errno));
+  }
+  fchmod(fd, 0666);
+  bool told = false;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      close(fd);
+      --lock_holders;
+      throw std::runtime_error(std::string("cannot take the HAL lock: ") + strerror(errno));
+    }
+    if (!told) fprintf(stderr, "waiting for another HAL session on this machine to end\n");
+    told = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  lock_fd = fd;
+}
+
+void release_machine_lock() {
+  if (lock_holders == 0 || --lock_holders > 0) return;
+  close(lock_fd);  // drops the lock
+  lock_fd = -1;
+}
+
+// Copies each module of this build into the HAL's module directory under a temporary name and renames
+// it into place, so a file some realtime still maps is never rewritten. Without the right to write
+// there (an ordinary user), the modules that scripts/setup.sh installed are used.
+void install_modules() {
+#ifdef HAL_MODULE_LIST
+  if (access(HAL_MODULE_DIR, W_OK) != 0) return;
+  std::ifstream list(HAL_MODULE_LIST);
+  for (std::string path; std::getline(list, path);) {
+    if (path.empty()) continue;
+    std::string name = path.substr(path.rfind('/') + 1);
+    std::string target = std::string(HAL_MODULE_DIR) + "/" + name;
+    std::string temp = target + ".new" + std::to_string(getpid());
+    {
+      std::ifstream in(path, std::ios::binary);
+      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+      if (!in || !out) throw std::runtime_error("cannot install the module " + path + " into " + HAL_MODULE_DIR);
+      out << in.rdbuf();
+      if (!out.flush()) throw std::runtime_error("cannot write " + temp);
+    }
+    chmod(temp.c_str(), 0644);
+    if (rename(temp.c_str(), target.c_str()) != 0) {
+      unlink(temp.c_str());
+      throw std::runtime_error("cannot install " + target + ": " + strerror(errno));
+    }
+  }
+#endif
+}
+
 void remove_hal_memory() {
   for (key_t key : kHalKeys) {
     int id = shmget(key, 0, 0);
@@ -162,14 +227,26 @@ std::string HalSession::log_path() { return std::string(kRuntimeDir) + "/rtapi.l
 
 HalSession::HalSession() {
   prepare_environment();
-  if (rtapi_app_alive())
+  acquire_machine_lock();
+  if (rtapi_app_alive()) {
+    release_machine_lock();
     throw std::runtime_error("a HAL is already running on this machine (the simulated machine?); stop it first");
+  }
+  try {
+    install_modules();
+  } catch (...) {
+    release_machine_lock();
+    throw;
+  }
   // No realtime lives: whatever HAL memory is left belongs to one that was killed.
   remove_hal_memory();
   unlink(fifo_path().c_str());
 
   master_ = fork();
-  if (master_ < 0) throw std::runtime_error("fork failed");
+  if (master_ < 0) {
+    release_machine_lock();
+    throw std::runtime_error("fork failed");
+  }
   if (master_ == 0) {
     redirect_stdin_null();
     int fd = open(log_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -186,12 +263,14 @@ HalSession::HalSession() {
     int st = 0;
     if (waitpid(master_, &st, WNOHANG) == master_) {
       master_ = -1;
+      std::string text = log();
       teardown();
-      throw std::runtime_error("rtapi_app ended at start:\n" + log());
+      throw std::runtime_error("rtapi_app ended at start:\n" + text);
     }
     if (std::chrono::steady_clock::now() > end) {
+      std::string text = log();
       teardown();
-      throw std::runtime_error("rtapi_app did not become ready:\n" + log());
+      throw std::runtime_error("rtapi_app did not become ready:\n" + text);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -219,6 +298,7 @@ void HalSession::teardown() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   remove_hal_memory();
   unlink(fifo_path().c_str());
+  release_machine_lock();
 }
 
 Result HalSession::halcmd(const std::string& line) { return run("halcmd", line); }
