@@ -1,10 +1,19 @@
 // Generators of the global-variable accessors.
 //
-// A declaration list names every global on one line:
-//   CELL(scope, name, T, offset)     global without located address; its cell lies at `offset` of PLCMOMERY
-//   LOCATED(scope, name, T, address) located global, bound to the located variable __<address>
-//   BLOCK(scope, name, B, offset)    global block instance of type B at `offset` of PLCMOMERY
-// and the macros below turn the list into the accessors
+// A declaration list is an include file with one line per global, in declaration order
+// (configuration0_globals.inc, resource0_globals.inc):
+//   PLC_CELL(scope, name, T, offset, initial)     global without located address; its cell lies at
+//                                                 `offset` of PLCMOMERY
+//   PLC_LOCATED(scope, name, T, address, initial) located global, bound to the located variable __<address>
+//   PLC_BLOCK(scope, name, B, offset)             global block instance of type B at `offset` of PLCMOMERY
+// `initial` is the initial value: a literal of the type, {} for zero.
+//
+// Including a list with PLC_GLOBALS_EXPAND set to a family F turns every line into
+// PLC_GLOBAL_<F>_CELL(...), PLC_GLOBAL_<F>_LOCATED(...) or PLC_GLOBAL_<F>_BLOCK(...); the list
+// undefines PLC_GLOBALS_EXPAND at its end:
+//   #define PLC_GLOBALS_EXPAND DECLARE
+//   #include "plc/runtime/configuration0_globals.inc"
+// The families below give
 //   __INIT_GLOBAL_<name>(const T*)    writes the initial value, whatever the flags byte holds
 //   __IS_GLOBAL_<name>_FORCED()       flags & 0x02
 //   __GET_GLOBAL_<name>()             address of the value
@@ -17,12 +26,20 @@
 #include <cstring>
 #include <type_traits>
 
+#include "plc/runtime/plc_block_types.h"
 #include "plc/runtime/plc_cell.h"
+#include "plc/runtime/plc_program_types.h"
 #include "plc/runtime/plc_segment.h"
+
+#define PLC_GLOBALS_FAMILY_(family, kind) PLC_GLOBAL_##family##_##kind
+#define PLC_GLOBALS_FAMILY(family, kind) PLC_GLOBALS_FAMILY_(family, kind)
+#define PLC_CELL(...) PLC_GLOBALS_FAMILY(PLC_GLOBALS_EXPAND, CELL)(__VA_ARGS__)
+#define PLC_LOCATED(...) PLC_GLOBALS_FAMILY(PLC_GLOBALS_EXPAND, LOCATED)(__VA_ARGS__)
+#define PLC_BLOCK(...) PLC_GLOBALS_FAMILY(PLC_GLOBALS_EXPAND, BLOCK)(__VA_ARGS__)
 
 // --- declarations (header) ---
 
-#define PLC_GLOBAL_DECLARE_CELL(scope, name, T, off)                                           \
+#define PLC_GLOBAL_DECLARE_CELL(scope, name, T, off, init)                                   \
   extern __IEC_##T##_t* GLOBAL__##name;                                                      \
   inline void __INIT_GLOBAL_##name(const T* value) { std::memcpy(GLOBAL__##name, value, sizeof(T)); } \
   inline IEC_BYTE __IS_GLOBAL_##name##_FORCED() {                                            \
@@ -31,7 +48,7 @@
   inline T* __GET_GLOBAL_##name() { return reinterpret_cast<T*>(GLOBAL__##name); }           \
   inline IEC_BYTE __GET_GLOBALFLAGS_##name() { return plc_load_flags(&GLOBAL__##name->flags); }
 
-#define PLC_GLOBAL_DECLARE_LOCATED(scope, name, T, addr)                                                       \
+#define PLC_GLOBAL_DECLARE_LOCATED(scope, name, T, addr, init)                                                 \
   extern __IEC_##T##_p scope##__##name;                                                                      \
   inline void __INIT_GLOBAL_##name(const T* value) { std::memcpy(scope##__##name.value.get(), value, sizeof(T)); } \
   inline IEC_BYTE __IS_GLOBAL_##name##_FORCED() {                                                            \
@@ -44,37 +61,30 @@
   extern B* GLOBAL__##name;                           \
   inline B* __GET_GLOBAL_##name() { return GLOBAL__##name; }
 
-#define PLC_GLOBALS_DECLARE(LIST) LIST(PLC_GLOBAL_DECLARE_CELL, PLC_GLOBAL_DECLARE_LOCATED, PLC_GLOBAL_DECLARE_BLOCK)
-
 // --- compile-time checks of the places ---
 
-#define PLC_GLOBAL_CHECK_CELL(scope, name, T, off)                                                            \
+#define PLC_GLOBAL_CHECK_CELL(scope, name, T, off, init)                                                      \
   static_assert((off) >= PLC_CELLS_OFFSET && (off) + sizeof(__IEC_##T##_t) <= PLC_BLOCKS_OFFSET &&           \
                     (off) % alignof(__IEC_##T##_t) == 0,                                                     \
                 #scope "__" #name " lies in the cell region, aligned");
-#define PLC_GLOBAL_CHECK_LOCATED(scope, name, T, addr)                                   \
+#define PLC_GLOBAL_CHECK_LOCATED(scope, name, T, addr, init)                             \
   static_assert(std::is_same<decltype(PINMOMERY::____##addr), T>::value,               \
                 #scope "__" #name " has the type of its located variable " #addr);
-#define PLC_GLOBAL_CHECK_BLOCK(scope, name, B, off)                                        \
-  static_assert((off) >= PLC_BLOCKS_OFFSET && (off) < PLC_MOMERY_BYTES && (off) % 4 == 0, \
+#define PLC_GLOBAL_CHECK_BLOCK(scope, name, B, off)                                              \
+  static_assert((off) >= PLC_BLOCKS_OFFSET && (off) + plc_block_bytes<B> <= PLC_MOMERY_BYTES && \
+                    (off) % plc_block_align<B> == 0,                                            \
                 #scope "__" #name " lies in the block instance region, aligned");
-
-#define PLC_GLOBALS_CHECK(LIST) LIST(PLC_GLOBAL_CHECK_CELL, PLC_GLOBAL_CHECK_LOCATED, PLC_GLOBAL_CHECK_BLOCK)
 
 // --- definitions (one source file per list) ---
 
-#define PLC_GLOBAL_DEFINE_CELL(scope, name, T, off) __IEC_##T##_t* GLOBAL__##name = nullptr;
-#define PLC_GLOBAL_DEFINE_LOCATED(scope, name, T, addr) __IEC_##T##_p scope##__##name = {};
+#define PLC_GLOBAL_DEFINE_CELL(scope, name, T, off, init) __IEC_##T##_t* GLOBAL__##name = nullptr;
+#define PLC_GLOBAL_DEFINE_LOCATED(scope, name, T, addr, init) __IEC_##T##_p scope##__##name = {};
 #define PLC_GLOBAL_DEFINE_BLOCK(scope, name, B, off) B* GLOBAL__##name = nullptr;
-
-#define PLC_GLOBALS_DEFINE(LIST) LIST(PLC_GLOBAL_DEFINE_CELL, PLC_GLOBAL_DEFINE_LOCATED, PLC_GLOBAL_DEFINE_BLOCK)
 
 // --- binding: cells and instances to PLCSTRUCT + offset, located records to their variables ---
 
-#define PLC_GLOBAL_BIND_CELL(scope, name, T, off) \
+#define PLC_GLOBAL_BIND_CELL(scope, name, T, off, init) \
   GLOBAL__##name = reinterpret_cast<__IEC_##T##_t*>(reinterpret_cast<uint8_t*>(PLCSTRUCT) + (off));
-#define PLC_GLOBAL_BIND_LOCATED(scope, name, T, addr) scope##__##name.value = SegmentRef<T>::of(__##addr);
+#define PLC_GLOBAL_BIND_LOCATED(scope, name, T, addr, init) scope##__##name.value = SegmentRef<T>::of(__##addr);
 #define PLC_GLOBAL_BIND_BLOCK(scope, name, B, off) \
   GLOBAL__##name = reinterpret_cast<B*>(reinterpret_cast<uint8_t*>(PLCSTRUCT) + (off));
-
-#define PLC_GLOBALS_BIND(LIST) LIST(PLC_GLOBAL_BIND_CELL, PLC_GLOBAL_BIND_LOCATED, PLC_GLOBAL_BIND_BLOCK)

@@ -1,7 +1,12 @@
 #include "plc/runtime/resource0.h"
 
-PLC_GLOBALS_CHECK(PLC_RESOURCE0_GLOBALS)
+#define PLC_GLOBALS_EXPAND CHECK
+#include "plc/runtime/resource0_globals.inc"
 
-PLC_GLOBALS_DEFINE(PLC_RESOURCE0_GLOBALS)
+#define PLC_GLOBALS_EXPAND DEFINE
+#include "plc/runtime/resource0_globals.inc"
 
-void resource0_bind() { PLC_GLOBALS_BIND(PLC_RESOURCE0_GLOBALS) }
+void resource0_bind() {
+#define PLC_GLOBALS_EXPAND BIND
+#include "plc/runtime/resource0_globals.inc"
+}
