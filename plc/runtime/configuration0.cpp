@@ -7,6 +7,7 @@
 #include "plc/runtime/configuration0_globals.inc"
 
 void configuration0_bind() {
+  uint8_t* const plc_base = reinterpret_cast<uint8_t*>(PLCSTRUCT);
 #define PLC_GLOBALS_EXPAND BIND
 #include "plc/runtime/configuration0_globals.inc"
 }

@@ -3,7 +3,7 @@
 // The global table needs only their sizes: until the program part that works on a type defines its
 // members, the type stands here as an opaque record of exactly its value size (alignment 4; the
 // communication check is 30 single-byte flags). That part replaces the type's line and keeps its
-// size check.
+// size check, and gives the preset values below by member.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +39,47 @@ struct ST_COMMUNICATIONCHECK {
 #pragma pack(pop)
 
 #undef PLC_OPAQUE_RECORD
+
+// Preset values of the records that start with members other than zero: the piercing time of every
+// piercing stage is 1. Stage s of a layer's technology record (ST_TECHDATAH) has its PIERCING_TIME
+// (DINT) at 208 + 120 * s, s = 0..5; the nine layers of ST_MULTIL_TECGDATAH are such records; the
+// nine layer records of ST_MULTIL_TECGDATA (1,336 bytes each) have NMOVE_PIERCING_TIME of
+// PROGRESS_CUTTING at 164.
+constexpr uint32_t PLC_LAYERS = 9;
+constexpr uint32_t PLC_PIERCING_STAGES = 6;
+constexpr uint32_t PLC_TECHDATAH_BYTES = 2460;
+constexpr uint32_t PLC_TECHDATAH_PIERCING_TIME = 208;
+constexpr uint32_t PLC_TECHDATAH_STAGE_BYTES = 120;
+constexpr uint32_t PLC_TECHDATA_LAYER_BYTES = 1336;
+constexpr uint32_t PLC_TECHDATA_PIERCING_TIME = 164;
+
+template <class T>
+constexpr T plc_preset_record();
+
+template <class T>
+constexpr void plc_preset_piercing_stages(T& record, uint32_t layer_offset) {
+  for (uint32_t s = 0; s < PLC_PIERCING_STAGES; ++s)
+    record.opaque[(layer_offset + PLC_TECHDATAH_PIERCING_TIME + PLC_TECHDATAH_STAGE_BYTES * s) / 4] = 1;
+}
+template <>
+constexpr ST_TECHDATAH plc_preset_record<ST_TECHDATAH>() {
+  ST_TECHDATAH v{};
+  plc_preset_piercing_stages(v, 0);
+  return v;
+}
+template <>
+constexpr ST_MULTIL_TECGDATAH plc_preset_record<ST_MULTIL_TECGDATAH>() {
+  ST_MULTIL_TECGDATAH v{};
+  for (uint32_t layer = 0; layer < PLC_LAYERS; ++layer) plc_preset_piercing_stages(v, PLC_TECHDATAH_BYTES * layer);
+  return v;
+}
+template <>
+constexpr ST_MULTIL_TECGDATA plc_preset_record<ST_MULTIL_TECGDATA>() {
+  ST_MULTIL_TECGDATA v{};
+  for (uint32_t layer = 0; layer < PLC_LAYERS; ++layer)
+    v.opaque[(PLC_TECHDATA_LAYER_BYTES * layer + PLC_TECHDATA_PIERCING_TIME) / 4] = 1;
+  return v;
+}
 
 PLC_DECLARE_IEC_CELLS(__ARRAY_OF_ST_AOPRESSURE_10)
 PLC_DECLARE_IEC_CELLS(ST_DAARRAY)

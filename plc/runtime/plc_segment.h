@@ -46,7 +46,6 @@ struct PLCMOMERY {
 // The located variables, one member per variable in the located-variable order.
 struct PINMOMERY {
 #define PLC_LOCATED_VARIABLE(addr, T) T ____##addr;
-#define PLC_LOCATED_GAP(after, bytes) uint8_t undeclared_after_##after[bytes];
 #include "plc/runtime/located_variables.inc"
 };
 
@@ -93,6 +92,7 @@ static_assert(offsetof(PINMOMERY, ____IX0_0) == 0 && offsetof(PINMOMERY, ____IX0
 static_assert(offsetof(PINMOMERY, ____QX0_2) == 32 && offsetof(PINMOMERY, ____IL0_3) == 36 &&
                   offsetof(PINMOMERY, ____QW4_05) == 98 && offsetof(PINMOMERY, ____QX1_243) + 1 == 1890,
               "located variables of the configuration, packed in declaration order");
+static_assert(offsetof(PINMOMERY, ____QW0_14) == 1890, "the resource's located variables follow the configuration's");
 static_assert(offsetof(PINMOMERY, ____QX8_22) == 3482, "last located variable");
 static_assert(sizeof(SCOPEMEMORY) == 16028, "capture channel record");
 static_assert(offsetof(SCOPEMEMORY, data) == 12 && offsetof(SCOPEMEMORY, readflag) == 16012 &&
