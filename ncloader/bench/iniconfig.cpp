@@ -32,7 +32,7 @@ static void BM_EditorBatchOverAllAxes(benchmark::State &state) {
     const double v = 2.0 + (round++ % 2);  // a change every round
     for (int a = 0; a < 100; ++a) {
       const std::string section = "AXIS_" + std::to_string(a);
-      for (const char *key : generated::kAxisKeys) iniSetDouble(section.c_str(), key, v);
+      for (const AxisKey &key : kAxisKeys) iniSetDouble(section.c_str(), key.key, v);
       iniSetDouble(section.c_str(), "CAL_NUM", 30.0);
       for (int p = 0; p < generated::kCalibrationPoints; ++p)
         iniSetDouble(section.c_str(), ("CAL_HEIGHT_" + std::to_string(p)).c_str(), p + v);

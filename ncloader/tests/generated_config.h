@@ -6,23 +6,10 @@
 #include <cstdio>
 #include <string>
 
+#include "ncloader/AxisKeys.h"
+
 namespace generated {
 
-inline const char *const kAxisKeys[] = {
-    "BD_STOP_IN_ADVANCE", "BD_STOP_TYPE_IN_ERROR", "DD_AXIS_MOVETYPE", "DD_AXIS_DEFAULT_VEL", "DD_AXIS_VEL",
-    "DD_AXIS_ACC", "DD_AXIS_DCC", "DD_AXIS_JERK", "DD_AXIS_EMERGENCY_ACC", "BD_HOME_DIRECTION",
-    "DD_HOME_SLOW_VEL", "DD_HOME_FAST_VEL", "DD_HOME_BACK_DIS", "BD_OPEN_POS_LIMIT", "BD_OPEN_NEG_LIMIT",
-    "DD_POS_SOFT_LIMIT", "DD_NEG_SOFT_LIMIT", "DD_SOFTLIMIT_TOLERANCE", "BD_FOLLOW_DOWN_PROTECT", "DD_FOLLOW_VEL",
-    "DD_FOLLOW_DOWN_VEL", "DD_FOLLOW_ACC", "DD_FOLLOW_DCC", "DD_FOLLOW_WIDTH", "DD_FOLLOW_LIFT_RESPONSE",
-    "DD_FOLLOW_TIME_OUT", "DD_FROG_DOWN_DISTANCE", "DD_LEARFROG_N", "DD_LP_FREQ", "FOLLOW_WEIGHT", "TDKI_H0",
-    "BD_CALIBRATION_DIR", "BD_HEIGHT_TYPE", "CALI_CAP_STEP", "FIND_BOARD_VEL", "LEAVE_BOARD_VEL", "H_WARN_HEIGHT",
-    "H_WARN_FILTER_TIME", "CALI_CAP_SUM_STEP", "CAL_OVER_UP_COORD", "RTCALI_BODYCAP_WARN", "RTCALI_EFFECT_DIS",
-    "RTCALI_EFFECT_H", "DD_CALIBRATION_HEIGHT", "SELFTUNING_VEL", "BD_ENCODER_TYPE", "DD_HOME_ABSOLUTE_OFFSET",
-    "DD_VEL_SCALE_FACTOR", "DD_VEL_ADJUST_PERIOD", "DD_VEL_FEEDFORWARD", "DD_VEL_ADJUST_MODE", "BD_POSLAG_MONITOR",
-    "DD_MAX_POSLAG_VALUE", "BD_MOTOR_POLARITY", "DD_AXIS_MAX_TORQUE", "DD_TORQUE_FEEDFORWARD",
-    "DD_MANUAL_SLOW_VEL", "DD_MANUAL_FAST_VEL", "BD_OPEN_BACKLASH", "DD_BACKLASH_COMP", "DD_AXIS_OUTPUT_SCALE",
-    "DD_AXIS_TYPE", "BD_ENCODER_DIRECTION"};
-constexpr int kAxisKeyCount = sizeof(kAxisKeys) / sizeof(kAxisKeys[0]);
 constexpr int kCalibrationPoints = 30;
 
 inline void Appendf(std::string *s, const char *fmt, int a, int b = 0) {
@@ -34,9 +21,11 @@ inline void Appendf(std::string *s, const char *fmt, int a, int b = 0) {
 inline std::string AxisSection(int a) {
   std::string s;
   Appendf(&s, "# axis %d\n[AXIS_%d]\n", a, a);
-  for (int k = 0; k < kAxisKeyCount; ++k) {
-    const std::string key = kAxisKeys[k];
-    s += key + (key[0] == 'B' ? " = 0" : " = 1.5") + (k % 10 == 0 ? "   ; set at commissioning\n" : "\n");
+  for (int k = 0; k < AXIS_KEY_NUM; ++k) {
+    const AxisKey &key = kAxisKeys[k];
+    const bool is_type = key.index == AxisType && key.kind == AxisKeyKind::Double;
+    s += std::string(key.key) + (key.kind == AxisKeyKind::Bool || is_type ? " = 0" : " = 1.5") +
+         (k % 10 == 0 ? "   ; set at commissioning\n" : "\n");
   }
   Appendf(&s, "CAL_NUM = %d\n", kCalibrationPoints);
   for (int p = 0; p < kCalibrationPoints; ++p) Appendf(&s, "CAL_HEIGHT_%d = %d.25\n", p, p + 1);

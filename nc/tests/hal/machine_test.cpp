@@ -1,5 +1,6 @@
-// The simulated machine end to end: the HAL configuration of sim/ with the drive stand-ins,
-// and the PLC stand-in posting a move into the NC memory segment.
+// The simulated machine end to end: the HAL configuration of sim/ with the drive stand-ins, its
+// configuration loaded by Ncloader, and the PLC stand-in posting a move into the NC memory
+// segment.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,7 +18,7 @@ using halharness::HalSession;
 
 namespace {
 
-// Runs the machine's HAL file line by line.
+// Runs the machine's HAL file line by line, then configures it as sim/machine.sh does.
 void LoadMachine(HalSession &hal) {
   std::ifstream in(SIM_DIR "/machine.hal");
   ASSERT_TRUE(in.good());
@@ -26,6 +27,8 @@ void LoadMachine(HalSession &hal) {
     if (first == std::string::npos || line[first] == '#') continue;
     hal.must(line.substr(first));
   }
+  const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " SIM_DIR "/NcConfig.ini");
+  ASSERT_EQ(loaded.status, 0) << loaded.output;
 }
 
 TEST(SimulatedMachine, PowersHomesAndMovesAnAxis) {
