@@ -89,17 +89,21 @@ int Ncloader::RdWrChannelData(int channel, CONFIG_SECTION *, CONFIG_INI *config)
   return 0;
 }
 
+// The entry of a channel key; a missing one is warned about (when asked for) and gives null.
+const CONFIG_DATA *Ncloader::ChanEntry(CONFIG_SECTION *section, const char *key, int channel) {
+  const CONFIG_DATA *d = get_config_key(section, key);
+  if (d == nullptr && Report.ShowAxisWarnings()) {
+    con_.Print(Colour::Yellow, "[warn] Can't find %s of Chan_%d", key, channel);
+    con_.Blank();
+  }
+  return d;
+}
+
 int Ncloader::ReadChanIntPara(CONFIG_SECTION *section, const char *key, int channel, bool *ok, const char *fallback) {
   *ok = true;
-  const CONFIG_DATA *d = get_config_key(section, key);
-  if (d == nullptr) {
-    if (Report.ShowAxisWarnings()) {
-      con_.Print(Colour::Yellow, "[warn] Can't find %s of Chan_%d", key, channel);
-      con_.Blank();
-    }
-    return 0;
-  }
-  int v;
+  const CONFIG_DATA *d = ChanEntry(section, key, channel);
+  int v = 0;
+  if (d == nullptr) return 0;
   if (!ParseInteger(d->value, &v)) {
     ReportBadValue("Chan", channel, key, d->value, "an integer", fallback);
     *ok = false;
@@ -115,15 +119,9 @@ int Ncloader::ReadChanIntPara(CONFIG_SECTION *section, const char *key, int chan
 double Ncloader::ReadChanDoublePara(CONFIG_SECTION *section, const char *key, int channel, bool *ok,
                                     const char *fallback) {
   *ok = true;
-  const CONFIG_DATA *d = get_config_key(section, key);
-  if (d == nullptr) {
-    if (Report.ShowAxisWarnings()) {
-      con_.Print(Colour::Yellow, "[warn] Can't find %s of Chan_%d", key, channel);
-      con_.Blank();
-    }
-    return 0.0;
-  }
-  double v;
+  const CONFIG_DATA *d = ChanEntry(section, key, channel);
+  double v = 0.0;
+  if (d == nullptr) return 0.0;
   if (!ParseNumber(d->value, &v)) {
     ReportBadValue("Chan", channel, key, d->value, "a number", fallback);
     *ok = false;

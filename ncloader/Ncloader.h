@@ -98,6 +98,7 @@ class Ncloader {
   void ReadAxisKeys(CONFIG_SECTION *section, int axis, int first, int last);
   void ReadAxisDouble(CONFIG_SECTION *section, const char *key, int index, int axis, double def,
                       bool (*valid)(double), const char *what);
+  const CONFIG_DATA *ChanEntry(CONFIG_SECTION *section, const char *key, int channel);
   void ReadGantryPass(int axes);
   void RegisterGantrySlave(int slave, CONFIG_SECTION *section);
   void ReportBadValue(const char *owner, int number, const char *key, const char *text, const char *what,
