@@ -40,6 +40,15 @@ std::string Command::numericInfo()
     return text.str();
 }
 
+std::string Command::helpHeading(const std::string &binaryBaseName, const std::string &arguments) const
+{
+    std::stringstream text;
+    text << binaryBaseName << " " << name << " [OPTIONS]" << (arguments.empty() ? "" : " ") << arguments << std::endl
+         << std::endl
+         << briefDesc << std::endl;
+    return text.str();
+}
+
 std::string Command::alStateString(uint8_t state)
 {
     std::string text;

@@ -74,6 +74,9 @@ public:
 
     /// How numbers in arguments may be written; help texts end with it.
     static std::string numericInfo();
+    /// The head of a help text: the usage line (with the arguments, when there are any), an empty line
+    /// and the brief description.
+    std::string helpHeading(const std::string &binaryBaseName, const std::string &arguments = "") const;
     /// The name of an AL state code ("OP", "PREOP+ERROR", "???").
     static std::string alStateString(uint8_t state);
 

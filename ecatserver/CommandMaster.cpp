@@ -135,10 +135,7 @@ CommandMaster::CommandMaster() : Command("master", "Show master and Ethernet dev
 std::string CommandMaster::helpString(const std::string &binaryBaseName) const
 {
     std::stringstream text;
-    text << binaryBaseName << " " << getName() << " [OPTIONS]" << std::endl
-         << std::endl
-         << getBriefDescription() << std::endl
-         << std::endl
+    text << helpHeading(binaryBaseName) << std::endl
          << "Command-specific options:" << std::endl
          << "  --master -m <indices>  Master indices. A comma-separated" << std::endl
          << "                         list with ranges is supported." << std::endl

@@ -18,10 +18,7 @@ CommandStates::CommandStates() : Command("states", "Request application-layer st
 std::string CommandStates::helpString(const std::string &binaryBaseName) const
 {
     std::stringstream text;
-    text << binaryBaseName << " " << getName() << " [OPTIONS] <STATE>" << std::endl
-         << std::endl
-         << getBriefDescription() << std::endl
-         << std::endl
+    text << helpHeading(binaryBaseName, "<STATE>") << std::endl
          << "Arguments:" << std::endl
          << "  STATE can be 'INIT', 'PREOP', 'BOOT', 'SAFEOP', or 'OP'." << std::endl
          << std::endl

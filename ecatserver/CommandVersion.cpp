@@ -12,11 +12,7 @@ CommandVersion::CommandVersion() : Command("version", "Show version information.
 
 std::string CommandVersion::helpString(const std::string &binaryBaseName) const
 {
-    std::stringstream text;
-    text << binaryBaseName << " " << getName() << " [OPTIONS]" << std::endl
-         << std::endl
-         << getBriefDescription() << std::endl;
-    return text.str();
+    return helpHeading(binaryBaseName);
 }
 
 void CommandVersion::execute(const StringVector &args)
