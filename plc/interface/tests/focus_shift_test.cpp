@@ -195,12 +195,7 @@ TEST_F(FocusShiftTest, ResetRestartsTheModelOnceAndIsAcknowledgedWhileHeld) {
 TEST_F(FocusShiftTest, EnFalseChangesNothingButEno) {
   laser(true);
   run(3);
-  fs.EN.value = 0;
-  const LC_FOCUSSHIFT before = fs;
-  run(2);
-  EXPECT_EQ(fs.ENO.value, 0);
-  fs.ENO.value = before.ENO.value;
-  EXPECT_TRUE(same_bytes(fs, before)) << "the clock sampler is not called either";
+  expect_frozen(fs, LC_FOCUSSHIFT_body__, clock, 2000);  // the clock sampler is not called either
 }
 
 TEST(FocusShiftInit, StartValues) {

@@ -210,22 +210,16 @@ TEST_F(TimerTest, EnFalseFreezesEveryBlock) {
   f.CLK.value = 1;
   F_TRIG_body__(&f);
 
-  auto frozen = [&](auto& block, auto body, auto change_inputs) {
-    block.EN.value = 0;
-    change_inputs(block);
-    auto before = block;
-    clock.ticks(100);
-    body(&block);
-    EXPECT_EQ(block.ENO.value, 0);
-    block.ENO.value = before.ENO.value;
-    EXPECT_TRUE(same_bytes(block, before));
-    block.EN.value = 1;
-  };
-  frozen(on, TON_body__, [](TON& t) { t.IN.value = 0; });
-  frozen(off, TOF_body__, [](TOF& t) { t.IN.value = 0; });
-  frozen(pulse, TP_body__, [](TP& t) { t.IN.value = 0; });
-  frozen(r, R_TRIG_body__, [](R_TRIG& e) { e.CLK.value = 1; });
-  frozen(f, F_TRIG_body__, [](F_TRIG& e) { e.CLK.value = 0; });
+  on.IN.value = 0;
+  expect_frozen(on, TON_body__, clock, 100);
+  off.IN.value = 0;
+  expect_frozen(off, TOF_body__, clock, 100);
+  pulse.IN.value = 0;
+  expect_frozen(pulse, TP_body__, clock, 100);
+  r.CLK.value = 1;
+  expect_frozen(r, R_TRIG_body__, clock, 100);
+  f.CLK.value = 0;
+  expect_frozen(f, F_TRIG_body__, clock, 100);
 
   // Enabled again: the timer has run on the clock meanwhile, and the edges are seen now.
   call(on, TON_body__, true, ms(5));

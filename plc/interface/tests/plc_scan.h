@@ -1,6 +1,8 @@
 // Test support: the PLC clock driven as task 1 drives it, one millisecond after every scan.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -43,4 +45,18 @@ B fresh(void (*init)(B*, BOOL), BOOL retain = 0) {
 template <class B>
 bool same_bytes(const B& a, const B& b) {
   return std::memcmp(&a, &b, sizeof(B)) == 0;
+}
+
+// A body called with EN FALSE while the clock runs on: ENO goes FALSE and every other byte of the
+// instance stays as it was (nested blocks are not called either).
+template <class B, class Body>
+void expect_frozen(B& block, Body body, ScanClock& clock, long ticks) {
+  block.EN.value = 0;
+  const B before = block;
+  clock.ticks(ticks);
+  body(&block);
+  EXPECT_EQ(block.ENO.value, 0);
+  block.ENO.value = before.ENO.value;
+  EXPECT_TRUE(same_bytes(block, before));
+  block.EN.value = 1;
 }

@@ -296,20 +296,11 @@ TEST(PousBlocks, EnFalseOnlyClearsEno) {
   FB_CTRL_PT1 p = fresh(FB_CTRL_PT1_init__);
   p.FIN.value = 1.0;
 
-  auto frozen = [&](auto& block, auto body) {
-    block.EN.value = 0;
-    auto before = block;
-    clock.tick();
-    body(&block);
-    EXPECT_EQ(block.ENO.value, 0);
-    block.ENO.value = before.ENO.value;
-    EXPECT_TRUE(same_bytes(block, before)) << "nested blocks not called, nothing written";
-  };
-  frozen(f, FBN_LIGHTFLASH_body__);
-  frozen(m, FB_10MSFILTER_body__);
-  frozen(t, FB_TRIGGER_RANDF_body__);
-  frozen(s, FB_10DATESAVE_body__);
-  frozen(p, FB_CTRL_PT1_body__);
+  expect_frozen(f, FBN_LIGHTFLASH_body__, clock, 1);
+  expect_frozen(m, FB_10MSFILTER_body__, clock, 1);
+  expect_frozen(t, FB_TRIGGER_RANDF_body__, clock, 1);
+  expect_frozen(s, FB_10DATESAVE_body__, clock, 1);
+  expect_frozen(p, FB_CTRL_PT1_body__, clock, 1);
 }
 
 TEST(PousBlocks, InitialisationWithRetainMarksEveryMemberAndNestedBlock) {
