@@ -38,7 +38,7 @@ TEST(Torque, TargetAboveTheMaximumStopsThere) {
   k.start(50.0, 1000.0, 20.0);
   for (int i = 0; i < 100; ++i) NC_Torque_Cycle(0, &k.tq, 0.0);
   EXPECT_DOUBLE_EQ(k.tq.setTorque, 20.0);
-  EXPECT_TRUE(k.tq.isDone);  // the target is taken within the maximum
+  EXPECT_FALSE(k.tq.isDone);  // the commanded torque is never reached
 }
 
 TEST(Torque, StopRampsToZero) {
