@@ -543,10 +543,7 @@ TEST(BufferedMove, EntryRefusedWhileACommandOwnsTheAxisLeavesItRunning) {
     MoveFixture k;
     k.post(0, AxisCmd_Absolute, 100.0);
     k.step(300);
-    Axis_Cmd_t stop{};
-    stop.Type = AxisCmd_Stop;
-    stop.CmdData.MoveStop.Dcc = 250.0f;
-    const int s = nc_ring::post(k.hal().Axis[0].CmdQueue, stop);
+    const int s = k.post_stop(0, 250.0f);
     k.step(3);
     ASSERT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Stopping);
     const int slot = k.post(0, c.type, 0.0);
@@ -554,7 +551,7 @@ TEST(BufferedMove, EntryRefusedWhileACommandOwnsTheAxisLeavesItRunning) {
     EXPECT_EQ(k.entry(0, slot).ErrorID, c.error) << c.type;
     EXPECT_EQ(k.priv(0).iCurMode, Mode_Stop);
     int i = 0;
-    Axis_Cmd_t &sc = k.hal().Axis[0].CmdQueue.CmdBuf[s];
+    Axis_Cmd_t &sc = k.cmd(0, s);
     for (; i < 1000 && !sc.Done; ++i) k.step();
     EXPECT_TRUE(sc.Done) << c.type;
     EXPECT_NEAR(i, 195, 30);  // still at the stop's own deceleration

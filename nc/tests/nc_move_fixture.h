@@ -53,6 +53,15 @@ class MoveFixture : public KernelFixture {
   }
   int post(int a, const Axis_Buf_t &e) { return nc_ring::post(hal().Axis[a].BufQueue, e); }
   Axis_Buf_t &entry(int a, int slot) { return hal().Axis[a].BufQueue.CmdBuf[slot]; }
+  // A Stop in the immediate ring with its deceleration and jerk; its slot.
+  int post_stop(int a, float dcc, float jerk = 0.0f) {
+    Axis_Cmd_t stop{};
+    stop.Type = AxisCmd_Stop;
+    stop.CmdData.MoveStop.Dcc = dcc;
+    stop.CmdData.MoveStop.Jerk = jerk;
+    return nc_ring::post(hal().Axis[a].CmdQueue, stop);
+  }
+  Axis_Cmd_t &cmd(int a, int slot) { return hal().Axis[a].CmdQueue.CmdBuf[slot]; }
   double set_pos(int a) { return status(a).dState[NTP_SetPos]; }
 
   // Steps until the entry is answered (at most `limit` cycles); the cycles taken. A position

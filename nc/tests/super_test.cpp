@@ -116,18 +116,15 @@ TEST(Superimposed, AdmittedByTheAxisState) {
     MoveFixture k;
     k.post(0, AxisCmd_Absolute, 100.0);
     k.step(300);
-    Axis_Cmd_t stop{};
-    stop.Type = AxisCmd_Stop;
-    stop.CmdData.MoveStop.Dcc = 250.0f;
-    const int st = nc_ring::post(k.hal().Axis[0].CmdQueue, stop);
+    const int st = k.post_stop(0, 250.0f);
     k.step(3);
     ASSERT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Stopping);
     const double at_stop = k.set_pos(0);
     const int s = PostSuper(k, AxisCmd_MoveSuperimposed, 36.5);
     k.step();
     EXPECT_EQ(Entry(k, s).ErrorID, MC_ERROR_AXIS_IS_STOPPING);
-    for (int i = 0; i < 1000 && !k.hal().Axis[0].CmdQueue.CmdBuf[st].Done; ++i) k.step();
-    EXPECT_TRUE(k.hal().Axis[0].CmdQueue.CmdBuf[st].Done);
+    for (int i = 0; i < 1000 && !k.cmd(0, st).Done; ++i) k.step();
+    EXPECT_TRUE(k.cmd(0, st).Done);
     EXPECT_LT(k.set_pos(0) - at_stop, 6.0);  // the stop's own distance
   }
   {
