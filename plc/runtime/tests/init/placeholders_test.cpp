@@ -8,6 +8,10 @@
 #include "plc/runtime/config_init.h"
 #include "start_state.h"
 
+// The records of the standard library fill the room their global instances have in PLC memory.
+PLC_CHECK_BLOCK_ROOM(TON);
+PLC_CHECK_BLOCK_ROOM(R_TRIG);
+
 namespace {
 
 TEST(ConfigInitAsLinked, GlobalsStartTimersAndEdgesAreInitialisedOtherInstancesLeftAsTheyWere) {
