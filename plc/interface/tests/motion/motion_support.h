@@ -59,7 +59,7 @@ inline bool operator==(const Out& a, const Out& b) {
 }
 
 // Outputs written as {Done, Busy, Active, CommandAborted, Error, ErrorID}.
-inline Out out(bool done, bool busy, bool active, bool aborted, bool error, uint16_t id) {
+inline Out out(IEC_BOOL done, IEC_BOOL busy, IEC_BOOL active, IEC_BOOL aborted, IEC_BOOL error, uint16_t id) {
   Out o;
   o.Done = done;
   o.Busy = busy;
