@@ -33,16 +33,26 @@ TEST(SimulatedMachine, PowersHomesAndMovesAnAxis) {
   LoadMachine(hal);
   EXPECT_EQ(hal.get_int("nc.axis.0.axis-state"), MC_Axis_Disabled);
 
+  const int module = rtapi_init("nc_machine_test");
+  ASSERT_GE(module, 0);
+  const int shm = rtapi_shmem_new(NC_SHM_KEY, module, NC_SHM_SIZE);
+  void *mem = nullptr;
+  ASSERT_GE(shm, 0);
+  ASSERT_GE(rtapi_shmem_getptr(shm, &mem), 0);
+  const auto *nc = static_cast<const NC_hal_data_t *>(mem);
+
   std::atomic<bool> finished{false};
   halharness::Result posted;
   std::thread plc([&] {
     posted = halharness::run(NC_POST_MOVE, "--home 5 0 10 50");
     finished = true;
   });
+  // The move takes a tenth of a second: watch the axis state in the segment, not through halcmd.
   bool seen_moving = false;
   while (!finished) {
-    if (hal.get_int("nc.axis.0.axis-state") == MC_Axis_DiscreteMotion) seen_moving = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int32_t state = __atomic_load_n(&nc->Axis[0].NcToPlc.iState[NTP_AxisState], __ATOMIC_RELAXED);
+    if (state == MC_Axis_DiscreteMotion) seen_moving = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   plc.join();
   EXPECT_EQ(posted.status, 0) << posted.output;
@@ -60,13 +70,6 @@ TEST(SimulatedMachine, PowersHomesAndMovesAnAxis) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(hal.get_int("nc.axis.0.axis-state"), MC_Axis_StandStill);
 
-  const int module = rtapi_init("nc_machine_test");
-  ASSERT_GE(module, 0);
-  const int shm = rtapi_shmem_new(NC_SHM_KEY, module, NC_SHM_SIZE);
-  void *mem = nullptr;
-  ASSERT_GE(shm, 0);
-  ASSERT_GE(rtapi_shmem_getptr(shm, &mem), 0);
-  const auto *nc = static_cast<const NC_hal_data_t *>(mem);
   EXPECT_EQ(nc->Axis[0].NcToPlc.iState[NTP_HomingState], 1);
   EXPECT_NEAR(nc->Axis[0].NcToPlc.dState[NTP_ActPos], 10.0, 1e-3);
   EXPECT_EQ(nc->Axis[0].BufQueue.RdIdx, 1);
