@@ -46,6 +46,14 @@ int writeText(NML& channel, M& message, char (&member)[N], const std::string& te
   return channel.write(message);
 }
 
+// An operator message of ours (types 11 to 13): an id, then the text.
+template <class M, std::size_t N>
+int writeOperator(NML& channel, int32_t id, char (M::*member)[N], const std::string& text) {
+  M m;
+  m.id = id;
+  return writeText(channel, m, m.*member, text);
+}
+
 // Writes one message on the error channel; 0 when it was written.
 int post(NML& channel, const TaskSimPost& p, int32_t id) {
   if (p.raw) {
@@ -53,21 +61,12 @@ int post(NML& channel, const TaskSimPost& p, int32_t id) {
     return channel.write(m);
   }
   switch (p.type) {
-    case EMC_OPERATOR_ERROR_TYPE: {
-      EMC_OPERATOR_ERROR m;
-      m.id = id;
-      return writeText(channel, m, m.error, p.text);
-    }
-    case EMC_OPERATOR_TEXT_TYPE: {
-      EMC_OPERATOR_TEXT m;
-      m.id = id;
-      return writeText(channel, m, m.text, p.text);
-    }
-    case EMC_OPERATOR_DISPLAY_TYPE: {
-      EMC_OPERATOR_DISPLAY m;
-      m.id = id;
-      return writeText(channel, m, m.display, p.text);
-    }
+    case EMC_OPERATOR_ERROR_TYPE:
+      return writeOperator(channel, id, &EMC_OPERATOR_ERROR::error, p.text);
+    case EMC_OPERATOR_TEXT_TYPE:
+      return writeOperator(channel, id, &EMC_OPERATOR_TEXT::text, p.text);
+    case EMC_OPERATOR_DISPLAY_TYPE:
+      return writeOperator(channel, id, &EMC_OPERATOR_DISPLAY::display, p.text);
     case NML_ERROR_TYPE: {
       NML_ERROR m;
       return writeText(channel, m, m.error, p.text);
