@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "inifile.hh"  // IniFile (liblinuxcncini)
 
@@ -33,6 +35,20 @@ int keyword(const char* text, const Keyword (&table)[N], int keep) {
   return keep;
 }
 
+// The INI library reads lines of at most this many characters and takes the rest of a longer line
+// for further lines, so the value of a longer line arrives cut.
+constexpr std::size_t kIniLineMax = 255;
+
+// An NML_FILE line that the library would cut: its value would name another file.
+bool nmlFileLineCut(const char* filename) {
+  std::ifstream in(filename);
+  for (std::string line; std::getline(in, line);) {
+    std::size_t key = line.find_first_not_of(" \t");
+    if (key != std::string::npos && line.compare(key, 8, "NML_FILE") == 0 && line.size() > kIniLineMax) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int emcIniLoad(const char* filename, EmcSettings& settings) {
@@ -48,7 +64,7 @@ int emcIniLoad(const char* filename, EmcSettings& settings) {
 
   if ((value = ini.Find("NML_FILE", "EMC"))) {
     // A cut path would name another file.
-    if (std::strlen(value) >= sizeof next.emc_nmlfile) {
+    if (std::strlen(value) >= sizeof next.emc_nmlfile || nmlFileLineCut(filename)) {
       ini.Close();
       return -1;
     }
