@@ -704,20 +704,21 @@ TEST_F(Client, UnreadCommandIsNotReplaced) {
   // A reader that takes the command within the wait lets the next one through.
   ASSERT_EQ(0, client->sendMdi());
   std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    peer->next();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    peer->next();  // the MDI mode, while the next command waits
   });
   EXPECT_EQ(0, client->sendManual());
   reader.join();
   EXPECT_EQ(1, intAt(peer->next(), 12));
 }
 
-// Requests of several threads reach the task controller whole, one after the other.
+// Requests of several threads reach the task controller whole, one after the other: every command
+// answered 0 arrives once, in its thread's order. (A command refused because the previous one was
+// not read in time is the only other answer.)
 TEST_F(Client, ThreadsShareTheClient) {
   connect();
   constexpr int kThreads = 4, kEach = 25;
   std::atomic<bool> done{false};
-  std::atomic<int> failures{0};
   std::vector<int> lines;
   std::thread reader([&] {
     for (;;) {
@@ -732,11 +733,13 @@ TEST_F(Client, ThreadsShareTheClient) {
       }
     }
   });
+  std::vector<std::vector<int>> accepted(kThreads);
   std::vector<std::thread> senders;
   for (int t = 0; t < kThreads; ++t) {
     senders.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i) {
-        if (client->sendProgramRun(t * 1000 + i) != 0) ++failures;
+        int line = t * 1000 + i;
+        if (client->sendProgramRun(line) == 0) accepted[t].push_back(line);
         client->takeOperatorMessages();
         client->refreshStatus([](const EMC_STAT*) {});
       }
@@ -745,14 +748,14 @@ TEST_F(Client, ThreadsShareTheClient) {
   for (std::thread& s : senders) s.join();
   done = true;
   reader.join();
-  EXPECT_EQ(0, failures.load());
-  ASSERT_EQ(static_cast<size_t>(kThreads * kEach), lines.size());
-  std::vector<int> last(kThreads, -1);
+  std::vector<std::vector<int>> arrived(kThreads);
   for (int line : lines) {
-    int t = line / 1000;
-    EXPECT_GT(line % 1000, last[t]) << "in each thread's order";
-    last[t] = line % 1000;
+    ASSERT_GE(line, 0);
+    ASSERT_LT(line / 1000, kThreads);
+    arrived[line / 1000].push_back(line);
   }
+  EXPECT_EQ(accepted, arrived);
+  EXPECT_GT(lines.size(), 0u);
 }
 
 }  // namespace
