@@ -16,8 +16,6 @@
 namespace {
 
 constexpr const char* kProcess = "xemc";
-// How long a command waits for the previous one to be read.
-constexpr auto kReadWait = std::chrono::milliseconds(100);
 
 bool axisValid(int axis) { return static_cast<unsigned>(axis) < static_cast<unsigned>(EMC_AXIS_MAX); }
 
@@ -205,7 +203,7 @@ int EmcClient::emcCommandSend(RCS_CMD_MSG& cmd) {
 // The buffer holds one command: the previous one must have been read before the next replaces it.
 // A buffer nothing was ever written to counts as read.
 bool EmcClient::previousCommandReadLocked() {
-  auto until = std::chrono::steady_clock::now() + kReadWait;
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(commandReadWait_);
   for (;;) {
     if (emcCommandBuffer_->get_msg_count() == 0 || emcCommandBuffer_->check_if_read() == 1) return true;
     if (std::chrono::steady_clock::now() >= until) return false;
@@ -217,6 +215,11 @@ int EmcClient::commandSendLocked(RCS_CMD_MSG& cmd) {
   if (!emcCommandBuffer_) return -1;
   if (!previousCommandReadLocked()) return -1;
   return emcCommandBuffer_->write(&cmd) == 0 ? 0 : -1;
+}
+
+void EmcClient::setCommandReadWait(double seconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  commandReadWait_ = seconds > 0 ? seconds : 0;
 }
 
 int EmcClient::checkStatus() {

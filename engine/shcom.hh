@@ -57,9 +57,11 @@ class EmcClient {
   int updateStatus();
   // Takes at most one message from the error channel into the buffer of its kind.
   int updateError();
-  // Writes one command message; waits (about 100 ms at most) until the previous one was read, so
-  // that no command replaces one the task controller has not seen.
+  // Writes one command message; waits (100 ms at most, see setCommandReadWait) until the previous
+  // one was read, so that no command replaces one the task controller has not seen.
   int emcCommandSend(RCS_CMD_MSG& cmd);
+  // How long a command waits for the task controller to read the previous one.
+  void setCommandReadWait(double seconds);
   // 1 while the status record is present, 0 otherwise.
   int checkStatus();
   double convertLinearUnits(double u);
@@ -127,6 +129,7 @@ class EmcClient {
   char operator_display_string_[256] = {};
   EmcSettings settings_;
   Attempts attempts_;
+  double commandReadWait_ = 0.1;  // seconds
 };
 
 #endif

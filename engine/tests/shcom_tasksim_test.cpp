@@ -24,6 +24,7 @@ TEST(ClientWithTaskSim, BurstOfCommandsArrivesWholeAndInOrder) {
   ASSERT_EQ("tasksim: ready", sim.nextLine());
   EmcClient client(file.path());
   ASSERT_EQ(0, client.tryNml(10.0, 0.1));
+  client.setCommandReadWait(10.0);  // the stand-in reads every 10 ms; no load on the machine outlasts this
 
   std::vector<std::string> want;
   for (int i = 0; i < 50; ++i) {

@@ -701,7 +701,9 @@ TEST_F(Client, UnreadCommandIsNotReplaced) {
   EXPECT_EQ(0, client->sendAuto());
   EXPECT_EQ(2, intAt(peer->next(), 12));
 
-  // A reader that takes the command within the wait lets the next one through.
+  // A reader that takes the command within the wait lets the next one through (a wait that no
+  // load on the test machine outlasts).
+  client->setCommandReadWait(10.0);
   ASSERT_EQ(0, client->sendMdi());
   std::thread reader([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -713,10 +715,10 @@ TEST_F(Client, UnreadCommandIsNotReplaced) {
 }
 
 // Requests of several threads reach the task controller whole, one after the other: every command
-// answered 0 arrives once, in its thread's order. (A command refused because the previous one was
-// not read in time is the only other answer.)
+// arrives once, in its thread's order.
 TEST_F(Client, ThreadsShareTheClient) {
   connect();
+  client->setCommandReadWait(10.0);
   constexpr int kThreads = 4, kEach = 25;
   std::atomic<bool> done{false};
   std::vector<int> lines;
@@ -755,7 +757,7 @@ TEST_F(Client, ThreadsShareTheClient) {
     arrived[line / 1000].push_back(line);
   }
   EXPECT_EQ(accepted, arrived);
-  EXPECT_GT(lines.size(), 0u);
+  EXPECT_EQ(static_cast<size_t>(kThreads * kEach), lines.size());
 }
 
 }  // namespace
