@@ -39,6 +39,13 @@ TEST(GetCncErrorId, AShortTextDoesNotReadWhatALongerOneLeftBehind) {
   EXPECT_EQ(getCncErrorId(field), 34);
 }
 
+// Message numbers held in the three rings.
+int filledCells(const orvex_Channel_Ref& ch) {
+  int n = 0;
+  for (const auto& row : ch.errorMsg) n += (row.error != 0) + (row.text != 0) + (row.display != 0);
+  return n;
+}
+
 struct Messages : CncSegment {
   orvex_Channel_Ref ch{};
   void message(int32_t type, std::size_t text_off, std::size_t flag_off, const char* text) {
@@ -79,9 +86,7 @@ TEST_F(Messages, EachKindStepsItsCounterFillsItsColumnAndLowersItsFlag) {
       EXPECT_EQ(ch.errorMsg[0].*k.column, 9);
       EXPECT_EQ(at<uint8_t>(k.flag), 0);
 
-      int filled = 0;  // the other columns stay empty
-      for (const auto& row : ch.errorMsg) filled += (row.error != 0) + (row.text != 0) + (row.display != 0);
-      EXPECT_EQ(filled, 2);
+      EXPECT_EQ(filledCells(ch), 2) << "the other columns stay empty";
 
       const orvex_Channel_Ref before = ch;  // a message is taken once
       EXPECT_EQ(orvexUpdateError(&ch), 0);
@@ -134,9 +139,7 @@ TEST_F(Messages, AClearRequestEmptiesTheRingsBeforeTheNewMessage) {
   EXPECT_EQ(orvexUpdateError(&ch), 0);
   EXPECT_FALSE(clearErrorMsg);
   EXPECT_EQ(ch.errorMsg[1].display, 100);
-  int filled = 0;
-  for (const auto& row : ch.errorMsg) filled += (row.error != 0) + (row.text != 0) + (row.display != 0);
-  EXPECT_EQ(filled, 1);
+  EXPECT_EQ(filledCells(ch), 1);
 }
 
 struct AxisMirror : CncSegment {};
