@@ -1,5 +1,6 @@
-// The simulated machine end to end: the HAL configuration of sim/ with the drive stand-ins,
-// and the PLC stand-in posting a move into the NC memory segment.
+// The simulated machine end to end: the HAL configuration of sim/ with the drive stand-ins, its
+// configuration loaded by Ncloader, and the PLC stand-in posting a move into the NC memory
+// segment.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,7 +18,7 @@ using halharness::HalSession;
 
 namespace {
 
-// Runs the machine's HAL file line by line.
+// Runs the machine's HAL file line by line, then configures it as sim/machine.sh does.
 void LoadMachine(HalSession &hal) {
   std::ifstream in(SIM_DIR "/machine.hal");
   ASSERT_TRUE(in.good());
@@ -26,6 +27,8 @@ void LoadMachine(HalSession &hal) {
     if (first == std::string::npos || line[first] == '#') continue;
     hal.must(line.substr(first));
   }
+  const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " SIM_DIR "/NcConfig.ini");
+  ASSERT_EQ(loaded.status, 0) << loaded.output;
 }
 
 TEST(SimulatedMachine, PowersHomesAndMovesAnAxis) {
@@ -47,11 +50,11 @@ TEST(SimulatedMachine, PowersHomesAndMovesAnAxis) {
     posted = halharness::run(NC_POST_MOVE, "--home 5 0 10 50");
     finished = true;
   });
-  // The move takes a tenth of a second: watch the axis state in the segment, not through halcmd.
+  // The state as the PLC reads it, every millisecond: the move takes a tenth of a second.
   bool seen_moving = false;
   while (!finished) {
-    const int32_t state = __atomic_load_n(&nc->Axis[0].NcToPlc.iState[NTP_AxisState], __ATOMIC_RELAXED);
-    if (state == MC_Axis_DiscreteMotion) seen_moving = true;
+    if (__atomic_load_n(&nc->Axis[0].NcToPlc.iState[NTP_AxisState], __ATOMIC_RELAXED) == MC_Axis_DiscreteMotion)
+      seen_moving = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   plc.join();
