@@ -22,24 +22,6 @@ protected:
 
     static const myconfig_info &record(int k) { return CommandConfig().return_config_info()[k]; }
 
-    static SimConfig config(uint16_t alias, uint16_t position, uint32_t productCode = 0)
-    {
-        SimConfig c;
-        c.alias = alias;
-        c.position = position;
-        c.productCode = productCode;
-        return c;
-    }
-
-    static SimPdo pdoOf(uint16_t index, unsigned entries)
-    {
-        SimPdo pdo;
-        pdo.index = index;
-        for (unsigned e = 0; e < entries; ++e)
-            pdo.entries.push_back({static_cast<uint16_t>(0x7000 + e), static_cast<uint8_t>(e + 1), 8, ""});
-        return pdo;
-    }
-
     /// The configured PDO entries of the table, summed the way the service sizes its PDO share table.
     static unsigned entrySum()
     {
@@ -153,7 +135,7 @@ TEST_F(CommandConfigTest, CapacitiesBoundWhatIsStored)
     const myconfig_info &info = record(0);
 
     ASSERT_EQ(info.syncs[0].pdos[0].pdo_entry_count, kConfigEntriesPerPdo);
-    EXPECT_EQ(info.syncs[0].pdos[0].entries[31].entry_index, 0x7000 + 31);
+    EXPECT_EQ(info.syncs[0].pdos[0].entries[31].entry_index, 0x601f);
     EXPECT_EQ(info.syncs[0].pdos[0].entries[31].entry_subindex, 32);
     EXPECT_EQ(info.syncs[1].pdo_count, static_cast<uint32_t>(kConfigPdosPerSync));
     EXPECT_EQ(info.syncs[1].pdos[15].pdo_index, 0x1a0f);

@@ -21,15 +21,6 @@ protected:
 
     static const mypdo_info &record(int k) { return CommandPdos().return_pdoinfo()[k]; }
 
-    static SimPdo pdoOf(uint16_t index, unsigned entries)
-    {
-        SimPdo pdo;
-        pdo.index = index;
-        for (unsigned e = 0; e < entries; ++e)
-            pdo.entries.push_back({static_cast<uint16_t>(0x6000 + e), static_cast<uint8_t>(e), 16, ""});
-        return pdo;
-    }
-
     static SimSync syncOf(uint8_t control, std::vector<SimPdo> pdos)
     {
         SimSync sync;
