@@ -106,6 +106,20 @@ TEST(Gearing, FixedRatioMirrorsAreNotRead) {
   EXPECT_DOUBLE_EQ(k.priv(0).stCouple.fCalVel, 5.0);
 }
 
+TEST(Gearing, AxesGearedToEachOtherAreAnsweredWithTheError) {
+  CoupleFixture k(2);
+  const int a = k.post_cmd(0, CoupleFixture::GearIn(1, 1.0, 1));
+  const int b = k.post_cmd(1, CoupleFixture::GearIn(0, 1.0, 1));
+  k.step(3);
+  for (int s : {0, 1}) {
+    const Axis_Cmd_t &e = k.cmd(s, s == 0 ? a : b);
+    EXPECT_TRUE(e.Error) << s;
+    EXPECT_FALSE(e.Active) << s;
+    EXPECT_EQ(e.ErrorID, MC_ERROR_MASTER_CONFIG_ERROR) << s;
+    EXPECT_EQ(k.status(s).iState[NTP_AxisState], MC_Axis_ErrorStop) << s;
+  }
+}
+
 TEST(Gearing, GearInRefusals) {
   struct Case {
     const char *what;
