@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Runs the simulated machine until Ctrl-C (or SIGTERM), then shuts it down cleanly.
-# Expects the project built and its modules installed (scripts/setup.sh does both).
+# Expects the project built (BUILD_DIR, default build/) and its modules installed
+# (scripts/setup.sh does both).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+build=${BUILD_DIR:-$here/../build}
 moddir=/usr/lib/linuxcnc/modules
 . "$here/hal-env.sh"
 
+tasksim_pid=
 shutdown() {
   trap - INT TERM
   echo "Shutting the simulated machine down"
+  if [ -n "$tasksim_pid" ]; then
+    kill -TERM "$tasksim_pid" 2>/dev/null
+    wait "$tasksim_pid" 2>/dev/null
+  fi
   hal_shutdown
-  exit 0
+  exit "${1:-0}"
 }
 trap shutdown INT TERM
 
@@ -18,12 +25,39 @@ if [ ! -f "$moddir/motcore.so" ]; then
   echo "The NC kernel module is not built yet: nothing to run." >&2
   exit 1
 fi
+if [ ! -x "$build/ncloader/Ncloader" ]; then
+  echo "Ncloader is not built yet ($build/ncloader/Ncloader): nothing to run." >&2
+  exit 1
+fi
 
 # realtime's own messages (rtapi_print_msg) go to the log
 halcmd -f "$here/machine.hal" >"$rundir/machine.log" 2>&1 9>&- || {
   cat "$rundir/machine.log" >&2
-  shutdown
+  shutdown 1
 }
+# The axes and channels take their configuration; a machine with a bad one does not run.
+"$build/ncloader/Ncloader" -init -path "$here/NcConfig.ini" >"$rundir/ncloader.log" 2>&1 9>&- || {
+  status=$?
+  cat "$rundir/ncloader.log"
+  echo "Ncloader could not configure the machine (exit status $status); shutting down." >&2
+  shutdown 1
+}
+echo "Configuration loaded from $here/NcConfig.ini (report: $rundir/ncloader.log)."
+
+# The task controller stand-in with the engine's NML buffers (sim/tasksim.nml). Its control lines
+# (see sim/tasksim/tasksim.hh) go into the pipe $rundir/tasksim.in, its answers into tasksim.log.
+if [ -x "$build/sim/tasksim" ]; then
+  rm -f "$rundir/tasksim.in"
+  mkfifo -m 600 "$rundir/tasksim.in"
+  exec 3<>"$rundir/tasksim.in"
+  "$build/sim/tasksim" "$here/tasksim.nml" <&3 >"$rundir/tasksim.log" 2>&1 9>&- &
+  tasksim_pid=$!
+  exec 3>&-
+  echo "Task controller stand-in is up: NML file sim/tasksim.nml, control lines into $rundir/tasksim.in"
+else
+  echo "tasksim is not built ($build/sim/tasksim): the simulated machine runs without a task controller" >&2
+fi
+
 echo "Simulated machine is up (log: $rundir/machine.log). Ctrl-C stops it."
 halcmd show thread 9>&-
 while true; do sleep 1; done

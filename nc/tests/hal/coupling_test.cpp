@@ -1,10 +1,9 @@
 // Gearing and camming on the simulated machine: motcore under its thread with the drive
-// stand-ins, this test playing the PLC (commands into the rings of the NC memory segment) and
-// the loader (a cam table).
+// stand-ins and the machine's configuration, this test playing the PLC (commands into the rings
+// of the NC memory segment) and writing a cam table as the loader does.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,20 +13,11 @@
 
 #include "nc/NC_Ring.h"
 #include "nc/NC_shm.h"
+#include "nc/tests/hal/sim_machine.h"
 
 using halharness::HalSession;
 
 namespace {
-
-void LoadMachine(HalSession &hal) {
-  std::ifstream in(SIM_DIR "/machine.hal");
-  ASSERT_TRUE(in.good());
-  for (std::string line; std::getline(in, line);) {
-    const auto first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
-    hal.must(line.substr(first));
-  }
-}
 
 bool WaitFor(const std::function<bool()> &cond, double seconds = 10.0) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -53,14 +43,8 @@ class Plc {
     if (module_ >= 0) rtapi_exit(module_);
   }
 
-  // Limits, then power; true once the drive is in operation.
+  // True once the drive is in operation.
   bool power(int a) {
-    MC_Axis_para &p = nc->Para.AxisPara[a];
-    p.dData[AxisVeloMax] = 200.0;
-    p.dData[AxisAcc] = 2000.0;
-    p.dData[AxisDcc] = 2000.0;
-    p.dData[AxisJerk] = 1e5;
-    p.dData[VelocityScaleFactor] = 1.0;
     ManagePower_ctrl &pw = nc->Axis[a].Special[SpecialCmd_Power].Power;
     pw.EnablePositive = pw.EnableNegative = 1;
     nc_ring::store_flag(pw.Enable, true);
@@ -112,7 +96,7 @@ TEST(SimulatedMachineCoupling, GearAndCamFollowTheirMaster) {
   ASSERT_TRUE(plc.power(0));
   ASSERT_TRUE(plc.power(3));
 
-  // Axis 3 geared 2/1 to axis 0.
+  // Z (axis 3) geared 2/1 to X (axis 0).
   Axis_Cmd_t gear = Command(AxisCmd_GearIn);
   gear.CmdData.MoveGearGeneric.Master = 0;
   gear.CmdData.MoveGearGeneric.RatioNumerator = 2.0;
