@@ -151,31 +151,29 @@ int CheckSoftLimit(int n, MQ_ItpData *buf)
     return check(ay, box.yMax);
 }
 
-// Direction of a segment at its end and at its start.
-PmCartesian ExitDirection(const MQ_ItpData *d)
+// Direction of travel on an arc at the point centre + r.
+PmCartesian ArcTangent(const PmCartCircle &c, const PmCartesian &r)
 {
-    if (d->type == MQ_Line) {
-        return d->Coords.Line.uVec;
-    }
-    const PmCartCircle &c = d->Coords.Circle;
-    PmCartesian r;
-    PM_CartCartSub(&c.end, &c.center, &r);
     PmCartesian u;
     PM_CartCartCross(&c.normal, &r, &u);
     PM_CartUnitEq(&u);
     return u;
 }
 
-PmCartesian EntryDirection(const MQ_ItpData *d)
+// Direction of a segment at its end and at its start.
+PmCartesian ExitDirection(const MQ_ItpData *d)
 {
     if (d->type == MQ_Line) {
         return d->Coords.Line.uVec;
     }
-    const PmCartCircle &c = d->Coords.Circle;
-    PmCartesian u;
-    PM_CartCartCross(&c.normal, &c.rTan, &u);
-    PM_CartUnitEq(&u);
-    return u;
+    PmCartesian r;
+    PM_CartCartSub(&d->Coords.Circle.end, &d->Coords.Circle.center, &r);
+    return ArcTangent(d->Coords.Circle, r);
+}
+
+PmCartesian EntryDirection(const MQ_ItpData *d)
+{
+    return d->type == MQ_Line ? d->Coords.Line.uVec : ArcTangent(d->Coords.Circle, d->Coords.Circle.rTan);
 }
 
 // How buf joins buf_1 (NCI_CheckIsCorner); for a corner the corner record is filled.
