@@ -25,8 +25,10 @@ if hal_alive; then
   exit 1
 fi
 
+# HAL memory, then the machine's segments (NC kernel 301 and 302, task controller 105, 106 and 116,
+# PLC 500), which outlive a killed realtime and would bring back stale content.
 hal_remove_memory() {
-  for key in 0x48414c32 0x48484c34 0x90280A48; do ipcrm -M $key 2>/dev/null; done
+  for key in 0x48414c32 0x48484c34 0x90280A48 301 302 105 106 116 500; do ipcrm -M $key 2>/dev/null; done
 }
 
 # Ends whatever realtime this script started.
