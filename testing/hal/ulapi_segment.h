@@ -27,7 +27,7 @@ class UlapiSegment {
   template <class T>
   T read(unsigned long offset) const {
     T v;
-    std::memcpy(&v, static_cast<const volatile char*>(ptr_) + offset, sizeof v);
+    std::memcpy(&v, static_cast<const char*>(ptr_) + offset, sizeof v);
     return v;
   }
   template <class T>
