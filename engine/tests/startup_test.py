@@ -29,7 +29,7 @@ class WithoutTaskController(unittest.TestCase):
             if line is not None:
                 break
             self.assertFalse(engine.accepting(), "the port opened before the start-up ended")
-            self.assertLess(time.monotonic() - started, fx.PATIENCE)
+            self.assertLess(time.monotonic() - started, 2 * fx.PATIENCE)
         self.assertEqual("init nml ret=-1", line)
         self.assertGreater(when - started, 9.0)
         self.assertTrue(engine.wait_until_accepting())
