@@ -3,8 +3,9 @@
 // it shows. The HAL's private header is not installed; the HAL test of the capture modules proves
 // these members against the HAL's own value queries.
 //
-// Records in HAL memory name each other by offsets from the start of HAL memory: a pin names the
-// signal it is linked to (0 when unlinked), a signal or parameter names its value.
+// Records in HAL memory name each other by offsets from the start of HAL memory, each as wide as a
+// pointer (the HAL's rtapi_intptr_t): a pin names the signal it is linked to (0 when unlinked), a
+// signal or parameter names its value.
 #pragma once
 
 #include <cstddef>
@@ -27,26 +28,30 @@ union alignas(8) HalValue {
   int p;
 };
 
+using HalOffset = intptr_t;
+
 struct HalPinHead {
-  int next_ptr;
-  int data_ptr_addr;
-  int owner_ptr;
-  int signal;  // offset of the linked signal's record, 0 when unlinked
+  HalOffset next_ptr;
+  HalOffset data_ptr_addr;
+  HalOffset owner_ptr;
+  HalOffset signal;  // offset of the linked signal's record, 0 when unlinked
   HalValue dummysig;
 };
 
 struct HalSigHead {
-  int next_ptr;
-  int data_ptr;  // offset of the signal's value
+  HalOffset next_ptr;
+  HalOffset data_ptr;  // offset of the signal's value
 };
 
 struct HalParamHead {
-  int next_ptr;
-  int data_ptr;  // offset of the parameter's value
+  HalOffset next_ptr;
+  HalOffset data_ptr;  // offset of the parameter's value
 };
 
-static_assert(offsetof(HalPinHead, signal) == 12 && offsetof(HalPinHead, dummysig) == 16, "HAL pin record");
-static_assert(offsetof(HalSigHead, data_ptr) == 4 && offsetof(HalParamHead, data_ptr) == 4,
+static_assert(offsetof(HalPinHead, signal) == 3 * sizeof(HalOffset) &&
+                  offsetof(HalPinHead, dummysig) == (sizeof(HalOffset) == 8 ? 32 : 16),
+              "HAL pin record");
+static_assert(offsetof(HalSigHead, data_ptr) == sizeof(HalOffset) && offsetof(HalParamHead, data_ptr) == sizeof(HalOffset),
               "HAL signal and parameter records");
 
 // Kinds of HAL source a capture channel names.
@@ -63,45 +68,45 @@ struct HalMemory {
   }
   // A whole record of type R at `offset`, aligned as the HAL aligns it.
   template <typename R>
-  const R* record(int64_t offset) const {
-    if (offset < 0 || offset > UINT32_MAX) return nullptr;
+  const R* record(HalOffset offset) const {
+    if (offset < 0 || offset > HalOffset{UINT32_MAX}) return nullptr;
     const uint32_t o = static_cast<uint32_t>(offset);
     if (o % alignof(R) != 0 || !holds(o, sizeof(R))) return nullptr;
     return reinterpret_cast<const R*>(base + o);
   }
   // `bytes` of value at `offset` (values are read bytewise: no alignment needed).
-  const void* value(int64_t offset, uint32_t bytes) const {
-    if (offset < 0 || offset > UINT32_MAX || !holds(static_cast<uint32_t>(offset), bytes)) return nullptr;
+  const void* value(HalOffset offset, uint32_t bytes) const {
+    if (offset < 0 || offset > HalOffset{UINT32_MAX} || !holds(static_cast<uint32_t>(offset), bytes)) return nullptr;
     return base + offset;
   }
 };
 
 // Offsets in a record are written by the HAL (a `net` or `unlinkp` may change a pin's signal at any
 // time): each is read once.
-inline int hal_offset(const int& field) { return __atomic_load_n(&field, __ATOMIC_RELAXED); }
+inline HalOffset hal_offset(const HalOffset& field) { return __atomic_load_n(&field, __ATOMIC_RELAXED); }
 
 // The `bytes` bytes of value that the signal record at `offset` shows; null when the record or its
 // value lies outside HAL memory.
-inline const void* hal_signal_value(const HalMemory& m, int64_t offset, uint32_t bytes) {
+inline const void* hal_signal_value(const HalMemory& m, HalOffset offset, uint32_t bytes) {
   const HalSigHead* s = m.record<HalSigHead>(offset);
   return s ? m.value(hal_offset(s->data_ptr), bytes) : nullptr;
 }
 
-inline const void* hal_param_value(const HalMemory& m, int64_t offset, uint32_t bytes) {
+inline const void* hal_param_value(const HalMemory& m, HalOffset offset, uint32_t bytes) {
   const HalParamHead* p = m.record<HalParamHead>(offset);
   return p ? m.value(hal_offset(p->data_ptr), bytes) : nullptr;
 }
 
 // A pin shows its signal's value while linked, else its own.
-inline const void* hal_pin_value(const HalMemory& m, int64_t offset, uint32_t bytes) {
+inline const void* hal_pin_value(const HalMemory& m, HalOffset offset, uint32_t bytes) {
   const HalPinHead* p = m.record<HalPinHead>(offset);
   if (p == nullptr || bytes > sizeof(HalValue)) return nullptr;
-  const int signal = hal_offset(p->signal);
+  const HalOffset signal = hal_offset(p->signal);
   if (signal != 0) return hal_signal_value(m, signal, bytes);
   return &p->dummysig;
 }
 
-inline const void* hal_source_value(const HalMemory& m, int kind, int64_t offset, uint32_t bytes) {
+inline const void* hal_source_value(const HalMemory& m, int kind, HalOffset offset, uint32_t bytes) {
   switch (kind) {
     case kHalPin: return hal_pin_value(m, offset, bytes);
     case kHalSignal: return hal_signal_value(m, offset, bytes);

@@ -38,15 +38,15 @@ class FakeHalMemory {
   }
   uint32_t signal(uint32_t value_offset) {
     const uint32_t o = take(sizeof(capture::HalSigHead));
-    at<capture::HalSigHead>(o).data_ptr = static_cast<int>(value_offset);
+    at<capture::HalSigHead>(o).data_ptr = value_offset;
     return o;
   }
   uint32_t param(uint32_t value_offset) {
     const uint32_t o = take(sizeof(capture::HalParamHead));
-    at<capture::HalParamHead>(o).data_ptr = static_cast<int>(value_offset);
+    at<capture::HalParamHead>(o).data_ptr = value_offset;
     return o;
   }
-  void link(uint32_t pin, uint32_t signal) { at<capture::HalPinHead>(pin).signal = static_cast<int>(signal); }
+  void link(uint32_t pin, capture::HalOffset signal) { at<capture::HalPinHead>(pin).signal = signal; }
 
  private:
   uint32_t take(uint32_t n) {
