@@ -1,0 +1,78 @@
+// The capture modules in the simulated machine: pinprobe records the X and Y feedback of the drive
+// stand-ins while an axis moves, and segmod samples a machine signal a reader sets up.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "capture/pinprobe/pinprobe_shm.h"
+#include "capture/segmod/segmod_shm.h"
+#include "capture/tests/support/hal_user.h"
+#include "hal_harness.h"
+
+using capture_test::HalUser;
+using capture_test::UlapiSegment;
+using halharness::HalSession;
+
+namespace {
+
+void LoadMachine(HalSession& hal) {
+  std::ifstream in(SIM_DIR "/machine.hal");
+  ASSERT_TRUE(in.good());
+  for (std::string line; std::getline(in, line);) {
+    const auto first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    hal.must(line.substr(first));
+  }
+}
+
+TEST(CaptureInTheSimulatedMachine, RingsFollowTheMovingAxisAndAChannelSamplesItsSignal) {
+  HalSession hal;
+  LoadMachine(hal);
+  HalUser user;
+  UlapiSegment probe(pinprobe::PINPROBE_SHMEM_KEY, pinprobe::PINPROBE_SHMEM_BYTES);
+  UlapiSegment unit(segmod::SEGMOD_SHMEM_KEY, segmod::SEGMOD_SHMEM_BYTES);
+  ASSERT_TRUE(probe.get() != nullptr && unit.get() != nullptr);
+  auto* rings = probe.as<volatile pinprobe::SEGMOD_MOMERY>();
+  auto* channels = unit.as<volatile segmod::SEGMOD_MOMERY>();
+
+  // A reader samples the X feedback signal as doubles into channel 0 of group 0.
+  volatile segmod::SCOPEMEMORY& ch = channels->scopecom[0][0];
+  ch.isplcoffset = 0;
+  ch.hal_datatype = 1;
+  ch.haloffset = user.signal("x-pos-fb");
+  ch.typeflag = 9;
+  __atomic_thread_fence(__ATOMIC_RELEASE);
+  ch.readflag = 0;
+
+  rings->scopereadFlag = 1;
+  const halharness::Result posted = halharness::run(NC_POST_MOVE, "--home 5 0 10 50");
+  ASSERT_EQ(posted.status, 0) << posted.output;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  rings->scopereadFlag = 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  // The X ring saw the feedback travel from the home position to the target, one sample a period;
+  // the Y drive stood still.
+  const double x_fb = hal.get_float("cia402sim.0.pos-fb");
+  EXPECT_NEAR(x_fb, -50000.0, 1.0);
+  volatile pinprobe::SCOPEMEMORY& x = rings->scopecom[0];
+  volatile pinprobe::SCOPEMEMORY& y = rings->scopecom[1];
+  EXPECT_EQ(x.readflag, 1);
+  EXPECT_EQ(y.readflag, 1);
+  const int32_t n = x.writeindex;
+  ASSERT_GT(n, 100);
+  EXPECT_EQ(y.writeindex, n);
+  EXPECT_NEAR(x.data.tmpd_data[0], 0.0, 1.0);
+  for (int i = 1; i < n; ++i) ASSERT_LE(x.data.tmpd_data[i], x.data.tmpd_data[i - 1]) << i;
+  EXPECT_EQ(x.data.tmpd_data[n - 1], x_fb);
+  EXPECT_EQ(y.data.tmpd_data[n - 1], hal.get_float("cia402sim.1.pos-fb"));
+
+  const int32_t last = ch.nowchangeindex;
+  EXPECT_EQ(ch.readalreadyflag, 0);
+  EXPECT_EQ(ch.data.tmpd_data[last], x_fb);
+}
+
+}  // namespace
