@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -73,6 +74,18 @@ TEST(CaptureInTheSimulatedMachine, RingsFollowTheMovingAxisAndAChannelSamplesIts
   const int32_t last = ch.nowchangeindex;
   EXPECT_EQ(ch.readalreadyflag, 0);
   EXPECT_EQ(ch.data.tmpd_data[last], x_fb);
+
+  // The reader stand-in of the simulated machine does the same by name.
+  const halharness::Result read =
+      halharness::run(CAPTURE_READER, "--seconds 0.2 sig:x-pos-fb pin:nc.axis.0.axis-state plc:3168720");
+  EXPECT_EQ(read.status, 0) << read.output;
+  char fb_text[64];
+  std::snprintf(fb_text, sizeof fb_text, "%.6f", x_fb);
+  EXPECT_NE(read.output.find(std::string("latest ") + fb_text), std::string::npos) << read.output;
+  const halharness::Result probed = halharness::run(CAPTURE_READER, "--probe --seconds 0.2");
+  EXPECT_EQ(probed.status, 0) << probed.output;
+  EXPECT_NE(probed.output.find(std::string("last ") + fb_text), std::string::npos) << probed.output;
+  EXPECT_EQ(rings->scopereadFlag, 0);
 }
 
 }  // namespace
