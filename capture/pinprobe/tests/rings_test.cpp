@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "capture/pinprobe/getCNCInfoMod.h"
+#include "capture/pinprobe/tests/support/start_check.h"
 #include "capture/tests/support/fake_hal_memory.h"
 
 namespace {
@@ -59,16 +60,7 @@ struct Rings : ::testing::Test {
 TEST_F(Rings, StartZeroesTheRingsAndKeepsTheRest) {
   std::memset(mem.get(), 0x5A, sizeof(SEGMOD_MOMERY));
   pinprobe::pinprobeStart(probe);
-  for (const SCOPEMEMORY& r : mem->scopecom) {
-    EXPECT_EQ(r.haloffset, 0u);
-    EXPECT_EQ(r.typeflag, 0);
-    EXPECT_EQ(r.readflag, 0);
-    EXPECT_EQ(r.readindex, 0);
-    EXPECT_EQ(r.writeindex, 0);
-    EXPECT_EQ(r.hal_datatype, 0x5A5A);
-    EXPECT_EQ(r.data.tmpi_data[0], 0x5A5A5A5A5A5A5A5All);
-  }
-  EXPECT_EQ(mem->scopereadFlag, 0);
+  ExpectStartOverPattern(*mem);
 }
 
 TEST_F(Rings, NothingHappensWhileTheFlagIsOff) {

@@ -9,6 +9,7 @@
 
 #include "capture/sample_store.h"
 #include "capture/segmod/segmod0.h"
+#include "capture/segmod/tests/support/start_check.h"
 #include "capture/tests/support/fake_hal_memory.h"
 #include "plc/runtime/plc_segment.h"
 
@@ -66,25 +67,7 @@ struct Sampler : ::testing::Test {
 TEST_F(Sampler, StartSetsEveryChannelIdleAndKeepsWhatTheReaderOwns) {
   std::memset(mem.get(), 0x5A, sizeof(SEGMOD_MOMERY));
   segmod::unitSetIdle(mem.get());
-  for (int g = 0; g < 2; ++g) {
-    for (int c = 0; c < 10; ++c) {
-      const SCOPEMEMORY& s = ch(g, c);
-      EXPECT_EQ(s.offset, 0u);
-      EXPECT_EQ(s.isplcoffset, 0);
-      EXPECT_EQ(s.hal_datatype, -1);
-      EXPECT_EQ(s.readflag, -1);
-      EXPECT_EQ(s.readalreadyflag, -1);
-      EXPECT_EQ(s.typeflag, 0);
-      EXPECT_EQ(s.nowchangeindex, 0);
-      EXPECT_EQ(s.plcid, 0x5A5A);
-      EXPECT_EQ(s.haloffset, 0x5A5A5A5Au);
-      EXPECT_EQ(s.nowchangeindex_1, 0x5A5A5A5A);
-      EXPECT_EQ(s.data.tmpi_data[0], 0x5A5A5A5A5A5A5A5All);
-      EXPECT_EQ(s.data.tmpi_data[1999], 0x5A5A5A5A5A5A5A5All);
-    }
-  }
-  EXPECT_EQ(mem->scopereadFlag[0], 0x5A5A5A5A);
-  EXPECT_EQ(mem->scopereadFlag[1], 0x5A5A5A5A);
+  ExpectIdleOverPattern(*mem);
 
   // Every channel off: a period writes nothing.
   mem->scopereadFlag[0] = mem->scopereadFlag[1] = 0;

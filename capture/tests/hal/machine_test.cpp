@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 #include "capture/pinprobe/pinprobe_shm.h"
@@ -19,19 +18,9 @@ using halharness::HalSession;
 
 namespace {
 
-void LoadMachine(HalSession& hal) {
-  std::ifstream in(SIM_DIR "/machine.hal");
-  ASSERT_TRUE(in.good());
-  for (std::string line; std::getline(in, line);) {
-    const auto first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
-    hal.must(line.substr(first));
-  }
-}
-
 TEST(CaptureInTheSimulatedMachine, RingsFollowTheMovingAxisAndAChannelSamplesItsSignal) {
   HalSession hal;
-  LoadMachine(hal);
+  hal.must("-f " SIM_DIR "/machine.hal");
   HalUser user;
   UlapiSegment probe(pinprobe::PINPROBE_SHMEM_KEY, pinprobe::PINPROBE_SHMEM_BYTES);
   UlapiSegment unit(segmod::SEGMOD_SHMEM_KEY, segmod::SEGMOD_SHMEM_BYTES);

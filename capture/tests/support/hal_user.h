@@ -2,8 +2,13 @@
 // name with their offsets in HAL memory, as a capture reader finds them.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <thread>
 
 #include "capture/hal_memory.h"
 #include "hal.h"
@@ -16,6 +21,19 @@ void* halpr_find_param_by_name(const char* name);
 }
 
 namespace capture_test {
+
+inline bool segment_exists(int key) { return shmget(key, 0, 0) >= 0; }
+
+// Polls `done` every 5 ms for up to `ms` milliseconds.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+  for (int i = 0; i < ms / 5; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+inline bool Contains(const std::string& log, const char* text) { return log.find(text) != std::string::npos; }
 
 // A segment attached (or created) as a user program does; released at the end of the scope.
 class UlapiSegment {

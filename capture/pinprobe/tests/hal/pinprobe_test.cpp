@@ -6,34 +6,24 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <thread>
 
 #include "capture/pinprobe/pinprobe_shm.h"
+#include "capture/pinprobe/tests/support/start_check.h"
 #include "capture/tests/support/hal_user.h"
 #include "hal_harness.h"
 
+using capture_test::Contains;
 using capture_test::HalUser;
+using capture_test::segment_exists;
 using capture_test::UlapiSegment;
+using capture_test::WaitFor;
 using halharness::HalSession;
 
 namespace {
 
 using Ring = volatile pinprobe::SCOPEMEMORY;
 using Memory = volatile pinprobe::SEGMOD_MOMERY;
-
-bool segment_exists(int key) { return shmget(key, 0, 0) >= 0; }
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-
-bool Contains(const std::string& log, const char* text) { return log.find(text) != std::string::npos; }
 
 // The consumer's side: the samples from readindex up to writeindex, taken out of the ring.
 std::vector<double> Drain(Ring& r) {
@@ -75,17 +65,7 @@ TEST_F(PinprobeModule, StartZeroesTheRingsAndStopReleasesTheSegment) {
     ASSERT_NE(early.get(), nullptr);
     std::memset(early.get(), 0x5A, pinprobe::PINPROBE_SHMEM_BYTES);
     hal.must("loadrt pinprobe");
-    const auto* m = early.as<pinprobe::SEGMOD_MOMERY>();
-    for (const pinprobe::SCOPEMEMORY& r : m->scopecom) {
-      EXPECT_EQ(r.haloffset, 0u);
-      EXPECT_EQ(r.typeflag, 0);
-      EXPECT_EQ(r.readflag, 0);
-      EXPECT_EQ(r.readindex, 0);
-      EXPECT_EQ(r.writeindex, 0);
-      EXPECT_EQ(r.hal_datatype, 0x5A5A);
-      EXPECT_EQ(r.data.tmpi_data[77], 0x5A5A5A5A5A5A5A5All);
-    }
-    EXPECT_EQ(m->scopereadFlag, 0);
+    ExpectStartOverPattern(*early.as<pinprobe::SEGMOD_MOMERY>());
   }
   EXPECT_NE(hal.halcmd("show funct pinprobe_func").output.find("pinprobe_func"), std::string::npos);
   EXPECT_NE(hal.halcmd("show thread pinprobe-thread").output.find("1000000"), std::string::npos);

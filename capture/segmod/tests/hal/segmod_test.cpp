@@ -5,31 +5,23 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <thread>
 
 #include "capture/segmod/segmod_shm.h"
+#include "capture/segmod/tests/support/start_check.h"
 #include "capture/tests/support/hal_user.h"
 #include "hal_harness.h"
 #include "plc/runtime/plc_segment.h"
 
+using capture_test::Contains;
 using capture_test::HalUser;
+using capture_test::segment_exists;
 using capture_test::UlapiSegment;
+using capture_test::WaitFor;
 using halharness::HalSession;
 using segmod::SEGMOD_MOMERY;
 
 namespace {
-
-bool segment_exists(int key) { return shmget(key, 0, 0) >= 0; }
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
 
 int64_t Bits(double d) {
   int64_t i;
@@ -67,8 +59,6 @@ int64_t Latest(volatile segmod::SCOPEMEMORY& ch, int h) {
   return ch.data.tmpi_data[1000 * h + i];
 }
 
-bool Contains(const std::string& log, const char* text) { return log.find(text) != std::string::npos; }
-
 TEST(SegmodModule, StartSetsChannelsIdleAndStopReleasesBothSegments) {
   HalSession hal;
   hal.must("loadrt msg_level");
@@ -78,24 +68,7 @@ TEST(SegmodModule, StartSetsChannelsIdleAndStopReleasesBothSegments) {
     ASSERT_NE(early.get(), nullptr);
     std::memset(early.get(), 0x5A, segmod::SEGMOD_SHMEM_BYTES);
     hal.must("loadrt segmod");
-    const auto* mem = early.as<SEGMOD_MOMERY>();
-    for (int g = 0; g < 2; ++g) {
-      for (int c = 0; c < 10; ++c) {
-        const segmod::SCOPEMEMORY& ch = mem->scopecom[g][c];
-        EXPECT_EQ(ch.offset, 0u);
-        EXPECT_EQ(ch.isplcoffset, 0);
-        EXPECT_EQ(ch.hal_datatype, -1);
-        EXPECT_EQ(ch.readflag, -1);
-        EXPECT_EQ(ch.readalreadyflag, -1);
-        EXPECT_EQ(ch.typeflag, 0);
-        EXPECT_EQ(ch.nowchangeindex, 0);
-        EXPECT_EQ(ch.plcid, 0x5A5A);
-        EXPECT_EQ(ch.haloffset, 0x5A5A5A5Au);
-        EXPECT_EQ(ch.nowchangeindex_1, 0x5A5A5A5A);
-        EXPECT_EQ(ch.data.tmpi_data[1234], 0x5A5A5A5A5A5A5A5All);
-      }
-    }
-    EXPECT_EQ(mem->scopereadFlag[1], 0x5A5A5A5A);
+    ExpectIdleOverPattern(*early.as<SEGMOD_MOMERY>());
   }
   EXPECT_TRUE(hal.exists("unit-pinfolder"));
   EXPECT_NE(hal.halcmd("show funct unit_func").output.find("unit_func"), std::string::npos);
