@@ -67,12 +67,20 @@ void MasterDevice::open(Permissions permissions)
         throw MasterDeviceException(message);
     }
 
+    // A device that cannot tell its interface version, or tells another one, is closed again: the
+    // next open checks anew instead of finding it open and sending requests of this version to it.
     ec_ioctl_module_t module;
-    getModule(&module);
+    try {
+        getModule(&module);
+    } catch (...) {
+        close();
+        throw;
+    }
     if (module.ioctl_version_magic != kMasterInterfaceVersion) {
         std::stringstream message;
         message << "ioctl() version magic is differing: " << devicePath << ": " << module.ioctl_version_magic
                 << ", ethercat tool: " << kMasterInterfaceVersion;
+        close();
         throw MasterDeviceException(message);
     }
     masterCount = module.master_count;
@@ -153,6 +161,8 @@ void MasterDevice::getConfigSdo(ec_ioctl_config_sdo_t *data, unsigned int config
     data->sdo_position = sdo_position;
     if (issue(master_request::getConfigSdo, data) < 0)
         fail("Failed to get slave config SDO");
+    // The record carries at most its data bytes, whatever size the module tells.
+    clampDataSize(data->size, kConfigDataCapacity);
 }
 
 void MasterDevice::getConfigIdn(ec_ioctl_config_idn_t *data, unsigned int config_index, unsigned int idn_position)
@@ -162,6 +172,7 @@ void MasterDevice::getConfigIdn(ec_ioctl_config_idn_t *data, unsigned int config
     data->idn_position = idn_position;
     if (issue(master_request::getConfigIdn, data) < 0)
         fail("Failed to get slave config IDN");
+    clampDataSize(data->size, kConfigDataCapacity);
 }
 
 void MasterDevice::getDomain(ec_ioctl_domain_t *data, unsigned int index)

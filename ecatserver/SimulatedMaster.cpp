@@ -118,12 +118,21 @@ SimSlave *slaveAt(SimMaster &master, uint16_t position)
     return position < master.slaves.size() ? &master.slaves[position] : nullptr;
 }
 
+/// A buffer address the module cannot copy from or to: null while bytes are to be moved.  The module
+/// answers EFAULT for it, as copying from or to user memory at that address fails.
+bool badBuffer(const void *address, std::size_t bytes)
+{
+    return address == nullptr && bytes != 0;
+}
+
 /// Answers a read of `value` into the caller's buffer of `capacity` bytes at `target`: EOVERFLOW when it
 /// does not fit, else the bytes, with their count in `dataSize`.
 Answer answerRead(const std::vector<uint8_t> &value, uint8_t *target, uint32_t capacity, uint32_t &dataSize)
 {
     if (value.size() > capacity)
         return refuse(EOVERFLOW);
+    if (badBuffer(target, value.size()))
+        return refuse(EFAULT);
     if (!value.empty())
         std::memcpy(target, value.data(), value.size());
     dataSize = static_cast<uint32_t>(value.size());
@@ -253,6 +262,8 @@ Answer answerData(const SimMaster &master, unsigned long argument)
     const std::vector<uint8_t> &data = master.domains[record.domain_index].data;
     if (record.data_size < data.size())
         return refuse(EOVERFLOW);
+    if (badBuffer(record.target, data.size()))
+        return refuse(EFAULT);
     if (!data.empty())
         std::memcpy(record.target, data.data(), data.size());
     return {};
@@ -376,6 +387,8 @@ uint32_t downloadEntry(SimSlave &slave, SimSdoEntry &entry, const uint8_t *data,
 Answer answerDownload(SimMaster &master, unsigned long argument)
 {
     auto &record = recordAt<ec_ioctl_slave_sdo_download_t>(argument);
+    if (badBuffer(record.data, record.data_size))
+        return refuse(EFAULT);
     SimSlave *slave = slaveAt(master, record.slave_position);
     if (slave == nullptr)
         return refuse(EINVAL);
@@ -422,6 +435,8 @@ Answer answerReadSii(SimMaster &master, unsigned long argument)
         return refuse(EINVAL);
     if (static_cast<std::size_t>(record.offset) + record.nwords > slave->sii.size())
         return refuse(EINVAL);
+    if (badBuffer(record.words, record.nwords))
+        return refuse(EFAULT);
     if (record.nwords != 0)
         std::memcpy(record.words, slave->sii.data() + record.offset, record.nwords * sizeof(uint16_t));
     return {};
@@ -436,6 +451,8 @@ Answer answerWriteSii(SimMaster &master, unsigned long argument)
     const std::size_t end = static_cast<std::size_t>(record.offset) + record.nwords;
     if (record.nwords == 0 || end > 0x10000)
         return refuse(EINVAL);
+    if (badBuffer(record.words, record.nwords))
+        return refuse(EFAULT);
     if (slave->sii.size() < end)
         slave->sii.resize(end, 0xffff);
     std::memcpy(slave->sii.data() + record.offset, record.words, record.nwords * sizeof(uint16_t));
@@ -452,6 +469,8 @@ Answer answerRegister(SimMaster &master, unsigned long argument, bool write)
         return refuse(EINVAL);
     if (record.size == 0 || static_cast<std::size_t>(record.address) + record.size > slave->registers.size())
         return refuse(EINVAL);
+    if (badBuffer(record.data, record.size))
+        return refuse(EFAULT);
     if (write)
         std::memcpy(slave->registers.data() + record.address, record.data, record.size);
     else
@@ -491,6 +510,8 @@ Answer answerReadFoe(SimMaster &master, unsigned long argument)
 Answer answerWriteFoe(SimMaster &master, unsigned long argument)
 {
     auto &record = recordAt<ec_ioctl_slave_foe_t>(argument);
+    if (badBuffer(record.buffer, record.buffer_size))
+        return refuse(EFAULT);
     SimSlave *slave = slaveAt(master, record.slave_position);
     if (slave == nullptr)
         return refuse(EINVAL);
@@ -527,6 +548,8 @@ Answer answerReadSoe(SimMaster &master, unsigned long argument)
 Answer answerWriteSoe(SimMaster &master, unsigned long argument)
 {
     auto &record = recordAt<ec_ioctl_slave_soe_write_t>(argument);
+    if (badBuffer(record.data, record.data_size))
+        return refuse(EFAULT);
     SimSlave *slave = slaveAt(master, record.slave_position);
     if (slave == nullptr)
         return refuse(EINVAL);

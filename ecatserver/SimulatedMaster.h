@@ -5,7 +5,8 @@
 // and entries, an SDO dictionary with values and access rights, register space, SII image, FoE file
 // store and SoE IDNs.  Descriptors remember whether they were opened for writing; a write request on
 // a read-only descriptor answers EPERM, a position or index out of range EINVAL, an open of a master
-// that does not exist ENOENT, and a refused SDO transfer EIO with its abort code.  Every open, request
+// that does not exist ENOENT, a null buffer address for bytes to move EFAULT, and a refused SDO
+// transfer EIO with its abort code.  Every open, request
 // and close is logged, and faults can be injected.  All operations are thread-safe.
 #pragma once
 

@@ -62,19 +62,43 @@ TEST_F(MasterDeviceTest, OpenOfAMissingNodeOnTheRealDevices)
               "Failed to open master device /dev/EtherCAT3: No such file or directory");
 }
 
-TEST_F(MasterDeviceTest, VersionMismatchKeepsTheDeviceOpenUntilTheObjectEnds)
+TEST_F(MasterDeviceTest, VersionMismatchClosesTheDeviceSoEveryOpenChecksAgain)
 {
     SimModule module = defaultSimulatedBus();
     module.versionMagic = 27;
     install(module);
-    {
-        MasterDevice device(0);
+    MasterDevice device(0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
         EXPECT_EQ(failure([&] { device.open(MasterDevice::ReadOnly); }),
                   "ioctl() version magic is differing: /dev/EtherCAT0: 27, ethercat tool: 28");
         EXPECT_EQ(device.getMasterCount(), 0u);
-        EXPECT_EQ(sim->openDescriptors(), 1u);
+        EXPECT_EQ(sim->openDescriptors(), 0u);
     }
+    ec_ioctl_master_t master;
+    EXPECT_EQ(failure([&] { device.getMaster(&master); }), "Failed to get master information: Bad file descriptor");
+
+    // Nothing but the two version checks was answered by the module.
+    unsigned answered = 0;
+    for (const SimLogEntry &entry : sim->log()) {
+        if (entry.kind == SimLogEntry::Request && entry.error == 0) {
+            EXPECT_EQ(entry.request, master_request::getModule);
+            ++answered;
+        }
+    }
+    EXPECT_EQ(answered, 2u);
+    EXPECT_EQ(count(SimLogEntry::Close), 2u);
+}
+
+TEST_F(MasterDeviceTest, FailedVersionRequestClosesTheDeviceToo)
+{
+    sim->injectFault(SimFault::failing(master_request::getModule, EIO));
+    MasterDevice device(0);
+    EXPECT_EQ(failure([&] { device.open(MasterDevice::ReadOnly); }),
+              "Failed to get module information: Input/output error");
     EXPECT_EQ(sim->openDescriptors(), 0u);
+    device.open(MasterDevice::ReadOnly);
+    EXPECT_EQ(device.getMasterCount(), 1u);
 }
 
 TEST_F(MasterDeviceTest, OpenReadsTheMasterCount)
@@ -256,6 +280,82 @@ TEST_F(MasterDeviceTest, EveryRequestNamesItsOperationWhenRefused)
         sim->injectFault(SimFault::failing(row.request, EACCES));
         EXPECT_EQ(failure(row.call), std::string(row.prefix) + ": Permission denied");
     }
+}
+
+// A record whose buffer address is null is refused by the module (EFAULT) like any other request:
+// the caller gets the operation's failure and the process lives on.
+TEST_F(MasterDeviceTest, NullBuffersAreRefusedWithTheOperationsFailure)
+{
+    ec_ioctl_domain_data_t data;
+    ec_ioctl_slave_sii_t sii{2, 0, 8, nullptr};
+    ec_ioctl_slave_reg_t reg{2, 0, 0x300, 4, nullptr};
+    ec_ioctl_slave_foe_t foe{};
+    foe.slave_position = 2;
+    foe.buffer_size = 64;
+    setRecordText(foe.file_name, "firmware.bin");
+    ec_ioctl_slave_sdo_upload_t upload{2, 0x6041, 0, 4, nullptr, 0, 0};
+    ec_ioctl_slave_sdo_download_t download{2, 0x6040, 0, 0, 2, nullptr, 0};
+    ec_ioctl_slave_soe_read_t soeRead{2, 0, 0x30, 16, nullptr, 0, 0};
+    ec_ioctl_slave_soe_write_t soeWrite{2, 0, 0x11, 2, nullptr, 0};
+
+    MasterDevice device(0);
+    device.open(MasterDevice::ReadWrite);
+    const struct {
+        std::function<void()> call;
+        const char *prefix;
+    } table[] = {
+        {[&] { device.getData(&data, 0, 64, nullptr); }, "Failed to get domain data"},
+        {[&] { device.readSii(&sii); }, "Failed to read SII"},
+        {[&] { device.writeSii(&sii); }, "Failed to write SII"},
+        {[&] { device.readReg(&reg); }, "Failed to read register"},
+        {[&] { device.writeReg(&reg); }, "Failed to write register"},
+        {[&] { device.readFoe(&foe); }, "Failed to read via FoE"},
+        {[&] { device.writeFoe(&foe); }, "Failed to write via FoE"},
+        {[&] { device.sdoUpload(&upload); }, "Failed to upload SDO"},
+        {[&] { device.sdoDownload(&download); }, "Failed to download SDO"},
+        {[&] { device.readSoe(&soeRead); }, "Failed to read IDN"},
+        {[&] { device.writeSoe(&soeWrite); }, "Failed to write IDN"},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.prefix);
+        EXPECT_EQ(failure(row.call), std::string(row.prefix) + ": Bad address");
+    }
+    // Nothing was written on the way.
+    const SimMaster master = sim->snapshot().masters[0];
+    EXPECT_EQ(master.slaves[2].files.size(), 1u);
+    EXPECT_EQ(master.slaves[2].sii, makeSiiImage(master.slaves[2].info));
+}
+
+// The module may tell a configured SDO or IDN larger than the record holds; the answer keeps to the
+// record, so a caller copying `size` bytes stays inside it.
+TEST_F(MasterDeviceTest, ConfiguredDataSizesKeepToTheRecord)
+{
+    sim->edit([](SimModule &m) {
+        SimConfig &config = m.masters[0].configs[2];
+        config.sdos.push_back({0x8000, 1, false, std::vector<uint8_t>(2000, 0x5a)});
+        SimConfigIdn idn;
+        idn.idn = 0x20;
+        idn.data.assign(1500, 0xa5);
+        config.idns.push_back(idn);
+    });
+    MasterDevice device(0);
+    device.open(MasterDevice::ReadOnly);
+
+    ec_ioctl_config_sdo_t sdo;
+    device.getConfigSdo(&sdo, 2, 1);
+    ASSERT_EQ(sdo.size, kConfigDataCapacity);
+    const std::vector<uint8_t> sdoBytes(sdo.data, sdo.data + sdo.size);
+    EXPECT_EQ(sdoBytes, std::vector<uint8_t>(kConfigDataCapacity, 0x5a));
+
+    ec_ioctl_config_idn_t idn;
+    device.getConfigIdn(&idn, 2, 0);
+    ASSERT_EQ(idn.size, kConfigDataCapacity);
+    const std::vector<uint8_t> idnBytes(idn.data, idn.data + idn.size);
+    EXPECT_EQ(idnBytes, std::vector<uint8_t>(kConfigDataCapacity, 0xa5));
+
+    // Sizes within the record are answered as they are.
+    device.getConfigSdo(&sdo, 2, 0);
+    EXPECT_EQ(sdo.size, 1u);
 }
 
 TEST_F(MasterDeviceTest, SdoAbortCarriesItsCode)

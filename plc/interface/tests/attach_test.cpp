@@ -19,6 +19,7 @@ struct Attach : ::testing::Test {
     muserCommand = nullptr;
     ve_double_array = nullptr;
     ambrelplcCncData = nullptr;
+    NC_comp_id = NC_shmem_id = module_id = shmem_id = 0;
   }
   fake_rtapi::State& rt() { return fake_rtapi::state(); }
   // The NC kernel has loaded: it created the segment and wrote its version text.
@@ -150,6 +151,55 @@ TEST_F(Attach, ExchangeFailuresReleaseWhatWasTaken) {
   EXPECT_EQ(ambrelplcCncData, nullptr);
   EXPECT_TRUE(rt().registrations.empty());
   EXPECT_TRUE(rt().segments.empty());
+}
+
+// A failed attach keeps no ids, so the release at module stop touches nothing, not even when RTAPI
+// has handed the released ids to another module meanwhile; a second release does nothing either.
+TEST_F(Attach, ReleaseTouchesOnlyWhatIsAttached) {
+  const struct {
+    const char* what;
+    int (*connect)();
+    int (*disconnect)();
+    const char* fail_init;
+    int fail_new, fail_getptr;
+    bool kernel;
+  } cases[] = {
+      {"exchange register", orvexConnectShardMemory, orvexDisconnectShardMemory, "ambrelplcCncData", 0, 0, false},
+      {"exchange open", orvexConnectShardMemory, orvexDisconnectShardMemory, "", 116, 0, false},
+      {"exchange address", orvexConnectShardMemory, orvexDisconnectShardMemory, "", 0, 116, false},
+      {"nc register", initShardMemory, destroyShardMemory, "motcore", 0, 0, true},
+      {"nc open", initShardMemory, destroyShardMemory, "", 301, 0, true},
+      {"nc address", initShardMemory, destroyShardMemory, "", 0, 301, true},
+      {"nc without kernel", initShardMemory, destroyShardMemory, "", 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    if (c.kernel) loadNcKernel();
+    rt().fail_init = {c.fail_init};
+    rt().fail_new = {c.fail_new};
+    rt().fail_getptr = {c.fail_getptr};
+    const int first = rt().next_id;  // the id the attach registers under
+    EXPECT_EQ(c.connect(), -1) << c.what;
+    EXPECT_EQ(NC_comp_id + NC_shmem_id + module_id + shmem_id, 0) << c.what;
+
+    rt().releases.clear();
+    rt().registrations[first] = "other";  // RTAPI hands the released slot to another module
+    EXPECT_EQ(c.disconnect(), 0) << c.what;
+    EXPECT_TRUE(rt().releases.empty()) << c.what;
+    EXPECT_TRUE(registered("other")) << c.what;
+  }
+
+  SetUp();
+  loadNcKernel();
+  ASSERT_EQ(initShardMemory(), 0);
+  ASSERT_EQ(orvexConnectShardMemory(), 0);
+  destroyShardMemory();
+  orvexDisconnectShardMemory();
+  EXPECT_EQ(rt().releases.size(), 4u);
+  EXPECT_EQ(NC_comp_id + NC_shmem_id + module_id + shmem_id, 0);
+  destroyShardMemory();
+  orvexDisconnectShardMemory();
+  EXPECT_EQ(rt().releases.size(), 4u) << "a second release does nothing";
 }
 
 TEST_F(Attach, KeysCanBeMovedAwayFromTheMachinesSegments) {

@@ -47,7 +47,10 @@ int rtapi_init(const char* modname) {
   return id;
 }
 
-int rtapi_exit(int module_id) { return state().registrations.erase(module_id) == 1 ? 0 : -EINVAL; }
+int rtapi_exit(int module_id) {
+  state().releases.push_back("exit " + std::to_string(module_id));
+  return state().registrations.erase(module_id) == 1 ? 0 : -EINVAL;
+}
 
 int rtapi_shmem_new(int key, int module_id, unsigned long size) {
   State& s = state();
@@ -75,6 +78,7 @@ int rtapi_shmem_getptr(int shmem_id, void** ptr) {
 
 int rtapi_shmem_delete(int shmem_id, int module_id) {
   State& s = state();
+  s.releases.push_back("delete " + std::to_string(shmem_id));
   auto it = s.attachments.find(shmem_id);
   if (it == s.attachments.end() || it->second.second != module_id) return -EINVAL;
   const int key = it->second.first;

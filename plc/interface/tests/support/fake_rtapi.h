@@ -21,6 +21,7 @@ struct State {
   std::map<int, Segment> segments;           // live segments by key
   std::map<int, std::pair<int, int>> attachments;  // shmem id -> (key, module id)
   std::vector<std::string> messages;         // "<level>:<text>"
+  std::vector<std::string> releases;         // every release call in order: "exit <id>", "delete <id>"
   std::vector<std::string> fail_init;        // names whose rtapi_init fails
   std::vector<int> fail_new;                 // keys whose rtapi_shmem_new fails
   std::vector<int> fail_getptr;              // keys whose rtapi_shmem_getptr fails

@@ -1,0 +1,87 @@
+// Commands of the tool against a simulated bus built for the case, with standard output captured.
+#pragma once
+
+#include "ecatserver/Command.h"
+#include "ecatserver/SimulatedMaster.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class CommandTest : public ::testing::Test {
+protected:
+    void TearDown() override { setMasterBackend(nullptr); }
+
+    /// Makes the simulated master answer for the module from now on.
+    std::shared_ptr<SimulatedMaster> install(SimModule module)
+    {
+        sim = std::make_shared<SimulatedMaster>(std::move(module));
+        setMasterBackend(sim);
+        return sim;
+    }
+
+    /// A master whose slaves carry these aliases (0: none), all in PREOP.
+    static SimMaster masterWithAliases(const std::vector<uint16_t> &aliases)
+    {
+        SimMaster master;
+        for (const uint16_t alias : aliases) {
+            SimSlave slave;
+            slave.info.alias = alias;
+            slave.info.al_state = AlPreop;
+            master.slaves.push_back(slave);
+        }
+        return master;
+    }
+
+    static SimModule moduleOf(std::vector<SimMaster> masters)
+    {
+        SimModule module;
+        module.masters = std::move(masters);
+        return module;
+    }
+
+    /// What fn writes to standard output.
+    static std::string output(const std::function<void()> &fn)
+    {
+        std::stringstream captured;
+        std::streambuf *previous = std::cout.rdbuf(captured.rdbuf());
+        try {
+            fn();
+        } catch (...) {
+            std::cout.rdbuf(previous);
+            throw;
+        }
+        std::cout.rdbuf(previous);
+        return captured.str();
+    }
+
+    /// The message of the exception of type E that fn throws; "" when it throws none.
+    template <typename E>
+    static std::string failure(const std::function<void()> &fn)
+    {
+        try {
+            fn();
+        } catch (const E &e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    /// The requests of one kind the simulated master answered, oldest first.
+    std::vector<SimLogEntry> answered(unsigned long request) const
+    {
+        std::vector<SimLogEntry> entries;
+        for (const SimLogEntry &entry : sim->log()) {
+            if (entry.kind == SimLogEntry::Request && entry.request == request && entry.error == 0)
+                entries.push_back(entry);
+        }
+        return entries;
+    }
+
+    std::shared_ptr<SimulatedMaster> sim;
+};

@@ -1,0 +1,10 @@
+// The PLC clock: the time base of every IEC timer of the PLC program.
+//
+// Zero when the module is loaded; task 1 advances it by one tick (1 ms) after each scan of the main
+// program it runs, whatever the period of its thread, so timers count executed task-1 cycles. The
+// other tasks read it as task 1 last left it. Nothing but the task-1 cycle writes it.
+#pragma once
+
+#include "plc/runtime/iec_types.h"
+
+extern IEC_TIME __CURRENT_TIME1;
