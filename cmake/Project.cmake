@@ -3,8 +3,8 @@
 #   project_library(NAME <lib> SOURCES ... [LIBS ...] [INCLUDES ...])
 #       static library for core logic (no HAL/RTAPI headers); position independent so modules can link it.
 #   project_rt_module(NAME <component> SOURCES ... [LIBS ...] [INCLUDES ...])
-#       real-time HAL component <component>.so, installed into the HAL module directory; it exports
-#       only its RTAPI entry points and module information (cmake/rt_module.map).
+#       real-time HAL component <component>.so, installed into the HAL module directory. It exports
+#       only its RTAPI entry points and module information (cmake/rt_module.ver).
 #   project_program(NAME <prog> SOURCES ... [LIBS ...] [INCLUDES ...])
 #       user-space program, installed into bin/.
 #   project_unit_test(NAME <test> SOURCES ... [LIBS ...] [INCLUDES ...])
@@ -72,8 +72,12 @@ function(project_rt_module)
   target_compile_definitions(${P_NAME} PRIVATE ${PROJECT_RT_DEFINITIONS})
   target_compile_options(${P_NAME} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
-  target_link_options(${P_NAME} PRIVATE "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/rt_module.map")
-  set_property(TARGET ${P_NAME} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/rt_module.map)
+  # rtapi_app loads modules with RTLD_GLOBAL: whatever a module exports binds the modules loaded
+  # after it. The version script keeps the entry points alone visible, also for the static
+  # libraries linked in.
+  set(version_script ${CMAKE_SOURCE_DIR}/cmake/rt_module.ver)
+  target_link_options(${P_NAME} PRIVATE "LINKER:--version-script=${version_script}" "LINKER:--no-undefined-version")
+  set_property(TARGET ${P_NAME} APPEND PROPERTY LINK_DEPENDS ${version_script})
   install(TARGETS ${P_NAME} LIBRARY DESTINATION ${HAL_MODULE_DIR} COMPONENT hal_modules)
   set_property(GLOBAL APPEND PROPERTY PROJECT_RT_MODULES ${P_NAME})
 endfunction()

@@ -4,10 +4,13 @@
 
 #include "nc/MQ_ItpQueue.h"
 #include "nc/PM_Math.h"
+#include "nc/Plan_LookAhead.h"
 
 namespace {
 
 constexpr double kOverrideStep = 0.01;  // largest change of the override per cycle
+constexpr double kRest = 1e-6;          // below this a velocity or acceleration counts as rest
+constexpr double kShortMove = 1e-6;     // a move shorter than this is over at once from rest
 
 double usable_override(double f)
 {
@@ -17,14 +20,91 @@ double usable_override(double f)
     return f;
 }
 
-// Rate-limits the override and feeds it into the moving average; returns this cycle's time scale.
-double smooth_override(MQ_Plan *mq, double f)
+// Largest override with which the command's velocity stays within vmax (none: infinity).
+double override_cap(const MQ_Plan *mq, double vmax)
 {
-    const double f1 = mq->feed_1 + PM_Limit(-kOverrideStep, usable_override(f) - mq->feed_1, kOverrideStep);
+    if (!(vmax > 0.0) || !std::isfinite(vmax) || !(mq->data.v > 0.0)) {
+        return INFINITY;
+    }
+    return vmax / mq->data.v;
+}
+
+// Rate-limits the override and feeds it into the moving average; returns this cycle's time scale.
+double smooth_override(MQ_Plan *mq, double f, double cap)
+{
+    const double f1 = mq->feed_1 + PM_Limit(-kOverrideStep, PM_Min(usable_override(f), cap) - mq->feed_1,
+                                            kOverrideStep);
     mq->feed.input = f1;
     delayctrl_average(&mq->feed);
     mq->feed_1 = f1;
-    return mq->feed.average;
+    return PM_Min(mq->feed.average, cap);
+}
+
+// A jerk of 0 (or one that is no number) is no jerk limit: the acceleration then changes within one
+// cycle. Without an acceleration limit either the jerk is left as it is (the solver plans no motion).
+double usable_jerk(const MQ_CmdData *cmd, double period)
+{
+    if (cmd->j > 0.0 && std::isfinite(cmd->j)) {
+        return cmd->j;
+    }
+    const double acc = PM_Max(cmd->a, cmd->d);
+    if (acc > 0.0 && std::isfinite(acc) && period > 0.0) {
+        return acc / period;
+    }
+    return cmd->j;
+}
+
+// The solved plan of a command that should end at rest does not: it cannot stop within its
+// distance (it would arrive still moving, or only with a jerk above its own).
+bool misses_rest(const MQ_Plan *mq)
+{
+    const Plan_Manage *plan = &mq->plan;
+    if (plan->stop_s || mq->data.ve != 0.0) {
+        return false;
+    }
+    return std::fabs(plan->v_para[plan->len_para - 1]) > kRest || plan->res.length == 3;
+}
+
+// Replaces the plan just solved by a stop to rest at the command's deceleration and jerk, past the
+// target; the rest of the command follows from there (resume_after_braking).
+void start_braking(MQ_Plan *mq, double j)
+{
+    Plan_Manage *plan = &mq->plan;
+    const MQ_CmdData *cmd = &mq->data;
+    const double stop = Plan_GetVe_With_Vel(S_CURVE, plan->cur_v, plan->cur_a, cmd->a, cmd->d, j);
+    const double dir = stop < 0.0 ? -1.0 : 1.0;
+    // Velocity limit 0 over more than the stopping distance: a stop followed by rest.
+    plan->stop_s = true;
+    sPlan_init(plan, S_CURVE, plan->cur_a, plan->cur_v, 0.0, 0.0, cmd->a, cmd->d, j,
+               dir * (2.0 * std::fabs(stop) + kShortMove), mq->period, cmd->ds, cmd->dt);
+    mq->braking = true;
+}
+
+// Plans the command over what is left of its distance (s, from the plan's present state) and takes
+// the first cycle; sets done, v_out and state.
+void run_first_cycle(MQ_Plan *mq, double ovr, double s, double ds, double dt)
+{
+    Plan_Manage *plan = &mq->plan;
+    const MQ_CmdData *cmd = &mq->data;
+    const bool at_rest = std::fabs(plan->cur_v) < kRest && std::fabs(plan->cur_a) < kRest;
+    // A stop over no distance ends at once; a move over no distance ends at once only from rest
+    // (while moving it has to brake and come back like any move too short to stop in).
+    if (std::fabs(s) < kShortMove && (plan->stop_s || at_rest)) {
+        plan->cur_s = s;
+        mq->done = true;
+        mq->v_out = 0.0;
+    } else {
+        const double j = usable_jerk(cmd, mq->period);
+        sPlan_init(plan, S_CURVE, plan->cur_a, plan->cur_v, cmd->ve, cmd->v, cmd->a, cmd->d, j, s, mq->period,
+                   ds, dt);
+        if (misses_rest(mq)) {
+            start_braking(mq, j);
+        }
+        mq->done = sPlan_cycle(plan, ovr) != 0;
+        mq->v_out = plan->v_ds;
+    }
+    mq->active = true;
+    mq->state = mq->done ? 0 : 2;
 }
 
 void start_command(MQ_Plan *mq, double ovr)
@@ -32,6 +112,8 @@ void start_command(MQ_Plan *mq, double ovr)
     Plan_Manage *plan = &mq->plan;
     MQ_CmdData *cmd = &mq->data;
     plan->stop_s = false;
+    mq->braking = false;
+    mq->s_base = 0.0;
     switch (cmd->type) {
     case MQ_Move_CurVel:
         plan->cur_v = cmd->v0;
@@ -47,18 +129,20 @@ void start_command(MQ_Plan *mq, double ovr)
     default:
         break;
     }
-    if (std::fabs(cmd->s) < 1e-6) {
-        plan->cur_s = cmd->s;
-        mq->done = true;
-        mq->v_out = 0.0;
-    } else {
-        sPlan_init(plan, S_CURVE, plan->cur_a, plan->cur_v, cmd->ve, cmd->v, cmd->a, cmd->d, cmd->j, cmd->s,
-                   mq->period, cmd->ds, cmd->dt);
-        mq->done = sPlan_cycle(plan, ovr) != 0;
-        mq->v_out = plan->v_ds;
-    }
-    mq->active = true;
-    mq->state = mq->done ? 0 : 2;
+    run_first_cycle(mq, ovr, cmd->s, cmd->ds, cmd->dt);
+}
+
+// The braking has come to rest past the target: the command runs back over the rest of its
+// distance, from rest, within this cycle.
+void resume_after_braking(MQ_Plan *mq, double ovr)
+{
+    Plan_Manage *plan = &mq->plan;
+    mq->braking = false;
+    mq->s_base += plan->cur_s;
+    plan->stop_s = false;
+    plan->cur_v = 0.0;
+    plan->cur_a = 0.0;
+    run_first_cycle(mq, ovr, mq->data.s - mq->s_base, 0.0, 0.0);
 }
 
 }  // namespace
@@ -78,9 +162,9 @@ void MQ_Move_Insert(MQ_Plan *mq, const MQ_CmdData *cmd)
     mq->done = false;
 }
 
-void MQ_Move_Cycle(MQ_Plan *mq, double feedrate)
+void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, double vmax)
 {
-    const double ovr = smooth_override(mq, feedrate);
+    const double ovr = smooth_override(mq, feedrate, override_cap(mq, vmax));
     switch (mq->state) {
     case 1:
         start_command(mq, ovr);
@@ -88,17 +172,22 @@ void MQ_Move_Cycle(MQ_Plan *mq, double feedrate)
     case 2:
         mq->done = sPlan_cycle(&mq->plan, ovr) != 0;
         mq->v_out = mq->plan.v_ds;
-        if (mq->done) {
+        if (mq->done && mq->braking) {
+            resume_after_braking(mq, ovr);
+        } else if (mq->done) {
             mq->state = 0;
         }
         break;
     default:
+        // An idle planner gives no velocity: the next command starts from rest.
         mq->active = false;
         mq->v_out = 0.0;
+        mq->plan.cur_v = 0.0;
+        mq->plan.cur_a = 0.0;
         break;
     }
-    mq->s_out = mq->plan.cur_s;
-    mq->s_rem = mq->plan.s_rem;
+    mq->s_out = mq->s_base + mq->plan.cur_s;
+    mq->s_rem = mq->braking ? mq->data.s - mq->s_out : mq->plan.s_rem;
     mq->t_rem = mq->plan.t_rem;
 }
 
@@ -113,6 +202,8 @@ void MQ_Move_Reset(MQ_Plan *mq)
     mq->plan.v_ds = 0.0;
     mq->plan.cur_v = 0.0;
     mq->plan.cur_a = 0.0;
+    mq->braking = false;
+    mq->s_base = 0.0;
 }
 
 MQ_CmdData MQ_GetCurData(const MQ_Plan *mq) { return mq->data; }

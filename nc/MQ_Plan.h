@@ -45,14 +45,20 @@ struct MQ_Plan {
     double s_out;      // position along the current command, relative to its start
     double t_rem;      // remaining time
     double s_rem;      // remaining distance
+    // A command that ends at rest but cannot stop within its distance first brakes to rest past
+    // its target (braking) and then runs the rest of its distance back from there; s_base is
+    // the distance the braking covered, so s_out stays relative to the start of the command.
+    bool braking;
+    double s_base;
 };
 
 // Sets up the override smoothing (100-value average filled with 1.0) and the cycle period.
 void MQ_Move_Init(MQ_Plan *mq, double period);
 // Replaces the current command; it is planned at the next MQ_Move_Cycle.
 void MQ_Move_Insert(MQ_Plan *mq, const MQ_CmdData *cmd);
-// One control cycle with the requested override (negative or non-finite counts as 0).
-void MQ_Move_Cycle(MQ_Plan *mq, double feedrate);
+// One control cycle with the requested override (negative or non-finite counts as 0). With vmax
+// above 0 the override never lets the command's velocity exceed vmax.
+void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, double vmax = 0.0);
 // Drops the motion at once: idle, zero velocity.
 void MQ_Move_Reset(MQ_Plan *mq);
 MQ_CmdData MQ_GetCurData(const MQ_Plan *mq);

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int N = AXIS_BUF_QUEUE_NUM;
+// A position move is at its target when the set position is this close to the planned one.
+constexpr double kAtTarget = 1e-6;
 
 enum BufState {
   Buf_Idle = 0,
@@ -45,19 +47,24 @@ bool Finite(double x) { return std::isfinite(x); }
 
 VEL_TYPE MoveType(int a) { return static_cast<VEL_TYPE>(NC_TruncI32(NC_Para(a).dData[AxisMoveType])); }
 
-// vel-limit: the smaller of v and AxisVeloMax, or AxisDefaultVel when that is not above 0.
-double VelLimit(int a, double v) {
-  const MC_Axis_para &para = NC_Para(a);
-  double r = v < para.dData[AxisVeloMax] ? v : para.dData[AxisVeloMax];
-  if (!(r > 0.0)) r = para.dData[AxisDefaultVel];
-  return r;
+// v within AxisVeloMax, when that is set.
+double WithinVeloMax(int a, double v) {
+  const double vmax = NC_Para(a).dData[AxisVeloMax];
+  return NC_LimitSet(vmax) && !(v <= vmax) ? vmax : v;
 }
 
+// Velocity of a manual move: the command's when it gives one within AxisVeloMax, else the
+// axis's manual velocity parameter `which`.
 double ManualVel(int a, double v, int which) {
-  const MC_Axis_para &para = NC_Para(a);
-  if (v > 0.0 && v <= para.dData[AxisVeloMax]) return v;
-  return para.dData[which];
+  if (NC_LimitSet(v) && WithinVeloMax(a, v) == v) return v;
+  return WithinVeloMax(a, NC_Para(a).dData[which]);
 }
+
+// Velocity of a jog: the magnitude of the command's, within AxisVeloMax. A jog at 0 stands
+// still and stays current until it is replaced.
+double JogVel(int a, double v) { return WithinVeloMax(a, std::fabs(v)); }
+
+bool JogType(int type) { return type == AxisCmd_Endless_Plus || type == AxisCmd_Endless_Minus; }
 
 // Answer that leaves the entry current: Done and Active together.
 void ShowDoneActive(Axis_Buf_t &e) {
@@ -91,13 +98,15 @@ int Plan(int a, double target, const Limits &l, double endvel, int mode) {
   cmd.j = l.j;
   MQ_Move_Insert(&p.stPlan, &cmd);
   p.fTargetPos = target;
+  p.fSlewLag = 0.0;
   return mode == Mode_Velocity ? Buf_Velocity : Buf_Position;
 }
 
-// A move the planner cannot follow: no limits, or limits that are no numbers.
-bool UsableLimits(const Limits &l) {
-  return l.v > 0.0 && l.a > 0.0 && l.d > 0.0 && l.j > 0.0 && Finite(l.v) && Finite(l.a) && Finite(l.d) &&
-         Finite(l.j);
+// A move the planner cannot follow: no limits, or limits that are no numbers. A jog may
+// have velocity 0.
+bool UsableLimits(const Limits &l, bool jog = false) {
+  return (jog ? l.v >= 0.0 : l.v > 0.0) && l.a > 0.0 && l.d > 0.0 && l.j > 0.0 && Finite(l.v) && Finite(l.a) &&
+         Finite(l.d) && Finite(l.j);
 }
 
 int ProfileInit(int a, const Axis_Buf_t &e, int *mode) {
@@ -155,25 +164,27 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
   const double trig_ext = p.fTrigSetPos + p.fDelta;
   double target = 0.0, v = 0.0;
   switch (type) {
-    case AxisCmd_Absolute: target = m.pos, v = VelLimit(a, m.vel), *mode = Mode_Absolute; break;
-    case AxisCmd_Relative: target = trig_ext + m.pos, v = VelLimit(a, m.vel), *mode = Mode_Relative; break;
+    case AxisCmd_Absolute: target = m.pos, v = NC_VelLimit(a, m.vel), *mode = Mode_Absolute; break;
+    case AxisCmd_Relative: target = trig_ext + m.pos, v = NC_VelLimit(a, m.vel), *mode = Mode_Relative; break;
     case AxisCmd_Additive:
       target = (p.iAxisState == MC_Axis_DiscreteMotion ? p.fTargetPos : trig_ext) + m.pos;
-      v = VelLimit(a, m.vel);
+      v = NC_VelLimit(a, m.vel);
       *mode = Mode_Additive;
       break;
     case AxisCmd_Halt: {
       target = (p.iAxisState == MC_Axis_DiscreteMotion || p.iAxisState == MC_Axis_ContinousMotion)
                    ? p.fTargetPos
                    : NC_GetAxisSetPos(a);
-      const Limits l = MoveLimits(a, m, 1.0);
-      if (!UsableLimits(l)) return MC_ERROR_AXIS_CONFIG_ERROR;
+      // A stop like any other: braking is bounded by d in either direction, and a jerk of 0
+      // is no jerk limit.
+      const Limits l = MoveLimits(a, m, 0.0);
+      if (!NC_LimitSet(l.d) || !(l.j >= 0.0) || !Finite(l.j)) return MC_ERROR_AXIS_CONFIG_ERROR;
       if (int r = NC_TargetPositionCheck(a, target)) return r;
       // Stops over the rest of the running move; the planner replaces the distance.
       MQ_CmdData cmd{};
       cmd.type = MQ_Move_Stop;
       cmd.s = target - p.fDelta - p.fCurSetPos;
-      cmd.a = l.a;
+      cmd.a = l.d;
       cmd.d = l.d;
       cmd.j = l.j;
       MQ_Move_Insert(&p.stPlan, &cmd);
@@ -211,11 +222,11 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
       const bool rest = endv == 0.0;
       *mode = type == AxisCmd_ContinousAbs ? (rest ? Mode_Absolute : Mode_ContAbs)
                                            : (rest ? Mode_Relative : Mode_ContRel);
-      const Limits l = MoveLimits(a, m, VelLimit(a, m.vel));
+      const Limits l = MoveLimits(a, m, NC_VelLimit(a, m.vel));
       if (!UsableLimits(l)) return MC_ERROR_AXIS_CONFIG_ERROR;
       if (int r = NC_TargetPositionCheck(a, target)) return r;
       const double vmax = para.dData[AxisVeloMax];
-      endv = PM_Limit(-vmax, endv, vmax);
+      if (NC_LimitSet(vmax)) endv = PM_Limit(-vmax, endv, vmax);
       const VEL_TYPE vt = MoveType(a);
       const double lower = Plan_GetVe_With_Dis(vt, 0.0, std::fabs(endv), 0.0, l.v, l.a, l.d, l.j,
                                                NC_GetMinLimitPos(a) - target);
@@ -224,7 +235,8 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
       if (Finite(lower) && Finite(upper)) endv = PM_Limit(lower, endv, upper);
       Plan(a, target, l, endv, *mode);
       p.fEndvelBuf = endv;
-      *next = Buf_Continuous;
+      // Ending at rest it is a position move, and ends like one.
+      *next = endv == 0.0 ? Buf_Position : Buf_Continuous;
       return 0;
     }
     case AxisCmd_Torque: {
@@ -232,13 +244,16 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
       // Without a positive ramp the torque would never reach its target (or run away from it).
       if (!Finite(t.torque) || !Finite(t.torqueRamp) || !Finite(t.vel) || !(t.torqueRamp > 0.0))
         return MC_ERROR_PARAMETER_NOT_CORRECT;
+      // A torque needs its direction; the axis needs a torque maximum to hold it to.
+      if (t.dir != MC_Positive_Direction && t.dir != MC_Negative_Direction) return MC_ERROR_PARAMETER_NOT_CORRECT;
+      if (!NC_LimitSet(para.dData[AxisTorqueMax])) return MC_ERROR_AXIS_CONFIG_ERROR;
       NC_Torque_t &tq = p.stTorque;
-      const double tv = VelLimit(a, t.vel);
+      const double tv = NC_VelLimit(a, t.vel);
       if (t.dir == MC_Positive_Direction) {
         if (NC_GetAxisSetPos(a) >= NC_GetMaxLimitPos(a)) return MC_ERROR_WILLEXCEED_SOFTLIMIT_MAXIMUM;
         tq.v_target = tv;
         tq.dir = 1;
-      } else if (t.dir == MC_Negative_Direction) {
+      } else {
         if (NC_GetMinLimitPos(a) >= NC_GetAxisSetPos(a)) return MC_ERROR_WILLEXCEED_SOFTLIMIT_MINIMUM;
         tq.v_target = -tv;
         tq.dir = -1;
@@ -276,7 +291,7 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
       return MC_ERROR_PARAMETER_NOT_CORRECT;
   }
   // Position and velocity moves of the table.
-  if (type == AxisCmd_Endless_Plus || type == AxisCmd_Endless_Minus) v = VelLimit(a, m.vel);
+  if (JogType(type)) v = JogVel(a, m.vel);
   if (type == AxisCmd_Endless_Plus_SlowManual || type == AxisCmd_Endless_Minus_SlowManual ||
       type == AxisCmd_Relative_SlowManual)
     v = ManualVel(a, m.vel, ManualSlowVelocity);
@@ -284,7 +299,7 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
       type == AxisCmd_Relative_FastManual)
     v = ManualVel(a, m.vel, ManualFastVelocity);
   const Limits l = MoveLimits(a, m, v);
-  if (!UsableLimits(l)) return MC_ERROR_AXIS_CONFIG_ERROR;
+  if (!UsableLimits(l, JogType(type))) return MC_ERROR_AXIS_CONFIG_ERROR;
   if (int r = NC_TargetPositionCheck(a, target)) return r;
   *next = Plan(a, target, l, 0.0, *mode);
   return 0;
@@ -294,9 +309,9 @@ void HandleBuf_Vel_Cycle(int a, Axis_Buf_t &e) {
   NC_private_axis_t &p = NC_Priv(a);
   MQ_CmdData cur = MQ_GetCurData(&p.stPlan);
   double ref;
-  if (e.Type == AxisCmd_Endless_Plus || e.Type == AxisCmd_Endless_Minus) {
+  if (JogType(e.Type)) {
     const double vel = e.BufData.MovePTP.vel;  // the PLC may change it while the move runs
-    const double v = Finite(vel) ? VelLimit(a, vel) : cur.v;
+    const double v = Finite(vel) ? JogVel(a, vel) : cur.v;
     if (v != cur.v) {
       const double lim = e.Type == AxisCmd_Endless_Plus ? NC_GetMaxLimitPos(a) : NC_GetMinLimitPos(a);
       cur.s = lim - NC_GetAxisSetPos(a);
@@ -346,6 +361,7 @@ void NC_BufCmd_Done(int a, Axis_Buf_t *e, int error_id) {
   nc_ring::pop(NC_Axis(a).BufQueue);
   NC_Priv(a).iCurMode = Mode_IDLE;
   NC_Priv(a).iBufSwitchFlag = Buf_Idle;
+  NC_Priv(a).iBufStartSlot = -1;
 }
 
 void NC_HandleBufQueue(int a) {
@@ -372,7 +388,9 @@ void NC_HandleBufQueue(int a) {
   if (cur != rd) nc_ring::store_release(q.RdIdx, cur);
 
   Axis_Buf_t &e = q.CmdBuf[cur];
-  if (!nc_ring::load_flag(e.Active)) {
+  if (p.iBufStartSlot != cur || p.iBufStartIdx != e.iBufidx) {
+    p.iBufStartSlot = cur;
+    p.iBufStartIdx = e.iBufidx;
     nc_ring::mark_active(e);
     p.iBufSwitchFlag = Buf_Start;
   }
@@ -505,10 +523,15 @@ void NC_HandleBufQueue(int a) {
         error_check();
       break;
     case Buf_Position:
-      if (p.stPlan.done)
-        NC_BufCmd_Done(a, &e, 0);
-      else
+      if (!p.stPlan.done || p.bSlewLimited) {
         error_check();
+      } else if (p.iCurMode == Mode_Halt || std::fabs(p.fSlewLag) <= kAtTarget) {
+        NC_BufCmd_Done(a, &e, 0);
+      } else {
+        // The output stage could not follow the planned move (its slew limit is below the
+        // move's acceleration): the axis stands off the target.
+        NC_BufCmd_Done(a, &e, MC_ERROR_AXIS_CONFIG_ERROR);
+      }
       break;
     default:
       break;

@@ -226,9 +226,7 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
       cp.fGearRatio[0] = g.RatioNumerator / g.RatioDenominator;
       cp.fMasterPos = g.MasterSyncPosition;
       cp.fSlavePos = g.SlaveSyncPosition;
-      const double vmax = para.dData[AxisVeloMax];
-      cp.fSlaveMaxVel = g.Vel < vmax ? g.Vel : vmax;
-      if (!(cp.fSlaveMaxVel > 0.0)) cp.fSlaveMaxVel = para.dData[AxisDefaultVel];
+      cp.fSlaveMaxVel = NC_VelLimit(a, g.Vel);
       cp.fSlaveMaxAcc = PM_Min_Nonzero(AbsD(g.Acc), para.dData[AxisAcc]);
       cp.fSlaveMaxDcc = PM_Min_Nonzero(AbsD(g.Dcc), para.dData[AxisDcc]);
       cp.fSlaveMaxJerk = PM_Min_Nonzero(AbsD(g.Jerk), para.dData[AxisJerk]);
@@ -309,6 +307,8 @@ void NC_HandleCmdQueue(int a) {
 
 void NC_ClearSingleCmd(int a, int error_id) {
   MC_Axis_BufQueue &bq = NC_Axis(a).BufQueue;
+  NC_Priv(a).iBufStartSlot = -1;
+  NC_Priv(a).iSuperStartSlot = -1;
   while (Axis_Buf_t *b = nc_ring::front(bq)) {
     if (error_id == 0)
       nc_ring::finish_done(*b);

@@ -17,6 +17,16 @@ int NC_GetAxisType(int a) {
   return static_cast<int>(t);
 }
 
+bool NC_LimitSet(double limit) { return limit > 0.0 && std::isfinite(limit); }
+
+double NC_VelLimit(int a, double v) {
+  const MC_Axis_para &para = NC_Para(a);
+  double r = NC_LimitSet(v) ? v : para.dData[AxisDefaultVel];
+  const double vmax = para.dData[AxisVeloMax];
+  if (NC_LimitSet(vmax) && !(r <= vmax)) r = vmax;
+  return r;
+}
+
 bool NC_GetErrorStop(int a) { return NC_Priv(a).bErrorLevel && NC_Para(a).bData[StopTypeInError] != 0; }
 
 void NC_ControllerHandler(void *, long) { NC_MotionControl_Module(g_NC.pri->Chan_num, g_NC.pri->Axis_num); }
@@ -196,7 +206,8 @@ void NC_Move_Cycle(int a, int *state, MQ_Plan *plan, double ovr) {
   NC_StopOnError(
       a, state, [&] { return plan->active; }, [&] { return plan->done; },
       [&] { NC_Plan_Stop(plan, para.dData[AxisDcc], para.dData[AxisJerk]); }, [&] { MQ_Move_Reset(plan); });
-  MQ_Move_Cycle(plan, ovr);
+  // No override takes a move above the axis's velocity limit.
+  MQ_Move_Cycle(plan, ovr, para.dData[AxisVeloMax]);
 }
 
 void NC_ParaFeedBack(int a, int idx, int error_id) {

@@ -68,6 +68,8 @@ void NC_Kernel_Start(int n, int m, long period_nsec) {
     MQ_Move_Init(&p.stSuperPlan, T);
     p.iVelAdjustMode_1 = -1;
     p.stMove.iCmdIdx = -1;
+    p.iBufStartSlot = -1;
+    p.iSuperStartSlot = -1;
     p.stFollow.period = T;
     p.fAdditiveVel = 0.0;
     for (int &s : p.stCouple.SlavesID) s = -1;

@@ -51,6 +51,12 @@ bool NC_AxisConfigured(int a);
 // Integer axis type (truncated toward zero); -1 for a value outside the known types.
 int NC_GetAxisType(int a);
 bool NC_GetErrorStop(int a);
+// A limit parameter that limits: finite and above 0. An axis limit of 0 (or one that is no
+// number) stands for no limit.
+bool NC_LimitSet(double limit);
+// Velocity of a move: the command's velocity when it gives one (finite, above 0), else
+// AxisDefaultVel; never above AxisVeloMax when that is set. Not above 0 when neither gives one.
+double NC_VelLimit(int a, double v);
 void NC_ParaFeedBack(int a, int idx, int error_id);
 // Up to five parameter write requests of axis a.
 void NC_ParaWrite_Module(int a);

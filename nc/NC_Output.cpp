@@ -39,8 +39,15 @@ double NC_PosFbCycle(int a) {
 
 double VelCmd_Limit(int a, double *slew, double v) {
   const MC_Axis_para &para = NC_Para(a);
-  const double acc = para.dData[AxisAcc] > para.dData[AxisDcc] ? para.dData[AxisAcc] : para.dData[AxisDcc];
+  // The larger of the two limits that are set; with neither set the velocity is not limited.
+  double acc = 0.0;
+  if (NC_LimitSet(para.dData[AxisAcc])) acc = para.dData[AxisAcc];
+  if (NC_LimitSet(para.dData[AxisDcc]) && para.dData[AxisDcc] > acc) acc = para.dData[AxisDcc];
   const double lim = acc * 5.0 * g_NC.ServoPeriod;
+  if (!NC_LimitSet(lim)) {
+    *slew = v;
+    return *slew;
+  }
   *slew += Clamp(v - *slew, -lim, lim);
   return *slew;
 }
@@ -60,6 +67,8 @@ void NC_Output_Reset(int a) {
   p.fCurSetVel = 0.0;
   p.fCurSetVel_1 = 0.0;
   p.fVelComp_1 = 0.0;
+  p.fSlewLag = 0.0;
+  p.bSlewLimited = false;
   p.fCurSetPos = p.fCurActPos;
   VelComp_Reset(a);
 }
@@ -111,10 +120,20 @@ void NC_Output_Module(int a) {
   v += p.fAdditiveVel;
   v += p.fItpVelCmd;
   p.fCurSetVel = VelCmd_Limit(a, &p.fCurSetVel_1, v);
+  // What the limit held back is set position the motion sources did not get.
+  const double held = v - p.fCurSetVel;
+  p.bSlewLimited = std::fabs(held) > 1e-9;
+  if (p.bPower && p.iCurMode != Mode_Torque) p.fSlewLag += held * T;
 
   // 4. drive set-points
   const double sign = DriveSign(a);
   if (p.bPower) {
+    // Power comes on: the set position starts from where the axis is in this cycle (the
+    // scale or the offsets may have changed since the set position last followed it).
+    if (!p.bOutputPowered) {
+      p.fCurSetPos = p.fCurActPos;
+      VelComp_Reset(a);
+    }
     if (p.iCurMode == Mode_Torque)
       p.fCurSetPos = p.fCurActPos;
     else
@@ -132,21 +151,28 @@ void NC_Output_Module(int a) {
       w = p.fCurSetVel;
     } else {
       const double vmax = para.dData[AxisVeloMax];
-      w = Clamp(p.fCurSetVel + Clamp(corr, -10.0, 10.0), -vmax, vmax);
+      w = p.fCurSetVel + Clamp(corr, -10.0, 10.0);
+      if (NC_LimitSet(vmax)) w = Clamp(w, -vmax, vmax);
     }
     w = VelCmd_Limit(a, &p.fVelComp_1, w);
     if (p.iVelAdjustMode == 1) p.fSmithPos += w * T;
     *pin.fMotorVelCmd = sign * w / scale * para.dData[VelocityScaleFactor];
     *pin.sMotorTorqueCmd = p.iTorqueCmd;
   } else {
+    // The set-points follow the drive while it is out of operation: when it comes back the
+    // set velocity starts from rest at the actual position.
     p.fCurSetPos = p.fCurActPos;
     p.fSmithPos = 0.0;
+    p.fCurSetVel_1 = 0.0;
+    p.fVelComp_1 = 0.0;
     // While the feedback is no number the last good reading stands in for it.
     const int64_t r = p.bFeedbackFault ? p.iLastMotorPosFb : Pin_GetMotorPosFb(a);
     Pin_SetMotorPosMirror(a, r);
     *pin.fMotorVelCmd = 0.0;
     *pin.sMotorTorqueCmd = 0;
   }
+
+  p.bOutputPowered = p.bPower;
 
   // 5.-7. following error, run state, gantry
   p.fFollowError = p.fCurSetPos - p.fCurActPos;

@@ -15,25 +15,24 @@ void NC_Power_Module(int a) {
   ManagePower_ctrl &pw = NC_Axis(a).Special[SpecialCmd_Power].Power;
   const NC_Pin_axis_t &pin = g_NC.pin->Pin[a];
   const uint32_t w = *pin.uDriveStatus;
-  uint32_t word;
-  if (pw.Enable || p.bGantryPowerCmd) {
+  // Without a scale from axis units to drive counts there is no position command to give.
+  const bool scale_ok = NC_LimitSet(NC_Para(a).dData[AxisOutPutScale]);
+  const bool requested = (pw.Enable || p.bGantryPowerCmd) && scale_ok;
+  uint32_t word = kShutDown;
+  // The axis is powered exactly while the drive reports operation enabled: a drive that
+  // leaves it (safe torque off, a lost supply) takes the power from the axis in that cycle.
+  bool powered = false;
+  if (requested) {
     if ((w & kReadyToSwitchOn) && (w & kSwitchedOn)) {
       if (w & kOperationEnabled) {
         word = kEnableOperationBit4;
-        pw.Status = 1;
-        p.bPower = true;
-        *pin.boDriveDone = true;
+        powered = true;
       } else {
         word = kEnableOperation;
       }
     } else {
       word = (w & kReadyToSwitchOn) ? kSwitchOn : kShutDown;
     }
-  } else {
-    word = kShutDown;
-    pw.Status = 0;
-    p.bPower = false;
-    *pin.boDriveDone = false;
   }
   if (p.bDriveReset) {
     if (w & kFault) {
@@ -52,16 +51,21 @@ void NC_Power_Module(int a) {
   }
   if (w & kFault) {
     pw.Enable = 0;
-    pw.Status = 0;
     pw.Error = 1;
     pw.ErrorID = MC_ERROR_OPERA_IN_ERROR;
-    p.bPower = false;
+    powered = false;
     p.iErrorCode = MC_ERROR_OPERA_IN_ERROR;
     p.bGantryPowerCmd = false;
+  } else if ((pw.Enable || p.bGantryPowerCmd) && !scale_ok) {
+    pw.Error = 1;
+    pw.ErrorID = MC_ERROR_AXIS_CONFIG_ERROR;
   } else {
     pw.Error = 0;
     pw.ErrorID = 0;
   }
+  pw.Status = powered;
+  p.bPower = powered;
+  *pin.boDriveDone = powered;
   *pin.uDriveControl = word;
 }
 

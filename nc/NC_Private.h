@@ -48,13 +48,25 @@ struct NC_private_axis_t {
   int iCurMode_1;          // mode interrupted by the current stop
   int iAxisState;          // axis state (MC_AxisStates), kept from cycle to cycle
   int iBufSwitchFlag;      // state of the current buffered entry
+  // The buffered entry the kernel has started: its slot (-1 none) and the producer's index
+  // it carried. The entry's Active flag is the PLC's to clear and reuse, so it says nothing
+  // about whether the kernel took the entry.
+  int iBufStartSlot;
+  int iBufStartIdx;
   int iTrigType;           // what must come to rest before the next buffered entry starts
   double fEndvelBuf;       // reference velocity of a continuous move
   int iSuperSwitchFlag;    // state of the superimposed move
+  int iSuperStartSlot;     // the superimposed entry started (-1 none), as for the buffered ring
+  int iSuperStartIdx;
   int iResetSwitchFlag;    // state of the axis reset
   int iResetType;          // origin of the running reset: 1 reset command, 0 reset slot
   double fCurSetVel;       // set velocity after the output stage's limit
   double fCurSetVel_1;     // slew-limited set velocity of the previous cycle
+  // Set position the slew limit of the output stage held back from what the motion sources
+  // demanded, since the current position move started; the move is at its target only
+  // when this is 0.
+  double fSlewLag;
+  bool bSlewLimited;       // the slew limit held the set velocity back in the last cycle
   double fCurActVel;       // actual velocity
   double fCurActPos;       // actual position, internal coordinates
   double fCurActPos_1;     // actual position of the previous cycle
@@ -81,6 +93,7 @@ struct NC_private_axis_t {
   double fZeroMotorPosFb;  // motor counts at the reference point
   int iStopSwitchFlag;     // state of the stop sequence
   bool bPower;             // drive powered and enabled
+  bool bOutputPowered;     // the output stage drove the axis in the previous cycle
   bool bDriveReset;        // drive fault reset in progress
   double fDriveResetCount; // seconds spent in the drive fault reset
   int iMotorCycle;         // count of 2^32 wraps of the motor position feedback

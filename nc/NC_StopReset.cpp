@@ -186,10 +186,12 @@ void NC_Reset_MoveQueue(int a) {
   NC_private_axis_t &p = NC_Priv(a);
   MC_Axis_data_t &ax = NC_Axis(a);
   nc_ring::abort_pending(ax.BufQueue);
+  p.iBufStartSlot = -1;
   const int32_t form_wd = nc_ring::load_acquire(ax.FormQueue.WdIdx);
   if (nc_ring::in_range<PROFILE_FORM_QUEUE_NUM>(form_wd)) nc_ring::store_release(ax.FormQueue.RdIdx, form_wd);
   p.iBufSwitchFlag = 0;
   nc_ring::abort_pending(ax.SuperQueue);
   p.iSuperSwitchFlag = 0;
+  p.iSuperStartSlot = -1;
   p.bSuperimposeding = false;
 }

@@ -18,6 +18,7 @@ void SuperCmd_Done(int a, Superimposed_ctrl &e, int error_id) {
   nc_ring::pop(NC_Axis(a).SuperQueue);
   p.bSuperimposeding = false;
   p.iSuperSwitchFlag = 0;
+  p.iSuperStartSlot = -1;
 }
 
 bool Finite(double x) { return std::isfinite(x); }
@@ -36,7 +37,9 @@ void NC_HandleSuperQueue(int a) {
   for (int i = rd; i != newest; i = (i + 1) % N) nc_ring::finish_error(q.CmdBuf[i], MC_ERROR_COMMANDABORT);
   if (newest != rd) nc_ring::store_release(q.RdIdx, newest);
   Superimposed_ctrl &e = q.CmdBuf[newest];
-  if (!nc_ring::load_flag(e.Active)) {
+  if (p.iSuperStartSlot != newest || p.iSuperStartIdx != e.iBufidx) {
+    p.iSuperStartSlot = newest;
+    p.iSuperStartIdx = e.iBufidx;
     nc_ring::mark_active(e);
     p.bSuperimposeding = true;
     p.iSuperSwitchFlag = 10;
@@ -44,6 +47,14 @@ void NC_HandleSuperQueue(int a) {
 
   switch (p.iSuperSwitchFlag) {
     case 10: {
+      // Admitted by the axis state like every other command, except that it rides on a
+      // synchronised motion too (a stop, say, owns the axis until it is at rest).
+      const int refusal =
+          p.iAxisState == MC_Axis_SynchronizedMotion ? 0 : NC_CheckCmdState(p.iAxisState, e.Type);
+      if (refusal != 0) {
+        SuperCmd_Done(a, e, refusal);
+        return;
+      }
       // Only the values the command uses: a halt is not refused over a distance it ignores.
       const bool move = e.Type == AxisCmd_MoveSuperimposed;
       if (!Finite(e.Deceleration) || !Finite(e.Jerk) ||
@@ -67,11 +78,9 @@ void NC_HandleSuperQueue(int a) {
           SuperCmd_Done(a, e, r);
           return;
         }
-        double v = e.VelocityDiff < para.dData[AxisVeloMax] ? e.VelocityDiff : para.dData[AxisVeloMax];
-        if (!(v > 0.0)) v = para.dData[AxisDefaultVel];
         cmd.type = MQ_Move_Normal;
         cmd.s = e.Distance;
-        cmd.v = v;
+        cmd.v = NC_VelLimit(a, e.VelocityDiff);
         cmd.a = PM_Min_Nonzero(std::fabs(e.Acceleration), para.dData[AxisAcc]);
         cmd.d = dcc;
         cmd.j = jerk;

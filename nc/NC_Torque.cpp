@@ -60,7 +60,8 @@ void NC_Torque_Cycle(int, NC_Torque_t *tq, double actVel) {
   next = Clamp(next, -max, max);
   next = Clamp(next, tq->setTorque_1 - dt, tq->setTorque_1 + dt);
   if (!std::isfinite(next)) next = 0.0;
-  if (std::fabs(next - target) < 1e-6) tq->isDone = true;
+  // Done only at the commanded torque: one beyond the maximum is never reached.
+  if (std::fabs(next - tq->dir * tq->target) < 1e-6) tq->isDone = true;
   tq->setTorque = next;
   tq->setTorque_1 = next;
 }

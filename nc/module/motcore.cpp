@@ -149,6 +149,11 @@ int Fail() {
 
 extern "C" int rtapi_app_main(void) {
   rtapi_print_msg(RTAPI_MSG_ERR, "NC Startup...\nVersion:%s\n", NC_VERSION_TEXT);
+  // Every computation of the cycle divides by the period: a load without one is refused.
+  if (NC_period_nsec <= 0) {
+    rtapi_print_msg(RTAPI_MSG_ERR, "NC: NC_period_nsec must be above 0, got %ld\n", NC_period_nsec);
+    return -1;
+  }
   comp_id = hal_init("motcore");
   if (comp_id < 0) {
     rtapi_print_msg(RTAPI_MSG_ERR, "NC: hal_init() failed\n");

@@ -26,6 +26,186 @@ TEST(BufferedMove, AbsoluteMoveReachesItsTargetAndIsAnswered) {
   EXPECT_DOUBLE_EQ(k.status(0).dState[NTP_TargetPos], 10.0);
 }
 
+Axis_Buf_t Move(int type, double pos, double vel, double acc, double dcc, double jerk, int mode = MC_Buffered) {
+  Axis_Buf_t e{};
+  e.Type = type;
+  e.BufferMode = mode;
+  e.BufData.MovePTP = MovePTP_ctrl{};
+  e.BufData.MovePTP.pos = pos;
+  e.BufData.MovePTP.vel = vel;
+  e.BufData.MovePTP.acc = acc;
+  e.BufData.MovePTP.dcc = dcc;
+  e.BufData.MovePTP.jerk = jerk;
+  return e;
+}
+
+// The same move on axes configured in every way, down to none at all: it reaches its target
+// at no more than its velocity, or it is refused; it is never Done anywhere else.
+TEST(BufferedMove, MoveOnAnyAxisReachesItsTargetOrIsRefused) {
+  struct Case {
+    const char *axis;
+    AxisLimits limits;
+    double vel, acc;
+    int error;
+    double peak_min, peak_max;  // of the set velocity
+  } cases[] = {
+      {"configured", AxisLimits::Configured(), 50.0, 500.0, 0, 49.0, 50.0},
+      {"unconfigured", AxisLimits::Unconfigured(), 50.0, 500.0, 0, 49.0, 50.0},
+      {"unconfigured, no velocity given: the default", AxisLimits::Unconfigured(), 0.0, 500.0, 0, 55.0, 100.0},
+      {"only the maximum velocity set", {30.0, 0.0, 0.0, 0.0}, 50.0, 500.0, 0, 29.0, 30.0},
+      {"no acceleration anywhere", AxisLimits::Unconfigured(), 50.0, 0.0, MC_ERROR_AXIS_CONFIG_ERROR, 0.0, 0.0},
+      // The output stage may change the velocity by 5 x 40 per second squared only: it cannot
+      // follow the move's 500.
+      {"slew limit below the move", {0.0, 0.0, 40.0, 0.0}, 50.0, 500.0, MC_ERROR_AXIS_CONFIG_ERROR, 0.0, 50.0},
+  };
+  for (const Case &c : cases) {
+    MoveFixture k(1, c.limits);
+    const int slot = k.post(0, Move(AxisCmd_Absolute, 12.5, c.vel, c.acc, 500.0, 5000.0, MC_Aborting));
+    double peak = 0.0;
+    int i = 0;
+    for (; i < 5000 && !k.entry(0, slot).Done && !k.entry(0, slot).Error; ++i) {
+      k.step();
+      peak = std::max(peak, std::fabs(k.priv(0).fCurSetVel));
+    }
+    k.run_until_answered(0, slot);  // checks a Done move stands at its target
+    EXPECT_EQ(k.entry(0, slot).ErrorID, c.error) << c.axis;
+    EXPECT_EQ(k.entry(0, slot).Done, c.error == 0) << c.axis;
+    EXPECT_GE(peak, c.peak_min) << c.axis;
+    EXPECT_LE(peak, c.peak_max + 1e-6) << c.axis;
+    if (c.error == 0) {
+      EXPECT_NEAR(k.pins(0).motorPosCmd, 12500.0, 1.0) << c.axis;
+    }
+  }
+}
+
+TEST(BufferedMove, AbortingMoveTooShortToStopInBrakesPastTheTargetAndComesBack) {
+  for (double ahead : {0.5, 1.0, 0.0}) {
+    MoveFixture k;
+    k.post(0, AxisCmd_Absolute, 100.0);
+    k.step(300);
+    ASSERT_NEAR(k.priv(0).fCurSetVel, 50.0, 1e-6);
+    const int slot = k.post(0, AxisCmd_Relative, ahead, MC_Aborting);
+    const double target = k.set_pos(0) + ahead;
+    double furthest = 0.0, v_1 = k.priv(0).fCurSetVel, dv_max = 0.0;
+    for (int i = 0; i < 5000 && !k.entry(0, slot).Done && !k.entry(0, slot).Error; ++i) {
+      k.step();
+      furthest = std::max(furthest, k.set_pos(0) - target);
+      dv_max = std::max(dv_max, std::fabs(k.priv(0).fCurSetVel - v_1));
+      v_1 = k.priv(0).fCurSetVel;
+    }
+    k.run_until_answered(0, slot);
+    ASSERT_TRUE(k.entry(0, slot).Done) << ahead;
+    EXPECT_NEAR(k.set_pos(0), target, 1e-6) << ahead;
+    // It braked past the target (from 50 at 1000/s^2 it needs about 1.3) at its own
+    // deceleration, and came back.
+    EXPECT_GT(furthest, 0.2) << ahead;
+    EXPECT_LE(dv_max, 1000.0 * 0.001 + 1e-9) << ahead;
+    k.step(50);
+    EXPECT_NEAR(k.set_pos(0), target, 1e-6) << ahead;
+    EXPECT_EQ(k.priv(0).fCurSetVel, 0.0) << ahead;
+    // The next move starts from rest.
+    const int next = k.post(0, AxisCmd_Relative, 2.0);
+    k.step(2);
+    EXPECT_LT(std::fabs(k.priv(0).fCurSetVel), 1.0) << ahead;
+    k.run_until_answered(0, next);
+    EXPECT_TRUE(k.entry(0, next).Done) << ahead;
+  }
+}
+
+TEST(BufferedMove, JogAtZeroComesToRestAndANegativeVelocityCountsByItsMagnitude) {
+  struct Case {
+    int type;
+    double vel, v;
+  } cases[] = {
+      {AxisCmd_Endless_Plus, -30.0, 30.0},
+      {AxisCmd_Endless_Minus, -30.0, -30.0},
+      {AxisCmd_Endless_Plus, 500.0, 100.0},  // within the maximum
+  };
+  for (const Case &c : cases) {
+    MoveFixture k;
+    const int slot = k.post(0, c.type, 0.0, MC_Buffered, c.vel);
+    k.step(500);
+    EXPECT_TRUE(k.entry(0, slot).Done) << c.vel;
+    EXPECT_NEAR(k.priv(0).stPlan.v_out, c.v, 1e-6) << c.vel;
+    // The PLC lowers the velocity to 0: the jog comes to rest and stays current.
+    k.entry(0, slot).BufData.MovePTP.vel = 0.0;
+    k.step(500);
+    const double rest = k.set_pos(0);
+    k.step(100);
+    EXPECT_EQ(k.set_pos(0), rest) << c.vel;
+    EXPECT_EQ(k.priv(0).fCurSetVel, 0.0) << c.vel;
+    EXPECT_TRUE(k.entry(0, slot).Active) << c.vel;
+    EXPECT_TRUE(k.entry(0, slot).Done) << c.vel;
+    EXPECT_FALSE(k.entry(0, slot).Error) << c.vel;
+    EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_ContinousMotion);
+    // And goes on when it is raised again.
+    k.entry(0, slot).BufData.MovePTP.vel = 10.0;
+    k.step(300);
+    EXPECT_NEAR(std::fabs(k.priv(0).stPlan.v_out), 10.0, 1e-6) << c.vel;
+  }
+}
+
+TEST(BufferedMove, ContinuousMoveEndingAtRestFinishesLikeAPositionMove) {
+  for (int type : {AxisCmd_ContinousAbs, AxisCmd_ContinousRel}) {
+    MoveFixture k;
+    Axis_Buf_t c = Move(type, 5.0, 40.0, 0.0, 0.0, 0.0);
+    c.BufData.MovePTP.dir = MC_Positive_Direction;  // end velocity 0
+    const int slot = k.post(0, c);
+    const int next = k.post(0, AxisCmd_Absolute, 8.0);
+    k.run_until_answered(0, slot);
+    EXPECT_TRUE(k.entry(0, slot).Done) << type;
+    EXPECT_FALSE(k.entry(0, slot).Active) << type;
+    EXPECT_NEAR(k.set_pos(0), 5.0, 1e-6);
+    k.run_until_answered(0, next);
+    EXPECT_TRUE(k.entry(0, next).Done) << type;
+    EXPECT_NEAR(k.set_pos(0), 8.0, 1e-6);
+  }
+}
+
+// Whether an entry has been started is the kernel's own record: a slot that the PLC fills
+// again without clearing its Active flag still runs.
+TEST(BufferedMove, EntryLeftActiveByThePlcStillRuns) {
+  MoveFixture k;
+  MC_Axis_BufQueue &q = k.hal().Axis[0].BufQueue;
+  for (int i = 0; i < 3; ++i) {
+    Axis_Buf_t *e = nc_ring::reserve(q);
+    ASSERT_NE(e, nullptr);
+    *e = Move(AxisCmd_Relative, 1.0, 50.0, 0.0, 0.0, 0.0);
+    e->Active = 1;
+    e->iBufidx = 0;
+    const int slot = nc_ring::publish(q);
+    k.run_until_answered(0, slot);
+    EXPECT_TRUE(k.entry(0, slot).Done) << i;
+    EXPECT_NEAR(k.set_pos(0), i + 1.0, 1e-5) << i;
+  }
+}
+
+TEST(BufferedMove, OverrideNeverTakesTheAxisAboveItsMaximumVelocity) {
+  struct Case {
+    double vel, peak;
+  } cases[] = {
+      {0.0, 100.0},   // the default velocity, at the maximum already
+      {20.0, 60.0},   // three times 20 stays within it
+      {50.0, 100.0},  // three times 50 would not
+  };
+  for (const Case &c : cases) {
+    MoveFixture k;
+    k.hal().Axis[0].PlcToNc.dPlcSet[PTN_Override] = 3.0;
+    // Accelerations low enough that three times the time scale stays within the output
+    // stage's slew limit.
+    const int slot = k.post(0, Move(AxisCmd_Absolute, 300.0, c.vel, 100.0, 100.0, 1e4));
+    double peak = 0.0;
+    for (int i = 0; i < 5000 && !k.entry(0, slot).Done; ++i) {
+      k.step();
+      peak = std::max(peak, std::fabs(k.priv(0).fCurSetVel));
+    }
+    k.run_until_answered(0, slot);
+    EXPECT_TRUE(k.entry(0, slot).Done) << c.vel;
+    EXPECT_LE(peak, 100.0 + 1e-6) << c.vel;
+    EXPECT_GT(peak, c.peak - 0.5) << c.vel;
+  }
+}
+
 TEST(BufferedMove, BufferedEntryWaitsForDone) {
   MoveFixture k;
   const int first = k.post(0, AxisCmd_Absolute, 10.0);
@@ -265,28 +445,33 @@ TEST(BufferedMove, AdditiveAddsToTheRunningTargetElseToTheSetPosition) {
   EXPECT_NEAR(k.set_pos(0), 15.0, 1e-6);
 }
 
-TEST(BufferedMove, HaltStopsWithItsDecelerationShortOfTheTarget) {
-  MoveFixture k;
-  const int move = k.post(0, AxisCmd_Absolute, 100.0);
-  k.step(300);
-  ASSERT_NEAR(k.priv(0).fCurSetVel, 50.0, 1e-6);
-  Axis_Buf_t h{};
-  h.Type = AxisCmd_Halt;
-  h.BufferMode = MC_Aborting;
-  h.BufData.MovePTP.dcc = 250.0;
-  const int halt = nc_ring::post(k.hal().Axis[0].BufQueue, h);
-  const double at_halt = k.set_pos(0);
-  k.step();
-  EXPECT_EQ(k.entry(0, move).ErrorID, MC_ERROR_COMMANDABORT);
-  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_DiscreteMotion);
-  const int cycles = k.run_until_answered(0, halt);
-  EXPECT_TRUE(k.entry(0, halt).Done);
-  EXPECT_NEAR(cycles, 200, 30);  // 50/s at 250/s^2
-  EXPECT_NEAR(k.set_pos(0) - at_halt, 5.0, 0.5);
-  EXPECT_NEAR(k.priv(0).fCurSetVel, 0.0, 1e-9);
-  // The acceleration limit of a halt is the axis's, not its deceleration.
-  EXPECT_DOUBLE_EQ(k.priv(0).stPlan.data.a, 1000.0);
-  EXPECT_DOUBLE_EQ(k.priv(0).stPlan.data.d, 250.0);
+TEST(BufferedMove, HaltStopsWithItsDecelerationShortOfTheTargetInEitherDirection) {
+  int cycles[2] = {};
+  for (int side = 0; side < 2; ++side) {
+    const double dir = side == 0 ? 1.0 : -1.0;
+    MoveFixture k;
+    const int move = k.post(0, AxisCmd_Absolute, dir * 100.0);
+    k.step(300);
+    ASSERT_NEAR(k.priv(0).fCurSetVel, dir * 50.0, 1e-6);
+    Axis_Buf_t h{};
+    h.Type = AxisCmd_Halt;
+    h.BufferMode = MC_Aborting;
+    h.BufData.MovePTP.dcc = 250.0;
+    const int halt = nc_ring::post(k.hal().Axis[0].BufQueue, h);
+    const double at_halt = k.set_pos(0);
+    k.step();
+    EXPECT_EQ(k.entry(0, move).ErrorID, MC_ERROR_COMMANDABORT);
+    EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_DiscreteMotion);
+    cycles[side] = k.run_until_answered(0, halt);
+    EXPECT_TRUE(k.entry(0, halt).Done);
+    EXPECT_NEAR(cycles[side], 205, 5) << dir;  // 50/s at 250/s^2, and the jerk ramp
+    EXPECT_NEAR((k.set_pos(0) - at_halt) * dir, 5.0, 0.5);
+    EXPECT_NEAR(k.priv(0).fCurSetVel, 0.0, 1e-9);
+    // A halt brakes at its own deceleration whichever way the axis runs.
+    EXPECT_DOUBLE_EQ(k.priv(0).stPlan.data.a, 250.0);
+    EXPECT_DOUBLE_EQ(k.priv(0).stPlan.data.d, 250.0);
+  }
+  EXPECT_EQ(cycles[0], cycles[1]);
 }
 
 TEST(BufferedMove, ContinuousMoveGoesOnAtItsEndVelocity) {
@@ -358,10 +543,7 @@ TEST(BufferedMove, EntryRefusedWhileACommandOwnsTheAxisLeavesItRunning) {
     MoveFixture k;
     k.post(0, AxisCmd_Absolute, 100.0);
     k.step(300);
-    Axis_Cmd_t stop{};
-    stop.Type = AxisCmd_Stop;
-    stop.CmdData.MoveStop.Dcc = 250.0f;
-    const int s = nc_ring::post(k.hal().Axis[0].CmdQueue, stop);
+    const int s = k.post_stop(0, 250.0f);
     k.step(3);
     ASSERT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Stopping);
     const int slot = k.post(0, c.type, 0.0);
@@ -369,7 +551,7 @@ TEST(BufferedMove, EntryRefusedWhileACommandOwnsTheAxisLeavesItRunning) {
     EXPECT_EQ(k.entry(0, slot).ErrorID, c.error) << c.type;
     EXPECT_EQ(k.priv(0).iCurMode, Mode_Stop);
     int i = 0;
-    Axis_Cmd_t &sc = k.hal().Axis[0].CmdQueue.CmdBuf[s];
+    Axis_Cmd_t &sc = k.cmd(0, s);
     for (; i < 1000 && !sc.Done; ++i) k.step();
     EXPECT_TRUE(sc.Done) << c.type;
     EXPECT_NEAR(i, 195, 30);  // still at the stop's own deceleration

@@ -68,6 +68,77 @@ TEST(DrivePower, ResetPulsesTheFaultResetBit) {
   }
 }
 
+// A drive that leaves "operation enabled" without a fault (safe torque off) takes the power
+// from the axis at once: the move ends with 50 and the set-points follow the drive, so that
+// nothing jumps when it comes back.
+TEST(DrivePower, FollowsADriveThatLeavesOperation) {
+  MoveFixture k;
+  ManagePower_ctrl &pw = k.hal().Axis[0].Special[SpecialCmd_Power].Power;
+  const int slot = k.post(0, AxisCmd_Absolute, 100.0);
+  k.step(300);
+  ASSERT_NEAR(k.priv(0).fCurSetVel, 50.0, 1e-6);
+  k.pins(0).driveStatus = 0x40;  // switch on disabled
+  k.step();
+  EXPECT_FALSE(k.priv(0).bPower);
+  EXPECT_FALSE(pw.Status);
+  EXPECT_FALSE(pw.Error);
+  EXPECT_FALSE(k.pins(0).driveDone);
+  EXPECT_EQ(k.pins(0).driveControl, 6u);
+  k.step();
+  EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_AXIS_NO_POWER);
+  EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_AXIS_NO_POWER);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_ErrorStop);
+
+  // The drive coasts on by 0.3 and stands: the set position goes with it.
+  for (int i = 0; i < 20; ++i) {
+    k.pins(0).motorPosFb += 15.0;
+    k.cycle();
+  }
+  const double stood = k.pins(0).motorPosFb;
+  k.step(20);
+  EXPECT_EQ(k.pins(0).motorPosCmd, stood);
+  EXPECT_NEAR(k.priv(0).fCurSetPos, k.priv(0).fCurActPos, 1e-12);
+
+  // It comes back: powered again, commanded where it stands.
+  k.pins(0).driveStatus = 0x7;
+  for (int i = 0; i < 10; ++i) {
+    k.cycle();
+    EXPECT_EQ(k.pins(0).motorPosCmd, stood) << i;
+    k.pins(0).motorPosFb = k.pins(0).motorPosCmd;
+  }
+  EXPECT_TRUE(k.priv(0).bPower);
+  EXPECT_TRUE(pw.Status);
+  EXPECT_EQ(k.pins(0).driveControl, 31u);
+}
+
+// A scale from axis units to drive counts that is none leaves the drive unpowered with 46,
+// its position command on its own reading.
+TEST(DrivePower, NoPowerWithoutAnOutputScale) {
+  for (double scale : {0.0, -0.001, static_cast<double>(NAN)}) {
+    KernelFixture k(1);
+    ManagePower_ctrl &pw = k.hal().Axis[0].Special[SpecialCmd_Power].Power;
+    k.para(0).dData[AxisOutPutScale] = scale;
+    k.pins(0).motorPosFb = 123456.0;
+    k.power(0);
+    k.cycle(3);
+    EXPECT_EQ(k.pins(0).driveControl, 6u) << scale;
+    EXPECT_FALSE(k.priv(0).bPower) << scale;
+    EXPECT_FALSE(pw.Status) << scale;
+    EXPECT_TRUE(pw.Error) << scale;
+    EXPECT_EQ(pw.ErrorID, MC_ERROR_AXIS_CONFIG_ERROR) << scale;
+    EXPECT_EQ(k.pins(0).motorPosCmd, 123456.0) << scale;
+    EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Disabled) << scale;
+
+    // Powered in the cycle the scale is set, it stays where the drive stands.
+    k.para(0).dData[AxisOutPutScale] = 0.001;
+    k.cycle();
+    EXPECT_TRUE(k.priv(0).bPower) << scale;
+    EXPECT_FALSE(pw.Error) << scale;
+    EXPECT_EQ(pw.ErrorID, 0) << scale;
+    EXPECT_EQ(k.pins(0).motorPosCmd, 123456.0) << scale;
+  }
+}
+
 TEST(DrivePower, GantryMasterRequestPowersTheDrive) {
   KernelFixture k(1);
   k.priv(0).bGantryPowerCmd = true;

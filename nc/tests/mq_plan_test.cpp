@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -125,6 +126,56 @@ TEST_F(MQPlanTest, InsertWhileMovingReplansWithoutAVelocityStep)
     }
     travelled = 0;
     EXPECT_GT(run_to_done(), 0);
+}
+
+// A move too short to stop in (here shorter than the stopping distance from 100/s) brakes at
+// its own deceleration past its end, comes back and ends exactly there; s_out stays relative
+// to where the command started all the way.
+TEST_F(MQPlanTest, MoveTooShortToStopInBrakesPastItsEndAndComesBack)
+{
+    const double a = 1000, j = 1e4;
+    for (double s : {2.0, 0.0, -1.0}) {
+        SetUp();
+        insert(move(1000.0, 100, a, a, j));
+        for (int i = 0; i < 300; ++i) {
+            cycle();
+        }
+        ASSERT_NEAR(mq.v_out, 100.0, 1e-6);
+        travelled = 0;
+        insert(move(s, 100, a, a, j));
+        double furthest = 0, dv = 0;
+        int n = 0;
+        for (; n < 10000 && !mq.done; ++n) {
+            cycle();
+            furthest = std::max(furthest, mq.s_out);
+            dv = std::max(dv, std::fabs(mq.v_out - v_prev));
+            EXPECT_NEAR(mq.s_out, travelled, 1e-6) << s;
+        }
+        ASSERT_TRUE(mq.done) << s;
+        EXPECT_NEAR(mq.s_out, s, 1e-6) << s;
+        EXPECT_NEAR(travelled, s, 1e-6) << s;
+        EXPECT_GT(furthest, 5.0) << s;  // about 5.5 to stop from 100
+        EXPECT_LE(dv, a * kT + 1e-9) << s;
+    }
+}
+
+// Without a jerk limit the acceleration changes within a cycle; the deceleration still holds.
+TEST_F(MQPlanTest, StopWithoutAJerkLimitBrakesAtItsDeceleration)
+{
+    insert(move(1000.0));
+    for (int i = 0; i < 300; ++i) {
+        cycle();
+    }
+    ASSERT_NEAR(mq.v_out, 100.0, 1e-6);
+    NC_Plan_Stop(&mq, 500.0, 0.0);
+    double dv = 0;
+    int n = 0;
+    for (; n < 10000 && !mq.done; ++n) {
+        cycle();
+        dv = std::max(dv, std::fabs(mq.v_out - v_prev));
+    }
+    EXPECT_NEAR(n, 200, 3);
+    EXPECT_LE(dv, 500.0 * kT + 1e-9);
 }
 
 TEST_F(MQPlanTest, ResetDropsTheVelocityInTheSameCycle)

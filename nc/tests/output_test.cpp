@@ -150,14 +150,38 @@ TEST(Output, CommandsInTheDirectionTheFeedbackIsRead) {
 }
 
 TEST(Output, SlewLimitOfTheSetVelocity) {
-  OutputFixture k;
-  k.para(0).dData[AxisAcc] = 1000.0;
-  k.para(0).dData[AxisDcc] = 500.0;
-  k.power(0);
-  k.priv(0).fItpVelCmd = 100.0;
-  for (double expected : {5.0, 10.0, 15.0}) {
+  // The larger of the two limits that are set, times five; with neither set no limit at all.
+  struct Case {
+    double acc, dcc;
+    double first, second;
+  } cases[] = {
+      {1000.0, 500.0, 5.0, 10.0},
+      {0.0, 500.0, 2.5, 5.0},
+      {NAN, 500.0, 2.5, 5.0},
+      {0.0, 0.0, 100.0, 100.0},
+      {-1000.0, NAN, 100.0, 100.0},
+  };
+  for (const Case &c : cases) {
+    OutputFixture k;
+    k.para(0).dData[AxisAcc] = c.acc;
+    k.para(0).dData[AxisDcc] = c.dcc;
+    k.power(0);
+    k.priv(0).fItpVelCmd = 100.0;
     k.cycle();
-    EXPECT_NEAR(k.priv(0).fCurSetVel, expected, 1e-12);
+    EXPECT_NEAR(k.priv(0).fCurSetVel, c.first, 1e-12) << c.acc << " " << c.dcc;
+    k.cycle();
+    EXPECT_NEAR(k.priv(0).fCurSetVel, c.second, 1e-12) << c.acc << " " << c.dcc;
+  }
+}
+
+TEST(Output, MotorVelocityIsClampedToTheMaximumOnlyWhenOneIsSet) {
+  for (double vmax : {40.0, 0.0, -40.0, static_cast<double>(NAN)}) {
+    OutputFixture k;
+    k.para(0).dData[AxisVeloMax] = vmax;
+    k.power(0);
+    k.priv(0).fItpVelCmd = 100.0;
+    k.cycle();
+    EXPECT_DOUBLE_EQ(k.pins(0).motorVelCmd, vmax == 40.0 ? 40.0 : 100.0) << vmax;
   }
 }
 
@@ -241,7 +265,7 @@ TEST(Output, VelocityCorrectionModes) {
     k.para(0).dData[VelocityFeedForward] = c.gain;
     k.para(0).dData[AxisVeloMax] = c.vmax;
     p.iVelAdjustMode = p.iVelAdjustMode_1 = c.mode;
-    p.bPower = true;
+    p.bPower = p.bOutputPowered = true;  // in operation since earlier cycles
     p.fCurActPos = 10.0;
     p.fCurSetPos = c.setpos;
     p.stPoscmd_n.output = c.delayed;

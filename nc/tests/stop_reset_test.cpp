@@ -1,6 +1,7 @@
 // Run-state check, stop and reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "nc/tests/nc_move_fixture.h"
@@ -128,6 +129,40 @@ TEST(Stop, DeceleratesFlushesAndAnswers) {
   EXPECT_NEAR(k.priv(0).fCurSetVel, 0.0, 1e-9);
   k.step();
   EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_StandStill);
+}
+
+// Without a jerk limit a stop still brakes at its deceleration: the acceleration changes
+// within one cycle, the velocity does not.
+TEST(Stop, WithoutAJerkLimitBrakesAtItsDeceleration) {
+  struct Case {
+    bool error_stop;  // by an axis error, else by a Stop command
+    double dcc;
+  } cases[] = {{false, 250.0}, {true, 1000.0}};
+  for (const Case &c : cases) {
+    MoveFixture k;
+    k.para(0).dData[AxisJerk] = 0.0;
+    Axis_Buf_t m{};
+    m.Type = AxisCmd_Absolute;
+    m.BufData.MovePTP.pos = 100.0;
+    m.BufData.MovePTP.vel = 50.0;
+    m.BufData.MovePTP.jerk = 1e5;  // the move brings its own
+    k.post(0, m);
+    k.step(300);
+    ASSERT_NEAR(k.priv(0).fCurSetVel, 50.0, 1e-6) << c.error_stop;
+    if (c.error_stop)
+      k.hal().Axis[0].Special[SpecialCmd_Power].Power.EnablePositive = 0;  // 104 while moving on
+    else
+      PostCmd(k, AxisCmd_Stop, static_cast<float>(c.dcc));
+    double v_1 = k.priv(0).fCurSetVel, dv_max = 0.0;
+    int cycles = 0;
+    for (; cycles < 2000 && k.priv(0).fCurSetVel > 0.0; ++cycles) {
+      k.step();
+      dv_max = std::max(dv_max, v_1 - k.priv(0).fCurSetVel);
+      v_1 = k.priv(0).fCurSetVel;
+    }
+    EXPECT_NEAR(cycles, 50.0 / c.dcc * 1000.0, 3) << c.error_stop;
+    EXPECT_LE(dv_max, c.dcc * 0.001 + 1e-9) << c.error_stop;
+  }
 }
 
 TEST(Reset, ClearsErrorsAndPulsesTheDriveFaultReset) {

@@ -109,6 +109,54 @@ TEST(Superimposed, RefusedAtItsStart) {
   }
 }
 
+// Admitted by the axis state like every other command: a stop owns the axis until it is at
+// rest, and a disabled axis takes no motion.
+TEST(Superimposed, AdmittedByTheAxisState) {
+  {
+    MoveFixture k;
+    k.post(0, AxisCmd_Absolute, 100.0);
+    k.step(300);
+    const int st = k.post_stop(0, 250.0f);
+    k.step(3);
+    ASSERT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Stopping);
+    const double at_stop = k.set_pos(0);
+    const int s = PostSuper(k, AxisCmd_MoveSuperimposed, 36.5);
+    k.step();
+    EXPECT_EQ(Entry(k, s).ErrorID, MC_ERROR_AXIS_IS_STOPPING);
+    for (int i = 0; i < 1000 && !k.cmd(0, st).Done; ++i) k.step();
+    EXPECT_TRUE(k.cmd(0, st).Done);
+    EXPECT_LT(k.set_pos(0) - at_stop, 6.0);  // the stop's own distance
+  }
+  {
+    MoveFixture k;
+    k.hal().Axis[0].Special[SpecialCmd_Power].Power.Enable = 0;
+    k.step();
+    const int s = PostSuper(k, AxisCmd_MoveSuperimposed, 1.0);
+    k.step();
+    EXPECT_EQ(Entry(k, s).ErrorID, MC_ERROR_AXIS_NO_POWER);
+    EXPECT_EQ(k.priv(0).iErrorCode, 0);
+  }
+}
+
+// The kernel keeps which entry it started: one posted with a stale Active flag still runs.
+TEST(Superimposed, EntryLeftActiveByThePlcStillRuns) {
+  MoveFixture k;
+  MC_Superimposed_BufQueue &q = k.hal().Axis[0].SuperQueue;
+  for (int i = 0; i < 4; ++i) {
+    Superimposed_ctrl *e = nc_ring::reserve(q);
+    ASSERT_NE(e, nullptr);
+    *e = Superimposed_ctrl{};
+    e->Type = AxisCmd_MoveSuperimposed;
+    e->Distance = 1.0;
+    e->VelocityDiff = 20.0;
+    e->Active = 1;
+    const int slot = nc_ring::publish(q);
+    for (int c = 0; c < 1000 && !Entry(k, slot).Done && !Entry(k, slot).Error; ++c) k.step();
+    EXPECT_TRUE(Entry(k, slot).Done) << i;
+    EXPECT_NEAR(k.set_pos(0), i + 1.0, 1e-5) << i;
+  }
+}
+
 TEST(Superimposed, HaltIgnoresTheDistanceItDoesNotUse) {
   MoveFixture k;
   const int s = PostSuper(k, AxisCmd_HaltSuperimposed, NAN);

@@ -38,7 +38,7 @@ TEST(Torque, TargetAboveTheMaximumStopsThere) {
   k.start(50.0, 1000.0, 20.0);
   for (int i = 0; i < 100; ++i) NC_Torque_Cycle(0, &k.tq, 0.0);
   EXPECT_DOUBLE_EQ(k.tq.setTorque, 20.0);
-  EXPECT_TRUE(k.tq.isDone);  // the target is taken within the maximum
+  EXPECT_FALSE(k.tq.isDone);  // the commanded torque is never reached
 }
 
 TEST(Torque, StopRampsToZero) {
@@ -123,6 +123,56 @@ TEST(TorqueEntry, WaitsForTheRunningMoveThenRampsAndReportsDone) {
   EXPECT_EQ(k.pins(0).torqueCmd, 5);
   EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_ContinousMotion);
   EXPECT_NEAR(k.priv(0).stPlan.v_out, 0.0, 1e-9);
+}
+
+Axis_Buf_t TorqueEntry(double torque, int dir) {
+  Axis_Buf_t t{};
+  t.Type = AxisCmd_Torque;
+  t.BufData.MoveTorque.torque = torque;
+  t.BufData.MoveTorque.torqueRamp = 1000.0;
+  t.BufData.MoveTorque.vel = 10.0;
+  t.BufData.MoveTorque.dir = dir;
+  return t;
+}
+
+TEST(TorqueEntry, RefusedWithoutADirectionOrATorqueMaximum) {
+  struct Case {
+    double max;
+    int dir;
+    int error;
+  } cases[] = {
+      {0.0, MC_Positive_Direction, MC_ERROR_AXIS_CONFIG_ERROR},
+      {-5.0, MC_Negative_Direction, MC_ERROR_AXIS_CONFIG_ERROR},
+      {static_cast<double>(NAN), MC_Positive_Direction, MC_ERROR_AXIS_CONFIG_ERROR},
+      {100.0, 0, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {100.0, MC_Shortest_Direction, MC_ERROR_PARAMETER_NOT_CORRECT},
+  };
+  for (const Case &c : cases) {
+    MoveFixture k;
+    k.para(0).dData[AxisTorqueMax] = c.max;
+    const int slot = k.post(0, TorqueEntry(5.0, c.dir));
+    k.step(2);
+    EXPECT_EQ(k.entry(0, slot).ErrorID, c.error) << c.max << " " << c.dir;
+    EXPECT_NE(k.priv(0).iCurMode, Mode_Torque);
+    EXPECT_EQ(k.pins(0).torqueCmd, 0);
+  }
+}
+
+TEST(TorqueEntry, TargetAboveTheMaximumRunsThereAndIsNeverDone) {
+  MoveFixture k;
+  k.para(0).dData[AxisTorqueMax] = 20.0;
+  const int slot = k.post(0, TorqueEntry(50.0, MC_Negative_Direction));
+  k.step(100);
+  EXPECT_EQ(k.pins(0).torqueCmd, -20);
+  EXPECT_TRUE(k.entry(0, slot).Active);
+  EXPECT_FALSE(k.entry(0, slot).Done);
+  EXPECT_FALSE(k.entry(0, slot).Error);
+  // The PLC lowers the torque into the range: reached, Done.
+  k.entry(0, slot).BufData.MoveTorque.torque = 15.0;
+  k.step(20);
+  EXPECT_EQ(k.pins(0).torqueCmd, -15);
+  EXPECT_TRUE(k.entry(0, slot).Done);
+  EXPECT_TRUE(k.entry(0, slot).Active);
 }
 
 }  // namespace

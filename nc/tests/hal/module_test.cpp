@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "rtapi.h"
 
 #include "nc/NC_Aux.h"
+#include "nc/NC_Ring.h"
 #include "nc/NC_shm.h"
 
 using halharness::HalSession;
@@ -139,6 +141,67 @@ TEST(MotcoreModule, UnloadReleasesBothSegmentsAndLoadsAgain) {
   const auto *nc = static_cast<const NC_hal_data_t *>(seg.get());
   EXPECT_EQ(nc->Axis[3].NcToPlc.iState[NTP_DriveState], 8);
   EXPECT_NE(nc->Axis[3].NcToPlc.bState[NTP_DriveError], 0);
+}
+
+TEST(MotcoreModule, RefusesALoadWithoutAPeriod) {
+  HalSession hal;
+  for (const char *period : {"0", "-1000000"}) {
+    const halharness::Result r = hal.halcmd(std::string("loadrt motcore NC_period_nsec=") + period);
+    EXPECT_NE(r.status, 0) << period;
+    EXPECT_FALSE(hal.exists("nc.shmem-size")) << period;
+  }
+  EXPECT_NE(hal.log().find("NC: NC_period_nsec must be above 0"), std::string::npos) << hal.log();
+  EXPECT_FALSE(segment_exists(NC_SHM_KEY));
+}
+
+// An axis as the kernel starts it, nothing configured but the power: a move that brings its
+// own acceleration, deceleration and jerk reaches its target, or is refused; it is never
+// answered Done anywhere else.
+TEST(MotcoreModule, MoveOnAnUnconfiguredAxisReachesItsTargetOrIsRefused) {
+  HalSession hal;
+  hal.must("loadrt motcore");
+  hal.must("loadrt cia402sim count=1");
+  hal.must("addf cia402sim.update nc-thread");
+  hal.must("addf nc-controller nc-thread");
+  hal.must("net x-control nc.driveControl.0.drive-control => cia402sim.0.control");
+  hal.must("net x-status cia402sim.0.status => nc.driveControl.0.drive-status");
+  hal.must("net x-pos-cmd nc.axis.0.motor-pos-cmd => cia402sim.0.pos-cmd");
+  hal.must("net x-pos-fb cia402sim.0.pos-fb => nc.axis.0.motor-pos-fb");
+  hal.must("start");
+
+  UlapiSegment seg(NC_SHM_KEY, NC_SHM_SIZE);
+  ASSERT_NE(seg.get(), nullptr);
+  auto *nc = static_cast<NC_hal_data_t *>(seg.get());
+  ManagePower_ctrl &pw = nc->Axis[0].Special[SpecialCmd_Power].Power;
+  nc_ring::store_flag(pw.EnablePositive, true);
+  nc_ring::store_flag(pw.EnableNegative, true);
+  nc_ring::store_flag(pw.Enable, true);
+  for (int i = 0; i < 200 && !nc_ring::load_flag(pw.Status); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(nc_ring::load_flag(pw.Status));
+
+  Axis_Buf_t move{};
+  move.Type = AxisCmd_Absolute;
+  move.BufferMode = MC_Aborting;
+  move.BufData.MovePTP.pos = 12.5;
+  move.BufData.MovePTP.vel = 50.0;
+  move.BufData.MovePTP.acc = 500.0;
+  move.BufData.MovePTP.dcc = 500.0;
+  move.BufData.MovePTP.jerk = 5000.0;
+  const int slot = nc_ring::post(nc->Axis[0].BufQueue, move);
+  ASSERT_GE(slot, 0);
+  Axis_Buf_t &e = nc->Axis[0].BufQueue.CmdBuf[slot];
+  for (int i = 0; i < 500 && !nc_ring::load_flag(e.Done) && !nc_ring::load_flag(e.Error); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(nc_ring::load_flag(e.Done) || nc_ring::load_flag(e.Error));
+  if (nc_ring::load_flag(e.Done)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NEAR(hal.get_float("nc.axis.0.joint-pos-cmd"), 12.5, 1e-6);
+    // 1e-4 units per count, the drive counting against the axis.
+    EXPECT_NEAR(hal.get_float("cia402sim.0.pos-fb"), -125000.0, 1.0);
+  } else {
+    EXPECT_NE(nc_ring::load_relaxed(e.ErrorID), 0);
+  }
 }
 
 }  // namespace
