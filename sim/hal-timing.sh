@@ -32,6 +32,12 @@ hal=$rundir/timing.hal
 trap hal_shutdown EXIT
 
 halcmd -f "$hal" >"$rundir/timing.log" 2>&1 9>&- || { cat "$rundir/timing.log" >&2; exit 1; }
+# Every axis configured alike, as X of the simulated machine.
+ini=$rundir/timing.ini
+for ((a = 0; a < axes; a++)); do
+  printf '[AXIS_%d]\nDD_AXIS_VEL = 1000\nDD_AXIS_ACC = 8000\nDD_AXIS_DCC = 8000\nDD_AXIS_JERK = 200000\nCAL_NUM = 1\nCAL_HEIGHT_0 = 1\n' "$a"
+done >"$ini"
+"$build/ncloader/Ncloader" -init -path "$ini" >"$rundir/ncloader.log" 2>&1 9>&- || { cat "$rundir/ncloader.log" >&2; exit 1; }
 if [ "$mode" = moving ]; then
   for ((a = 0; a < axes; a++)); do
     "$build/sim/nc_post_move" --home 0 "$a" 1000 50 >/dev/null 2>&1 &

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the simulated machine until Ctrl-C (or SIGTERM), then shuts it down cleanly.
-# Expects the project built and its modules installed (scripts/setup.sh does both).
+# Expects the project built (BUILD_DIR, default build/) and its modules installed
+# (scripts/setup.sh does both).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+build=${BUILD_DIR:-$here/../build}
 moddir=/usr/lib/linuxcnc/modules
 . "$here/hal-env.sh"
 
@@ -10,7 +12,7 @@ shutdown() {
   trap - INT TERM
   echo "Shutting the simulated machine down"
   hal_shutdown
-  exit 0
+  exit "${1:-0}"
 }
 trap shutdown INT TERM
 
@@ -18,12 +20,24 @@ if [ ! -f "$moddir/motcore.so" ]; then
   echo "The NC kernel module is not built yet: nothing to run." >&2
   exit 1
 fi
+if [ ! -x "$build/ncloader/Ncloader" ]; then
+  echo "Ncloader is not built yet ($build/ncloader/Ncloader): nothing to run." >&2
+  exit 1
+fi
 
 # realtime's own messages (rtapi_print_msg) go to the log
 halcmd -f "$here/machine.hal" >"$rundir/machine.log" 2>&1 9>&- || {
   cat "$rundir/machine.log" >&2
-  shutdown
+  shutdown 1
 }
+# The axes and channels take their configuration; a machine with a bad one does not run.
+"$build/ncloader/Ncloader" -init -path "$here/NcConfig.ini" >"$rundir/ncloader.log" 2>&1 9>&- || {
+  status=$?
+  cat "$rundir/ncloader.log"
+  echo "Ncloader could not configure the machine (exit status $status); shutting down." >&2
+  shutdown 1
+}
+echo "Configuration loaded from $here/NcConfig.ini (report: $rundir/ncloader.log)."
 echo "Simulated machine is up (log: $rundir/machine.log). Ctrl-C stops it."
 halcmd show thread 9>&-
 while true; do sleep 1; done

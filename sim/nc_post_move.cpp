@@ -4,8 +4,9 @@
 //
 //   nc_post_move [--home POSITION] AXIS TARGET [VELOCITY]
 //
-// Axis limits still at zero (no configuration loaded) get working values first. With --home
-// the axis is first homed in place (direct homing) and its present point named POSITION.
+// The axis moves within the limits its configuration gave it (sim/machine.sh loads
+// sim/NcConfig.ini). With --home the axis is first homed in place (direct homing) and its
+// present point named POSITION.
 // Prints the answer and the set position; exit status 0 when the move was answered Done.
 #include <chrono>
 #include <cstdio>
@@ -28,17 +29,6 @@ bool WaitFor(const std::function<bool()> &cond, double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return cond();
-}
-
-void DefaultLimits(MC_Axis_para &p) {
-  auto set = [&](int id, double v) {
-    if (p.dData[id] == 0.0) p.dData[id] = v;
-  };
-  set(AxisVeloMax, 200.0);
-  set(AxisAcc, 2000.0);
-  set(AxisDcc, 2000.0);
-  set(AxisJerk, 1e5);
-  set(VelocityScaleFactor, 1.0);
 }
 
 // Direct homing: the present point is named `position`.
@@ -94,7 +84,6 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "nc_post_move: axis %d is not configured (%d axes)\n", axis, nc->UsedAxisNum);
     } else {
       MC_Axis_data_t &ax = nc->Axis[axis];
-      DefaultLimits(nc->Para.AxisPara[axis]);
       ManagePower_ctrl &pw = ax.Special[SpecialCmd_Power].Power;
       pw.EnablePositive = pw.EnableNegative = 1;
       nc_ring::store_flag(pw.Enable, true);

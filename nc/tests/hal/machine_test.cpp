@@ -1,5 +1,6 @@
-// The simulated machine end to end: the HAL configuration of sim/ with the drive stand-ins,
-// and the PLC stand-in posting a move into the NC memory segment.
+// The simulated machine end to end: the HAL configuration of sim/ with the drive stand-ins, its
+// configuration loaded by Ncloader, and the PLC stand-in posting a move into the NC memory
+// segment.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,7 +18,7 @@ using halharness::HalSession;
 
 namespace {
 
-// Runs the machine's HAL file line by line.
+// Runs the machine's HAL file line by line, then configures it as sim/machine.sh does.
 void LoadMachine(HalSession &hal) {
   std::ifstream in(SIM_DIR "/machine.hal");
   ASSERT_TRUE(in.good());
@@ -26,6 +27,8 @@ void LoadMachine(HalSession &hal) {
     if (first == std::string::npos || line[first] == '#') continue;
     hal.must(line.substr(first));
   }
+  const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " SIM_DIR "/NcConfig.ini");
+  ASSERT_EQ(loaded.status, 0) << loaded.output;
 }
 
 TEST(SimulatedMachine, PowersHomesAndMovesAnAxis) {
@@ -33,16 +36,26 @@ TEST(SimulatedMachine, PowersHomesAndMovesAnAxis) {
   LoadMachine(hal);
   EXPECT_EQ(hal.get_int("nc.axis.0.axis-state"), MC_Axis_Disabled);
 
+  const int module = rtapi_init("nc_machine_test");
+  ASSERT_GE(module, 0);
+  const int shm = rtapi_shmem_new(NC_SHM_KEY, module, NC_SHM_SIZE);
+  void *mem = nullptr;
+  ASSERT_GE(shm, 0);
+  ASSERT_GE(rtapi_shmem_getptr(shm, &mem), 0);
+  const auto *nc = static_cast<const NC_hal_data_t *>(mem);
+
   std::atomic<bool> finished{false};
   halharness::Result posted;
   std::thread plc([&] {
     posted = halharness::run(NC_POST_MOVE, "--home 5 0 10 50");
     finished = true;
   });
+  // The state as the PLC reads it, every millisecond: the move takes a tenth of a second.
   bool seen_moving = false;
   while (!finished) {
-    if (hal.get_int("nc.axis.0.axis-state") == MC_Axis_DiscreteMotion) seen_moving = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (__atomic_load_n(&nc->Axis[0].NcToPlc.iState[NTP_AxisState], __ATOMIC_RELAXED) == MC_Axis_DiscreteMotion)
+      seen_moving = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   plc.join();
   EXPECT_EQ(posted.status, 0) << posted.output;
@@ -60,13 +73,6 @@ TEST(SimulatedMachine, PowersHomesAndMovesAnAxis) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(hal.get_int("nc.axis.0.axis-state"), MC_Axis_StandStill);
 
-  const int module = rtapi_init("nc_machine_test");
-  ASSERT_GE(module, 0);
-  const int shm = rtapi_shmem_new(NC_SHM_KEY, module, NC_SHM_SIZE);
-  void *mem = nullptr;
-  ASSERT_GE(shm, 0);
-  ASSERT_GE(rtapi_shmem_getptr(shm, &mem), 0);
-  const auto *nc = static_cast<const NC_hal_data_t *>(mem);
   EXPECT_EQ(nc->Axis[0].NcToPlc.iState[NTP_HomingState], 1);
   EXPECT_NEAR(nc->Axis[0].NcToPlc.dState[NTP_ActPos], 10.0, 1e-3);
   EXPECT_EQ(nc->Axis[0].BufQueue.RdIdx, 1);

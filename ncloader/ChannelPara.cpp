@@ -1,0 +1,135 @@
+// Channel sections: the axis list and kinematics of each interpolation channel (with -init) and
+// its planning values, read into the working copy of the parameter block.
+#include <cstdio>
+#include <cstring>
+
+#include "ncloader/Ncloader.h"
+#include "ncloader/values.h"
+
+namespace {
+
+constexpr double kNoLimit = 1e20;
+
+}  // namespace
+
+int Ncloader::ReadChannelData(int channels) {
+  int result = -1;
+  const bool progress = Report.AxisReports();
+  for (int c = 0; c < channels; ++c) {
+    if (progress) con_.Print(Colour::Green, "Channel_%d read start....", c);
+    result = RdWrChannelData(c, nullptr, config_);
+    if (result == -1) con_.Print(Colour::Red, "Read Channel%d Data failed", c);
+    if (progress) {
+      con_.Print(Colour::Green, "Channel_%d read complete!", c);
+      con_.Blank();
+    }
+  }
+  return result;
+}
+
+int Ncloader::RdWrChannelData(int channel, CONFIG_SECTION *, CONFIG_INI *config) {
+  CONFIG_INI *parsed = nullptr;
+  if (config == nullptr) {
+    config = parsed = read_iniconfig(IniPath.c_str());
+    if (config == nullptr) {
+      con_.Print(Colour::Red, "ChannelPara:read_iniconfig error!");
+      return -1;
+    }
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "CHANNEL_%d", channel);
+  CONFIG_SECTION *section = get_config_section(config, name);
+  if (section == nullptr) {
+    con_.Print(Colour::Red, "ChannelPara:get_config_section error!");
+    free_config(parsed);
+    return -1;
+  }
+  MC_Chan_para &p = ParaBuf->ChanPara[channel];
+  bool ok;
+  if (FirstRead) {
+    // The axis list is taken whole or not at all: an axis the kernel does not run, or a bad
+    // value, leaves the list as it was.
+    const char *const kKeep = "the axis list stays as it was";
+    bool list_ok = true;
+    const int num = static_cast<int>(PM_Limit(0, ReadChanIntPara(section, "AXIS_NUM", channel, &ok, kKeep), CHAN_AXIS_MAX));
+    list_ok = ok;
+    int ids[CHAN_AXIS_MAX] = {};
+    const int axes = ReadAxisNum();
+    for (int n = 0; n < num; ++n) {
+      char key[32];
+      std::snprintf(key, sizeof key, "AXIS_ID_%d", n);
+      ids[n] = ReadChanIntPara(section, key, channel, &ok, kKeep);
+      if (!ok) {
+        list_ok = false;
+      } else if (ids[n] < 0 || ids[n] >= axes) {
+        con_.Print(Colour::Red, "[Error] (Chan_%d)%s:%d is not a configured axis (0 to %d),%s", channel, key, ids[n],
+                   axes - 1, kKeep);
+        list_ok = false;
+      }
+    }
+    if (list_ok) {
+      p.AxisNum = num;
+      std::memcpy(p.AxisID, ids, sizeof(int) * num);
+    }
+
+    int model = ReadChanIntPara(section, "MOTION_MODEL", channel, &ok);
+    if (model != 0 && model != 1) {
+      con_.Print(Colour::Red, "[Error] (Chan_%d)MOTION_MODEL:%d is not a motion model (0 or 1),will use 0", channel,
+                 model);
+      model = 0;
+    }
+    p.MotionModel = model;
+    p.InnerArmLen = PM_Limit(0, ReadChanDoublePara(section, "INNER_ARMLEN", channel, &ok), kNoLimit);
+    p.OuterArmLen = PM_Limit(0, ReadChanDoublePara(section, "OUTER_ARMLEN", channel, &ok), kNoLimit);
+  }
+  p.dData[ItpPlanType] = PM_Limit(0, ReadChanDoublePara(section, "PLAN_TYPE", channel, &ok), kNoLimit);
+  p.dData[ItpEmergDcc] = PM_Limit(0, ReadChanDoublePara(section, "EMERG_DCC", channel, &ok), kNoLimit);
+  p.dData[ItpEmergJerk] = PM_Limit(0, ReadChanDoublePara(section, "EMERG_JERK", channel, &ok), kNoLimit);
+  free_config(parsed);
+  return 0;
+}
+
+// The entry of a channel key; a missing one is warned about (when asked for) and gives null.
+const CONFIG_DATA *Ncloader::ChanEntry(CONFIG_SECTION *section, const char *key, int channel) {
+  const CONFIG_DATA *d = get_config_key(section, key);
+  if (d == nullptr && Report.ShowAxisWarnings()) {
+    con_.Print(Colour::Yellow, "[warn] Can't find %s of Chan_%d", key, channel);
+    con_.Blank();
+  }
+  return d;
+}
+
+int Ncloader::ReadChanIntPara(CONFIG_SECTION *section, const char *key, int channel, bool *ok, const char *fallback) {
+  *ok = true;
+  const CONFIG_DATA *d = ChanEntry(section, key, channel);
+  int v = 0;
+  if (d == nullptr) return 0;
+  if (!ParseInteger(d->value, &v)) {
+    ReportBadValue("Chan", channel, key, d->value, "an integer", fallback);
+    *ok = false;
+    return 0;
+  }
+  if (Report.ShowAxisValues()) {
+    con_.Print(Colour::Green, "The %s of Chan_%d:%d", key, channel, v);
+    con_.Blank();
+  }
+  return v;
+}
+
+double Ncloader::ReadChanDoublePara(CONFIG_SECTION *section, const char *key, int channel, bool *ok,
+                                    const char *fallback) {
+  *ok = true;
+  const CONFIG_DATA *d = ChanEntry(section, key, channel);
+  double v = 0.0;
+  if (d == nullptr) return 0.0;
+  if (!ParseNumber(d->value, &v)) {
+    ReportBadValue("Chan", channel, key, d->value, "a number", fallback);
+    *ok = false;
+    return 0.0;
+  }
+  if (Report.ShowAxisValues()) {
+    con_.Print(Colour::Green, "The %s of Chan_%d:%f", key, channel, v);
+    con_.Blank();
+  }
+  return v;
+}

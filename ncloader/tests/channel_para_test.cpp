@@ -1,0 +1,95 @@
+// Channel sections: axis lists and kinematics with -init, planning values in every load.
+#include "ncloader/tests/loader_fixture.h"
+
+namespace {
+
+std::string AxisSections(int n) {
+  std::string s;
+  for (int a = 0; a < n; ++a) s += "[AXIS_" + std::to_string(a) + "]\nCAL_NUM = 1\nCAL_HEIGHT_0 = 1\n";
+  return s;
+}
+
+TEST_F(LoaderTest, ChannelAxisListsAndKinematics) {
+  KernelStart(6, 3);
+  std::string ids;
+  for (int n = 0; n < 30; ++n) ids += "AXIS_ID_" + std::to_string(n) + " = " + std::to_string(n % 6) + "\n";
+  const std::string file = AxisSections(6) +
+                           "[CHANNEL_0]\nAXIS_NUM = 30\n" + ids +
+                           "MOTION_MODEL = 1\nINNER_ARMLEN = 300\nOUTER_ARMLEN = -2\nPLAN_TYPE = 1\n"
+                           "EMERG_DCC = 1e4\nEMERG_JERK = 2e5\n"
+                           "[CHANNEL_1]\nAXIS_NUM = 2\nAXIS_ID_0 = 4\n"  // id 1 missing: axis 0
+                           "[CHANNEL_2]\nAXIS_NUM = 1\nAXIS_ID_0 = 3\nPLAN_TYPE = -1\n";
+  LoaderRun r = Load(file, {"-init", "-show"});
+  EXPECT_EQ(r.status, LOADER_DONE) << r.out;
+  EXPECT_EQ(Chan(0).AxisNum, 24);
+  EXPECT_EQ(Chan(0).AxisID[23], 5);
+  EXPECT_EQ(Chan(0).MotionModel, 1);
+  EXPECT_EQ(Chan(0).InnerArmLen, 300.0);
+  EXPECT_EQ(Chan(0).OuterArmLen, 0.0);
+  EXPECT_EQ(Chan(0).dData[ItpPlanType], 1.0);
+  EXPECT_EQ(Chan(0).dData[ItpEmergDcc], 1e4);
+  EXPECT_EQ(Chan(0).dData[ItpEmergJerk], 2e5);
+  EXPECT_EQ(Chan(1).AxisNum, 2);
+  EXPECT_EQ(Chan(1).AxisID[0], 4);
+  EXPECT_EQ(Chan(1).AxisID[1], 0);
+  EXPECT_EQ(Chan(2).dData[ItpPlanType], 0.0);
+  EXPECT_TRUE(r.Has(Colour::Green, "The AXIS_NUM of Chan_0:30")) << r.out;  // before the clamp
+  EXPECT_TRUE(r.Has(Colour::Green, "The INNER_ARMLEN of Chan_0:300.000000")) << r.out;
+  EXPECT_TRUE(r.Has(Colour::Yellow, "[warn] Can't find AXIS_ID_1 of Chan_1")) << r.out;
+  EXPECT_TRUE(r.Has(Colour::Green, "Channel_2 read complete!")) << r.out;
+
+  // Without -init only the planning values; a missing one becomes 0.
+  r = Load(AxisSections(6) + "[CHANNEL_0]\nAXIS_NUM = 1\nAXIS_ID_0 = 5\nMOTION_MODEL = 0\nPLAN_TYPE = 2\n"
+                             "[CHANNEL_1]\n[CHANNEL_2]\n",
+           {"-follow"});
+  EXPECT_EQ(Chan(0).AxisNum, 24);
+  EXPECT_EQ(Chan(0).MotionModel, 1);
+  EXPECT_EQ(Chan(0).dData[ItpPlanType], 2.0);
+  EXPECT_EQ(Chan(0).dData[ItpEmergDcc], 0.0);
+  EXPECT_FALSE(r.Has("Channel_")) << r.out;  // -follow: no channel progress lines
+  EXPECT_TRUE(r.Has("Axis_0 read start....")) << r.out;
+}
+
+TEST_F(LoaderTest, BadChannelValuesKeepTheListAndTheCartesianModel) {
+  KernelStart(6, 3);
+  Chan(0).AxisNum = 2;
+  Chan(0).AxisID[0] = 1;
+  Chan(0).AxisID[1] = 2;
+  Chan(1).AxisNum = 1;
+  Chan(1).AxisID[0] = 3;
+  Chan(2).AxisNum = 1;
+  const std::string file = AxisSections(6) +
+                           "[CHANNEL_0]\nAXIS_NUM = 2\nAXIS_ID_0 = 0\nAXIS_ID_1 = 6\nMOTION_MODEL = 2\nPLAN_TYPE = x\n"
+                           "[CHANNEL_1]\nAXIS_NUM = 1\nAXIS_ID_0 = -1\n"
+                           "[CHANNEL_2]\nAXIS_NUM = two\nMOTION_MODEL = 1.5\n";
+  LoaderRun r = Load(file);
+  EXPECT_EQ(r.status, LOADER_ERRORS);
+  EXPECT_EQ(Chan(0).AxisNum, 2);
+  EXPECT_EQ(Chan(0).AxisID[0], 1);
+  EXPECT_EQ(Chan(0).AxisID[1], 2);
+  EXPECT_EQ(Chan(0).MotionModel, 0);
+  EXPECT_EQ(Chan(1).AxisID[0], 3);
+  EXPECT_EQ(Chan(2).AxisNum, 1);
+  EXPECT_EQ(Chan(2).MotionModel, 0);
+  EXPECT_TRUE(r.Has(Colour::Red,
+                    "[Error] (Chan_0)AXIS_ID_1:6 is not a configured axis (0 to 5),the axis list stays as it was"))
+      << r.out;
+  EXPECT_TRUE(r.Has(Colour::Red, "[Error] (Chan_0)MOTION_MODEL:2 is not a motion model (0 or 1),will use 0")) << r.out;
+  EXPECT_TRUE(r.Has(Colour::Red, "[Error] (Chan_0)PLAN_TYPE:\"x\" is not a number,will use 0")) << r.out;
+  EXPECT_TRUE(r.Has(Colour::Red, "[Error] (Chan_2)AXIS_NUM:\"two\" is not an integer,the axis list stays as it was"))
+      << r.out;
+  EXPECT_TRUE(r.Has(Colour::Red, "[Error] (Chan_2)MOTION_MODEL:\"1.5\" is not an integer,will use 0")) << r.out;
+}
+
+TEST_F(LoaderTest, MissingChannelSectionLeavesTheChannelAsFound) {
+  KernelStart(1, 2);
+  Chan(1).dData[ItpEmergDcc] = 9.0;
+  LoaderRun r = Load(AxisSections(1) + "[CHANNEL_0]\n", {"-cam"});
+  EXPECT_EQ(r.status, LOADER_ERRORS);
+  EXPECT_TRUE(r.Has(Colour::Red, "ChannelPara:get_config_section error!")) << r.out;
+  EXPECT_TRUE(r.Has(Colour::Red, "Read Channel1 Data failed")) << r.out;
+  EXPECT_FALSE(r.Has("Channel_0 read start")) << r.out;  // -cam: no channel progress lines
+  EXPECT_EQ(Chan(1).dData[ItpEmergDcc], 9.0);
+}
+
+}  // namespace

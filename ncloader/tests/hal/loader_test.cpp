@@ -1,0 +1,197 @@
+// Ncloader against the running kernel: the sample configuration of the simulated machine loaded
+// into segment 301, uploaded and loaded again, parameter writes of the PLC during a load, and a
+// run without the kernel.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <thread>
+
+#include "hal_harness.h"
+#include "nc/NC_Ring.h"
+#include "nc/NC_shm.h"
+#include "ncloader/RtapiSegment.h"
+#include "ncloader/tests/generated_config.h"
+#include "ncloader/tests/temp_dir.h"
+
+using halharness::HalSession;
+
+namespace {
+
+const std::string kSample = SIM_DIR "/NcConfig.ini";
+
+void StartKernel(HalSession &hal) {
+  hal.must("loadrt motcore NC_joints_num=6 NC_channel_num=3");
+  hal.must("addf nc-controller nc-thread");
+  hal.must("start");
+}
+
+halharness::Result Ncloader(const std::string &args) { return halharness::run(NCLOADER, args); }
+
+// Segment 301 as another user of it sees it.
+class Segment {
+ public:
+  Segment() {
+    std::string why;
+    EXPECT_EQ(seg_.Connect(&nc_, &why), 0) << why;
+  }
+  ~Segment() {
+    if (nc_ != nullptr) seg_.Disconnect();
+  }
+  NC_hal_data_t *operator->() const { return nc_; }
+  std::unique_ptr<MC_Para_t> CopyPara() const { return std::make_unique<MC_Para_t>(nc_->Para); }
+
+ private:
+  RtapiSegment seg_;
+  NC_hal_data_t *nc_ = nullptr;
+};
+
+TEST(NcloaderOnTheKernel, LoadsTheSampleAndUploadsItBack) {
+  TempDir dir;
+  std::unique_ptr<MC_Para_t> first;
+  const std::string copy = dir.file("NcConfig.ini");
+  {
+    HalSession hal;
+    StartKernel(hal);
+    halharness::Result r = Ncloader("-init -path " + kSample);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Read Axis para complete!"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Ncloader:disconnect sharedmemory("), std::string::npos) << r.output;
+
+    Segment nc;
+    const MC_Para_t &p = nc->Para;
+    EXPECT_EQ(p.UpdatePara, 0);
+    // X: the values of the file, the scale and encoder direction the machine test relies on.
+    EXPECT_EQ(p.AxisPara[0].dData[AxisVeloMax], 1000.0);
+    EXPECT_EQ(p.AxisPara[0].dData[AxisAcc], 8000.0);
+    EXPECT_EQ(p.AxisPara[0].dData[AxisOutPutScale], 0.0001);
+    EXPECT_EQ(p.AxisPara[0].bData[EncoderDir], 0);
+    EXPECT_EQ(p.AxisPara[0].bData[EnableLimitPos], 1);
+    // Defaults of keys the file leaves out, clamped where the axis is slower.
+    EXPECT_EQ(p.AxisPara[2].dData[AxisDefaultVel], 300.0);
+    EXPECT_EQ(p.AxisPara[2].dData[FollowTimeOut], 9000.0);
+    EXPECT_EQ(p.AxisPara[2].bData[EncoderDir], 0);  // "off"
+    EXPECT_EQ(p.AxisPara[3].dData[FollowVel], 200.0);
+    EXPECT_EQ(p.AxisPara[3].dData[AxisOutPutScale], 0.00005);
+    // Z's calibration table, the default table elsewhere.
+    EXPECT_EQ(p.AxisPara[3].stCali.num, 12);
+    EXPECT_EQ(p.AxisPara[3].stCali.H[11], 10.0);
+    EXPECT_EQ(p.AxisPara[0].stCali.num, 16);
+    EXPECT_EQ(p.AxisPara[0].stCali.H[15], 20.0);
+    // The gantry pair.
+    EXPECT_EQ(p.AxisPara[4].dData[AxisType], 2.0);
+    EXPECT_EQ(p.AxisPara[4].stGantry.iSlaveNum, 1);
+    EXPECT_EQ(p.AxisPara[4].stGantry.iSlaveId[0], 5);
+    EXPECT_EQ(p.AxisPara[5].stGantry.bDir, 1);
+    EXPECT_EQ(p.AxisPara[5].stGantry.dMaxDiff, 2.0);
+    // Channels.
+    EXPECT_EQ(p.ChanPara[0].AxisNum, 3);
+    EXPECT_EQ(p.ChanPara[0].AxisID[2], 3);
+    EXPECT_EQ(p.ChanPara[0].dData[ItpEmergDcc], 20000.0);
+    EXPECT_EQ(p.ChanPara[1].AxisID[0], 4);
+    EXPECT_EQ(p.ChanPara[2].AxisID[0], 2);
+    first = nc.CopyPara();
+
+    // A second -init run changes nothing.
+    r = Ncloader("-init -path " + kSample);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(std::memcmp(first.get(), &nc->Para, sizeof(MC_Para_t)), 0);
+
+    // Upload into a copy of the file: values in place, comments kept.
+    dir.write("NcConfig.ini", ReadFileText(kSample));
+    r = Ncloader("-path " + copy + " -upload");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string text = ReadFileText(copy);
+    EXPECT_NE(text.find("# NC configuration of the simulated machine"), std::string::npos);
+    EXPECT_NE(text.find("DD_AXIS_VEL = 1000.00000000                ; mm/s, every other speed"), std::string::npos)
+        << text.substr(0, 2000);
+    EXPECT_NE(text.find("[CHANNEL_2]\n# Y2 on its own\nAXIS_NUM = 1\n"), std::string::npos);
+  }
+  {
+    // A fresh kernel loads the uploaded file into the same parameter block.
+    HalSession hal;
+    StartKernel(hal);
+    halharness::Result r = Ncloader("-init -path " + copy);
+    ASSERT_EQ(r.status, 0) << r.output;
+    Segment nc;
+    EXPECT_EQ(std::memcmp(first.get(), &nc->Para, sizeof(MC_Para_t)), 0);
+
+    const std::string uploaded = ReadFileText(copy);
+    r = Ncloader("-p " + copy + " -upload");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadFileText(copy), uploaded);
+  }
+}
+
+// The PLC's generic parameter write: posts one double parameter and waits for the answer, unless
+// UpdatePara refuses writes (error 20 to its caller) while the loader holds the block.
+TEST(NcloaderOnTheKernel, ParameterWritesAnsweredDuringALoadAreKept) {
+  // Every axis slot, so a load takes a few milliseconds: time for writes to come in.
+  HalSession hal;
+  hal.must("loadrt motcore NC_joints_num=100 NC_channel_num=12");
+  hal.must("addf nc-controller nc-thread");
+  hal.must("start");
+  TempDir dir;
+  const std::string file = dir.write("NcConfig.ini", generated::Config(100, 12, 0, 0));
+  Segment nc;
+  std::atomic<bool> stop{false};
+  std::atomic<int> refused{0}, writes{0}, lost{0};
+  std::thread plc([&] {
+    MC_Axis_RdWdPara &ring = nc->Axis[0].RdWdPara;
+    const double &stored = nc->Para.AxisPara[0].dData[55];  // no key sets it: only this writer
+    double last_done = stored;
+    for (double v = 1.0; !stop; v += 1.0) {
+      // A write answered Done stays until the next one.
+      if (stored != last_done) {
+        ++lost;
+        last_done = stored;
+      }
+      if (__atomic_load_n(&nc->Para.UpdatePara, __ATOMIC_ACQUIRE)) {
+        ++refused;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      Axis_RdWd_t e{};
+      e.type = RDWD_TYPE_DOUBLE;
+      e.ParaID = 55;
+      e.Value = v;
+      const int slot = nc_ring::post(ring, e);
+      if (slot < 0) continue;
+      const Axis_RdWd_t &s = ring.RWBuf[slot];
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (!nc_ring::load_flag(s.Done) && !nc_ring::load_flag(s.Error) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      if (nc_ring::load_flag(s.Done)) {
+        last_done = v;
+        ++writes;
+      }
+    }
+  });
+  for (int run = 0; run < 20; ++run) {
+    const halharness::Result r = Ncloader("-path " + file);
+    EXPECT_EQ(r.status, 0) << r.output;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  stop = true;
+  plc.join();
+  EXPECT_EQ(lost.load(), 0);
+  EXPECT_GT(writes.load(), 0);
+  EXPECT_GT(refused.load(), 0);
+  EXPECT_EQ(nc->Para.UpdatePara, 0);
+}
+
+TEST(NcloaderOnTheKernel, WithoutTheKernelNothingIsMadeOrWritten) {
+  HalSession hal;
+  hal.must("loadrt threads name1=keep-alive period1=1000000");
+  const halharness::Result r = Ncloader("-init -path " + kSample);
+  EXPECT_EQ(r.status, 3) << r.output;
+  EXPECT_NE(r.output.find("\033[1;31mConnect NC sharedMenory failed\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("motcore is not loaded"), std::string::npos) << r.output;
+  EXPECT_LT(shmget(NC_SHM_KEY, 0, 0), 0);
+}
+
+}  // namespace
