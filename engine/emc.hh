@@ -2,6 +2,8 @@
 // pose and Cartesian records, the type numbers and names, and the format function that the
 // NML library calls to put a message into the neutral encoding or take it out of it.
 //
+// The status message EMC_STAT and the records nested in it follow the command classes.
+//
 // Each message has two forms. The message image is the record as it lies in memory: the
 // library's native header (NMLmsg + RCS_CMD_MSG), then the class's members exactly as the
 // 32-bit x86 image lays them out after its 12-byte header (4-byte packing, fixed-width
@@ -21,6 +23,7 @@
 #include "cmd_msg.hh"  // RCS_CMD_MSG, NMLmsg (libnml)
 #include "cms.hh"      // CMS
 #include "posemath.h"  // PmCartesian, PM_CARTESIAN
+#include "stat_msg.hh" // RCS_STAT_MSG (libnml)
 
 #include "engine/emc_msg_table.hh"
 
@@ -242,6 +245,123 @@ EMC_COMMAND_MESSAGES(EMC_DECLARE_CLASS, EMC_DECLARE_CLASS_O, EMC_DECLARE_CLASS, 
 #undef EMC_TYPE_NUMBER_CASE
 #undef EMC_TYPE_NUMBER_NAMED
 #undef EMC_TYPE_NUMBER_NONUM
+
+// ---------------------------------------------------------------------------------------------
+// Status message
+
+// The status header as the library lays it out natively: NMLmsg's type, padding and size (a long),
+// then RCS_STAT_MSG's members. EMC_STAT's own members start right after it (checked in emc_stat.cc).
+constexpr std::size_t emcStatHeaderSize = 104;
+// Size of the status header in the 32-bit image that the tables give offsets in.
+constexpr std::size_t emcStatImageHeaderSize = 96;
+// Image size of EMC_STAT, and its size on this build.
+constexpr std::size_t emcStatImageSize = 12312;
+constexpr std::size_t emcStatNativeSize = emcStatHeaderSize + emcStatImageSize - emcStatImageHeaderSize;
+
+constexpr int EMC_AXIS_MAX = 9;        // elements of motion.axis
+constexpr int CANON_POCKETS_MAX = 56;  // entries of io.tool.toolTable
+
+// RCS_STATUS: what the task controller reports of the command named in a status header.
+enum RCS_STATUS : int32_t {
+  UNINITIALIZED_STATUS = -1,
+  RCS_DONE = 1,
+  RCS_EXEC = 2,
+  RCS_ERROR = 3,
+};
+
+// The status header as the 32-bit image lays it out: the first 96 bytes of every record nested in
+// EMC_STAT. The task controller fills it; no field routine hands any of it over.
+struct EmcStatHeader {
+  NMLTYPE type;
+  int32_t size;
+  NMLTYPE command_type;
+  int32_t echo_serial_number;
+  int32_t status;  // RCS_STATUS
+  int32_t state;
+  int32_t line;
+  int32_t source_line;
+  char source_file[64];
+};
+
+// One tool of the tool table.
+struct CANON_TOOL_TABLE {
+#define EMC_DECLARE_ENTRY_MEMBER(T, n, off) emc_member_t<T> n;
+  EMC_TOOL_TABLE_ENTRY(EMC_DECLARE_ENTRY_MEMBER, EMC_DECLARE_ENTRY_MEMBER)
+#undef EMC_DECLARE_ENTRY_MEMBER
+};
+
+void CANON_TOOL_TABLE_update(CMS* cms, CANON_TOOL_TABLE* x);
+
+inline void emcItem(CMS* cms, CANON_TOOL_TABLE& x) { CANON_TOOL_TABLE_update(cms, &x); }
+
+// A nested status record is handed over through its own field routine.
+template <class R, std::enable_if_t<std::is_base_of_v<EmcStatHeader, R>, int> = 0>
+inline void emcItem(CMS* cms, R& x) { x.update(cms); }
+
+// An array of records: every element, one item each.
+template <class R, std::size_t N, std::enable_if_t<std::is_class_v<R>, int> = 0>
+inline void emcItem(CMS* cms, R (&x)[N]) {
+  for (R& e : x) emcItem(cms, e);
+}
+
+// The first n elements of an array, one item each.
+template <class T, std::size_t N>
+inline void emcItems(CMS* cms, T (&x)[N], std::size_t n) {
+  for (std::size_t i = 0; i < n && i < N; ++i) emcItem(cms, x[i]);
+}
+
+// Bases of the nested records.
+#define EMC_DECLARE_MEMBER(T, n, off) emc_member_t<T> n;
+#define EMC_DECLARE_STATUS_BASE(Base, members) \
+  struct Base : EmcStatHeader {                \
+    void update(CMS* cms);                     \
+    members                                    \
+  };
+EMC_STATUS_BASES(EMC_DECLARE_STATUS_BASE, EMC_DECLARE_MEMBER)
+#undef EMC_DECLARE_STATUS_BASE
+
+// Base of EMC_STAT itself, the one status message: the library's status header. Constructing it
+// stamps EMC_STAT's number and size and clears the rest (the library's constructor does that).
+class EMC_STAT_MSG : public RCS_STAT_MSG {
+ public:
+  EMC_STAT_MSG();
+  void update(CMS*) {}
+};
+
+// The records, each after those nested in it. The nested records are plain aggregates; EMC_STAT
+// is the message. A record's field routine hands over its body only, so the same routine serves a
+// record nested in EMC_STAT and one that travels on its own behind a native status header.
+#define EMC_DECLARE_RECORD(num, name, C, B, img, members) \
+  constexpr NMLTYPE C##_TYPE = num;                       \
+  struct C : B {                                          \
+    void update(CMS* cms);                                \
+    members                                               \
+  };
+#define EMC_DECLARE_RECORD_O(num, name, C, B, img, members, items) \
+  EMC_DECLARE_RECORD(num, name, C, B, img, members)
+#define EMC_DECLARE_MEMBER_N(T, n, off, count) emc_member_t<T> n;
+#define EMC_NO_ITEM(n)
+#define EMC_NO_ITEMS(n, count)
+EMC_STATUS_RECORDS(EMC_DECLARE_RECORD, EMC_DECLARE_RECORD_O, EMC_DECLARE_MEMBER, EMC_DECLARE_MEMBER,
+                   EMC_DECLARE_MEMBER_N, EMC_NO_ITEM, EMC_NO_ITEMS)
+#undef EMC_DECLARE_RECORD
+#undef EMC_DECLARE_RECORD_O
+#undef EMC_DECLARE_MEMBER_N
+#undef EMC_DECLARE_MEMBER
+#undef EMC_NO_ITEM
+#undef EMC_NO_ITEMS
+
+// The record of status number `type` in a message buffer: EMC_STAT is the message itself; a
+// nested record that travels on its own has its body right after the native status header, where
+// the record's own 96-byte header image would end.
+template <class R>
+R* emcStatusRecord(void* buffer) {
+  if constexpr (std::is_base_of_v<NMLmsg, R>) {
+    return static_cast<R*>(buffer);
+  } else {
+    return reinterpret_cast<R*>(static_cast<char*>(buffer) + emcStatHeaderSize - emcStatImageHeaderSize);
+  }
+}
 
 #pragma pack(pop)
 

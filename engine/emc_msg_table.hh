@@ -450,18 +450,118 @@
   EMC_AXIS_MESSAGES(X, XO, XC, M, MI, I)          \
   EMC_TRAJ_MESSAGES(X, XO, XC, M, MI, I)
 
-// The status records: numbers and names. Their layouts are those of the status message.
-#define EMC_STATUS_NAMES(N) \
-  N(199, EMC_AXIS_STAT)     \
-  N(299, EMC_TRAJ_STAT)     \
-  N(399, EMC_MOTION_STAT)   \
-  N(599, EMC_TASK_STAT)     \
-  N(1199, EMC_TOOL_STAT)    \
-  N(1299, EMC_AUX_STAT)     \
-  N(1399, EMC_SPINDLE_STAT) \
-  N(1499, EMC_COOLANT_STAT) \
-  N(1599, EMC_LUBE_STAT)    \
-  N(1699, EMC_IO_STAT)      \
-  N(1999, EMC_STAT)
+// The status records, one row per record of the status message EMC_STAT, each after the records
+// nested in it. Every table takes seven visitor macros:
+//
+//   X (number, name, Class, Base, image, members)
+//       a record whose items are its base's item and then its members marked M, in the order the
+//       members are declared;
+//   XO(number, name, Class, Base, image, members, items)
+//       a record whose items are its base's item and then the I and IN entries of `items`, in that
+//       order.
+//
+//   M (type, member, offset)      a member that the field routine hands to the encoder;
+//   MI(type, member, offset)      a member that travels only with the message image;
+//   MN(type, member, offset, n)   an array whose first n elements are items, one each, and whose
+//                                 further elements travel only with the image;
+//   I (member)                    one item of an XO row;
+//   IN(member, n)                 the first n elements of an array member, one item each.
+//
+// `offset` counts from the start of the record in the 32-bit image, whose status header is 96 bytes.
+// A nested record carries a 96-byte image of that header, so its members lie exactly at `offset`;
+// EMC_STAT itself starts with the library's native status header and keeps every member at
+// (offset - 96) bytes past its end. `image` is the record's image size, header included.
+#define EMC_STATUS_RECORDS(X, XO, M, MI, MN, I, IN)                                                      \
+  X(199, EMC_AXIS_STAT, EMC_AXIS_STAT, EMC_AXIS_STAT_MSG, 260,                                           \
+    M(uint8_t, axisType, 100) M(double, units, 104) M(double, backlash, 112)                             \
+    M(double, minPositionLimit, 120) M(double, maxPositionLimit, 128) M(double, maxFerror, 136)          \
+    M(double, minFerror, 144) M(double, ferrorCurrent, 152) M(double, ferrorHighMark, 160)              \
+    M(double, output, 168) M(double, input, 176) M(double, velocity, 184) M(uint8_t, inpos, 192)        \
+    M(uint8_t, homing, 193) M(uint8_t, homed, 194) M(uint8_t, fault, 195) M(uint8_t, enabled, 196)      \
+    M(uint8_t, minSoftLimit, 197) M(uint8_t, maxSoftLimit, 198) M(uint8_t, minHardLimit, 199)           \
+    M(uint8_t, maxHardLimit, 200) M(uint8_t, overrideLimits, 201)                                       \
+    MI(double, pipe_foconcentricitydiff, 204) MI(int32_t, drive_enable_status, 212)                     \
+    MI(int32_t, drive_error_status, 216) MI(int32_t, drive_error_id, 220)                               \
+    MI(int32_t, gantry_enable_status, 224) MI(int32_t, gantry_error_status, 228)                        \
+    MI(int32_t, gantry_error_id, 232) MI(double, GantryAxisjointError, 236)                             \
+    MI(int32_t, GantryAxisError, 244) MI(int32_t, delaycal_state, 248) MI(double, period_delay, 252))   \
+  X(299, EMC_TRAJ_STAT, EMC_TRAJ_STAT, EMC_TRAJ_STAT_MSG, 620,                                           \
+    M(double, linearUnits, 96) M(double, angularUnits, 104) M(double, cycleTime, 112)                   \
+    M(int32_t, axes, 120) M(int32_t, axis_mask, 124) M(EMC_TRAJ_MODE_ENUM, mode, 128)                   \
+    M(bool, enabled, 132) M(bool, inpos, 133) M(int32_t, queue, 136) M(int32_t, activeQueue, 140)       \
+    M(bool, queueFull, 144) M(int32_t, id, 148) MI(int32_t, n_number, 152) M(bool, paused, 156)         \
+    M(double, scale, 160) MI(double, rapid_scale, 168) MI(double, spindle_scale, 176)                   \
+    M(EmcPose, position, 184) M(EmcPose, actualPosition, 256) MI(EmcPose, pos_cmd, 328)                 \
+    M(double, velocity, 400) M(double, acceleration, 408) M(double, maxVelocity, 416)                   \
+    M(double, maxAcceleration, 424) M(EmcPose, probedPosition, 432) M(bool, probe_tripped, 504)         \
+    M(bool, probing, 505) M(int32_t, probeval, 508) M(int32_t, kinematics_type, 512)                    \
+    M(int32_t, motion_type, 516) MI(double, distance_to_go, 520) MI(EmcPose, dtg, 528)                  \
+    MI(double, current_vel, 600) MI(bool, feed_override_enabled, 608)                                   \
+    MI(bool, spindle_override_enabled, 609) MI(bool, adaptive_feed_enabled, 610)                        \
+    MI(bool, feed_hold_enabled, 611) MI(double, progress_all, 612))                                     \
+  X(1399, EMC_SPINDLE_STAT, EMC_SPINDLE_STAT, EMC_SPINDLE_STAT_MSG, 128,                                 \
+    M(double, speed, 96) M(int32_t, direction, 104) M(int32_t, brake, 108) M(int32_t, increasing, 112)  \
+    M(int32_t, enabled, 116) M(int32_t, orient_state, 120) M(int32_t, orient_fault, 124))               \
+  XO(399, EMC_MOTION_STAT, EMC_MOTION_STAT, EMC_MOTION_STAT_MSG, 4776,                                   \
+     M(EMC_TRAJ_STAT, traj, 100) MN(EMC_AXIS_STAT[EMC_AXIS_MAX], axis, 720, 8)                           \
+     M(EMC_SPINDLE_STAT, spindle, 3060) MI(int32_t[64], synch_di, 3188) MI(int32_t[64], synch_do, 3444)  \
+     MI(double[64], analog_input, 3700) MI(double[64], analog_output, 4212) M(int32_t, debug, 4724)      \
+     MI(int32_t, lookbackend, 4728) MI(int32_t, regression_resume, 4732) MI(int32_t, m_runing, 4736)     \
+     MI(int32_t, mcode_pause, 4740) MI(double, filtertime, 4744) MI(double, acc, 4752)                   \
+     MI(double, acc_time, 4760) MI(int32_t, autoBreakPointFlag, 4768) MI(int32_t, slag_enable, 4772),    \
+     I(traj) IN(axis, 8) I(debug) I(spindle))                                                            \
+  XO(599, EMC_TASK_STAT, EMC_TASK_STAT, EMC_TASK_STAT_MSG, 1080,                                         \
+     M(EMC_TASK_MODE_ENUM, mode, 100) M(EMC_TASK_STATE_ENUM, state, 104)                                 \
+     M(EMC_TASK_EXEC_ENUM, execState, 108) M(EMC_TASK_INTERP_ENUM, interpState, 112)                     \
+     M(int32_t, motionLine, 116) M(int32_t, currentLine, 120) M(int32_t, readLine, 124)                  \
+     MI(bool, optional_stop_state, 128) MI(bool, block_delete_state, 129) M(bool, input_timeout, 130)    \
+     M(char[255], file, 131) M(char[255], command, 386) M(EmcPose, g5x_offset, 644)                      \
+     M(int32_t, g5x_index, 716) M(EmcPose, g92_offset, 720) M(double, rotation_xy, 792)                  \
+     M(EmcPose, toolOffset, 800) M(int32_t[16], activeGCodes, 872) M(int32_t[10], activeMCodes, 936)     \
+     M(double[3], activeSettings, 976) M(int32_t, programUnits, 1000)                                    \
+     M(int32_t, interpreter_errcode, 1004) MI(int32_t, task_paused, 1008) MI(double, delayLeft, 1012)    \
+     MI(int32_t, queuedMDIcommands, 1020) MI(char[8], CNC_Version, 1024) MI(int32_t, lookback_mode, 1032) \
+     MI(int32_t, spare1, 1036) MI(int32_t, spare2, 1040) MI(int32_t, spare3, 1044)                       \
+     MI(int32_t, spare4, 1048) MI(int32_t, spare5, 1052) MI(int32_t, spare6, 1056)                       \
+     MI(int32_t, spare7, 1060) MI(int32_t, spare8, 1064) MI(bool, running, 1068) MI(bool, spare9, 1069)  \
+     MI(bool, spare10, 1070) MI(bool, spare11, 1071) MI(bool, spare12, 1072) MI(bool, spare13, 1073)     \
+     MI(bool, spare14, 1074) MI(bool, spare15, 1075) MI(bool, spare16, 1076),                            \
+     I(mode) I(state) I(execState) I(interpState) I(motionLine) I(currentLine) I(readLine) I(file)       \
+     I(command) I(g5x_offset) I(g92_offset) I(toolOffset) I(g5x_index) I(activeGCodes)                   \
+     I(activeMCodes) I(activeSettings) I(programUnits) I(interpreter_errcode) I(input_timeout)           \
+     I(rotation_xy))                                                                                     \
+  X(1199, EMC_TOOL_STAT, EMC_TOOL_STAT, EMC_TOOL_STAT_MSG, 5928,                                         \
+    M(int32_t, pocketPrepped, 96) M(int32_t, toolInSpindle, 100)                                        \
+    M(CANON_TOOL_TABLE[CANON_POCKETS_MAX], toolTable, 104))                                              \
+  X(1499, EMC_COOLANT_STAT, EMC_COOLANT_STAT, EMC_COOLANT_STAT_MSG, 104,                                 \
+    M(int32_t, mist, 96) M(int32_t, flood, 100))                                                        \
+  X(1299, EMC_AUX_STAT, EMC_AUX_STAT, EMC_AUX_STAT_MSG, 100, M(int32_t, estop, 96))                      \
+  X(1599, EMC_LUBE_STAT, EMC_LUBE_STAT, EMC_LUBE_STAT_MSG, 104, M(int32_t, on, 96) M(int32_t, level, 100)) \
+  X(1699, EMC_IO_STAT, EMC_IO_STAT, EMC_IO_STAT_MSG, 6356,                                               \
+    M(double, cycleTime, 100) M(int32_t, debug, 108) MI(int32_t, reason, 112) MI(int32_t, fault, 116)   \
+    M(EMC_TOOL_STAT, tool, 120) M(EMC_COOLANT_STAT, coolant, 6048) M(EMC_AUX_STAT, aux, 6152)           \
+    M(EMC_LUBE_STAT, lube, 6252))                                                                        \
+  X(1999, EMC_STAT, EMC_STAT, EMC_STAT_MSG, 12312,                                                       \
+    M(EMC_TASK_STAT, task, 96) M(EMC_MOTION_STAT, motion, 1176) M(EMC_IO_STAT, io, 5952)                \
+    M(int32_t, debug, 12308))
+
+// The bases of the status records: B(Base, members). Four add one member at offset 96, the first
+// item of every record derived from them; the others add nothing.
+#define EMC_STATUS_BASES(B, M)                       \
+  B(EMC_TASK_STAT_MSG, M(uint32_t, heartbeat, 96))   \
+  B(EMC_MOTION_STAT_MSG, M(uint32_t, heartbeat, 96)) \
+  B(EMC_IO_STAT_MSG, M(uint32_t, heartbeat, 96))     \
+  B(EMC_AXIS_STAT_MSG, M(int32_t, axis, 96))         \
+  B(EMC_TRAJ_STAT_MSG, )                             \
+  B(EMC_SPINDLE_STAT_MSG, )                          \
+  B(EMC_TOOL_STAT_MSG, )                             \
+  B(EMC_COOLANT_STAT_MSG, )                          \
+  B(EMC_AUX_STAT_MSG, )                              \
+  B(EMC_LUBE_STAT_MSG, )
+
+// One entry of the tool table (no header of its own): M and MI as above, offsets within the entry.
+#define EMC_TOOL_TABLE_ENTRY(M, MI)                                                          \
+  M(int32_t, toolno, 0) M(EmcPose, offset, 4) M(double, diameter, 76) M(double, frontangle, 84) \
+  M(double, backangle, 92) MI(int32_t, orientation, 100)
 
 #endif

@@ -8,9 +8,14 @@ build=${BUILD_DIR:-$here/../build}
 moddir=/usr/lib/linuxcnc/modules
 . "$here/hal-env.sh"
 
+tasksim_pid=
 shutdown() {
   trap - INT TERM
   echo "Shutting the simulated machine down"
+  if [ -n "$tasksim_pid" ]; then
+    kill -TERM "$tasksim_pid" 2>/dev/null
+    wait "$tasksim_pid" 2>/dev/null
+  fi
   hal_shutdown
   exit "${1:-0}"
 }
@@ -38,6 +43,21 @@ halcmd -f "$here/machine.hal" >"$rundir/machine.log" 2>&1 9>&- || {
   shutdown 1
 }
 echo "Configuration loaded from $here/NcConfig.ini (report: $rundir/ncloader.log)."
+
+# The task controller stand-in with the engine's NML buffers (sim/tasksim.nml). Its control lines
+# (see sim/tasksim/tasksim.hh) go into the pipe $rundir/tasksim.in, its answers into tasksim.log.
+if [ -x "$build/sim/tasksim" ]; then
+  rm -f "$rundir/tasksim.in"
+  mkfifo -m 600 "$rundir/tasksim.in"
+  exec 3<>"$rundir/tasksim.in"
+  "$build/sim/tasksim" "$here/tasksim.nml" <&3 >"$rundir/tasksim.log" 2>&1 9>&- &
+  tasksim_pid=$!
+  exec 3>&-
+  echo "Task controller stand-in is up: NML file sim/tasksim.nml, control lines into $rundir/tasksim.in"
+else
+  echo "tasksim is not built ($build/sim/tasksim): the simulated machine runs without a task controller" >&2
+fi
+
 echo "Simulated machine is up (log: $rundir/machine.log). Ctrl-C stops it."
 halcmd show thread 9>&-
 while true; do sleep 1; done

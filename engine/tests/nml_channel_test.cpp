@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/emc.hh"
+#include "engine/tests/nml_test_support.hh"
 #include "nml.hh"
 
 #ifndef ENGINE_TEST_NML_FILE
@@ -33,17 +34,6 @@ constexpr const char* kFileKey = "47301";  // the shared-memory key written in e
 
 // ---------------------------------------------------------------------------------------------
 // Test data
-
-// Deterministic bytes; every message body gets its own stream.
-struct Bytes {
-  uint32_t state;
-  uint8_t next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return static_cast<uint8_t>(state >> 11);
-  }
-};
 
 struct Span {
   size_t off;
@@ -164,37 +154,6 @@ C filled(uint32_t seed) {
   fillBody(reinterpret_cast<unsigned char*>(&m), sizeof(C), {}, seed);
   return m;
 }
-
-// ---------------------------------------------------------------------------------------------
-// XDR: the byte form of the library's items, to spell out the expected item sequence.
-
-struct Xdr {
-  std::vector<unsigned char> bytes;
-  Xdr& word(uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) bytes.push_back(static_cast<unsigned char>(v >> s));
-    return *this;
-  }
-  Xdr& i32(int32_t v) { return word(static_cast<uint32_t>(v)); }
-  Xdr& u8(uint8_t v) { return word(v); }
-  Xdr& boolean(bool v) { return word(v ? 1 : 0); }
-  Xdr& f64(double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    word(static_cast<uint32_t>(bits >> 32));
-    return word(static_cast<uint32_t>(bits));
-  }
-  Xdr& chars(const void* p, size_t n) {  // counted bytes, padded to a word
-    word(static_cast<uint32_t>(n));
-    const unsigned char* c = static_cast<const unsigned char*>(p);
-    bytes.insert(bytes.end(), c, c + n);
-    while (bytes.size() % 4) bytes.push_back(0);
-    return *this;
-  }
-  Xdr& cart(double x, double y, double z) { return f64(x).f64(y).f64(z); }
-  Xdr& pose(const EmcPose& p) {
-    return cart(p.tran.x, p.tran.y, p.tran.z).f64(p.a).f64(p.b).f64(p.c).f64(p.u).f64(p.v).f64(p.w);
-  }
-};
 
 // ---------------------------------------------------------------------------------------------
 // Channel

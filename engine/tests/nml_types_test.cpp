@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/emc.hh"
+#include "engine/tests/nml_test_support.hh"
 
 namespace {
 
@@ -46,27 +47,13 @@ TEST(EmcSymbolLookup, UnnamedNumbersAreUnknown) {
   }
 }
 
-// An XDR encoder of the library's, outside any channel. One for the whole run: the library does
-// not free all of an encoder's buffers when it is deleted.
-CMS* encoder() {
-  static CMS* cms = [] {
-    CMS* c = new CMS(1 << 16);
-    c->pointer_check_disabled = 1;  // no channel has set the message's bounds
-    c->set_temp_updater(CMS_XDR_ENCODING);
-    c->set_mode(CMS_ENCODE);
-    return c;
-  }();
-  cms->rewind();
-  return cms;
-}
-
 TEST(EmcFormat, EveryHandledNumberIsNamed) {
   std::vector<unsigned char> buffer(1 << 15, 0);
   std::set<uint32_t> named;
   for (NMLTYPE n = -1; n <= 10000; ++n) {
     bool hasName = std::strcmp(emc_symbol_lookup(static_cast<uint32_t>(n)), "UNKNOWN") != 0;
     if (hasName) named.insert(static_cast<uint32_t>(n));
-    CMS* cms = encoder();
+    CMS* cms = xdrEncoder();
     int handled = emcFormat(n, buffer.data(), cms);
     if (handled) {
       EXPECT_EQ(1, handled);
@@ -100,7 +87,7 @@ TEST(EmcFormat, ExtensionCommandsHaveCases) {
     int bytes;
   } cases[] = {{&limit, 12}, {&corner, 4}};
   for (auto& c : cases) {
-    CMS* cms = encoder();
+    CMS* cms = xdrEncoder();
     EXPECT_EQ(1, emcFormat(c.msg->type, c.msg, cms)) << c.msg->type;
     EXPECT_EQ(c.bytes, cms->get_encoded_msg_size()) << c.msg->type;
   }
@@ -125,7 +112,7 @@ TEST(EmcMessages, RoutinesOutsideTheFormatHandOverTheirItems) {
       {&io, [](NMLmsg* m, CMS* c) { static_cast<EMC_IO_PLUGIN_CALL*>(m)->update(c); }, 9, 'i'},
   };
   for (auto& call : calls) {
-    CMS* cms = encoder();
+    CMS* cms = xdrEncoder();
     call.update(call.msg, cms);
     // len, then the counted 900 bytes
     ASSERT_EQ(4 + 4 + 900, cms->get_encoded_msg_size()) << call.fill;
@@ -136,11 +123,11 @@ TEST(EmcMessages, RoutinesOutsideTheFormatHandOverTheirItems) {
   }
 
   CANON_POSITION pos{1, 2, 3, 4, 5, 6, 7, 8, 9};
-  CMS* cms = encoder();
+  CMS* cms = xdrEncoder();
   CANON_POSITION_update(cms, &pos);
   EXPECT_EQ(6 * 8, cms->get_encoded_msg_size());
   CANON_VECTOR vec{1, 2, 3};
-  cms = encoder();
+  cms = xdrEncoder();
   CANON_VECTOR_update(cms, &vec);
   EXPECT_EQ(3 * 8, cms->get_encoded_msg_size());
 }

@@ -1,0 +1,113 @@
+#include "engine/emcglb.hh"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "inifile.hh"  // IniFile (liblinuxcncini)
+
+EmcSettings::EmcSettings(const char* nmlfile) {
+  std::snprintf(emc_nmlfile, sizeof emc_nmlfile, "%s", nmlfile);
+  for (int& p : jogPol) p = 1;
+}
+
+namespace {
+
+struct Keyword {
+  const char* text;
+  int value;
+};
+
+constexpr Keyword kLinearUnits[] = {
+    {"AUTO", LINEAR_UNITS_AUTO}, {"INCH", LINEAR_UNITS_INCH}, {"MM", LINEAR_UNITS_MM}, {"CM", LINEAR_UNITS_CM}};
+constexpr Keyword kAngularUnits[] = {
+    {"AUTO", ANGULAR_UNITS_AUTO}, {"DEG", ANGULAR_UNITS_DEG}, {"RAD", ANGULAR_UNITS_RAD}, {"GRAD", ANGULAR_UNITS_GRAD}};
+
+// The value of the first keyword that `text` equals exactly, or `keep`.
+template <std::size_t N>
+int keyword(const char* text, const Keyword (&table)[N], int keep) {
+  if (!text) return keep;
+  for (const Keyword& k : table) {
+    if (std::strcmp(text, k.text) == 0) return k.value;
+  }
+  return keep;
+}
+
+// The INI library reads lines of at most this many characters and takes the rest of a longer line
+// for further lines, so the value of a longer line arrives cut.
+constexpr std::size_t kIniLineMax = 255;
+
+// An NML_FILE line that the library would cut: its value would name another file.
+bool nmlFileLineCut(const char* filename) {
+  std::ifstream in(filename);
+  for (std::string line; std::getline(in, line);) {
+    std::size_t key = line.find_first_not_of(" \t");
+    if (key != std::string::npos && line.compare(key, 8, "NML_FILE") == 0 && line.size() > kIniLineMax) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int emcIniLoad(const char* filename, EmcSettings& settings) {
+  if (!filename) return -1;
+  IniFile ini(0, nullptr);
+  if (!ini.Open(filename)) return -1;
+  EmcSettings next = settings;
+
+  int debug = 0;
+  const char* value = ini.Find("DEBUG", "EMC");
+  if (!value || std::sscanf(value, "%i", &debug) != 1) debug = 0;
+  next.emc_debug = debug;
+
+  if ((value = ini.Find("NML_FILE", "EMC"))) {
+    // A cut path would name another file.
+    if (std::strlen(value) >= sizeof next.emc_nmlfile || nmlFileLineCut(filename)) {
+      ini.Close();
+      return -1;
+    }
+    std::snprintf(next.emc_nmlfile, sizeof next.emc_nmlfile, "%s", value);
+  }
+
+  for (int axis = 0; axis < EMC_AXIS_MAX; ++axis) {
+    char section[16];
+    std::snprintf(section, sizeof section, "AXIS_%d", axis);
+    int polarity = 1;
+    next.jogPol[axis] = 1;
+    if ((value = ini.Find("JOGGING_POLARITY", section)) && std::sscanf(value, "%d", &polarity) == 1 &&
+        polarity == 0) {
+      next.jogPol[axis] = 0;
+    }
+  }
+
+  next.linearUnitConversion =
+      LINEAR_UNIT_CONVERSION(keyword(ini.Find("LINEAR_UNITS", "DISPLAY"), kLinearUnits, next.linearUnitConversion));
+  next.angularUnitConversion = ANGULAR_UNIT_CONVERSION(
+      keyword(ini.Find("ANGULAR_UNITS", "DISPLAY"), kAngularUnits, next.angularUnitConversion));
+
+  ini.Close();
+  settings = next;
+  return 0;
+}
+
+double emcConvertLinearUnits(double u, const EMC_STAT* status, LINEAR_UNIT_CONVERSION conversion) {
+  if (!status) return u;
+  double perMm = status->motion.traj.linearUnits;
+  if (perMm == 0.0 || !std::isfinite(perMm)) return u;
+  double inMm = u / perMm;
+  switch (conversion) {
+    case LINEAR_UNITS_AUTO:
+      switch (status->task.programUnits) {
+        case 1: return inMm * EMC_INCH_PER_MM;
+        case 2: return inMm;
+        case 3: return inMm * 0.1;
+        default: return u;
+      }
+    case LINEAR_UNITS_MM: return inMm;
+    case LINEAR_UNITS_INCH: return inMm * EMC_INCH_PER_MM;
+    case LINEAR_UNITS_CM: return inMm * 0.1;
+    default: return u;
+  }
+}
