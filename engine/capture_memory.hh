@@ -7,12 +7,11 @@
 #include <atomic>
 #include <cstdint>
 
-namespace pinprobe {
-struct SEGMOD_MOMERY;  // the segment record, laid out by pinprobe
-}
+#include "capture/pinprobe/pinprobe_shm.h"
 
-// Size of the axis capture segment in bytes.
-constexpr uint32_t kCaptureSegmentBytes = 32044;
+// Size of the axis capture segment in bytes: the record pinprobe lays out.
+constexpr uint32_t kCaptureSegmentBytes = pinprobe::PINPROBE_SHMEM_BYTES;
+static_assert(sizeof(pinprobe::SEGMOD_MOMERY) == kCaptureSegmentBytes, "axis capture segment");
 // The name under which the engine registers with RTAPI to attach the segment.
 constexpr const char* kCaptureModuleName = "pinprobe";
 

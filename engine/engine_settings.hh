@@ -10,13 +10,14 @@
 
 #include <string>
 
+#include "capture/pinprobe/pinprobe_shm.h"
 #include "engine/emcglb.hh"
 
 struct EngineSettings {
   std::string bind = "127.0.0.1";
   int port = 9990;
   std::string nmlfile = EMC_DEFAULT_NMLFILE;
-  int captureKey = 600;
+  int captureKey = pinprobe::PINPROBE_SHMEM_KEY;
 };
 
 // Reads the settings through `lookup` (getenv by default). False, with the reason in `why`, when a
