@@ -25,31 +25,31 @@ void WriteLive(M& m, const Follow& f) {
   m.Dis = to_float32(f.dis);
 }
 
+// The fields posted once.
+template <class M>
+void WritePosted(M& m, const Follow& f) {
+  WriteLive(m, f);
+  m.t_Hs = to_float32(f.t_Hs);
+  m.Vel = to_float32(f.vel);
+  m.Acc = to_float32(f.acc);
+  m.Dcc = to_float32(f.dcc);
+  m.Jerk = to_float32(f.jerk);
+}
+
 Axis_Buf_t FollowEntry(const Follow& f) {
   Axis_Buf_t e{};
   e.BufferMode = MC_Aborting;
   if (f.leapfrog) {
     e.Type = f.setH1 == f.setH2 ? AxisCmd_LeapFrog : AxisCmd_FrogSmooth;
     MoveLeapFrog_ctrl& m = e.BufData.MoveLeapFrog;
-    WriteLive(m, f);
-    m.t_Hs = to_float32(f.t_Hs);
+    WritePosted(m, f);
     m.LeapH = to_float32(f.leapH);
     m.LiftH = to_float32(f.liftH);
     m.RemainT = to_float32(f.remainT);
     m.RemainDis = to_float32(f.remainDis);
-    m.Vel = to_float32(f.vel);
-    m.Acc = to_float32(f.acc);
-    m.Dcc = to_float32(f.dcc);
-    m.Jerk = to_float32(f.jerk);
   } else {
     e.Type = f.setH1 == f.setH2 ? AxisCmd_FollowIn : AxisCmd_Smooth;
-    MoveFollowIn_ctrl& m = e.BufData.MoveFollowIn;
-    WriteLive(m, f);
-    m.t_Hs = to_float32(f.t_Hs);
-    m.Vel = to_float32(f.vel);
-    m.Acc = to_float32(f.acc);
-    m.Dcc = to_float32(f.dcc);
-    m.Jerk = to_float32(f.jerk);
+    WritePosted(e.BufData.MoveFollowIn, f);
   }
   return e;
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
 #include "plc/interface/MC_Jog.h"
 #include "plc/interface/MC_Move.h"
@@ -13,18 +12,6 @@
 #include "plc/interface/tests/motion/motion_support.h"
 
 namespace {
-
-// Scans (blocks, then one kernel cycle) until `until` holds after a scan's block calls; the number
-// of scans, or -1 when `limit` scans did not get there.
-int ScanUntil(KernelScan& k, const std::function<void()>& blocks, const std::function<bool()>& until,
-              int limit = 20000) {
-  for (int i = 0; i < limit; ++i) {
-    blocks();
-    if (until()) return i;
-    k.step();
-  }
-  return -1;
-}
 
 struct PowerBlock {
   AXIS_REF axis{};
