@@ -22,8 +22,8 @@ struct PowerBlock {
 
 struct Reset2Block {
   Block b;
-  void call(bool execute, double dcc = 500.0) {
-    MC_Reset2(&b.axis, execute, &b.fs, dcc, 0.0, &b.out.Done, &b.out.Busy, &b.out.Error, &b.out.ErrorID);
+  void call(bool execute, double dcc = 500.0, double jerk = 0.0) {
+    MC_Reset2(&b.axis, execute, &b.fs, dcc, jerk, &b.out.Done, &b.out.Busy, &b.out.Error, &b.out.ErrorID);
   }
 };
 
@@ -116,17 +116,18 @@ TEST(KernelAdmin, Reset2StopsAMovingAxisThenResets) {
             0);
   Reset2Block reset;
   MoveAbs(move, true, 80.0);
-  reset.call(true, 400.0);
+  reset.call(true, 400.0, 5e4);
   EXPECT_EQ(reset.b.fs.iResetDccState, 2);
   const Axis_Cmd_t& stop = k.cmd(0, reset.b.fs.bufId);
   EXPECT_EQ(stop.Type, AxisCmd_Stop);
   EXPECT_EQ(stop.CmdData.MoveStop.Dcc, 400.0f);
+  EXPECT_EQ(stop.CmdData.MoveStop.Jerk, 5e4f);
   int reset_posted_at = -1, scan = 0;
   const int scans = ScanUntil(
       k,
       [&] {
         MoveAbs(move, true, 80.0);
-        reset.call(true, 400.0);
+        reset.call(true, 400.0, 5e4);
         if (reset_posted_at < 0 && reset.b.fs.iResetState != 0) {
           reset_posted_at = scan;
           EXPECT_NEAR(k.status(0).dState[NTP_SetVelo], 0.0, 1e-9);  // at rest before the reset
