@@ -58,6 +58,12 @@ else
   echo "tasksim is not built ($build/sim/tasksim): the simulated machine runs without a task controller" >&2
 fi
 
+# The EtherCAT tool and the programs started from here work on the simulated bus; SDO values written
+# by one run of the tool are read by the next, until the machine starts again.
+export ETHERCAT_SIMULATION=1
+export ETHERCAT_SIMULATION_STATE="$rundir/ethercat.state"
+rm -f "$ETHERCAT_SIMULATION_STATE"
+
 echo "Simulated machine is up (log: $rundir/machine.log). Ctrl-C stops it."
 halcmd show thread 9>&-
 while true; do sleep 1; done
