@@ -241,36 +241,14 @@ TEST_F(CommandUploadTest, Help)
               "\n"
               "This command requires a single slave to be selected.\n"
               "\n"
-              "The data type of the SDO entry is taken from the SDO\n"
-              "dictionary by default. It can be overridden with the\n"
-              "--type option. If the slave does not support the SDO\n"
-              "information service or the SDO is not in the dictionary,\n"
-              "the --type option is mandatory.\n"
+              + dictionaryHelp() +
               "\n"
-              "These are valid data types to use with\n"
-              "the --type option:\n"
-              "  bool,\n"
-              "  int8, int16, int32, int64,\n"
-              "  uint8, uint16, uint32, uint64,\n"
-              "  float, double,\n"
-              "  string, octet_string, unicode_string.\n"
-              "For sign-and-magnitude coding, use the following types:\n"
-              "  sm8, sm16, sm32, sm64\n"
+              + DataTypeHandler::typeInfo() +
               "\n"
               "Arguments:\n"
-              "  INDEX    is the SDO index and must be an unsigned\n"
-              "           16 bit number.\n"
-              "  SUBINDEX is the SDO entry subindex and must be an\n"
-              "           unsigned 8 bit number.\n"
+              + indexHelp() +
               "\n"
-              "Command-specific options:\n"
-              "  --alias    -a <alias>\n"
-              "  --position -p <pos>    Slave selection. See the help of\n"
-              "                         the 'slaves' command.\n"
-              "  --type     -t <type>   SDO entry data type (see above).\n"
-              "\n"
-              "Numerical values can be specified either with decimal (no\n"
-              "prefix), octal (prefix '0') or hexadecimal (prefix '0x') base.\n");
+              + optionsHelp());
 }
 
 }  // namespace

@@ -61,6 +61,38 @@ protected:
         return records;
     }
 
+    /// The help lines of the upload and download commands on the data type of an entry.
+    static std::string dictionaryHelp()
+    {
+        return "The data type of the SDO entry is taken from the SDO\n"
+               "dictionary by default. It can be overridden with the\n"
+               "--type option. If the slave does not support the SDO\n"
+               "information service or the SDO is not in the dictionary,\n"
+               "the --type option is mandatory.\n";
+    }
+
+    /// The help lines of the upload and download commands on INDEX and SUBINDEX.
+    static std::string indexHelp()
+    {
+        return "  INDEX    is the SDO index and must be an unsigned\n"
+               "           16 bit number.\n"
+               "  SUBINDEX is the SDO entry subindex and must be an\n"
+               "           unsigned 8 bit number.\n";
+    }
+
+    /// The option lines that end the help of the upload and download commands.
+    static std::string optionsHelp()
+    {
+        return "Command-specific options:\n"
+               "  --alias    -a <alias>\n"
+               "  --position -p <pos>    Slave selection. See the help of\n"
+               "                         the 'slaves' command.\n"
+               "  --type     -t <type>   SDO entry data type (see above).\n"
+               "\n"
+               "Numerical values can be specified either with decimal (no\n"
+               "prefix), octal (prefix '0') or hexadecimal (prefix '0x') base.\n";
+    }
+
     /// The requests of one kind the simulated master saw, answered or not.
     std::size_t requests(unsigned long request) const
     {
