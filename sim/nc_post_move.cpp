@@ -1,6 +1,6 @@
 // A small PLC stand-in for the simulated machine: attaches the NC memory segment as the PLC
-// does, powers an axis, posts one absolute move into its buffered ring and waits for the
-// answer.
+// does, powers an axis and runs the PLC's own motion blocks (MC_Home, MC_MoveAbsolute) once
+// per millisecond, as PLC scans would, until the move is answered.
 //
 //   nc_post_move [--home POSITION] AXIS TARGET [VELOCITY]
 //
@@ -19,6 +19,10 @@
 
 #include "nc/NC_Ring.h"
 #include "nc/NC_shm.h"
+#include "plc/interface/MC_Home.h"
+#include "plc/interface/MC_Move.h"
+#include "plc/interface/MC_Posting.h"
+#include "plc/interface/NCInterface.h"
 
 namespace {
 
@@ -31,21 +35,41 @@ bool WaitFor(const std::function<bool()> &cond, double seconds) {
   return cond();
 }
 
+// Outputs of one motion block.
+struct Outputs {
+  IEC_BOOL done = 0, busy = 0, active = 0, aborted = 0, error = 0;
+  uint16_t error_id = 0;
+  // The kernel's code of an unsuccessful end (an abort shows as its own flag).
+  int code() const { return aborted ? static_cast<int>(MC_ERROR_COMMANDABORT) : error_id; }
+};
+
+// Calls `block` once per millisecond (one PLC scan) until it reports an outcome; false when none
+// came within `seconds`.
+bool Scan(const std::function<void()> &block, const Outputs &o, double seconds) {
+  return WaitFor(
+      [&] {
+        block();
+        return o.done || o.error || o.aborted;
+      },
+      seconds);
+}
+
 // Direct homing: the present point is named `position`.
-bool Home(MC_Axis_data_t &ax, double position) {
-  Axis_Cmd_t e{};
-  e.Type = AxisCmd_Home;
-  e.CmdData.MoveHome.HomingMode = MC_Direct;
-  e.CmdData.MoveHome.Position = position;
-  const int slot = nc_ring::post(ax.CmdQueue, e);
-  if (slot < 0) return false;
-  Axis_Cmd_t &s = ax.CmdQueue.CmdBuf[slot];
-  if (!WaitFor([&] { return nc_ring::load_flag(s.Done) || nc_ring::load_flag(s.Error); }, 10.0)) return false;
-  if (nc_ring::load_flag(s.Error)) {
-    std::printf("home error %d\n", s.ErrorID);
+bool Home(AXIS_REF &axis, double position) {
+  FunctionState fs{};
+  Outputs o;
+  const bool answered = Scan(
+      [&] {
+        MC_Home(&axis, true, &fs, position, MC_Direct, MC_Aborting, false, &o.done, &o.busy, &o.active, &o.aborted,
+                &o.error, &o.error_id);
+      },
+      o, 10.0);
+  if (!answered) return false;
+  if (!o.done) {
+    std::printf("home error %d\n", o.code());
     return false;
   }
-  std::printf("homed %.6f\n", ax.NcToPlc.dState[NTP_SetPos]);
+  std::printf("homed %.6f\n", NcShmem->Axis[axis.NCADDR].NcToPlc.dState[NTP_SetPos]);
   return true;
 }
 
@@ -80,38 +104,37 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "nc_post_move: cannot attach the NC memory segment\n");
   } else {
     auto *nc = static_cast<NC_hal_data_t *>(mem);
+    NcShmem = nc;
     if (axis < 0 || axis >= nc->UsedAxisNum) {
       std::fprintf(stderr, "nc_post_move: axis %d is not configured (%d axes)\n", axis, nc->UsedAxisNum);
     } else {
       MC_Axis_data_t &ax = nc->Axis[axis];
+      AXIS_REF ref{};
+      ref.NCADDR = axis;
       ManagePower_ctrl &pw = ax.Special[SpecialCmd_Power].Power;
       pw.EnablePositive = pw.EnableNegative = 1;
       nc_ring::store_flag(pw.Enable, true);
-      if (!WaitFor([&] { return nc_ring::load_flag(pw.Status); }, 5.0)) {
+      const auto powered = [&] { return nc_ring::load_flag(pw.Status) && GetAxisState(axis) != MC_Axis_Disabled; };
+      if (!WaitFor(powered, 5.0)) {
         std::fprintf(stderr, "nc_post_move: the drive of axis %d did not power up\n", axis);
-      } else if (home && !Home(ax, home_pos)) {
+      } else if (home && !Home(ref, home_pos)) {
         std::fprintf(stderr, "nc_post_move: homing axis %d failed\n", axis);
       } else {
-        Axis_Buf_t e{};
-        e.Type = AxisCmd_Absolute;
-        e.BufferMode = MC_Buffered;
-        e.BufData.MovePTP.pos = target;
-        e.BufData.MovePTP.vel = vel;
-        const int slot = nc_ring::post(ax.BufQueue, e);
-        if (slot < 0) {
-          std::fprintf(stderr, "nc_post_move: buffered ring of axis %d is full\n", axis);
+        FunctionState fs{};
+        Outputs o;
+        const bool answered = Scan(
+            [&] {
+              MC_MoveAbsolute(&ref, true, &fs, target, vel, 0.0, 0.0, 0.0, MC_Positive_Direction, MC_Buffered, &o.done,
+                              &o.busy, &o.active, &o.aborted, &o.error, &o.error_id);
+            },
+            o, 60.0);
+        if (!answered) {
+          std::fprintf(stderr, "nc_post_move: no answer\n");
+        } else if (!o.done) {
+          std::printf("error %d\n", o.code());
         } else {
-          Axis_Buf_t &s = ax.BufQueue.CmdBuf[slot];
-          const bool answered =
-              WaitFor([&] { return nc_ring::load_flag(s.Done) || nc_ring::load_flag(s.Error); }, 60.0);
-          if (!answered) {
-            std::fprintf(stderr, "nc_post_move: no answer\n");
-          } else if (nc_ring::load_flag(s.Error)) {
-            std::printf("error %d\n", s.ErrorID);
-          } else {
-            std::printf("done %.6f\n", ax.NcToPlc.dState[NTP_SetPos]);
-            status = 0;
-          }
+          std::printf("done %.6f\n", ax.NcToPlc.dState[NTP_SetPos]);
+          status = 0;
         }
       }
     }

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -13,23 +12,11 @@
 #include "rtapi.h"
 
 #include "nc/NC_shm.h"
+#include "nc/tests/hal/sim_machine.h"
 
 using halharness::HalSession;
 
 namespace {
-
-// Runs the machine's HAL file line by line, then configures it as sim/machine.sh does.
-void LoadMachine(HalSession &hal) {
-  std::ifstream in(SIM_DIR "/machine.hal");
-  ASSERT_TRUE(in.good());
-  for (std::string line; std::getline(in, line);) {
-    const auto first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
-    hal.must(line.substr(first));
-  }
-  const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " SIM_DIR "/NcConfig.ini");
-  ASSERT_EQ(loaded.status, 0) << loaded.output;
-}
 
 TEST(SimulatedMachine, PowersHomesAndMovesAnAxis) {
   HalSession hal;
