@@ -1,0 +1,237 @@
+// A small PLC stand-in for the simulated machine that runs a path on an interpolation channel: attaches the
+// NC memory segment as the PLC does, powers the channel's axes, hands them to the channel (Auto), posts the
+// feed, the corner blending and the path elements into the channel's move ring, starts the channel and
+// waits until the path has come to rest.
+//
+//   nc_post_path [--channel C] [--axes A,B[,...]] [--scara L1,L2] [--feed F] [--corner TOL] POINT...
+//
+// POINT is X,Y for a straight line to (X, Y), or X,Y,I,J,cw / X,Y,I,J,ccw for an arc to (X, Y) about the
+// centre (I, J) relative to its start. --axes gives the channel these NC axes as the loader would (a
+// Cartesian channel, or a two-arm SCARA with --scara); without it the channel keeps its configuration
+// (sim/machine.sh loads sim/NcConfig.ini). --corner blends corners between lines with circles within TOL.
+// Prints "done X Y" (the channel's point) or "error N" (the channel error); exit status 0 when the path
+// ended without error. The channel is given back to its axes (AxisCtrl) at the end.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rtapi.h"
+
+#include "nc/NC_Ring.h"
+#include "nc/NC_shm.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()> &cond, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return cond();
+}
+
+std::vector<std::string> Split(const std::string &s, char sep) {
+  std::vector<std::string> parts;
+  std::stringstream in(s);
+  for (std::string p; std::getline(in, p, sep);) parts.push_back(p);
+  return parts;
+}
+
+bool ToDouble(const std::string &s, double *v) {
+  char *end = nullptr;
+  *v = std::strtod(s.c_str(), &end);
+  return !s.empty() && end != nullptr && *end == '\0';
+}
+
+// One path element from its command-line form; false when it is none.
+bool ParsePoint(const std::string &arg, Itp_Buf_t *e) {
+  const std::vector<std::string> f = Split(arg, ',');
+  *e = Itp_Buf_t{};
+  double v[4] = {};
+  if (f.size() == 2) {
+    if (!ToDouble(f[0], &v[0]) || !ToDouble(f[1], &v[1])) return false;
+    e->Type = ItpCmd_Line;
+    e->CmdPara.Line = ItpLinePara{v[0], v[1], 0.0, 0.0};
+    return true;
+  }
+  if (f.size() != 5 || (f[4] != "cw" && f[4] != "ccw")) return false;
+  for (int i = 0; i < 4; ++i)
+    if (!ToDouble(f[i], &v[i])) return false;
+  e->Type = ItpCmd_Circle;
+  ItpCirclePara &c = e->CmdPara.Circle;
+  c.x = v[0];
+  c.y = v[1];
+  c.i = v[2];
+  c.j = v[3];
+  c.ClockWise = f[4] == "cw";
+  return true;
+}
+
+// The channel as the PLC sees it.
+class Channel {
+ public:
+  Channel(NC_hal_data_t *nc, int c) : nc_(nc), c_(c), ch_(nc->Chan[c]) {}
+
+  const Itp_Status &status() const { return ch_.Status; }
+  int state() const { return __atomic_load_n(&ch_.Status.State, __ATOMIC_ACQUIRE); }
+  int error() const { return __atomic_load_n(&ch_.Status.ErrorCode, __ATOMIC_ACQUIRE); }
+
+  // Posts a command and waits until the kernel has taken it and published the status of that cycle.
+  bool command(int type, int mode = 0) {
+    Itp_Cmd_t e{};
+    e.Type = type;
+    e.Mode = mode;
+    if (!WaitFor([&] { return nc_ring::post(ch_.CmdQueue, e) >= 0; }, 1.0)) return false;
+    if (!WaitFor([&] { return nc_ring::empty(ch_.CmdQueue); }, 1.0)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    return true;
+  }
+  bool element(const Itp_Buf_t &e) { return nc_ring::post(ch_.BufQueue, e) >= 0; }
+
+  // Powers every axis of the channel; false when one does not come up.
+  bool power() {
+    const MC_Chan_para &p = nc_->Para.ChanPara[c_];
+    for (int i = 0; i < p.AxisNum && i < CHAN_AXIS_MAX; ++i) {
+      const int a = p.AxisID[i];
+      if (a < 0 || a >= nc_->UsedAxisNum) continue;
+      ManagePower_ctrl &pw = nc_->Axis[a].Special[SpecialCmd_Power].Power;
+      pw.EnablePositive = pw.EnableNegative = 1;
+      nc_ring::store_flag(pw.Enable, true);
+      if (!WaitFor([&] { return nc_ring::load_flag(pw.Status); }, 5.0)) {
+        std::fprintf(stderr, "nc_post_path: the drive of axis %d did not power up\n", a);
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  NC_hal_data_t *nc_;
+  int c_;
+  MC_Chan_data_t &ch_;
+};
+
+struct Options {
+  int channel = 0;
+  std::vector<int> axes;
+  double inner = 0.0, outer = 0.0;
+  bool scara = false;
+  double feed = 50.0;
+  double corner = 0.0;
+  std::vector<Itp_Buf_t> path;
+};
+
+bool ParseArgs(int argc, char **argv, Options *o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (a == "--channel" && has_value) {
+      o->channel = std::atoi(argv[++i]);
+    } else if (a == "--axes" && has_value) {
+      for (const std::string &s : Split(argv[++i], ',')) o->axes.push_back(std::atoi(s.c_str()));
+    } else if (a == "--scara" && has_value) {
+      const std::vector<std::string> l = Split(argv[++i], ',');
+      if (l.size() != 2 || !ToDouble(l[0], &o->inner) || !ToDouble(l[1], &o->outer)) return false;
+      o->scara = true;
+    } else if (a == "--feed" && has_value) {
+      if (!ToDouble(argv[++i], &o->feed)) return false;
+    } else if (a == "--corner" && has_value) {
+      if (!ToDouble(argv[++i], &o->corner)) return false;
+    } else {
+      Itp_Buf_t e;
+      if (!ParsePoint(a, &e)) {
+        std::fprintf(stderr, "nc_post_path: not a path element: %s\n", a.c_str());
+        return false;
+      }
+      o->path.push_back(e);
+    }
+  }
+  // The move ring holds 49 entries, two of them the settings.
+  return !o->path.empty() && o->path.size() <= ITP_BUF_QUEUE_NUM - 3 && o->axes.size() <= CHAN_AXIS_MAX;
+}
+
+int Run(NC_hal_data_t *nc, const Options &o) {
+  if (o.channel < 0 || o.channel >= nc->UsedChannelNum) {
+    std::fprintf(stderr, "nc_post_path: channel %d is not configured (%d channels)\n", o.channel,
+                 nc->UsedChannelNum);
+    return 1;
+  }
+  if (!o.axes.empty()) {
+    MC_Chan_para &p = nc->Para.ChanPara[o.channel];
+    p.AxisNum = static_cast<int32_t>(o.axes.size());
+    for (size_t i = 0; i < o.axes.size(); ++i) p.AxisID[i] = o.axes[i];
+    p.MotionModel = o.scara ? 1 : 0;
+    p.InnerArmLen = o.inner;
+    p.OuterArmLen = o.outer;
+  }
+  Channel ch(nc, o.channel);
+  if (!ch.power()) return 1;
+  // A channel left in an error or with a path of an earlier run starts over.
+  if (!ch.command(ItpCmd_Reset) ||
+      !WaitFor([&] { return ch.state() == ItpState_StandStill || ch.state() == ItpState_Disabled; }, 2.0)) {
+    std::fprintf(stderr, "nc_post_path: the channel did not come out of its reset (state %d)\n", ch.state());
+    return 1;
+  }
+  if (!ch.command(ItpCmd_Mode, ItpMode_Auto) || ch.error() != 0 || ch.status().Mode != ItpMode_Auto) {
+    std::printf("error %d\n", ch.error());
+    return 1;
+  }
+  Itp_Buf_t feed{};
+  feed.Type = ItpCmd_FeedVel;
+  feed.CmdPara.FeedVel = o.feed;
+  Itp_Buf_t corner{};
+  corner.Type = ItpCmd_Corner;
+  corner.CmdPara.Corner = ItpCornerPara{ItpCorner_Circle, o.corner};
+  bool posted = ch.element(feed) && ch.element(corner);
+  for (const Itp_Buf_t &e : o.path) posted = posted && ch.element(e);
+  if (!posted) {
+    std::fprintf(stderr, "nc_post_path: the move ring is full\n");
+    return 1;
+  }
+  ch.command(ItpCmd_Start);
+  WaitFor([&] { return ch.state() != ItpState_Running && ch.state() != ItpState_Buffer; }, 600.0);
+  int status = 0;
+  if (ch.error() != 0 || ch.state() != ItpState_StandStill) {
+    std::printf("error %d\n", ch.error());
+    status = 1;
+  } else {
+    std::printf("done %.6f %.6f\n", ch.status().XPos, ch.status().YPos);
+  }
+  ch.command(ItpCmd_Mode, ItpMode_AxisCtrl);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Options o;
+  if (!ParseArgs(argc, argv, &o)) {
+    std::fprintf(stderr,
+                 "usage: nc_post_path [--channel C] [--axes A,B[,...]] [--scara L1,L2] [--feed F] [--corner TOL] "
+                 "X,Y | X,Y,I,J,cw | X,Y,I,J,ccw ...\n");
+    return 2;
+  }
+  const int module = rtapi_init("nc_post_path");
+  if (module < 0) {
+    std::fprintf(stderr, "nc_post_path: rtapi_init failed (%d)\n", module);
+    return 1;
+  }
+  int status = 1;
+  const int shm = rtapi_shmem_new(NC_SHM_KEY, module, NC_SHM_SIZE);
+  void *mem = nullptr;
+  if (shm < 0 || rtapi_shmem_getptr(shm, &mem) < 0) {
+    std::fprintf(stderr, "nc_post_path: cannot attach the NC memory segment\n");
+  } else {
+    status = Run(static_cast<NC_hal_data_t *>(mem), o);
+  }
+  if (shm >= 0) rtapi_shmem_delete(shm, module);
+  rtapi_exit(module);
+  return status;
+}
