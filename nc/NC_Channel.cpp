@@ -293,6 +293,9 @@ void HandleCmdQueue(int c)
 
 enum class Take { Next, Stop, StopWithLookahead };
 
+// Where the ring is left: the elements taken in this cycle are still planned to their ends.
+Take Halt(int k) { return k > 0 ? Take::StopWithLookahead : Take::Stop; }
+
 // One entry of the move ring; whether to go on. k counts the elements queued in this cycle. An entry that
 // fails stays in the ring and becomes the channel error.
 Take TakeEntry(int c, const Itp_Buf_t &e, int *k)
@@ -303,14 +306,14 @@ Take TakeEntry(int c, const Itp_Buf_t &e, int *k)
     case ItpCmd_Circle: {
         // An element can bring a blend segment with it.
         if (MQ_Itp_GetIdleQ(&ch.stItpQueue) < 2) {
-            return *k > 0 ? Take::StopWithLookahead : Take::Stop;
+            return Halt(*k);
         }
         const int r = NCI_HandleMoveItp(c, &e);
         if (r == 0) {
             ++*k;
         } else if (r != -1) {
             ch.iChanErrorCode = r;
-            return *k > 0 ? Take::StopWithLookahead : Take::Stop;
+            return Halt(*k);
         }
         return Take::Next;
     }
@@ -321,7 +324,7 @@ Take TakeEntry(int c, const Itp_Buf_t &e, int *k)
         const ItpCornerPara &corner = e.CmdPara.Corner;
         if (!Finite(corner.error)) {
             ch.iChanErrorCode = MC_ERROR_PARAMETER_NOT_CORRECT;
-            return *k > 0 ? Take::StopWithLookahead : Take::Stop;
+            return Halt(*k);
         }
         ch.bCornerEnable = corner.error > 0.0;
         if (ch.bCornerEnable) {
@@ -333,7 +336,7 @@ Take TakeEntry(int c, const Itp_Buf_t &e, int *k)
     case ItpCmd_FeedVel:
         if (!Finite(e.CmdPara.FeedVel)) {
             ch.iChanErrorCode = MC_ERROR_PARAMETER_NOT_CORRECT;
-            return *k > 0 ? Take::StopWithLookahead : Take::Stop;
+            return Halt(*k);
         }
         ch.fFeedVel = e.CmdPara.FeedVel;
         ForEachAxis(c, [&](int, int a) { ch.fFeedVel = PM_Min(ch.fFeedVel, NC_Para(a).dData[AxisVeloMax]); });

@@ -147,7 +147,9 @@ TEST(SimulatedMachine, RunsABlendedPathOnAChannel) {
       ++moving;
       // The cycle that reaches the end point shows the channel at rest already.
       const bool at_end = std::hypot(x - 10.0, y - 10.0) <= count;
-      if (!at_end) EXPECT_EQ(s.state, ItpState_Running) << "sample " << i;
+      if (!at_end) {
+        EXPECT_EQ(s.state, ItpState_Running) << "sample " << i;
+      }
     }
   }
   EXPECT_GT(moving, 1000);
