@@ -13,6 +13,26 @@
 #include "nc/tests/nc_kernel_fixture.h"
 #include "nc/tests/nc_move_fixture.h"
 
+// Move-ring entries: a line to (x, y), an arc to (x, y) about the centre (i, j) relative to its start.
+inline Itp_Buf_t LineEntry(double x, double y, double vel) {
+  Itp_Buf_t e{};
+  e.Type = ItpCmd_Line;
+  e.CmdPara.Line = ItpLinePara{x, y, 0.0, vel};
+  return e;
+}
+inline Itp_Buf_t CircleEntry(double x, double y, double i, double j, bool clockwise, double vel) {
+  Itp_Buf_t e{};
+  e.Type = ItpCmd_Circle;
+  ItpCirclePara &c = e.CmdPara.Circle;
+  c.x = x;
+  c.y = y;
+  c.i = i;
+  c.j = j;
+  c.ClockWise = clockwise;
+  c.Velocity = vel;
+  return e;
+}
+
 class ChannelFixture : public KernelFixture {
  public:
   explicit ChannelFixture(AxisLimits limits = {50.0, 1000.0, 1000.0, 10000.0}, int model = 0)
@@ -48,21 +68,11 @@ class ChannelFixture : public KernelFixture {
   }
 
   int line(double x, double y, double vel = 0.0) {
-    Itp_Buf_t e{};
-    e.Type = ItpCmd_Line;
-    e.CmdPara.Line = ItpLinePara{x, y, 0.0, vel};
+    const Itp_Buf_t e = LineEntry(x, y, vel);
     return NCI_HandleMoveItp(0, &e);
   }
   int circle(double x, double y, double i, double j, bool clockwise, double vel = 0.0) {
-    Itp_Buf_t e{};
-    e.Type = ItpCmd_Circle;
-    ItpCirclePara &c = e.CmdPara.Circle;
-    c.x = x;
-    c.y = y;
-    c.i = i;
-    c.j = j;
-    c.ClockWise = clockwise;
-    c.Velocity = vel;
+    const Itp_Buf_t e = CircleEntry(x, y, i, j, clockwise, vel);
     return NCI_HandleMoveItp(0, &e);
   }
 
@@ -117,23 +127,9 @@ class ChannelCycle : public MoveFixture {
   }
   // Posts an entry of the move ring; its slot, -1 when the ring is full.
   int element(const Itp_Buf_t &e, int c = 0) { return nc_ring::post(hal().Chan[c].BufQueue, e); }
-  int line(double x, double y, double vel = 0.0, int c = 0) {
-    Itp_Buf_t e{};
-    e.Type = ItpCmd_Line;
-    e.CmdPara.Line = ItpLinePara{x, y, 0.0, vel};
-    return element(e, c);
-  }
+  int line(double x, double y, double vel = 0.0, int c = 0) { return element(LineEntry(x, y, vel), c); }
   int circle(double x, double y, double i, double j, bool clockwise, double vel = 0.0, int c = 0) {
-    Itp_Buf_t e{};
-    e.Type = ItpCmd_Circle;
-    ItpCirclePara &p = e.CmdPara.Circle;
-    p.x = x;
-    p.y = y;
-    p.i = i;
-    p.j = j;
-    p.ClockWise = clockwise;
-    p.Velocity = vel;
-    return element(e, c);
+    return element(CircleEntry(x, y, i, j, clockwise, vel), c);
   }
   int feed(double v, int c = 0) {
     Itp_Buf_t e{};
