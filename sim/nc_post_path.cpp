@@ -1,7 +1,7 @@
 // A small PLC stand-in for the simulated machine that runs a path on an interpolation channel: attaches the
-// NC memory segment as the PLC does, powers the channel's axes, hands them to the channel (Auto), posts the
-// feed, the corner blending and the path elements into the channel's move ring, starts the channel and
-// waits until the path has come to rest.
+// NC memory segment as the PLC does, powers the channel's axes through MC_Power, hands them to the channel
+// (Auto), posts the feed, the corner blending and the path elements into the channel's move ring, starts
+// the channel and waits until the path has come to rest.
 //
 //   nc_post_path [--channel C] [--axes A,B[,...]] [--scara L1,L2] [--feed F] [--corner TOL] POINT...
 //
@@ -25,6 +25,8 @@
 
 #include "nc/NC_Ring.h"
 #include "nc/NC_shm.h"
+#include "plc/interface/MC_Power.h"
+#include "plc/interface/NCInterface.h"
 
 namespace {
 
@@ -95,17 +97,22 @@ class Channel {
   }
   bool element(const Itp_Buf_t &e) { return nc_ring::post(ch_.BufQueue, e) >= 0; }
 
-  // Powers every axis of the channel; false when one does not come up.
+  // Powers every axis of the channel through MC_Power, one call per PLC scan; false when one does not come up.
   bool power() {
     const MC_Chan_para &p = nc_->Para.ChanPara[c_];
     for (int i = 0; i < p.AxisNum && i < CHAN_AXIS_MAX; ++i) {
-      const int a = p.AxisID[i];
-      if (a < 0 || a >= nc_->UsedAxisNum) continue;
-      ManagePower_ctrl &pw = nc_->Axis[a].Special[SpecialCmd_Power].Power;
-      pw.EnablePositive = pw.EnableNegative = 1;
-      nc_ring::store_flag(pw.Enable, true);
-      if (!WaitFor([&] { return nc_ring::load_flag(pw.Status); }, 5.0)) {
-        std::fprintf(stderr, "nc_post_path: the drive of axis %d did not power up\n", a);
+      AXIS_REF ref{};
+      ref.NCADDR = p.AxisID[i];
+      if (ref.NCADDR < 0 || ref.NCADDR >= nc_->UsedAxisNum) continue;
+      IEC_BOOL status = false, valid = false, error = false;
+      uint16_t error_id = 0;
+      const auto powered = [&] {
+        MC_Power(&ref, true, true, true, &status, &valid, &error, &error_id);
+        return status && ref.NCTOPLC.AXISSTATE != MC_Axis_Disabled;
+      };
+      if (!WaitFor(powered, 5.0)) {
+        std::fprintf(stderr, "nc_post_path: the drive of axis %d did not power up (error %d)\n", ref.NCADDR,
+                     error ? error_id : 0);
         return false;
       }
     }
@@ -229,7 +236,8 @@ int main(int argc, char **argv) {
   if (shm < 0 || rtapi_shmem_getptr(shm, &mem) < 0) {
     std::fprintf(stderr, "nc_post_path: cannot attach the NC memory segment\n");
   } else {
-    status = Run(static_cast<NC_hal_data_t *>(mem), o);
+    NcShmem = static_cast<NC_hal_data_t *>(mem);
+    status = Run(NcShmem, o);
   }
   if (shm >= 0) rtapi_shmem_delete(shm, module);
   rtapi_exit(module);
