@@ -33,6 +33,14 @@ void Latch(FunctionState* fs, bool done, bool error, uint16_t id, bool aborted) 
   fs->CommandAborted = aborted;
 }
 
+// The latched outcome onto the outputs.
+void ShowLatch(const FunctionState* fs, const mc::Outputs& o) {
+  mc::set(o.Done, fs->Done);
+  mc::set(o.Error, fs->Error);
+  mc::set_id(o.ErrorID, fs->ErrorID);
+  mc::set(o.CommandAborted, fs->CommandAborted);
+}
+
 }  // namespace
 
 void MC_TouchProbe(AXIS_REF* Axis, MC_TRIGGER_REF* TriggerInput, bool Execute, FunctionState* FuncState,
@@ -109,10 +117,7 @@ void MC_TouchProbe(AXIS_REF* Axis, MC_TRIGGER_REF* TriggerInput, bool Execute, F
     case kProbeFinished:
       mc::set(Busy, false);
       if (Execute) {
-        mc::set(Done, fs->Done);
-        mc::set(Error, fs->Error);
-        mc::set_id(ErrorID, fs->ErrorID);
-        mc::set(CommandAborted, fs->CommandAborted);
+        ShowLatch(fs, mc::Outputs{Done, Busy, nullptr, CommandAborted, Error, ErrorID});
         *RecordedPosition = fs->dGenericVar3;
       } else {
         mc::clear_outcome(mc::Outputs{Done, Busy, nullptr, CommandAborted, Error, ErrorID});
@@ -216,10 +221,7 @@ void MC_MoveProbe(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, bool P
       mc::set(Busy, false);
       mc::set(Active, false);
       if (Execute) {
-        mc::set(Done, fs->Done);
-        mc::set(Error, fs->Error);
-        mc::set_id(ErrorID, fs->ErrorID);
-        mc::set(CommandAborted, fs->CommandAborted);
+        ShowLatch(fs, all);
         *ProbePos = fs->dGenericVar3;
       } else {
         mc::clear_outcome(all);

@@ -332,16 +332,6 @@ TEST(MoveProbe, FailuresOfTheMoveAndTheStop) {
   }
 }
 
-int ScanUntil(KernelScan& k, const std::function<void()>& blocks, const std::function<bool()>& until,
-              int limit = 20000) {
-  for (int i = 0; i < limit; ++i) {
-    blocks();
-    if (until()) return i;
-    k.step();
-  }
-  return -1;
-}
-
 TEST(KernelMoveProbe, StopsPastTheProbeAndReportsWhereItWas) {
   for (int32_t direction : {int32_t{MC_Positive_Direction}, int32_t{MC_Negative_Direction}}) {
     KernelScan k;

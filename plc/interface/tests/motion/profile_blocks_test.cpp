@@ -364,16 +364,6 @@ TEST(Torque, FollowsItsTorqueInputUntilTheKernelEndsTheEntry) {
 
 // ---- on the kernel core ----------------------------------------------------------------------
 
-int ScanUntil(KernelScan& k, const std::function<void()>& blocks, const std::function<bool()>& until,
-              int limit = 5000) {
-  for (int i = 0; i < limit; ++i) {
-    blocks();
-    if (until()) return i;
-    k.step();
-  }
-  return -1;
-}
-
 bool Ended(const Out& o) { return o.Done || o.Error || o.CommandAborted; }
 
 TEST(KernelProfile, FormsStayCountedUntilAStopFlushesThem) {
