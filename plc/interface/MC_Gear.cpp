@@ -34,20 +34,6 @@ mc::Start Post(const AXIS_REF* slave, const Axis_Cmd_t& e) {
   return mc::posted_or_full(InsertSingleCmd(slave->NCADDR, e));
 }
 
-// The command entry the block follows, with its report; nullptr (and a failed report) when the
-// block's slot lies outside the ring.
-const Axis_Cmd_t* Follow(MC_Axis_data_t& slot, const FunctionState* fs, mc::Report& r) {
-  const Axis_Cmd_t* e = mc::entry_at(slot.CmdQueue, fs->bufId);
-  r = e == nullptr ? mc::failed(MC_ERROR_PARAMETER_NOT_CORRECT) : mc::read_report(*e);
-  return e;
-}
-
-// The entry's Done or Error ends the command.
-bool Ended(MC_Axis_data_t& slot, const FunctionState* fs, mc::Report& r) {
-  Follow(slot, fs, r);
-  return r.done || r.error;
-}
-
 Axis_Cmd_t GearEntry(int32_t type, const AXIS_REF* master, int32_t slave_type, double numerator, uint32_t denominator,
                      double master_sync, double slave_sync, double vel, double acc, double dcc, double jerk,
                      int32_t buffer_mode) {
@@ -81,7 +67,7 @@ void Release(AXIS_REF* Slave, bool Execute, FunctionState* fs, uint8_t& state, I
         e.Type = cmd;
         return Post(Slave, e);
       },
-      [&](MC_Axis_data_t& slot, mc::Report& r) { return Ended(slot, fs, r); });
+      [&](MC_Axis_data_t& slot, mc::Report& r) { return mc::poll_immediate(slot, fs, r); });
 }
 
 }  // namespace
@@ -111,7 +97,7 @@ void _FB_GearInGeneric(AXIS_REF* Master, AXIS_REF* Slave, bool Execute, Function
           if (std::isfinite(ratio)) slot.PlcToNc.dPlcSet[PTN_GearRatio1] = ratio;
         }
         mc::set(CommandAborted, false);
-        Follow(slot, fs, r);
+        mc::followed_entry(slot.CmdQueue, fs->bufId, r);
         // A dynamic gear in gear stays with its entry while Execute is held.
         return r.error || (r.done && !(dynamic && Execute));
       });
@@ -175,7 +161,7 @@ void MC_GearInMultiMaster(AXIS_REF* Master1, AXIS_REF* Master2, AXIS_REF* Master
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
         mc::set(CommandAborted, false);
-        return Ended(slot, fs, r);
+        return mc::poll_immediate(slot, fs, r);
       });
 }
 
@@ -204,7 +190,7 @@ void _FB_SyncGearInGeneric(AXIS_REF* Master, AXIS_REF* Slave, bool Execute, Func
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
         mc::set(CommandAborted, false);
-        const Axis_Cmd_t* e = Follow(slot, fs, r);
+        const Axis_Cmd_t* e = mc::followed_entry(slot.CmdQueue, fs->bufId, r);
         if (e != nullptr) mc::set(StartSync, nc_ring::load_flag(e->CmdData.MoveGearGeneric.StartSync));
         return r.done || r.error;
       });
@@ -264,7 +250,7 @@ void MC_CamIn(AXIS_REF* Master, AXIS_REF* Slave, bool Execute, FunctionState* Fu
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
         mc::set(CommandAborted, false);
-        return Ended(slot, fs, r);
+        return mc::poll_immediate(slot, fs, r);
       });
 }
 

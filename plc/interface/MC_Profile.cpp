@@ -48,8 +48,7 @@ void _FB_ProfileGeneric(AXIS_REF* Axis, const Table* TimeTable, bool Execute, Fu
         return mc::posted_or_full(InsertSingleBuf(Axis->NCADDR, e));
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
-        const Axis_Buf_t* e = mc::entry_at(slot.BufQueue, fs->bufId);
-        r = e == nullptr ? mc::failed(MC_ERROR_PARAMETER_NOT_CORRECT) : mc::read_report(*e);
+        mc::followed_entry(slot.BufQueue, fs->bufId, r);
         return r.done || r.error;
       });
 }
@@ -75,12 +74,8 @@ void Superimposed(AXIS_REF* Axis, bool Execute, FunctionState* fs, const Superim
         return mc::posted_or_full(nc_ring::post(slot.SuperQueue, entry));
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
-        const Superimposed_ctrl* e = mc::entry_at(slot.SuperQueue, fs->bufId);
-        if (e == nullptr) {
-          r = mc::failed(MC_ERROR_PARAMETER_NOT_CORRECT);
-          return true;
-        }
-        r = mc::read_report(*e);
+        const Superimposed_ctrl* e = mc::followed_entry(slot.SuperQueue, fs->bufId, r);
+        if (e == nullptr) return true;
         const bool finished = r.done || r.error;
         if (covered != nullptr) {
           *covered = e->CoveredDistance;
@@ -173,13 +168,9 @@ void MC_TorqueControl(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, bo
         return mc::posted_or_full(InsertSingleBuf(Axis->NCADDR, e));
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
-        Axis_Buf_t* e = mc::entry_at(slot.BufQueue, fs->bufId);
-        if (e == nullptr) {
-          r = mc::failed(MC_ERROR_PARAMETER_NOT_CORRECT);
-          return true;
-        }
+        Axis_Buf_t* e = mc::followed_entry(slot.BufQueue, fs->bufId, r);
+        if (e == nullptr) return true;
         // Read the end first: an ended entry's slot may already carry the next command.
-        r = mc::read_report(*e);
         if (!r.error) e->BufData.MoveTorque.torque = Torque;
         return r.error;
       });
