@@ -1,7 +1,8 @@
-// A small PLC stand-in for the simulated machine that runs a path on an interpolation channel: attaches the
-// NC memory segment as the PLC does, powers the channel's axes through MC_Power, hands them to the channel
-// (Auto), posts the feed, the corner blending and the path elements into the channel's move ring, starts
-// the channel and waits until the path has come to rest.
+// A small PLC stand-in for the simulated machine that runs a path on an interpolation channel through the
+// PLC's own blocks, one call per PLC scan: attaches the NC memory segment as the PLC does, powers the
+// channel's axes (MC_Power), hands them to the channel (ITP_SetChanMode Auto), appends the feed, the corner
+// blending and the path elements (ITP_SetFeedVel, ITP_SetCorner, ITP_AppendLine, ITP_AppendCircle), starts
+// the channel (ITP_PrgStart) and waits until the path has come to rest (ITP_ChanStatus).
 //
 //   nc_post_path [--channel C] [--axes A,B[,...]] [--scara L1,L2] [--feed F] [--corner TOL] POINT...
 //
@@ -9,8 +10,8 @@
 // centre (I, J) relative to its start. --axes gives the channel these NC axes as the loader would (a
 // Cartesian channel, or a two-arm SCARA with --scara); without it the channel keeps its configuration
 // (sim/machine.sh loads sim/NcConfig.ini). --corner blends corners between lines with circles within TOL.
-// Prints "done X Y" (the channel's point) or "error N" (the channel error); exit status 0 when the path
-// ended without error. The channel is given back to its axes (AxisCtrl) at the end.
+// Prints "done X Y" (the channel's point) or "error N" (the channel's error or a block's refusal); exit
+// status 0 when the path ended without error. The channel is given back to its axes (AxisCtrl) at the end.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 
 #include "nc/NC_Ring.h"
 #include "nc/NC_shm.h"
+#include "plc/interface/ITP_Channel.h"
 #include "plc/interface/MC_Power.h"
 #include "plc/interface/NCInterface.h"
 
@@ -76,26 +78,59 @@ bool ParsePoint(const std::string &arg, Itp_Buf_t *e) {
   return true;
 }
 
-// The channel as the PLC sees it.
+// The channel as the PLC sees it: its ITP_ blocks on one channel reference.
 class Channel {
  public:
-  Channel(NC_hal_data_t *nc, int c) : nc_(nc), c_(c), ch_(nc->Chan[c]) {}
+  Channel(NC_hal_data_t *nc, int c) : nc_(nc), c_(c) { ref_.CHANADDR = c; }
 
-  const Itp_Status &status() const { return ch_.Status; }
-  int state() const { return __atomic_load_n(&ch_.Status.State, __ATOMIC_ACQUIRE); }
-  int error() const { return __atomic_load_n(&ch_.Status.ErrorCode, __ATOMIC_ACQUIRE); }
-
-  // Posts a command and waits until the kernel has taken it and published the status of that cycle.
-  bool command(int type, int mode = 0) {
-    Itp_Cmd_t e{};
-    e.Type = type;
-    e.Mode = mode;
-    if (!WaitFor([&] { return nc_ring::post(ch_.CmdQueue, e) >= 0; }, 1.0)) return false;
-    if (!WaitFor([&] { return nc_ring::empty(ch_.CmdQueue); }, 1.0)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    return true;
+  // The channel status as of now (ITP_ChanStatus).
+  const NCITOPLC_CHAN_REF &status() {
+    ITP_ChanStatus(&ref_);
+    return ref_.NCITOPLC;
   }
-  bool element(const Itp_Buf_t &e) { return nc_ring::post(ch_.BufQueue, e) >= 0; }
+  int state() { return status().STATE; }
+  int error() { return status().ERRORCODE; }
+
+  // Gives the command block a rising edge of Execute, waits until the kernel has taken the command and
+  // published the status of that cycle, then lets Execute fall. 0, or the block's refusal.
+  int command(int type, int mode = 0) {
+    status();
+    FunctionState fs{};
+    IEC_BOOL err = false;
+    int32_t id = 0;
+    const auto block = [&](bool execute) {
+      switch (type) {
+        case ItpCmd_Start: ITP_PrgStart(&ref_, execute, &fs, &err, &id); break;
+        case ItpCmd_Pause: ITP_PrgPause(&ref_, execute, &fs, &err, &id); break;
+        case ItpCmd_Reset: ITP_Reset(&ref_, execute, &fs, &err, &id); break;
+        default: ITP_SetChanMode(&ref_, execute, mode, &fs, &err, &id); break;
+      }
+    };
+    block(true);
+    const int32_t refusal = err ? id : 0;
+    if (refusal == 0) {
+      WaitFor([&] { return nc_ring::empty(nc_->Chan[c_].CmdQueue); }, 1.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    block(false);
+    return refusal;
+  }
+
+  // Appends a path element or setting through its ITP_ block: 0, or the block's refusal.
+  int element(const Itp_Buf_t &e) {
+    switch (e.Type) {
+      case ItpCmd_Line:
+        return ITP_AppendLine(&ref_, e.CmdPara.Line.x, e.CmdPara.Line.y, e.CmdPara.Line.Velocity);
+      case ItpCmd_Circle: {
+        const ItpCirclePara &c = e.CmdPara.Circle;
+        return ITP_AppendCircle(&ref_, c.ClockWise, c.x, c.y, c.i, c.j, c.Velocity);
+      }
+      case ItpCmd_FeedVel:
+        return ITP_SetFeedVel(&ref_, e.CmdPara.FeedVel);
+      default:
+        return ITP_SetCorner(&ref_, e.CmdPara.Corner.type, e.CmdPara.Corner.error);
+    }
+  }
 
   // Powers every axis of the channel through MC_Power, one call per PLC scan; false when one does not come up.
   bool power() {
@@ -122,7 +157,7 @@ class Channel {
  private:
   NC_hal_data_t *nc_;
   int c_;
-  MC_Chan_data_t &ch_;
+  NCI_CHAN_REF ref_{};
 };
 
 struct Options {
@@ -181,12 +216,12 @@ int Run(NC_hal_data_t *nc, const Options &o) {
   Channel ch(nc, o.channel);
   if (!ch.power()) return 1;
   // A channel left in an error or with a path of an earlier run starts over.
-  if (!ch.command(ItpCmd_Reset) ||
+  if (ch.command(ItpCmd_Reset) != 0 ||
       !WaitFor([&] { return ch.state() == ItpState_StandStill || ch.state() == ItpState_Disabled; }, 2.0)) {
     std::fprintf(stderr, "nc_post_path: the channel did not come out of its reset (state %d)\n", ch.state());
     return 1;
   }
-  if (!ch.command(ItpCmd_Mode, ItpMode_Auto) || ch.error() != 0 || ch.status().Mode != ItpMode_Auto) {
+  if (ch.command(ItpCmd_Mode, ItpMode_Auto) != 0 || ch.error() != 0 || ch.status().MODE != ItpMode_Auto) {
     std::printf("error %d\n", ch.error());
     return 1;
   }
@@ -196,20 +231,22 @@ int Run(NC_hal_data_t *nc, const Options &o) {
   Itp_Buf_t corner{};
   corner.Type = ItpCmd_Corner;
   corner.CmdPara.Corner = ItpCornerPara{ItpCorner_Circle, o.corner};
-  bool posted = ch.element(feed) && ch.element(corner);
-  for (const Itp_Buf_t &e : o.path) posted = posted && ch.element(e);
-  if (!posted) {
-    std::fprintf(stderr, "nc_post_path: the move ring is full\n");
+  int refusal = ch.element(feed);
+  if (refusal == 0) refusal = ch.element(corner);
+  for (size_t i = 0; i < o.path.size() && refusal == 0; ++i) refusal = ch.element(o.path[i]);
+  if (refusal == 0) refusal = ch.command(ItpCmd_Start);
+  if (refusal != 0) {
+    std::printf("error %d\n", refusal);
+    ch.command(ItpCmd_Mode, ItpMode_AxisCtrl);
     return 1;
   }
-  ch.command(ItpCmd_Start);
   WaitFor([&] { return ch.state() != ItpState_Running && ch.state() != ItpState_Buffer; }, 600.0);
   int status = 0;
   if (ch.error() != 0 || ch.state() != ItpState_StandStill) {
     std::printf("error %d\n", ch.error());
     status = 1;
   } else {
-    std::printf("done %.6f %.6f\n", ch.status().XPos, ch.status().YPos);
+    std::printf("done %.6f %.6f\n", ch.status().XPOS, ch.status().YPOS);
   }
   ch.command(ItpCmd_Mode, ItpMode_AxisCtrl);
   return status;
