@@ -46,6 +46,17 @@ TEST_F(Curve, RisesOverTheWholeRange) {
   }
 }
 
+TEST_F(Curve, IsTheSumOfItsBasisFunctions) {
+  for (int c = 2153804; c <= 2258492; c += 101) {
+    double x = c, sum = 0.0;
+    int idx[NC_C2H_KNOTS], num = 0;
+    find_(knot_C2H, NC_C2H_KNOTS, x, 0, idx, &num);
+    const int k = idx[num - 1];
+    for (int i = k - 5; i <= k; ++i) sum += GetNip(knot_C2H, NC_C2H_KNOTS, i, x) * ctrl_C2H[i];
+    ASSERT_NEAR(getH(c), sum, 1e-13) << c;
+  }
+}
+
 TEST_F(Curve, BasisFunctionsSumToOneAndKnotsSelectTheirSpan) {
   // Inside the curve the six basis functions of the span sum to 1, also on a knot.
   for (double u : {2160000.0, 2174803.1535370126, 2221014.591653009, 2250000.5, 2258492.0}) {
