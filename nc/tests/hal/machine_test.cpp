@@ -9,40 +9,21 @@
 #include <sstream>
 #include <thread>
 
-#include "hal_harness.h"
-#include "rtapi.h"
-
 #include "nc/NC_shm.h"
+#include "nc/tests/hal/sim_machine.h"
 
 using halharness::HalSession;
 
 namespace {
-
-// Runs the machine's HAL file line by line, then configures it as sim/machine.sh does.
-void LoadMachine(HalSession &hal) {
-  std::ifstream in(SIM_DIR "/machine.hal");
-  ASSERT_TRUE(in.good());
-  for (std::string line; std::getline(in, line);) {
-    const auto first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
-    hal.must(line.substr(first));
-  }
-  const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " SIM_DIR "/NcConfig.ini");
-  ASSERT_EQ(loaded.status, 0) << loaded.output;
-}
 
 TEST(SimulatedMachine, PowersHomesAndMovesAnAxis) {
   HalSession hal;
   LoadMachine(hal);
   EXPECT_EQ(hal.get_int("nc.axis.0.axis-state"), MC_Axis_Disabled);
 
-  const int module = rtapi_init("nc_machine_test");
-  ASSERT_GE(module, 0);
-  const int shm = rtapi_shmem_new(NC_SHM_KEY, module, NC_SHM_SIZE);
-  void *mem = nullptr;
-  ASSERT_GE(shm, 0);
-  ASSERT_GE(rtapi_shmem_getptr(shm, &mem), 0);
-  const auto *nc = static_cast<const NC_hal_data_t *>(mem);
+  UlapiSegment segment(NC_SHM_KEY, NC_SHM_SIZE, "nc_machine_test");
+  ASSERT_NE(segment.get(), nullptr);
+  const auto *nc = static_cast<const NC_hal_data_t *>(segment.get());
 
   std::atomic<bool> finished{false};
   halharness::Result posted;
@@ -78,8 +59,6 @@ TEST(SimulatedMachine, PowersHomesAndMovesAnAxis) {
   EXPECT_EQ(nc->Axis[0].BufQueue.RdIdx, 1);
   EXPECT_EQ(nc->Axis[0].BufQueue.WdIdx, 1);
   EXPECT_TRUE(nc->Axis[0].BufQueue.CmdBuf[0].Done);
-  rtapi_shmem_delete(shm, module);
-  rtapi_exit(module);
 
   // A drive fault stops the axis with error 112.
   hal.must("setp cia402sim.0.fault 1");
