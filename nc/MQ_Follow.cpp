@@ -32,6 +32,23 @@ double Follow_Gethtrip(int n) {
   return para.bData[EnableLimitPos] ? para.dData[SWLimitPos] - NC_GetAxisSetPos(n) - 0.5 : 1e20;
 }
 
+// The values a follow or leapfrog entry gives every cycle, and its H1_Done: for a single set
+// height it shows in place; through a node it comes on once the node is reached and stays.
+template <class Entry>
+void TakeFollowValues(MQ_Follow &q, Entry &m, bool single) {
+  Plan_Follow &F = q.plan.follow;
+  F.downstop = m.DownStop != 0;
+  Take(F.curH, m.curH);
+  Take(F.dis, m.Dis);
+  if (single) {
+    Take(F.setH, m.setH1);
+    nc_ring::store_flag(m.H1_Done, q.inplace);
+  } else {
+    Take(F.setH, m.setH2);
+    if (MQ_GetNodeIsDone(&q) || q.inplace) nc_ring::store_flag(m.H1_Done, true);
+  }
+}
+
 }  // namespace
 
 void MQ_Follow_Reset(MQ_Follow *q) {
@@ -198,34 +215,17 @@ void NC_HandleBuf_Follow_Cycle(int n, int idx) {
   Axis_Buf_t &E = NC_Axis(n).BufQueue.CmdBuf[idx];
   const int type = E.Type;
   q.execute = true;
+  // Codes 20 and 21 follow their first height, the node codes 22 and 23 their second.
+  const bool single = type == AxisCmd_FollowIn || type == AxisCmd_LeapFrog;
   if (FollowCode(type)) {
-    MoveFollowIn_ctrl &m = E.BufData.MoveFollowIn;
-    F.downstop = m.DownStop != 0;
-    Take(F.curH, m.curH);
-    Take(F.dis, m.Dis);
-    if (type == AxisCmd_FollowIn) {
-      Take(F.setH, m.setH1);
-      nc_ring::store_flag(m.H1_Done, q.inplace);
-    } else {
-      Take(F.setH, m.setH2);
-      if (MQ_GetNodeIsDone(&q) || q.inplace) nc_ring::store_flag(m.H1_Done, true);
-    }
+    TakeFollowValues(q, E.BufData.MoveFollowIn, single);
   } else if (LeapfrogCode(type)) {
     MoveLeapFrog_ctrl &m = E.BufData.MoveLeapFrog;
-    F.downstop = m.DownStop != 0;
-    Take(F.curH, m.curH);
-    Take(F.dis, m.Dis);
+    TakeFollowValues(q, m, single);
     q.h_trip = Follow_Gethtrip(n);
     Take(q.remainT, m.RemainT);
     Take(q.remainDis, m.RemainDis);
     if (MQ_GetHsIsDone(&q)) nc_ring::store_flag(m.Hs_Done, true);
-    if (type == AxisCmd_LeapFrog) {
-      Take(F.setH, m.setH1);
-      nc_ring::store_flag(m.H1_Done, q.inplace);
-    } else {
-      Take(F.setH, m.setH2);
-      if (MQ_GetNodeIsDone(&q) || q.inplace) nc_ring::store_flag(m.H1_Done, true);
-    }
   }
   if (NC_Para(n).bData[HeightType]) F.curH = p.fCurActH;  // the kernel's own height measurement
   F.pos_cmd = p.fCurSetPos;

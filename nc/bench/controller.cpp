@@ -34,18 +34,7 @@ static void BM_ControllerFollowingAxes(benchmark::State &state) {
   MoveFixture *k = new MoveFixture(n);
   const uint32_t reading = ReadingFor(1.0);
   for (int a = 0; a < n; ++a) {
-    MC_Axis_para &p = k->para(a);
-    p.bData[FollowDownProtect] = 1;
-    p.bData[HeightType] = 1;
-    p.dData[FollowVel] = 50.0;
-    p.dData[FollowAcc] = 1000.0;
-    p.dData[FollowDcc] = 1000.0;
-    p.dData[FollowInWidth] = 0.1;
-    p.dData[FollowKp] = 20.0;
-    p.dData[DelayPeriod_cf] = 2.0;
-    p.dData[HCompPeriod] = 2.0;
-    p.dData[LPFreq] = 5.0;
-    p.dData[TdKiH0] = 20.0;
+    FollowParameters(k->para(a));
     IdentityFit(k->aux().Axis[a].stCali);
     k->pins(a).heightCap = reading;
     Axis_Buf_t e{};

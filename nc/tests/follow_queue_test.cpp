@@ -3,6 +3,7 @@
 // refuses what it cannot follow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -23,12 +24,18 @@ TEST(FollowIn, ComesDownFollowsAndStops) {
   EXPECT_FALSE(k.entry(0, slot).Done);
   EXPECT_TRUE(k.entry(0, slot).Active);
 
-  // Until in place the entry is busy and H1_Done is clear; then Done and Active together.
+  // Until in place the entry is busy and H1_Done is clear; then Done and Active together. The
+  // adaptive gain's diagnostics show on the test pins meanwhile.
+  double speed_ratio = 0.0;
   for (int i = 0; i < 5000 && !k.entry(0, slot).Done; ++i) {
     const bool inplace = k.priv(0).stFollow.inplace;
     k.run();
     EXPECT_EQ(static_cast<bool>(k.entry(0, slot).BufData.MoveFollowIn.H1_Done), inplace);
+    EXPECT_EQ(k.pins(0).test1, Ctl(k).test1);
+    EXPECT_EQ(k.pins(0).test4, Ctl(k).test4);
+    speed_ratio = std::max(speed_ratio, k.pins(0).test1);
   }
+  EXPECT_GT(speed_ratio, 0.5);
   ASSERT_TRUE(k.entry(0, slot).Done);
   EXPECT_TRUE(k.entry(0, slot).Active);
   EXPECT_FALSE(k.entry(0, slot).Error);

@@ -34,6 +34,25 @@ inline void IdentityFit(AuxCalibration_t &c) {
   c.Fit_Factor[0][1] = 1.0;
 }
 
+// Follow parameters of a small height axis, following on its own height measurement.
+inline void FollowParameters(MC_Axis_para &p) {
+  p.bData[FollowDownProtect] = 1;
+  p.bData[HeightType] = 1;
+  p.dData[FollowVel] = 50.0;
+  p.dData[FollowAcc] = 1000.0;
+  p.dData[FollowDcc] = 1000.0;
+  p.dData[FollowInWidth] = 0.1;
+  p.dData[FollowDownVel] = 20.0;
+  p.dData[FollowKp] = 20.0;
+  p.dData[FollowTimeOut] = 10.0;
+  p.dData[Calibrationheight] = 10.0;
+  p.dData[DelayPeriod_cf] = 2.0;
+  p.dData[HCompPeriod] = 2.0;
+  p.dData[LPFreq] = 5.0;
+  p.dData[FollowWeight] = 0.25;
+  p.dData[TdKiH0] = 20.0;
+}
+
 class SheetFixture : public MoveFixture {
  public:
   static constexpr int kLagMax = 64;
@@ -41,22 +60,7 @@ class SheetFixture : public MoveFixture {
   // The head starts `height` above a sheet at surface 0.
   explicit SheetFixture(double height = 20.0, AxisLimits limits = AxisLimits::Configured())
       : MoveFixture(1, limits) {
-    MC_Axis_para &p = para(0);
-    p.bData[FollowDownProtect] = 1;
-    p.bData[HeightType] = 1;
-    p.dData[FollowVel] = 50.0;
-    p.dData[FollowAcc] = 1000.0;
-    p.dData[FollowDcc] = 1000.0;
-    p.dData[FollowInWidth] = 0.1;
-    p.dData[FollowDownVel] = 20.0;
-    p.dData[FollowKp] = 20.0;
-    p.dData[FollowTimeOut] = 10.0;
-    p.dData[Calibrationheight] = 10.0;
-    p.dData[DelayPeriod_cf] = 2.0;
-    p.dData[HCompPeriod] = 2.0;
-    p.dData[LPFreq] = 5.0;
-    p.dData[FollowWeight] = 0.25;
-    p.dData[TdKiH0] = 20.0;
+    FollowParameters(para(0));
     IdentityFit(aux().Axis[0].stCali);
     surface = -height;
     for (double &h : past_) h = height;
