@@ -41,3 +41,22 @@ struct MQ_ItpQueue {
 
 // Prepares the queue for a channel running with the given cycle period.
 void MQ_Itp_Init(MQ_ItpQueue *q, double period);
+// Appends a segment: the slot used, or -1 (nothing changed) when the queue holds 9 segments.
+int MQ_Itp_Insert(MQ_ItpQueue *q, const MQ_ItpData *d);
+// Segments queued, the one being executed included; and the free places, 9 less that.
+int MQ_Itp_GetUsedQ(const MQ_ItpQueue *q);
+int MQ_Itp_GetIdleQ(const MQ_ItpQueue *q);
+// Copies and overwrites the newest segment.
+int MQ_Itp_GetLastCmd(const MQ_ItpQueue *q, MQ_ItpData *out);
+int MQ_Itp_ModLastCmd(MQ_ItpQueue *q, const MQ_ItpData *d);
+// The newest segment is the one being executed: its planner runs on a copy of it, so the slot can no
+// longer change how it moves.
+bool MQ_Itp_LastIsRunning(const MQ_ItpQueue *q);
+// Discards every segment and drops the planner's motion at once; CurPoint keeps its value.
+void MQ_Itp_Reset(MQ_ItpQueue *q);
+// One control cycle with the override: runs the segment at the read index and, where it ends inside the
+// cycle, the segments after it from where it ended; CurPoint[0..2] is the point reached.
+void MQ_Itp_Cycle(MQ_ItpQueue *q, double feedrate);
+// Lowers the junction velocities of the queued segments so that each can reach the start velocity of the
+// next within its own length. Segments settled by earlier passes are not planned again.
+void MQ_Itp_Lookahead(MQ_ItpQueue *q);

@@ -56,26 +56,56 @@ void NC_CmdFeedBack(int a, int idx, int error_id) {
     nc_ring::finish_error(e, error_id);
 }
 
-const Axis_Cmd_t *NC_CurCmdSlot(int a) {
+namespace {
+
+// The slot of the running command while it still holds it: same code and producer index, not
+// posted again, and (with `active`) not yet answered.
+Axis_Cmd_t *HeldSlot(int a, bool active) {
   const NC_private_move_t &mv = NC_Priv(a).stMove;
   const int idx = mv.iCmdIdx;
   if (idx < 0 || idx >= AXIS_CMD_QUEUE_NUM) return nullptr;
   MC_Axis_CmdQueue &q = NC_Axis(a).CmdQueue;
-  const Axis_Cmd_t &e = q.CmdBuf[idx];
+  Axis_Cmd_t &e = q.CmdBuf[idx];
   const int32_t rd = nc_ring::load_relaxed(q.RdIdx);
   const int32_t wd = nc_ring::load_acquire(q.WdIdx);
   const bool posted_again = nc_ring::in_range<AXIS_CMD_QUEUE_NUM>(wd) &&
                             nc_ring::distance<AXIS_CMD_QUEUE_NUM>(rd, idx) <
                                 nc_ring::distance<AXIS_CMD_QUEUE_NUM>(rd, wd);
-  if (nc_ring::load_flag(e.Active) && e.Type == mv.iCmdType && e.iBufidx == mv.iCmdBufidx && !posted_again)
+  if ((!active || nc_ring::load_flag(e.Active)) && e.Type == mv.iCmdType && e.iBufidx == mv.iCmdBufidx &&
+      !posted_again)
     return &e;
   return nullptr;
 }
+
+// Only the gearing commands carry StartSync; in the other records that byte is another field.
+bool CarriesStartSync(const Axis_Cmd_t &e) { return e.Type == AxisCmd_GearIn || e.Type == AxisCmd_FlyingSaw; }
+
+}  // namespace
+
+const Axis_Cmd_t *NC_CurCmdSlot(int a) { return HeldSlot(a, true); }
 
 void NC_CurCmdFeedBack(int a, int error_id) {
   NC_private_move_t &mv = NC_Priv(a).stMove;
   if (NC_CurCmdSlot(a) != nullptr) NC_CmdFeedBack(a, mv.iCmdIdx, error_id);
   mv.iCmdIdx = -1;
+}
+
+void NC_CoupleCmdEngaged(int a) {
+  if (NC_CurCmdSlot(a) != nullptr) NC_CmdFeedBack(a, NC_Priv(a).stMove.iCmdIdx, 0);
+}
+
+void NC_CoupleCmdEnd(int a, int error_id) {
+  NC_private_move_t &mv = NC_Priv(a).stMove;
+  if (Axis_Cmd_t *e = HeldSlot(a, false)) {
+    if (CarriesStartSync(*e)) nc_ring::store_flag(e->CmdData.MoveGearGeneric.StartSync, false);
+    NC_CmdFeedBack(a, mv.iCmdIdx, error_id);
+  }
+  mv.iCmdIdx = -1;
+}
+
+void NC_SetStartSync(int a, bool on) {
+  Axis_Cmd_t *e = HeldSlot(a, true);
+  if (e != nullptr && CarriesStartSync(*e)) nc_ring::store_flag(e->CmdData.MoveGearGeneric.StartSync, on);
 }
 
 namespace {
@@ -167,9 +197,17 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
       const MoveGearGeneric_ctrl &g = e.CmdData.MoveGearGeneric;
       if (g.RatioDenominator == 0) return MC_ERROR_DENOMINATOR_IS_ZRRO;
       if (!ValidMaster(a, g.Master)) return MC_ERROR_MASTER_CONFIG_ERROR;
+      // The catch-up types come as AxisCmd_FlyingSaw, whose intake plans the catch-up.
+      if (g.SlaveType != MC_GearType_Linear && g.SlaveType != MC_GearType_Dynamic)
+        return MC_ERROR_PARAMETER_NOT_CORRECT;
+      const bool dynamic = g.SlaveType == MC_GearType_Dynamic;
+      const double acc = PM_Min_Nonzero(para.dData[AxisAcc], AbsD(g.Acc));
+      // A dynamic gear follows its ratio at most one acceleration step per cycle: without
+      // an acceleration it would be in gear and never follow.
+      if (dynamic && !NC_LimitSet(acc)) return MC_ERROR_AXIS_CONFIG_ERROR;
       TakeSlot(a, slot, e);
-      if (g.SlaveType == MC_GearType_Dynamic) {
-        p.stMove.fAcc = PM_Min_Nonzero(para.dData[AxisAcc], AbsD(g.Acc));
+      if (dynamic) {
+        p.stMove.fAcc = acc;
         p.stMove.fDcc = PM_Min_Nonzero(para.dData[AxisDcc], AbsD(g.Dcc));
         p.stMove.fJerk = PM_Min_Nonzero(para.dData[AxisJerk], AbsD(g.Jerk));
         cp.fCalVel_1 = 0.0;
@@ -185,8 +223,13 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
     }
     case AxisCmd_MultiMaster: {
       const MoveMultiMaster_ctrl &m = e.CmdData.MoveMultiMaster;
-      for (int i = 0; i < MULTI_MASTER_NUM; ++i)
-        if (m.Master[i] != NC_NO_AXIS && !ValidMaster(a, m.Master[i])) return MC_ERROR_MASTER_CONFIG_ERROR;
+      int masters = 0;
+      for (int i = 0; i < MULTI_MASTER_NUM; ++i) {
+        if (m.Master[i] == NC_NO_AXIS) continue;
+        if (!ValidMaster(a, m.Master[i])) return MC_ERROR_MASTER_CONFIG_ERROR;
+        ++masters;
+      }
+      if (masters == 0) return MC_ERROR_MASTER_CONFIG_ERROR;
       p.iCurMode = Mode_GearInMulti;
       TakeSlot(a, slot, e);
       cp.num = 0;
@@ -205,10 +248,17 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
     case AxisCmd_CamOut:
       if (e.Type == AxisCmd_GearOut && p.iCurMode == Mode_CamIn) return MC_ERROR_AXIS_IS_CAMIN;
       if (e.Type == AxisCmd_CamOut && p.iCurMode == Mode_GearIn) return MC_ERROR_AXIS_IS_GEARIN;
-      NC_CurCmdFeedBack(a, MC_ERROR_COMMANDABORT);
+      NC_CoupleCmdEnd(a, MC_ERROR_COMMANDABORT);
       cp.num = 0;
       if (AbsD(cp.fCalVel) > 1e-6 && p.bPower) {
         cp.iCoupleVelSwitchFlag = 0;
+        p.iCurMode = Mode_CoupleVel;
+      } else if (p.stPlan.active && !p.stPlan.done) {
+        // A cam still positioning the slave: the positioning move comes to rest under the
+        // coupled-velocity mode, which then leaves to idle.
+        cp.fCalVel = 0.0;
+        NC_Plan_Stop(&p.stPlan, para.dData[AxisDcc], para.dData[AxisJerk]);
+        cp.iCoupleVelSwitchFlag = 10;
         p.iCurMode = Mode_CoupleVel;
       } else {
         cp.fCalVel = 0.0;
@@ -246,7 +296,17 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
     case AxisCmd_CamIn: {
       const MoveCamIn_ctrl &c = e.CmdData.MoveCamIn;
       if (!ValidMaster(a, c.Master)) return MC_ERROR_MASTER_CONFIG_ERROR;
+      if (!(c.MasterScaling > 0.0) || !(c.SlaveScaling > 0.0)) return MC_ERROR_CAM_SCALING_INCORRECT;
+      if (c.CamTableID < 0 || c.CamTableID >= CAM_TABLE_NUM ||
+          !NC_CamTableValid(g_NC.hal->CamTable.CamPoint[c.CamTableID]))
+        return MC_ERROR_CAM_TABLEID_ERROR;
+      if (c.ActivationMode != MC_Camactivation_Instantaneous && c.ActivationMode != MC_Camactivation_NextCycle)
+        return MC_ERROR_PARAMETER_NOT_CORRECT;
+      if (c.StartMode < MC_StartMode_Absolute || c.StartMode > MC_StartMode_MasterRel_SlavesAbs)
+        return MC_ERROR_PARAMETER_NOT_CORRECT;
       p.iCurMode = Mode_CamIn;
+      cp.CamIn = c;
+      cp.iCamActiveSwitchFlag = 0;
       TakeSlot(a, slot, e);
       cp.iCamRunSwitchFlag = 0;
       cp.iCoupleSwitchFlag = 0;

@@ -89,6 +89,7 @@ bool BreakMasterCycles() {
     NC_private_axis_t &p = NC_Priv(a);
     p.iErrorCode = MC_ERROR_MASTER_CONFIG_ERROR;
     p.iErrorBuf = MC_ERROR_MASTER_CONFIG_ERROR;
+    NC_CoupleCmdEnd(a, MC_ERROR_MASTER_CONFIG_ERROR);
     p.stCouple.num = 0;
     p.stCouple.fCalVel = 0.0;
     p.iCurMode = Mode_IDLE;

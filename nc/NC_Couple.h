@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "nc/NC_FlySaw.h"
+#include "nc/NC_Interpolation.h"
+#include "nc/NC_Motion.h"
 
 constexpr int NC_COUPLE_MAX = 20;  // masters of one axis, slaves registered with one axis
 
@@ -38,4 +40,36 @@ struct NC_Couple_t {
   double fCalVel_1;                  // coupled velocity of the previous cycle
   double s_1;                        // catch-up displacement of the previous cycle
   NC_FlySaw FlySaw;                  // the catch-up plan
+  // The running cam command, copied when it was taken: the PLC may reuse its ring slot
+  // while the cam runs.
+  MoveCamIn_ctrl CamIn;
 };
+
+// ---- coupling errors and coupled velocity ----------------------------------------------
+
+// Error id handed to a coupled partner for error e.
+int NC_GearErrorTransform(int e);
+// Error exchange of a slave with its masters, once per cycle of a gearing or a running cam.
+void NC_CoupleError_Cycle(int n);
+// Walks of the slave tree below axis n (each axis once): ask every slave to reset, check
+// that all have, clear their errors and the registrations.
+void NC_ResetGearError_SetFlag(int n);
+bool NC_ResetGearError_CheckFlag(int n);
+void NC_ResetGearError(int n);
+
+// ---- electronic cam ------------------------------------------------------------------
+
+// Segment laws of a cam table: the value of segment i at table abscissa x, 0 outside the
+// segment (and for a segment index outside the table).
+double NC_PolynomN(int i, int N, double x, const MC_CamPoints &t);
+double NC_Besthorn(int i, double x, const MC_CamPoints &t);
+double NC_Sinusline(int i, double x, const MC_CamPoints &t);
+double NC_Modsin(int i, double x, const MC_CamPoints &t);
+double NC_Modsin_V(int i, double x, const MC_CamPoints &t);
+// First point index k with PointX[k] >= x; the last point when none is.
+int NC_binary(const MC_CamPoints &t, double x);
+// The table's value at x, taken within the table's abscissae (x is clamped to them).
+double NC_CamValue(const MC_CamPoints &t, double x);
+// A table the cam can run on: 2 to 50 points with finite, strictly ascending abscissae,
+// a known law and finite coefficients for every segment, a finite start value.
+bool NC_CamTableValid(const MC_CamPoints &t);

@@ -6,3 +6,5 @@
 NC_FlySaw NC_GearPos_TypeChoose(int, int) { return NC_FlySaw{false, MC_ERROR_PARAMETER_NOT_CORRECT}; }
 
 NC_FlySaw NC_GearVel_TypeChoose(int) { return NC_FlySaw{false, MC_ERROR_PARAMETER_NOT_CORRECT}; }
+
+int NC_GearPos_Motion(int) { return MC_ERROR_PARAMETER_NOT_CORRECT; }

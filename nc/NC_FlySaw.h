@@ -10,3 +10,6 @@ struct NC_FlySaw {
 // Plans the catch-up of axis n by position (lead in cycles) or by velocity.
 NC_FlySaw NC_GearPos_TypeChoose(int n, int lead);
 NC_FlySaw NC_GearVel_TypeChoose(int n);
+// One cycle of the planned catch-up of axis n: 0 while it runs, 1 once it has run out, else
+// the error that ended it.
+int NC_GearPos_Motion(int n);

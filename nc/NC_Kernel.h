@@ -88,6 +88,14 @@ void NC_CmdFeedBack(int a, int idx, int error_id);
 void NC_CurCmdFeedBack(int a, int error_id);
 // The slot of the running command while it still holds it (as above), else nullptr.
 const Axis_Cmd_t *NC_CurCmdSlot(int a);
+// A coupling (gearing, cam) answers its command Done once engaged and keeps the slot; the
+// gear-out, cam-out or reset that ends the coupling answers that slot again.
+void NC_CoupleCmdEngaged(int a);
+// Answers the coupling command with error_id while its slot still holds it, answered already
+// or not, and lets the slot go.
+void NC_CoupleCmdEnd(int a, int error_id);
+// StartSync of the running gearing command, while its slot still holds it.
+void NC_SetStartSync(int a, bool on);
 // Drains the rings of an axis that takes no moves.
 void NC_ClearSingleCmd(int a, int error_id);
 // Cancels the running command (51) and flushes the move rings.
@@ -111,6 +119,8 @@ bool NC_CoupleError_Reset(int a);
 double NC_GetMaxLimitPos(int a);
 double NC_GetMinLimitPos(int a);
 double NC_GetAxisSetPos(int a);
+// A position in external coordinates (the PLC's) in the axis's internal ones.
+double NC_Tran_to_IntCoord(int a, double pos);
 int NC_TargetPositionCheck(int a, double target);
 // Answers the current buffered entry and returns the axis to idle.
 void NC_BufCmd_Done(int a, Axis_Buf_t *e, int error_id);

@@ -11,6 +11,10 @@ bool FollowMode(int m) {
   return m == Mode_FollowIn || m == Mode_FollowOut || m == Mode_LeapFrog || m == Mode_Smooth || m == Mode_FrogSmooth;
 }
 
+bool CouplingCmd(int type) {
+  return type == AxisCmd_GearIn || type == AxisCmd_MultiMaster || type == AxisCmd_FlyingSaw || type == AxisCmd_CamIn;
+}
+
 VEL_TYPE MoveType(int a) {
   const double t = NC_Para(a).dData[AxisMoveType];
   return static_cast<VEL_TYPE>(NC_TruncI32(t));
@@ -121,6 +125,10 @@ void NC_Reset_Module(int a) {
   switch (p.iResetSwitchFlag) {
     case 1:
       p.iResetType = 1;
+      // A coupling the reset ends (a channel reset of a geared axis) gives up its velocity
+      // and its command.
+      if (CouplingCmd(p.stMove.iCmdType)) NC_CoupleCmdEnd(a, MC_ERROR_COMMANDABORT);
+      p.stCouple.fCalVel = 0.0;
       p.iResetSwitchFlag = 5;
       break;
     case 5:

@@ -1,6 +1,6 @@
 // A small PLC stand-in for the simulated machine: attaches the NC memory segment as the PLC
-// does, powers an axis, posts one absolute move into its buffered ring and waits for the
-// answer.
+// does, powers an axis and runs the PLC's own motion blocks (MC_Home, MC_MoveAbsolute) once
+// per millisecond, as PLC scans would, until the move is answered.
 //
 //   nc_post_move [--home POSITION] AXIS TARGET [VELOCITY]
 //
@@ -10,54 +10,55 @@
 // Prints the answer and the set position; exit status 0 when the move was answered Done.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
+#include "plc/interface/MC_Home.h"
+#include "plc/interface/MC_Move.h"
+#include "plc/interface/MC_Posting.h"
+#include "plc/interface/NCInterface.h"
 #include "sim/plc_standin.h"
 
 namespace {
 
 using plcsim::WaitFor;
 
-// Direct homing: the present point is named `position`.
-bool Home(MC_Axis_data_t &ax, double position) {
-  Axis_Cmd_t e{};
-  e.Type = AxisCmd_Home;
-  e.CmdData.MoveHome.HomingMode = MC_Direct;
-  e.CmdData.MoveHome.Position = position;
-  const int slot = nc_ring::post(ax.CmdQueue, e);
-  if (slot < 0) return false;
-  Axis_Cmd_t &s = ax.CmdQueue.CmdBuf[slot];
-  if (!WaitFor([&] { return nc_ring::load_flag(s.Done) || nc_ring::load_flag(s.Error); }, 10.0)) return false;
-  if (nc_ring::load_flag(s.Error)) {
-    std::printf("home error %d\n", s.ErrorID);
-    return false;
-  }
-  std::printf("homed %.6f\n", ax.NcToPlc.dState[NTP_SetPos]);
-  return true;
+// Outputs of one motion block.
+struct Outputs {
+  IEC_BOOL done = 0, busy = 0, active = 0, aborted = 0, error = 0;
+  uint16_t error_id = 0;
+  // The kernel's code of an unsuccessful end (an abort shows as its own flag).
+  int code() const { return aborted ? static_cast<int>(MC_ERROR_COMMANDABORT) : error_id; }
+};
+
+// Calls `block` once per millisecond (one PLC scan) until it reports an outcome; false when none
+// came within `seconds`.
+bool Scan(const std::function<void()> &block, const Outputs &o, double seconds) {
+  return WaitFor(
+      [&] {
+        block();
+        return o.done || o.error || o.aborted;
+      },
+      seconds);
 }
 
-int PostMove(MC_Axis_data_t &ax, int axis, double target, double vel) {
-  Axis_Buf_t e{};
-  e.Type = AxisCmd_Absolute;
-  e.BufferMode = MC_Buffered;
-  e.BufData.MovePTP.pos = target;
-  e.BufData.MovePTP.vel = vel;
-  const int slot = nc_ring::post(ax.BufQueue, e);
-  if (slot < 0) {
-    std::fprintf(stderr, "nc_post_move: buffered ring of axis %d is full\n", axis);
-    return 1;
+// Direct homing: the present point is named `position`.
+bool Home(AXIS_REF &axis, double position) {
+  FunctionState fs{};
+  Outputs o;
+  const bool answered = Scan(
+      [&] {
+        MC_Home(&axis, true, &fs, position, MC_Direct, MC_Aborting, false, &o.done, &o.busy, &o.active, &o.aborted,
+                &o.error, &o.error_id);
+      },
+      o, 10.0);
+  if (!answered) return false;
+  if (!o.done) {
+    std::printf("home error %d\n", o.code());
+    return false;
   }
-  Axis_Buf_t &s = ax.BufQueue.CmdBuf[slot];
-  if (!WaitFor([&] { return nc_ring::load_flag(s.Done) || nc_ring::load_flag(s.Error); }, 60.0)) {
-    std::fprintf(stderr, "nc_post_move: no answer\n");
-    return 1;
-  }
-  if (nc_ring::load_flag(s.Error)) {
-    std::printf("error %d\n", s.ErrorID);
-    return 1;
-  }
-  std::printf("done %.6f\n", ax.NcToPlc.dState[NTP_SetPos]);
-  return 0;
+  std::printf("homed %.6f\n", NcShmem->Axis[axis.NCADDR].NcToPlc.dState[NTP_SetPos]);
+  return true;
 }
 
 }  // namespace
@@ -82,9 +83,29 @@ int main(int argc, char **argv) {
   plcsim::NcSegment nc("nc_post_move");
   MC_Axis_data_t *ax = nc.axis(axis);
   if (ax == nullptr || !plcsim::PowerAxis("nc_post_move", *ax, axis)) return 1;
-  if (home && !Home(*ax, home_pos)) {
+  NcShmem = nc.get();
+  AXIS_REF ref{};
+  ref.NCADDR = axis;
+  if (home && !Home(ref, home_pos)) {
     std::fprintf(stderr, "nc_post_move: homing axis %d failed\n", axis);
     return 1;
   }
-  return PostMove(*ax, axis, target, vel);
+  FunctionState fs{};
+  Outputs o;
+  const bool answered = Scan(
+      [&] {
+        MC_MoveAbsolute(&ref, true, &fs, target, vel, 0.0, 0.0, 0.0, MC_Positive_Direction, MC_Buffered, &o.done,
+                        &o.busy, &o.active, &o.aborted, &o.error, &o.error_id);
+      },
+      o, 60.0);
+  if (!answered) {
+    std::fprintf(stderr, "nc_post_move: no answer\n");
+    return 1;
+  }
+  if (!o.done) {
+    std::printf("error %d\n", o.code());
+    return 1;
+  }
+  std::printf("done %.6f\n", ax->NcToPlc.dState[NTP_SetPos]);
+  return 0;
 }

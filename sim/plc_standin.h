@@ -66,12 +66,17 @@ class NcSegment {
   NC_hal_data_t *nc_ = nullptr;
 };
 
-// Enables the axis's drive in both directions and waits until the kernel reports it powered.
+// Enables the axis's drive in both directions and waits until the kernel reports it powered and
+// the axis out of its disabled state.
 inline bool PowerAxis(const char *name, MC_Axis_data_t &ax, int a) {
   ManagePower_ctrl &pw = ax.Special[SpecialCmd_Power].Power;
   pw.EnablePositive = pw.EnableNegative = 1;
   nc_ring::store_flag(pw.Enable, true);
-  if (WaitFor([&] { return nc_ring::load_flag(pw.Status); }, 5.0)) return true;
+  const auto powered = [&] {
+    return nc_ring::load_flag(pw.Status) &&
+           __atomic_load_n(&ax.NcToPlc.iState[NTP_AxisState], __ATOMIC_ACQUIRE) != MC_Axis_Disabled;
+  };
+  if (WaitFor(powered, 5.0)) return true;
   std::fprintf(stderr, "%s: the drive of axis %d did not power up\n", name, a);
   return false;
 }

@@ -38,6 +38,26 @@ protected:
         return master;
     }
 
+    /// A slave configuration of the given alias and position, told apart by its product code.
+    static SimConfig config(uint16_t alias, uint16_t position, uint32_t productCode = 0)
+    {
+        SimConfig c;
+        c.alias = alias;
+        c.position = position;
+        c.productCode = productCode;
+        return c;
+    }
+
+    /// A PDO with `entries` byte entries 0x6000:1, 0x6001:2 and so on.
+    static SimPdo pdoOf(uint16_t index, unsigned entries)
+    {
+        SimPdo pdo;
+        pdo.index = index;
+        for (unsigned e = 0; e < entries; ++e)
+            pdo.entries.push_back({static_cast<uint16_t>(0x6000 + e), static_cast<uint8_t>(e + 1), 8, ""});
+        return pdo;
+    }
+
     static SimModule moduleOf(std::vector<SimMaster> masters)
     {
         SimModule module;

@@ -42,15 +42,6 @@ protected:
             keys.emplace_back(config.alias, config.position);
         return keys;
     }
-
-    static SimConfig config(uint16_t alias, uint16_t position, uint32_t productCode = 0)
-    {
-        SimConfig c;
-        c.alias = alias;
-        c.position = position;
-        c.productCode = productCode;
-        return c;
-    }
 };
 
 TEST_F(CommandFrameTest, OptionsStartEmptyAndNormal)

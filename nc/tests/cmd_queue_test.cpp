@@ -322,7 +322,13 @@ TEST(CmdIntake, ModesTakeTheirCommandsAndAnswerLater) {
     p.stCouple.iCoupleSwitchFlag = 9;
     p.iHomeSwitchFlag = 9;
     Axis_Cmd_t e = Cmd(c.type);
-    e.CmdData.MoveCamIn.Master = 1;
+    if (c.type == AxisCmd_CamIn) {
+      MC_CamPoints &t = k.hal().CamTable.CamPoint[0];
+      t.PointNum = 2;
+      t.PointX[1] = 1.0;
+      e.CmdData.MoveCamIn.Master = 1;
+      e.CmdData.MoveCamIn.MasterScaling = e.CmdData.MoveCamIn.SlaveScaling = 1.0;
+    }
     Post(k, 0, e);  // a slot other than 0: the later answer goes to the right one
     TakeIn(k, 0, MC_Axis_StandStill);
     const int slot = Post(k, 0, e);

@@ -7,11 +7,12 @@
 
 namespace {
 
-// Axis `slave` geared to the given masters with ratio 1, as the gear-in intake leaves it.
+// Axis `slave` in gear with the given masters at ratio 1.
 void Gear(KernelFixture &k, int slave, std::initializer_list<int> masters) {
   NC_private_axis_t &p = k.priv(slave);
   p.iCurMode = Mode_GearIn;
   p.iAxisState = MC_Axis_SynchronizedMotion;
+  p.stCouple.iGearRunSwitchFlag = 2;
   p.stCouple.num = 0;
   for (int m : masters) {
     p.stCouple.Master[p.stCouple.num] = m;
@@ -123,8 +124,9 @@ TEST(ControlPasses, MutualMastersRaiseAnAxisErrorInsteadOfFreezing) {
     EXPECT_EQ(k.status(a).iState[NTP_AxisState], MC_Axis_ErrorStop) << a;
     EXPECT_EQ(k.pins(a).axisError, uint32_t(MC_ERROR_MASTER_CONFIG_ERROR)) << a;
   }
+  // The slave hanging off the cycle runs, and hears of its master's error.
   EXPECT_TRUE(k.priv(2).bUpdate);
-  EXPECT_EQ(k.priv(2).iErrorCode, 0);
+  EXPECT_EQ(k.priv(2).iErrorCode, MC_ERROR_GROUP_AXIS_IN_ERRORSTOP);
   EXPECT_EQ(k.status(2).iState[NTP_AxisState], MC_Axis_SynchronizedMotion);
 
   // An axis geared to itself is the shortest such cycle.

@@ -3,7 +3,6 @@
 #include "plc/interface/shm_keys.h"
 #include "rtapi.h"
 
-NC_hal_data_t* NcShmem = nullptr;
 int NC_comp_id = 0;
 int NC_shmem_id = 0;
 

@@ -5,12 +5,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "nc/NC_shm.h"
 #include "nc/tests/hal/sim_machine.h"
+#include "nc/tests/hal/ulapi_segment.h"
 
 using halharness::HalSession;
 

@@ -1,5 +1,5 @@
-// The simulated machine of sim/ under the real HAL: its HAL file run line by line and its
-// configuration loaded, as sim/machine.sh does.
+// The simulated machine brought up as sim/machine.sh does: its HAL file line by line, then its
+// configuration through the loader. For HAL tests built with SIM_DIR and NCLOADER.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <string>
 
 #include "hal_harness.h"
-#include "nc/tests/hal/ulapi_segment.h"
 
 inline void LoadMachine(halharness::HalSession &hal) {
   std::ifstream in(SIM_DIR "/machine.hal");

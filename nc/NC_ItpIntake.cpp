@@ -1,0 +1,326 @@
+// Path element intake: a line or circle entry of a channel's move ring becomes a segment of the channel's
+// path queue, joined to the segment before it smoothly, through a blend arc, or at rest.
+#include <cmath>
+
+#include "nc/NC_Channel.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMinLine = 0.0001;          // a line shorter than this has no length
+constexpr double kSmoothTurn = kPi / 10.0;   // up to this turn the next segment continues smoothly
+constexpr double kReversal = 0.9 * kPi;      // from this turn on the path stops and turns back
+
+enum CornerKind { Corner_Blend = 0, Corner_Smooth = 1, Corner_Stop = 2 };
+
+bool Finite(double x) { return std::isfinite(x); }
+
+PmCartesian Cart(double x, double y, double z) { return PmCartesian{x, y, z}; }
+
+const PmCartesian &SegEnd(const MQ_ItpData *d)
+{
+    return d->type == MQ_Circle ? d->Coords.Circle.end : d->Coords.Line.end;
+}
+
+// Start point of the next element and the segment it joins (NCI_GetCoordSys): the newest queued segment,
+// or, on an empty queue, the channel's present point, which also becomes the reference the channel's
+// first velocities are measured from.
+PmCartesian StartPoint(int n, MQ_ItpData *buf_1)
+{
+    NC_private_chan_t &ch = NCI_Priv(n);
+    if (MQ_Itp_GetUsedQ(&ch.stItpQueue) > 0) {
+        MQ_Itp_GetLastCmd(&ch.stItpQueue, buf_1);
+        return SegEnd(buf_1);
+    }
+    PmCartScara coord{};
+    NCI_GetSplitAxisCoord(n, &coord);
+    if (NCI_Para(n).MotionModel == 0) {
+        ch.CurPoint_1[0] = coord.xyz.x;
+        ch.CurPoint_1[1] = coord.xyz.y;
+        ch.CurPoint_1[2] = coord.xyz.z;
+    } else {
+        ch.hand = coord.hand;
+        ch.fInner_1 = coord.Inner;
+        ch.fOuter_1 = coord.Outer;
+    }
+    *buf_1 = MQ_ItpData{};
+    buf_1->Coords.Line.end = coord.xyz;
+    return coord.xyz;
+}
+
+// Every coordinate, centre offset and velocity of the entry is a number.
+bool EntryFinite(const Itp_Buf_t *Cmd)
+{
+    if (Cmd->Type == ItpCmd_Line) {
+        const ItpLinePara &l = Cmd->CmdPara.Line;
+        return Finite(l.x) && Finite(l.y) && Finite(l.z) && Finite(l.Velocity);
+    }
+    const ItpCirclePara &c = Cmd->CmdPara.Circle;
+    return Finite(c.x) && Finite(c.y) && Finite(c.z) && Finite(c.i) && Finite(c.j) && Finite(c.k) &&
+           Finite(c.Velocity);
+}
+
+// Builds the segment from the entry (NCI_PreHandle): 0, -1 for no length, or an error id.
+int PreHandle(int n, const Itp_Buf_t *Cmd, const PmCartesian &p0, MQ_ItpData *buf)
+{
+    const bool relative = NCI_Priv(n).bCoordSizeType;
+    *buf = MQ_ItpData{};
+    buf->move.type = MQ_Move_Normal;
+    if (Cmd->Type == ItpCmd_Line) {
+        const ItpLinePara &l = Cmd->CmdPara.Line;
+        PmCartesian e = Cart(l.x, l.y, l.z);
+        if (relative) {
+            PM_CartCartAddEq(&e, &p0);
+        }
+        double len;
+        PM_CartCartDisp(&p0, &e, &len);
+        if (len < kMinLine) {
+            return -1;
+        }
+        buf->type = MQ_Line;
+        buf->Coords.Line.start = p0;
+        buf->Coords.Line.end = e;
+        buf->move.v = l.Velocity;
+        return 0;
+    }
+    const ItpCirclePara &c = Cmd->CmdPara.Circle;
+    PmCartesian e = Cart(c.x, c.y, c.z);
+    if (relative) {
+        PM_CartCartAddEq(&e, &p0);
+    }
+    PmCartesian centre;
+    PM_CartCoordAdd(&p0, c.i, c.j, c.k, &centre);
+    switch (PM_CircleCheck(&p0, &e, &centre)) {
+    case -1: return MC_ERROR_ITP_CIRCLEERROR;
+    case 1: return -1;
+    default: break;
+    }
+    buf->type = MQ_Circle;
+    PmCartCircle &circle = buf->Coords.Circle;
+    circle.start = p0;
+    circle.end = e;
+    circle.center = centre;
+    circle.normal = Cart(0.0, 0.0, c.ClockWise ? -1.0 : 1.0);
+    circle.turn = c.ClockWise ? -1 : 0;
+    buf->move.v = c.Velocity;
+    return 0;
+}
+
+// Line length and direction, or arc radius, sweep and length, and the path length to plan
+// (NCI_InitItpData).
+void InitItpData(MQ_ItpData *d)
+{
+    if (d->type == MQ_Line) {
+        PM_CartLineInit(&d->Coords.Line);
+        d->move.s = d->Coords.Line.tmag > kMinLine ? d->Coords.Line.tmag : 0.0;
+    } else {
+        PM_CircleInit(&d->Coords.Circle);
+        d->move.s = d->Coords.Circle.arc_length;
+    }
+}
+
+// First software-limit violation on the way to the end point (NCI_CheckSoftLimit): a line's end point,
+// an arc's whole bounding box; for a SCARA channel a line end beyond the arms' reach.
+int CheckSoftLimit(int n, MQ_ItpData *buf)
+{
+    const MC_Chan_para &para = NCI_Para(n);
+    const int ax = NCI_ChanAxis(n, 0);
+    const int ay = NCI_ChanAxis(n, 1);
+    auto check = [](int a, double pos) { return a >= 0 ? NC_TargetPositionCheck(a, pos) : 0; };
+    if (buf->type == MQ_Line) {
+        const PmCartesian &e = buf->Coords.Line.end;
+        if (para.MotionModel == 0) {
+            if (int r = check(ax, e.x)) return r;
+            return check(ay, e.y);
+        }
+        if (para.MotionModel == 1) {
+            double reach;
+            PM_CartMag(&e, &reach);
+            return reach > para.InnerArmLen + para.OuterArmLen ? MC_ERROR_ITP_AREA_CANNOTARRIVE : 0;
+        }
+        return 0;
+    }
+    if (para.MotionModel != 0) {
+        return 0;
+    }
+    InitItpData(buf);
+    const PmCircleRange box = PM_GetCircleRange(&buf->Coords.Circle);
+    if (int r = check(ax, box.xMin)) return r;
+    if (int r = check(ax, box.xMax)) return r;
+    if (int r = check(ay, box.yMin)) return r;
+    return check(ay, box.yMax);
+}
+
+// Direction of travel on an arc at the point centre + r.
+PmCartesian ArcTangent(const PmCartCircle &c, const PmCartesian &r)
+{
+    PmCartesian u;
+    PM_CartCartCross(&c.normal, &r, &u);
+    PM_CartUnitEq(&u);
+    return u;
+}
+
+// Direction of a segment at its end and at its start.
+PmCartesian ExitDirection(const MQ_ItpData *d)
+{
+    if (d->type == MQ_Line) {
+        return d->Coords.Line.uVec;
+    }
+    PmCartesian r;
+    PM_CartCartSub(&d->Coords.Circle.end, &d->Coords.Circle.center, &r);
+    return ArcTangent(d->Coords.Circle, r);
+}
+
+PmCartesian EntryDirection(const MQ_ItpData *d)
+{
+    return d->type == MQ_Line ? d->Coords.Line.uVec : ArcTangent(d->Coords.Circle, d->Coords.Circle.rTan);
+}
+
+// How buf joins buf_1 (NCI_CheckIsCorner); for a corner the corner record is filled.
+CornerKind CheckIsCorner(const MQ_ItpData *buf_1, const MQ_ItpData *buf, PmCornerBlend *blend)
+{
+    if (buf_1->type == 0) {
+        return Corner_Stop;
+    }
+    const PmCartesian u1 = ExitDirection(buf_1);
+    const PmCartesian u2 = EntryDirection(buf);
+    double alpha;
+    PM_CartCartAngle(&u1, &u2, &alpha);
+    if (alpha <= kSmoothTurn) {
+        return Corner_Smooth;
+    }
+    if (alpha >= kReversal) {
+        return Corner_Stop;
+    }
+    blend->P = SegEnd(buf_1);
+    blend->u_tan1 = blend->u1 = u1;
+    blend->u_tan2 = blend->u2 = u2;
+    blend->theta_tan = (kPi - alpha) * 0.5;
+    Blend_CalculateNormals3(blend);
+    return Corner_Blend;
+}
+
+int Insert(int n, const MQ_ItpData *d) { return MQ_Itp_Insert(&NCI_Priv(n).stItpQueue, d); }
+
+}  // namespace
+
+int NCI_LimitItpVel(int n, MQ_ItpData *data)
+{
+    NC_private_chan_t &ch = NCI_Priv(n);
+    MQ_CmdData &m = data->move;
+    if (m.v > 0.0) {
+        ch.fFeedVel = m.v;
+        for (int i = 0, num = NCI_ChanAxisNum(n); i < num; ++i) {
+            const int a = NCI_Para(n).AxisID[i];
+            if (a >= 0 && a < NC_AXIS_SLOT_NUM) {
+                ch.fFeedVel = PM_Min(ch.fFeedVel, g_NC.hal->Para.AxisPara[a].dData[AxisVeloMax]);
+            }
+        }
+        m.v = ch.fFeedVel;
+    } else {
+        m.v = ch.fFeedVel;
+    }
+    if (!(m.v > 0.0) || !Finite(m.v)) {
+        return MC_ERROR_ITP_FEEDVEL_IS_ERROR;
+    }
+    // Without a path acceleration, deceleration and jerk nothing can be planned.
+    if (!NC_LimitSet(ch.fFeedAcc) || !NC_LimitSet(ch.fFeedDcc) || !NC_LimitSet(ch.fFeedJerk)) {
+        return MC_ERROR_AXIS_CONFIG_ERROR;
+    }
+    m.ve = 0.0;
+    m.a = ch.fFeedAcc;
+    m.d = ch.fFeedDcc;
+    m.j = ch.fFeedJerk;
+    if (data->type == MQ_Circle) {
+        const double R = data->Coords.Circle.radius;
+        m.v = PM_Min3(PM_Sqrt(m.a * R), PM_Sqrt3(R * R * m.j), m.v);
+    }
+    return 0;
+}
+
+void NCI_CalCorner(E_ItpCorner type, double tolerance, MQ_ItpData *data1, MQ_ItpData *data2,
+                   PmCornerBlend *blend, MQ_ItpData *corner)
+{
+    corner->type = MQ_Circle;
+    corner->move.type = MQ_Move_Normal;
+    PmCartCircle &arc = corner->Coords.Circle;
+    if (data1->type != 0 && data2->type != 0 && type == ItpCorner_Circle) {
+        PmCartLine &l1 = data1->Coords.Line;
+        PmCartLine &l2 = data2->Coords.Line;
+        blend->phi = kPi - 2.0 * blend->theta_tan;
+        blend->L1 = l1.tmag * 0.5;
+        blend->L2 = l2.tmag * 0.5;
+        blend->a_n_max = PM_Min(data1->move.a, data2->move.a) * std::sqrt(0.75);
+        blend->v_req = PM_Max(data1->move.v, data2->move.v);
+        Blend_CalParameters(blend, tolerance);
+        BlendPoints3 points{};
+        Blend_FindPoints3(&points, blend);
+        Arc_InitFromPoints(&points, blend, &arc);
+        PM_CartLineStretch(&l1, l1.tmag - points.trim1, 0);
+        PM_CartLineStretch(&l2, l2.tmag - points.trim2, 1);
+        data1->move.s = l1.tmag;
+        data2->move.s = l2.tmag;
+    } else {
+        // No blend: an arc without length at the corner point, which the path reaches at rest.
+        arc.start = arc.end = arc.center = blend->P;
+    }
+    corner->move.s = arc.arc_length;
+}
+
+int NCI_InsertCmdToPri(int n, MQ_ItpData *buf_1, MQ_ItpData *buf)
+{
+    NC_private_chan_t &ch = NCI_Priv(n);
+    InitItpData(buf);
+    if (int r = NCI_LimitItpVel(n, buf)) {
+        return r;
+    }
+    PmCornerBlend blend{};
+    CornerKind kind = CheckIsCorner(buf_1, buf, &blend);
+    // The segment being executed runs on its planner's copy: a changed end velocity or a trim written
+    // into its slot would not be followed. The new element starts from rest after it.
+    if (buf_1->type != 0 && MQ_Itp_LastIsRunning(&ch.stItpQueue)) {
+        kind = Corner_Stop;
+    }
+    // Blends are built between lines; a corner with an arc is reached at rest.
+    const bool blended =
+        kind == Corner_Blend && ch.bCornerEnable && buf_1->type == MQ_Line && buf->type == MQ_Line;
+    if (kind == Corner_Smooth) {
+        buf_1->move.ve = buf_1->move.v;
+        MQ_Itp_ModLastCmd(&ch.stItpQueue, buf_1);
+        buf->move.v0 = buf->move.v;
+    } else if (blended) {
+        MQ_ItpData corner{};
+        NCI_CalCorner(static_cast<E_ItpCorner>(ch.iCornerType), ch.fCornerError, buf_1, buf, &blend, &corner);
+        buf_1->move.ve = buf_1->move.v;
+        // Shortened, its start velocity has to be planned again.
+        buf_1->lookahead = false;
+        MQ_Itp_ModLastCmd(&ch.stItpQueue, buf_1);
+        NCI_LimitItpVel(n, &corner);
+        corner.move.v0 = corner.move.ve = corner.move.v;
+        Insert(n, &corner);
+        buf->move.v0 = buf->move.v;
+    }
+    Insert(n, buf);
+    return 0;
+}
+
+int NCI_HandleMoveItp(int n, const Itp_Buf_t *Cmd)
+{
+    if (Cmd->Type != ItpCmd_Line && Cmd->Type != ItpCmd_Circle) {
+        return MC_ERROR_PARAMETER_NOT_CORRECT;
+    }
+    // A coordinate that is no number would reach the axes.
+    if (!EntryFinite(Cmd)) {
+        return MC_ERROR_PARAMETER_NOT_CORRECT;
+    }
+    MQ_ItpData buf_1;
+    const PmCartesian p0 = StartPoint(n, &buf_1);
+    MQ_ItpData buf;
+    if (int r = PreHandle(n, Cmd, p0, &buf)) {
+        return r;
+    }
+    if (int r = CheckSoftLimit(n, &buf)) {
+        return r;
+    }
+    return NCI_InsertCmdToPri(n, &buf_1, &buf);
+}

@@ -1,0 +1,156 @@
+// Gearing and camming on the simulated machine: motcore under its thread with the drive
+// stand-ins and the machine's configuration, this test playing the PLC (commands into the rings
+// of the NC memory segment) and writing a cam table as the loader does.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "hal_harness.h"
+#include "rtapi.h"
+
+#include "nc/NC_Ring.h"
+#include "nc/NC_shm.h"
+#include "nc/tests/hal/sim_machine.h"
+
+using halharness::HalSession;
+
+namespace {
+
+bool WaitFor(const std::function<bool()> &cond, double seconds = 10.0) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return cond();
+}
+
+// The NC memory segment as the PLC attaches it.
+class Plc {
+ public:
+  Plc() {
+    module_ = rtapi_init("nc_coupling_test");
+    if (module_ < 0) return;
+    id_ = rtapi_shmem_new(NC_SHM_KEY, module_, NC_SHM_SIZE);
+    void *p = nullptr;
+    if (id_ >= 0 && rtapi_shmem_getptr(id_, &p) >= 0) nc = static_cast<NC_hal_data_t *>(p);
+  }
+  ~Plc() {
+    if (id_ >= 0) rtapi_shmem_delete(id_, module_);
+    if (module_ >= 0) rtapi_exit(module_);
+  }
+
+  // True once the drive is in operation.
+  bool power(int a) {
+    ManagePower_ctrl &pw = nc->Axis[a].Special[SpecialCmd_Power].Power;
+    pw.EnablePositive = pw.EnableNegative = 1;
+    nc_ring::store_flag(pw.Enable, true);
+    return WaitFor([&] { return nc_ring::load_flag(pw.Status); });
+  }
+
+  // Posts an immediate command; its slot, or -1.
+  int command(int a, const Axis_Cmd_t &e) { return nc_ring::post(nc->Axis[a].CmdQueue, e); }
+  Axis_Cmd_t &slot(int a, int s) { return nc->Axis[a].CmdQueue.CmdBuf[s]; }
+  bool answered(int a, int s) {
+    return WaitFor([&] { return nc_ring::load_flag(slot(a, s).Done) || nc_ring::load_flag(slot(a, s).Error); });
+  }
+
+  // A relative move; true when it is answered Done.
+  bool move(int a, double distance) {
+    Axis_Buf_t e{};
+    e.Type = AxisCmd_Relative;
+    e.BufferMode = MC_Buffered;
+    e.BufData.MovePTP.pos = distance;
+    e.BufData.MovePTP.vel = 50.0;
+    const int s = nc_ring::post(nc->Axis[a].BufQueue, e);
+    if (s < 0) return false;
+    Axis_Buf_t &b = nc->Axis[a].BufQueue.CmdBuf[s];
+    WaitFor([&] { return nc_ring::load_flag(b.Done) || nc_ring::load_flag(b.Error); });
+    return nc_ring::load_flag(b.Done);
+  }
+
+  double set_pos(int a) const { return nc->Axis[a].NcToPlc.dState[NTP_SetPos]; }
+  int state(int a) const { return nc->Axis[a].NcToPlc.iState[NTP_AxisState]; }
+
+  NC_hal_data_t *nc = nullptr;
+
+ private:
+  int module_ = -1;
+  int id_ = -1;
+};
+
+Axis_Cmd_t Command(int type) {
+  Axis_Cmd_t e{};
+  e.Type = type;
+  return e;
+}
+
+TEST(SimulatedMachineCoupling, GearAndCamFollowTheirMaster) {
+  HalSession hal;
+  LoadMachine(hal);
+  Plc plc;
+  ASSERT_NE(plc.nc, nullptr);
+  ASSERT_TRUE(plc.power(0));
+  ASSERT_TRUE(plc.power(3));
+
+  // Z (axis 3) geared 2/1 to X (axis 0).
+  Axis_Cmd_t gear = Command(AxisCmd_GearIn);
+  gear.CmdData.MoveGearGeneric.Master = 0;
+  gear.CmdData.MoveGearGeneric.RatioNumerator = 2.0;
+  gear.CmdData.MoveGearGeneric.RatioDenominator = 1;
+  gear.iBufidx = 1;
+  const int g = plc.command(3, gear);
+  ASSERT_TRUE(plc.answered(3, g));
+  EXPECT_TRUE(plc.slot(3, g).Done);
+  EXPECT_EQ(plc.state(3), MC_Axis_SynchronizedMotion);
+  const double m0 = plc.set_pos(0), s0 = plc.set_pos(3);
+  ASSERT_TRUE(plc.move(0, 10.0));
+  EXPECT_NEAR(plc.set_pos(0) - m0, 10.0, 1e-6);
+  EXPECT_NEAR(plc.set_pos(3) - s0, 20.0, 1e-6);
+  EXPECT_NEAR(hal.get_float("nc.axis.3.joint-pos-cmd") - s0, 20.0, 1e-6);
+
+  // Gear-out at rest: answered 0, the gear-in slot turns to 51, the axis stands.
+  const int out = plc.command(3, Command(AxisCmd_GearOut));
+  ASSERT_TRUE(plc.answered(3, out));
+  EXPECT_TRUE(plc.slot(3, out).Done);
+  EXPECT_TRUE(plc.slot(3, g).Error);
+  EXPECT_EQ(plc.slot(3, g).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_TRUE(WaitFor([&] { return plc.state(3) == MC_Axis_StandStill; }));
+
+  // A two-point cam, written as the loader does: y = x / 2 over 0 to 100.
+  MC_CamPoints &t = plc.nc->CamTable.CamPoint[0];
+  t.PointNum = 2;
+  t.PointX[0] = 0.0;
+  t.PointX[1] = 100.0;
+  t.type[0] = MC_CamLineType_Polynom1;
+  t.Solve[0][0] = 0.5;
+  t.Solve[0][1] = 0.0;
+  plc.nc->CamTable.CamTableNum = 1;
+  Axis_Cmd_t cam = Command(AxisCmd_CamIn);
+  MoveCamIn_ctrl &c = cam.CmdData.MoveCamIn;
+  c.Master = 0;
+  c.MasterScaling = c.SlaveScaling = 1.0;
+  c.StartMode = MC_StartMode_Relative;
+  c.ActivationMode = MC_Camactivation_Instantaneous;
+  c.CamTableID = 0;
+  cam.iBufidx = 2;
+  const int ci = plc.command(3, cam);
+  ASSERT_TRUE(plc.answered(3, ci));
+  EXPECT_TRUE(plc.slot(3, ci).Done) << plc.slot(3, ci).ErrorID;
+  const double m1 = plc.set_pos(0), s1 = plc.set_pos(3);
+  ASSERT_TRUE(plc.move(0, 8.0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NEAR(plc.set_pos(3) - s1, 0.5 * (plc.set_pos(0) - m1), 1e-6);
+  EXPECT_NEAR(plc.set_pos(3) - s1, 4.0, 1e-5);
+
+  const int co = plc.command(3, Command(AxisCmd_CamOut));
+  ASSERT_TRUE(plc.answered(3, co));
+  EXPECT_TRUE(plc.slot(3, co).Done);
+  EXPECT_EQ(plc.slot(3, ci).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_EQ(hal.get_int("nc.axis.3.axis-error"), 0);
+}
+
+}  // namespace

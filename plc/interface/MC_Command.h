@@ -1,0 +1,172 @@
+// The posting machine that every single-command motion block follows, shared by the move driver,
+// the stop, the homing and the parameter writes.
+//
+// STATE_INIT: on a rising edge of Execute the block checks its axis and inputs and posts one entry
+// (state STATE_RUN), or shows the refusal and stays idle. STATE_RUN: the block shows the entry's
+// report until the kernel has finished it; then, with Execute still TRUE, it latches the outcome
+// (STATE_WAIT) and holds it until Execute falls; with Execute FALSE it goes straight to idle with the
+// outcome cleared. Execute falling never cancels a command. Internal to the motion library.
+#pragma once
+
+#include <cstdint>
+
+#include "nc/NC_AxisRef.h"
+#include "nc/NC_Motion.h"
+#include "nc/NC_Ring.h"
+#include "plc/interface/FunctionState.h"
+#include "plc/interface/MC_AxisRef.h"
+
+namespace mc {
+
+// Outputs of a block; an output the block does not have is nullptr.
+struct Outputs {
+  IEC_BOOL* Done;
+  IEC_BOOL* Busy;
+  IEC_BOOL* Active;
+  IEC_BOOL* CommandAborted;
+  IEC_BOOL* Error;
+  uint16_t* ErrorID;
+};
+
+inline void set(IEC_BOOL* out, bool v) {
+  if (out != nullptr) *out = v ? 1 : 0;
+}
+// Error codes travel as their low 16 bits at the block interface.
+inline void set_id(uint16_t* out, int32_t id) {
+  if (out != nullptr) *out = static_cast<uint16_t>(id);
+}
+
+// What the kernel reports in a ring entry.
+struct Report {
+  bool done;
+  bool active;
+  bool error;
+  int32_t error_id;
+};
+
+// Reads the report fields; Error and Done with acquire, so the ErrorID written before them is seen.
+template <class E>
+Report read_report(const E& e) {
+  Report r{};
+  r.error = nc_ring::load_flag(e.Error);
+  r.done = nc_ring::load_flag(e.Done);
+  if constexpr (nc_ring::has_active<E>::value) r.active = nc_ring::load_flag(e.Active);
+  r.error_id = nc_ring::load_relaxed(e.ErrorID);
+  return r;
+}
+
+// A report the block makes itself when it can no longer reach its entry.
+inline Report failed(int32_t code) { return Report{false, false, true, code}; }
+
+// The entry at `idx` of a ring, or nullptr for an index outside the ring.
+template <class Q>
+nc_ring::entry_t<Q>* entry_at(Q& q, int32_t idx) {
+  return nc_ring::in_range<nc_ring::slots<Q>()>(idx) ? &nc_ring::entries(q)[idx] : nullptr;
+}
+
+inline void clear_outcome(const Outputs& o) {
+  set(o.Done, false);
+  set(o.CommandAborted, false);
+  set(o.Error, false);
+  set_id(o.ErrorID, MC_ERROR_NO_ERROR);
+}
+
+inline void refuse(const Outputs& o, int32_t code) {
+  set(o.Done, false);
+  set(o.CommandAborted, false);
+  set(o.Error, true);
+  set_id(o.ErrorID, code);
+}
+
+// Outcome of a rising edge: the ring slot posted, or the code of the refusal.
+struct Start {
+  int32_t slot;
+  int32_t error;
+};
+inline Start posted_or_full(int32_t slot) {
+  return slot >= 0 ? Start{slot, 0} : Start{-1, MC_ERROR_BUFFERMOD_IS_FULL};
+}
+
+struct Kind {
+  bool abort_as_flag;   // an entry ended with 51 shows as CommandAborted, not as Error
+  bool busy_at_post;    // Busy is TRUE already in the call that posts
+};
+
+// One call of the machine on the block's state byte and last-input flag.
+//   start(slot) on a rising edge, with the axis slot found: checks and posts; returns a Start.
+//   poll(slot, report) while posted: reads the entry into report, writes into it only while it
+//   is unfinished, and returns whether it has finished.
+template <class StartFn, class PollFn>
+void run_command(const AXIS_REF* axis, bool execute, FunctionState* fs, uint8_t& state, IEC_BOOL& last, Kind kind,
+                 const Outputs& o, StartFn start, PollFn poll) {
+  switch (state) {
+    case STATE_INIT:
+      set(o.Busy, false);
+      set(o.Active, false);
+      if (!execute) {
+        clear_outcome(o);
+      } else if (!last) {
+        MC_Axis_data_t* slot = NcAxisSlot(axis->NCADDR);
+        const Start s = slot == nullptr ? Start{-1, MC_ERROR_AXIS_CONFIG_ERROR} : start(*slot);
+        if (s.error != 0) {
+          refuse(o, s.error);
+        } else {
+          fs->bufId = s.slot;
+          state = STATE_RUN;
+          set(o.Busy, kind.busy_at_post);
+        }
+      }
+      break;
+    case STATE_RUN: {
+      MC_Axis_data_t* slot = NcAxisSlot(axis->NCADDR);
+      Report r = failed(MC_ERROR_AXIS_CONFIG_ERROR);
+      const bool finished = slot == nullptr || poll(*slot, r);
+      set(o.Busy, true);
+      set(o.Done, r.done);
+      set(o.Active, r.active);
+      set(o.Error, r.error);
+      set_id(o.ErrorID, r.error_id);
+      if (!finished) break;
+      set(o.Busy, false);
+      set(o.Active, false);
+      if (!execute) {
+        clear_outcome(o);
+        state = STATE_INIT;
+        break;
+      }
+      const bool aborted = kind.abort_as_flag && r.error && r.error_id == MC_ERROR_COMMANDABORT;
+      fs->Done = r.done && !r.error;
+      fs->Error = r.error && !aborted;
+      fs->CommandAborted = aborted;
+      fs->ErrorID = aborted ? 0 : static_cast<uint16_t>(r.error_id);
+      set(o.Done, fs->Done);
+      set(o.Error, fs->Error);
+      set(o.CommandAborted, fs->CommandAborted);
+      set_id(o.ErrorID, fs->ErrorID);
+      state = STATE_WAIT;
+      break;
+    }
+    case STATE_WAIT:
+      set(o.Busy, false);
+      set(o.Active, false);
+      if (execute) {
+        set(o.Done, fs->Done);
+        set(o.Error, fs->Error);
+        set(o.CommandAborted, fs->CommandAborted);
+        set_id(o.ErrorID, fs->ErrorID);
+      } else {
+        clear_outcome(o);
+        state = STATE_INIT;
+      }
+      break;
+    default:
+      break;
+  }
+  last = execute;
+}
+
+// Narrowing of a command value to single precision: a value beyond the float range becomes the
+// infinity of its sign (which the kernel refuses), never an undefined conversion.
+float to_float32(double x);
+
+}  // namespace mc
