@@ -1,7 +1,13 @@
 #include "plc/runtime/configuration0.h"
 
-PLC_GLOBALS_CHECK(PLC_CONFIGURATION0_GLOBALS)
+#define PLC_GLOBALS_EXPAND CHECK
+#include "plc/runtime/configuration0_globals.inc"
 
-PLC_GLOBALS_DEFINE(PLC_CONFIGURATION0_GLOBALS)
+#define PLC_GLOBALS_EXPAND DEFINE
+#include "plc/runtime/configuration0_globals.inc"
 
-void configuration0_bind() { PLC_GLOBALS_BIND(PLC_CONFIGURATION0_GLOBALS) }
+void configuration0_bind() {
+  uint8_t* const plc_base = reinterpret_cast<uint8_t*>(PLCSTRUCT);
+#define PLC_GLOBALS_EXPAND BIND
+#include "plc/runtime/configuration0_globals.inc"
+}

@@ -7,9 +7,8 @@ PLCMOMERY* PLCSTRUCT = nullptr;
 CNC_MCONTROL* PlcTOCncMControl = nullptr;
 uint8_t* plc_module_area = nullptr;
 
-#define PLC_DEFINE_LOCATED_POINTER(addr, T) T* __##addr = nullptr;
-PLC_LOCATED_VARIABLES(PLC_DEFINE_LOCATED_POINTER, PLC_LOCATED_NO_GAP)
-#undef PLC_DEFINE_LOCATED_POINTER
+#define PLC_LOCATED_VARIABLE(addr, T) T* __##addr = nullptr;
+#include "plc/runtime/located_variables.inc"
 
 void plc_bind_module_area(void* base) { plc_module_area = static_cast<uint8_t*>(base); }
 
@@ -18,10 +17,9 @@ void plc_bind_segment(void* base) {
   PLCSTRUCT = &ALLMOMERY->plccom;
   PlcTOCncMControl = reinterpret_cast<CNC_MCONTROL*>(reinterpret_cast<uint8_t*>(base) + PLC_M_OFFSET);
 
-#define PLC_BIND_LOCATED_POINTER(addr, T) \
+#define PLC_LOCATED_VARIABLE(addr, T) \
   __##addr = reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(&ALLMOMERY->pincom) + offsetof(PINMOMERY, ____##addr));
-  PLC_LOCATED_VARIABLES(PLC_BIND_LOCATED_POINTER, PLC_LOCATED_NO_GAP)
-#undef PLC_BIND_LOCATED_POINTER
+#include "plc/runtime/located_variables.inc"
 
   for (SCOPEMEMORY& channel : ALLMOMERY->scopecom) {
     channel.offset = 0;

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "plc/runtime/iec_types.h"
-#include "plc/runtime/located_variables.h"
 #include "plc/runtime/plc_types.h"
 
 constexpr int PLC_SHMEM_KEY = 500;
@@ -46,11 +45,8 @@ struct PLCMOMERY {
 
 // The located variables, one member per variable in the located-variable order.
 struct PINMOMERY {
-#define PLC_PIN_MEMBER(addr, T) T ____##addr;
-#define PLC_PIN_GAP(after, bytes) uint8_t undeclared_after_##after[bytes];
-  PLC_LOCATED_VARIABLES(PLC_PIN_MEMBER, PLC_PIN_GAP)
-#undef PLC_PIN_GAP
-#undef PLC_PIN_MEMBER
+#define PLC_LOCATED_VARIABLE(addr, T) T ____##addr;
+#include "plc/runtime/located_variables.inc"
 };
 
 // One capture channel record of the capture module.
@@ -93,6 +89,10 @@ static_assert(offsetof(PINMOMERY, ____IX0_0) == 0 && offsetof(PINMOMERY, ____IX0
                   offsetof(PINMOMERY, ____QX0_0) == 20 && offsetof(PINMOMERY, ____ID0_0) == 24 &&
                   offsetof(PINMOMERY, ____ID0_01) == 28,
               "first located variables");
+static_assert(offsetof(PINMOMERY, ____QX0_2) == 32 && offsetof(PINMOMERY, ____IL0_3) == 36 &&
+                  offsetof(PINMOMERY, ____QW4_05) == 98 && offsetof(PINMOMERY, ____QX1_243) + 1 == 1890,
+              "located variables of the configuration, packed in declaration order");
+static_assert(offsetof(PINMOMERY, ____QW0_14) == 1890, "the resource's located variables follow the configuration's");
 static_assert(offsetof(PINMOMERY, ____QX8_22) == 3482, "last located variable");
 static_assert(sizeof(SCOPEMEMORY) == 16028, "capture channel record");
 static_assert(offsetof(SCOPEMEMORY, data) == 12 && offsetof(SCOPEMEMORY, readflag) == 16012 &&
@@ -117,9 +117,8 @@ extern PLCMOMERY* PLCSTRUCT;
 extern CNC_MCONTROL* PlcTOCncMControl;
 
 // Located-variable pointers (__IX0_0, ...), one per located variable, into PINMOMERY.
-#define PLC_DECLARE_LOCATED_POINTER(addr, T) extern T* __##addr;
-PLC_LOCATED_VARIABLES(PLC_DECLARE_LOCATED_POINTER, PLC_LOCATED_NO_GAP)
-#undef PLC_DECLARE_LOCATED_POINTER
+#define PLC_LOCATED_VARIABLE(addr, T) extern T* __##addr;
+#include "plc/runtime/located_variables.inc"
 
 // Binds every module pointer to the segment at `base` and gives the capture channels their start
 // values. Clears nothing else: cells, flags bytes and the single-step fields keep their content.

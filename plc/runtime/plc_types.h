@@ -27,6 +27,10 @@ struct __ARRAY_OF_LREAL_500 {
   LREAL table[500];
 };
 
+struct __ARRAY_OF_LREAL_10 {
+  LREAL table[10];
+};
+
 // Height table of the nine layers.
 struct HLAYERARR {
   __ARRAY_OF_LREAL_500 HLAYER1, HLAYER2, HLAYER3, HLAYER4, HLAYER5, HLAYER6, HLAYER7, HLAYER8, HLAYER9;
@@ -63,6 +67,7 @@ static_assert(sizeof(HLAYERARR) == 36000, "HLAYERARR size");
 
 PLC_DECLARE_IEC_CELLS(CNC_MCONTROL)
 PLC_DECLARE_IEC_CELLS(HLAYERARR)
+PLC_DECLARE_IEC_CELLS(__ARRAY_OF_LREAL_10)
 PLC_DECLARE_IEC_CELLS(__ARRAY_OF_BOOL_11)
 PLC_DECLARE_IEC_CELLS(__ARRAY_OF_INT_11)
 PLC_DECLARE_IEC_CELLS(__ARRAY_OF_UINT_11)
@@ -74,6 +79,8 @@ PLC_DECLARE_IEC_CELLS(AXIS_REF)  // the NC kernel's axis handle, one definition 
 
 static_assert(sizeof(__IEC_CNC_MCONTROL_t) == 40004 && offsetof(__IEC_CNC_MCONTROL_t, flags) == 40000, "M cell");
 static_assert(sizeof(__IEC_HLAYERARR_t) == 36004, "HLAYERARR cell");
+static_assert(sizeof(__IEC___ARRAY_OF_LREAL_10_t) == 84 && offsetof(__IEC___ARRAY_OF_LREAL_10_t, flags) == 80,
+              "LREAL[10] cell");
 static_assert(sizeof(__IEC_AXIS_REF_t) == 160 && offsetof(__IEC_AXIS_REF_t, flags) == 156, "AXIS_REF cell");
 static_assert(sizeof(__IEC___ARRAY_OF_BOOL_11_t) == 12 && offsetof(__IEC___ARRAY_OF_BOOL_11_t, flags) == 11,
               "BOOL[11] cell");

@@ -1,16 +1,15 @@
-// The globals of the resource RESOURCE0, in declaration order, and their accessors.
+// The globals of the resource RESOURCE0 (resource0_globals.inc), their accessors and the task flags.
 #pragma once
 
 #include "plc/runtime/plc_globals.h"
-#include "plc/runtime/plc_types.h"
 
-// clang-format off
-#define PLC_RESOURCE0_GLOBALS(CELL, LOCATED, BLOCK)                        \
-  CELL(RESOURCE0, G_BHIGHTF_CLAMPDONE, BOOL, 3107036)                      \
-  CELL(RESOURCE0, ZEROFOCUSARROBJ, HLAYERARR, 3208788)
-// clang-format on
+#define PLC_GLOBALS_EXPAND DECLARE
+#include "plc/runtime/resource0_globals.inc"
 
-PLC_GLOBALS_DECLARE(PLC_RESOURCE0_GLOBALS)
+// One flag per task, set and tested by the resource's run step; FALSE from the initialisation on.
+extern BOOL TASK1, TASK2, TASK3;
 
-// Points every cell pointer of the resource at its place in the segment. Needs plc_bind_segment().
+// Points every cell pointer of the resource at its place in the segment (PLCSTRUCT + offset), every
+// located record and located-array element at its located variable, and the module area
+// (plc_module_area) at the resource's located-array records. Needs plc_bind_segment().
 void resource0_bind();

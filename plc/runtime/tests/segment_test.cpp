@@ -1,8 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <utility>
+
 #include "segment_buffer.h"
 
 namespace {
+
+// Slot of each located variable: its place in the located-variable order (PINMOMERY, the HAL pins).
+enum LocatedSlot {
+#define PLC_LOCATED_VARIABLE(addr, T) slot_##addr,
+#include "plc/runtime/located_variables.inc"
+  located_variables
+};
+static_assert(slot_IX0_0 == 0 && slot_QW0_14 == 752 && slot_IX8_29 == 1403 && slot_QX8_22 == 1425 &&
+                  located_variables == 1426,
+              "the configuration's 752 located variables, then the resource's");
 
 uint32_t offset_of(const void* p, SegmentBuffer& seg) {
   return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - seg.bytes());
@@ -18,8 +32,23 @@ TEST(PlcSegment, BindsEveryModulePointerAtItsOffset) {
   EXPECT_EQ(offset_of(__IL0_1, seg), 3713692u);
   EXPECT_EQ(offset_of(__ID0_0, seg), 3713704u);
   EXPECT_EQ(offset_of(__ID0_01, seg), 3713708u);
+  EXPECT_EQ(offset_of(__QW0_14, seg), 3713680u + 1890) << "the resource's first located variable";
   EXPECT_EQ(offset_of(__QX8_22, seg), 3717162u) << "the last located variable";
   EXPECT_NE(static_cast<void*>(__ID0_0), static_cast<void*>(__ID0_01));
+}
+
+// Inputs (%I) and outputs (%Q) by IEC type: what the HAL pins of the process image will be.
+TEST(PlcSegment, ProcessImageHas800InputsAnd626OutputsByType) {
+  std::map<std::pair<char, std::string>, int> count;
+#define PLC_LOCATED_VARIABLE(addr, T) ++count[{#addr[0], #T}];
+#include "plc/runtime/located_variables.inc"
+  const std::map<std::pair<char, std::string>, int> want = {
+      {{'I', "BOOL"}, 503}, {{'Q', "BOOL"}, 337}, {{'I', "SINT"}, 1},   {{'Q', "SINT"}, 2},    {{'I', "INT"}, 135},
+      {{'Q', "INT"}, 82},   {{'I', "DINT"}, 24},  {{'Q', "DINT"}, 18},  {{'Q', "USINT"}, 1},   {{'I', "BYTE"}, 6},
+      {{'I', "UINT"}, 13},  {{'Q', "UINT"}, 7},   {{'I', "WORD"}, 12},  {{'Q', "WORD"}, 3},    {{'I', "UDINT"}, 50},
+      {{'Q', "UDINT"}, 20}, {{'I', "DWORD"}, 19}, {{'Q', "DWORD"}, 7},  {{'I', "REAL"}, 3},    {{'Q', "REAL"}, 1},
+      {{'I', "LREAL"}, 34}, {{'Q', "LREAL"}, 148}};
+  EXPECT_EQ(count, want);
 }
 
 TEST(PlcSegment, BindingSetsTheChannelStartValuesAndClearsNothingElse) {

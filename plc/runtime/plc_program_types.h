@@ -1,0 +1,115 @@
+// Structured types of the machine program's data that configuration globals hold.
+//
+// The global table needs only their sizes: until the program part that works on a type defines its
+// members, the type stands here as an opaque record of exactly its value size (alignment 4; the
+// communication check is 30 single-byte flags). That part replaces the type's line and keeps its
+// size check, and gives the preset values below by member.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "plc/runtime/plc_cell.h"
+#include "plc/runtime/plc_types.h"
+
+#define PLC_OPAQUE_RECORD(T, bytes) \
+  struct T {                        \
+    uint32_t opaque[(bytes) / 4];   \
+  };
+
+#pragma pack(push, 4)
+
+PLC_OPAQUE_RECORD(__ARRAY_OF_ST_AOPRESSURE_10, 200)
+PLC_OPAQUE_RECORD(ST_DAARRAY, 336)
+PLC_OPAQUE_RECORD(ST_POWER_CONTROL, 916)
+PLC_OPAQUE_RECORD(ST_TECHDATAH, 2460)
+PLC_OPAQUE_RECORD(DT_ALARM, 2820)
+PLC_OPAQUE_RECORD(ST_MULTIL_TECGDATA, 12024)
+PLC_OPAQUE_RECORD(ST_MULTIL_TECGDATAH, 22140)
+PLC_OPAQUE_RECORD(HMIARR, 22516)
+PLC_OPAQUE_RECORD(LAYSTARTPOINT, 32016)
+PLC_OPAQUE_RECORD(QTRDATAMONITOR, 62072)
+PLC_OPAQUE_RECORD(ST_CALIBRATEDATA, 240012)
+
+// EtherCAT slave communication check: one flag per slave.
+struct ST_COMMUNICATIONCHECK {
+  BOOL opaque[30];
+};
+
+#pragma pack(pop)
+
+#undef PLC_OPAQUE_RECORD
+
+// Preset values of the records that start with members other than zero: the piercing time of every
+// piercing stage is 1. Stage s of a layer's technology record (ST_TECHDATAH) has its PIERCING_TIME
+// (DINT) at 208 + 120 * s, s = 0..5; the nine layers of ST_MULTIL_TECGDATAH are such records; the
+// nine layer records of ST_MULTIL_TECGDATA (1,336 bytes each) have NMOVE_PIERCING_TIME of
+// PROGRESS_CUTTING at 164.
+constexpr uint32_t PLC_LAYERS = 9;
+constexpr uint32_t PLC_PIERCING_STAGES = 6;
+constexpr uint32_t PLC_TECHDATAH_BYTES = 2460;
+constexpr uint32_t PLC_TECHDATAH_PIERCING_TIME = 208;
+constexpr uint32_t PLC_TECHDATAH_STAGE_BYTES = 120;
+constexpr uint32_t PLC_TECHDATA_LAYER_BYTES = 1336;
+constexpr uint32_t PLC_TECHDATA_PIERCING_TIME = 164;
+
+template <class T>
+constexpr T plc_preset_record();
+
+template <class T>
+constexpr void plc_preset_piercing_stages(T& record, uint32_t layer_offset) {
+  for (uint32_t s = 0; s < PLC_PIERCING_STAGES; ++s)
+    record.opaque[(layer_offset + PLC_TECHDATAH_PIERCING_TIME + PLC_TECHDATAH_STAGE_BYTES * s) / 4] = 1;
+}
+template <>
+constexpr ST_TECHDATAH plc_preset_record<ST_TECHDATAH>() {
+  ST_TECHDATAH v{};
+  plc_preset_piercing_stages(v, 0);
+  return v;
+}
+template <>
+constexpr ST_MULTIL_TECGDATAH plc_preset_record<ST_MULTIL_TECGDATAH>() {
+  ST_MULTIL_TECGDATAH v{};
+  for (uint32_t layer = 0; layer < PLC_LAYERS; ++layer) plc_preset_piercing_stages(v, PLC_TECHDATAH_BYTES * layer);
+  return v;
+}
+template <>
+constexpr ST_MULTIL_TECGDATA plc_preset_record<ST_MULTIL_TECGDATA>() {
+  ST_MULTIL_TECGDATA v{};
+  for (uint32_t layer = 0; layer < PLC_LAYERS; ++layer)
+    v.opaque[(PLC_TECHDATA_LAYER_BYTES * layer + PLC_TECHDATA_PIERCING_TIME) / 4] = 1;
+  return v;
+}
+
+PLC_DECLARE_IEC_CELLS(__ARRAY_OF_ST_AOPRESSURE_10)
+PLC_DECLARE_IEC_CELLS(ST_DAARRAY)
+PLC_DECLARE_IEC_CELLS(ST_POWER_CONTROL)
+PLC_DECLARE_IEC_CELLS(ST_TECHDATAH)
+PLC_DECLARE_IEC_CELLS(DT_ALARM)
+PLC_DECLARE_IEC_CELLS(ST_MULTIL_TECGDATA)
+PLC_DECLARE_IEC_CELLS(ST_MULTIL_TECGDATAH)
+PLC_DECLARE_IEC_CELLS(HMIARR)
+PLC_DECLARE_IEC_CELLS(LAYSTARTPOINT)
+PLC_DECLARE_IEC_CELLS(QTRDATAMONITOR)
+PLC_DECLARE_IEC_CELLS(ST_CALIBRATEDATA)
+PLC_DECLARE_IEC_CELLS(ST_COMMUNICATIONCHECK)
+
+// Value bytes, flags byte right behind the value, cell bytes.
+#define PLC_CHECK_CELL(T, value_bytes, cell_bytes)                                             \
+  static_assert(sizeof(T) == (value_bytes) && offsetof(__IEC_##T##_t, flags) == (value_bytes) && \
+                    sizeof(__IEC_##T##_t) == (cell_bytes),                                     \
+                #T " cell");
+PLC_CHECK_CELL(ST_COMMUNICATIONCHECK, 30, 31)
+PLC_CHECK_CELL(__ARRAY_OF_ST_AOPRESSURE_10, 200, 204)
+PLC_CHECK_CELL(ST_DAARRAY, 336, 340)
+PLC_CHECK_CELL(ST_POWER_CONTROL, 916, 920)
+PLC_CHECK_CELL(ST_TECHDATAH, 2460, 2464)
+PLC_CHECK_CELL(DT_ALARM, 2820, 2824)
+PLC_CHECK_CELL(ST_MULTIL_TECGDATA, 12024, 12028)
+PLC_CHECK_CELL(ST_MULTIL_TECGDATAH, 22140, 22144)
+PLC_CHECK_CELL(HMIARR, 22516, 22520)
+PLC_CHECK_CELL(LAYSTARTPOINT, 32016, 32020)
+PLC_CHECK_CELL(QTRDATAMONITOR, 62072, 62076)
+PLC_CHECK_CELL(ST_CALIBRATEDATA, 240012, 240016)
+#undef PLC_CHECK_CELL
+static_assert(alignof(__IEC_ST_COMMUNICATIONCHECK_t) == 1, "the communication-check cell may start at an odd offset");

@@ -1,0 +1,47 @@
+// The initialisation as the module links it: the IEC standard blocks from their library, stand-ins
+// that leave the instance as it is for the block and program types not built yet.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "plc/interface/iec_std_blocks.h"
+#include "plc/runtime/config_init.h"
+#include "start_state.h"
+
+// The records of the standard library fill the room their global instances have in PLC memory.
+PLC_CHECK_BLOCK_ROOM(TON);
+PLC_CHECK_BLOCK_ROOM(R_TRIG);
+
+namespace {
+
+TEST(ConfigInitAsLinked, GlobalsStartTimersAndEdgesAreInitialisedOtherInstancesLeftAsTheyWere) {
+  SegmentBuffer seg(0x5A);  // keep bit clear, force bit set in every flags byte
+  config_init__();
+  expect_start_state(seg, 0x5A);
+
+  for (uint32_t at = 0; at < PLC_CELLS_OFFSET; ++at) ASSERT_EQ(seg.bytes()[at], 0x5A) << "program instances, at " << at;
+  for (const auto& r : configuration_rows()) {
+    if (r.kind != GlobalRow::block) continue;
+    const std::string type = r.type;
+    if (type == "TON") {
+      const TON& t = *static_cast<const TON*>(r.get());
+      EXPECT_EQ(t.EN.value, 1) << r.name;
+      EXPECT_EQ(t.ENO.value, 1) << r.name;
+      EXPECT_EQ(t.IN.value | t.Q.value | t.PREV_IN.value | t.STATE.value, 0) << r.name;
+      EXPECT_EQ(t.PT.value.tv_sec | t.PT.value.tv_nsec | t.ET.value.tv_sec | t.START_TIME.value.tv_nsec, 0) << r.name;
+      for (IEC_BYTE f : {t.EN.flags, t.ENO.flags, t.IN.flags, t.PT.flags, t.Q.flags, t.ET.flags, t.STATE.flags,
+                         t.PREV_IN.flags, t.CURRENT_TIME1.flags, t.START_TIME.flags})
+        EXPECT_EQ(f, 0x5A) << r.name << ": no flags byte changes";
+    } else if (type == "R_TRIG") {
+      const R_TRIG& e = *static_cast<const R_TRIG*>(r.get());
+      EXPECT_EQ(e.EN.value & e.ENO.value, 1) << r.name;
+      EXPECT_EQ(e.CLK.value | e.Q.value | e.M.value, 0) << r.name;
+      EXPECT_EQ(e.M.flags, 0x5A | PLC_FLAG_RETAIN) << "the edge memory carries the retain mark";
+      for (IEC_BYTE f : {e.EN.flags, e.ENO.flags, e.CLK.flags, e.Q.flags}) EXPECT_EQ(f, 0x5A) << r.name;
+    } else {
+      for (uint32_t i = 0; i < r.cell_bytes; ++i) ASSERT_EQ(seg.bytes()[r.offset + i], 0x5A) << r.name << " byte " << i;
+    }
+  }
+}
+
+}  // namespace
