@@ -70,6 +70,12 @@ else
   echo "tasksim is not built ($build/sim/tasksim): the simulated machine runs without a task controller" >&2
 fi
 
+# The EtherCAT tool and the programs started from here work on the simulated bus; SDO values written
+# by one run of the tool are read by the next, until the machine starts again.
+export ETHERCAT_SIMULATION=1
+export ETHERCAT_SIMULATION_STATE="$rundir/ethercat.state"
+rm -f "$ETHERCAT_SIMULATION_STATE"
+
 # The engine: EngineService on 127.0.0.1:9990 over the stand-in's NML buffers and pinprobe's
 # capture segment. Its trace lines go to engine.log; the port opens once its start-up is done.
 if [ -x "$build/engine/engine" ] && [ -n "$tasksim_pid" ]; then

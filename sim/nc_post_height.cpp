@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "plc/interface/NCInterface.h"
 #include "sim/plc_standin.h"
 
 namespace {
@@ -110,7 +111,7 @@ int WriteParameter(MC_Axis_data_t &ax, const Setting &s, double wait) {
 }
 
 int PostFollow(MC_Axis_data_t &ax, int axis, const Axis_Buf_t &e, double wait) {
-  if (!plcsim::PowerAxis(kName, ax, axis)) return 1;
+  if (!plcsim::PowerAxis(kName, axis)) return 1;
   const int slot = nc_ring::post(ax.BufQueue, e);
   if (slot < 0) {
     std::fprintf(stderr, "%s: buffered ring of axis %d is full\n", kName, axis);
@@ -191,6 +192,7 @@ int main(int argc, char **argv) {
   plcsim::NcSegment nc(kName);
   MC_Axis_data_t *ax = nc.axis(axis);
   if (ax == nullptr) return 1;
+  NcShmem = nc.get();
   for (const Setting &s : settings)
     if (WriteParameter(*ax, s, wait) != 0) return 1;
   if (command.empty()) return 0;

@@ -1,6 +1,6 @@
 // A small PLC stand-in for the simulated machine: attaches the NC memory segment as the PLC
-// does, powers an axis and runs the PLC's own motion blocks (MC_Home, MC_MoveAbsolute) once
-// per millisecond, as PLC scans would, until the move is answered.
+// does and runs the PLC's own motion blocks (MC_Power, MC_Home, MC_MoveAbsolute) once per
+// millisecond, as PLC scans would, until the move is answered.
 //
 //   nc_post_move [--home POSITION] AXIS TARGET [VELOCITY]
 //
@@ -15,7 +15,7 @@
 
 #include "plc/interface/MC_Home.h"
 #include "plc/interface/MC_Move.h"
-#include "plc/interface/MC_Posting.h"
+#include "plc/interface/MC_Power.h"
 #include "plc/interface/NCInterface.h"
 #include "sim/plc_standin.h"
 
@@ -82,8 +82,9 @@ int main(int argc, char **argv) {
 
   plcsim::NcSegment nc("nc_post_move");
   MC_Axis_data_t *ax = nc.axis(axis);
-  if (ax == nullptr || !plcsim::PowerAxis("nc_post_move", *ax, axis)) return 1;
+  if (ax == nullptr) return 1;
   NcShmem = nc.get();
+  if (!plcsim::PowerAxis("nc_post_move", axis)) return 1;
   AXIS_REF ref{};
   ref.NCADDR = axis;
   if (home && !Home(ref, home_pos)) {

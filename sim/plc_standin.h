@@ -1,5 +1,5 @@
 // What the PLC stand-ins of the simulated machine share: the NC memory segment attached as the
-// PLC attaches it, waiting for the kernel's answers, and powering an axis.
+// PLC attaches it, waiting for the kernel's answers, and powering an axis through MC_Power.
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,7 @@
 
 #include "nc/NC_Ring.h"
 #include "nc/NC_shm.h"
+#include "plc/interface/MC_Power.h"
 
 namespace plcsim {
 
@@ -66,18 +67,20 @@ class NcSegment {
   NC_hal_data_t *nc_ = nullptr;
 };
 
-// Enables the axis's drive in both directions and waits until the kernel reports it powered and
-// the axis out of its disabled state.
-inline bool PowerAxis(const char *name, MC_Axis_data_t &ax, int a) {
-  ManagePower_ctrl &pw = ax.Special[SpecialCmd_Power].Power;
-  pw.EnablePositive = pw.EnableNegative = 1;
-  nc_ring::store_flag(pw.Enable, true);
+// Enables the axis's drive in both directions through MC_Power, one call per millisecond as PLC
+// scans would, until the kernel reports it powered and the axis out of its disabled state. NcShmem
+// must point at the attached segment. The request stays written after the stand-in stops calling.
+inline bool PowerAxis(const char *name, int a) {
+  AXIS_REF ref{};
+  ref.NCADDR = a;
+  IEC_BOOL status = 0, valid = 0, error = 0;
+  uint16_t error_id = 0;
   const auto powered = [&] {
-    return nc_ring::load_flag(pw.Status) &&
-           __atomic_load_n(&ax.NcToPlc.iState[NTP_AxisState], __ATOMIC_ACQUIRE) != MC_Axis_Disabled;
+    MC_Power(&ref, true, true, true, &status, &valid, &error, &error_id);
+    return status && ref.NCTOPLC.AXISSTATE != MC_Axis_Disabled;
   };
   if (WaitFor(powered, 5.0)) return true;
-  std::fprintf(stderr, "%s: the drive of axis %d did not power up\n", name, a);
+  std::fprintf(stderr, "%s: the drive of axis %d did not power up (error %d)\n", name, a, error ? error_id : 0);
   return false;
 }
 
