@@ -107,8 +107,9 @@ void MQ_Follow_Cycle(MQ_Follow *q) {
       q->v_out = F.fCalVel;
       if (!q->inplace) {
         // The approach is abandoned with a stop once it has taken longer than the time-out.
+        // A time-out that is no number ends the approach as 0 does: it is a guard.
         q->downtime -= F.period;
-        if (q->downtime < 0) {
+        if (!(q->downtime >= 0)) {
           q->downtimeout = true;
           q->step_follow = 21;
         }
@@ -150,8 +151,7 @@ void NC_Follow_Init(int n, double setH, double v, double a, double d) {
   F.fh = P.dData[HCompPeriod];
   F.weight = P.dData[FollowWeight];
   q.plan.downDis = P.dData[FrogDownDis];
-  // A time-out that is not set (0, or no number) does not limit the approach.
-  q.downtime = NC_LimitSet(P.dData[FollowTimeOut]) ? P.dData[FollowTimeOut] : INFINITY;
+  q.downtime = P.dData[FollowTimeOut];
   q.movetype = 1;
   F.followtype = 1;
   F.node_num = 1;

@@ -231,14 +231,17 @@ TEST(FollowIn, TimeOutCountsOnlyWhileNotInPlace) {
     EXPECT_TRUE(k.entry(0, slot).Done);
     EXPECT_EQ(k.priv(0).stFollow.downtime, left);
   }
-  // A time-out that is not set does not limit the approach.
+  // A time-out of 0, below 0 or no number gives the approach no time: 114 at its first cycle
+  // out of place, the head brought to rest.
   for (double timeout : {0.0, -1.0, static_cast<double>(NAN)}) {
     SheetFixture k(200.0);
     k.para(0).dData[FollowTimeOut] = timeout;
     const int slot = k.follow(AxisCmd_FollowIn, 1.0);
-    k.run(1000);
-    EXPECT_FALSE(k.entry(0, slot).Error) << timeout;
-    EXPECT_TRUE(k.priv(0).stFollow.active) << timeout;
+    const int cycles = k.run_until_answered(0, slot, 100);
+    EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_FOLLOW_TIME_OUT) << timeout;
+    EXPECT_LE(cycles, 5) << timeout;
+    for (int i = 0; i < 1000 && k.priv(0).stFollow.active; ++i) k.run();
+    EXPECT_FALSE(k.priv(0).stFollow.active) << timeout;
   }
 }
 
