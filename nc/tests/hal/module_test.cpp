@@ -16,6 +16,7 @@
 #include "nc/NC_Aux.h"
 #include "nc/NC_Ring.h"
 #include "nc/NC_shm.h"
+#include "nc/tests/hal/ulapi_segment.h"
 
 using halharness::HalSession;
 
