@@ -72,6 +72,37 @@ std::string registerOptionsInfo(bool withEmergency)
     return text.str();
 }
 
+uint16_t registerAddress(const std::string &text)
+{
+    const std::optional<uint16_t> address = argumentNumber<uint16_t>(text);
+    if (!address) {
+        std::stringstream message;
+        message << "Invalid address '" << text << "'!";
+        throw InvalidUsageException(message);
+    }
+    return *address;
+}
+
+const DataTypeHandler::DataType &registerDataType(const std::string &name)
+{
+    const DataTypeHandler::DataType *type = DataTypeHandler::findDataType(name);
+    if (type == nullptr) {
+        std::stringstream message;
+        message << "Invalid data type '" << name << "'!";
+        throw InvalidUsageException(message);
+    }
+    return *type;
+}
+
+void requireRegisterRange(uint16_t address, uint64_t size)
+{
+    if (address + size > 0xffff) {
+        std::stringstream message;
+        message << "Address and size exceeding 64k!";
+        throw InvalidUsageException(message);
+    }
+}
+
 CommandRegRead::CommandRegRead() : Command("reg_read", "Output a slave's register contents.") {}
 
 std::string CommandRegRead::helpString(const std::string &binaryBaseName) const
@@ -102,12 +133,7 @@ CommandRegRead::Range CommandRegRead::read(const StringVector &args)
         message << "'" << getName() << "' takes one or two arguments!";
         throwInvalidUsageException(message);
     }
-    const std::optional<uint16_t> address = argumentNumber<uint16_t>(args[0]);
-    if (!address) {
-        std::stringstream message;
-        message << "Invalid address '" << args[0] << "'!";
-        throwInvalidUsageException(message);
-    }
+    const uint16_t address = registerAddress(args[0]);
     uint32_t size = 0;
     if (args.size() == 2) {
         const std::optional<uint32_t> given = argumentNumber<uint32_t>(args[1]);
@@ -126,12 +152,7 @@ CommandRegRead::Range CommandRegRead::read(const StringVector &args)
 
     Range range;
     if (!getDataType().empty()) {
-        range.type = findDataType(getDataType());
-        if (range.type == nullptr) {
-            std::stringstream message;
-            message << "Invalid data type '" << getDataType() << "'!";
-            throwInvalidUsageException(message);
-        }
+        range.type = &registerDataType(getDataType());
         if (range.type->size != 0)
             size = range.type->size;
     }
@@ -141,11 +162,7 @@ CommandRegRead::Range CommandRegRead::read(const StringVector &args)
                 << "specified, or the datatype does not imply a size!";
         throwInvalidUsageException(message);
     }
-    if (static_cast<uint64_t>(*address) + size > 0xffff) {
-        std::stringstream message;
-        message << "Address and size exceeding 64k!";
-        throwInvalidUsageException(message);
-    }
+    requireRegisterRange(address, size);
 
     MasterDevice device(getSingleMasterIndex());
     device.open(MasterDevice::ReadOnly);
@@ -156,7 +173,7 @@ CommandRegRead::Range CommandRegRead::read(const StringVector &args)
     std::memset(static_cast<void *>(&request), 0, sizeof request);
     request.slave_position = slave.position;
     request.emergency = 0;
-    request.address = *address;
+    request.address = address;
     request.size = size;
     request.data = range.data.data();
     device.readReg(&request);

@@ -35,3 +35,10 @@ private:
 
 /// The help lines on the slave selection and data type options of the register commands.
 std::string registerOptionsInfo(bool withEmergency);
+/// ADDRESS of the register commands: an unsigned 16-bit number, else the usage failure
+/// "Invalid address '<text>'!".
+uint16_t registerAddress(const std::string &text);
+/// The type the --type option names, else the usage failure "Invalid data type '<name>'!".
+const DataTypeHandler::DataType &registerDataType(const std::string &name);
+/// The usage failure "Address and size exceeding 64k!" for a range that passes register 0xfffe.
+void requireRegisterRange(uint16_t address, uint64_t size);

@@ -1,13 +1,11 @@
 #include "ecatserver/CommandRegWrite.h"
 
-#include "ecatserver/ArgumentNumber.h"
 #include "ecatserver/CommandFiles.h"
 #include "ecatserver/CommandRegRead.h"
 
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <optional>
 
 CommandRegWrite::CommandRegWrite() : Command("reg_write", "Write data to a slave's registers.") {}
 
@@ -54,16 +52,11 @@ void CommandRegWrite::execute(const StringVector &args)
         message << "'" << getName() << "' takes exactly two arguments!";
         throwInvalidUsageException(message);
     }
-    const std::optional<uint16_t> address = argumentNumber<uint16_t>(args[0]);
-    if (!address) {
-        std::stringstream message;
-        message << "Invalid address '" << args[0] << "'!";
-        throwInvalidUsageException(message);
-    }
+    const uint16_t address = registerAddress(args[0]);
 
     ec_ioctl_slave_reg_t request;
     std::memset(static_cast<void *>(&request), 0, sizeof request);
-    request.address = *address;
+    request.address = address;
     std::vector<uint8_t> buffer;
     if (getDataType().empty()) {
         if (args[1] == "-") {
@@ -78,30 +71,21 @@ void CommandRegWrite::execute(const StringVector &args)
             loadRegData(&request, buffer, file, args[1]);
         }
     } else {
-        const DataType *type = findDataType(getDataType());
-        if (type == nullptr) {
-            std::stringstream message;
-            message << "Invalid data type '" << getDataType() << "'!";
-            throwInvalidUsageException(message);
-        }
-        const uint32_t capacity = type->size != 0 ? type->size : kVariableSizeLimit;
+        const DataType &type = registerDataType(getDataType());
+        const uint32_t capacity = type.size != 0 ? type.size : kVariableSizeLimit;
         buffer.assign(capacity, 0);
         try {
-            request.size = interpretAsType(*type, args[1], buffer.data(), capacity);
+            request.size = interpretAsType(type, args[1], buffer.data(), capacity);
         } catch (const SizeException &e) {
             throwCommandException(e.what());
         } catch (const std::ios_base::failure &) {
             std::stringstream message;
-            message << "Invalid value argument '" << args[1] << "' for type '" << type->name << "'!";
+            message << "Invalid value argument '" << args[1] << "' for type '" << type.name << "'!";
             throwInvalidUsageException(message);
         }
         request.data = buffer.data();
     }
-    if (static_cast<uint64_t>(request.address) + request.size > 0xffff) {
-        std::stringstream message;
-        message << "Address and size exceeding 64k!";
-        throwInvalidUsageException(message);
-    }
+    requireRegisterRange(request.address, request.size);
 
     if (getEmergency()) {
         request.slave_position = static_cast<uint16_t>(emergencySlave());

@@ -9,20 +9,6 @@ namespace {
 
 class CrcTest : public CommandTest {
 protected:
-    void setRegisters(uint16_t position, uint16_t address, const std::vector<uint8_t> &bytes)
-    {
-        sim->edit([&](SimModule &m) {
-            std::copy(bytes.begin(), bytes.end(), m.masters[0].slaves[position].registers.begin() + address);
-        });
-    }
-
-    std::vector<uint8_t> registers(uint16_t position, uint16_t address, std::size_t count) const
-    {
-        const SimModule module = sim->snapshot();
-        const std::vector<uint8_t> &all = module.masters[0].slaves[position].registers;
-        return std::vector<uint8_t>(all.begin() + address, all.begin() + address + count);
-    }
-
     /// A master of slaves named as given, each port without a neighbour.
     static SimMaster masterOf(const std::vector<std::string> &names)
     {

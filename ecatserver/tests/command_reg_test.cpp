@@ -15,20 +15,6 @@ class RegisterTest : public SdoTest {
 protected:
     void SetUp() override { install(defaultSimulatedBus()); }
 
-    void setRegisters(uint16_t position, uint16_t address, const std::vector<uint8_t> &bytes)
-    {
-        sim->edit([&](SimModule &m) {
-            std::copy(bytes.begin(), bytes.end(), m.masters[0].slaves[position].registers.begin() + address);
-        });
-    }
-
-    std::vector<uint8_t> registers(uint16_t position, uint16_t address, std::size_t count) const
-    {
-        const SimModule module = sim->snapshot();
-        const std::vector<uint8_t> &all = module.masters[0].slaves[position].registers;
-        return std::vector<uint8_t>(all.begin() + address, all.begin() + address + count);
-    }
-
     /// Opens the simulated master saw.
     std::size_t opens() const
     {
