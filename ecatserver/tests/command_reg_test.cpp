@@ -282,4 +282,31 @@ TEST_F(RegisterTest, WritesAValueOfTheTypeOrTheBytesOfAFile)
     EXPECT_EQ(sim->openDescriptors(), 0u);
 }
 
+TEST_F(RegisterTest, HelpTexts)
+{
+    const std::string read = CommandRegRead().helpString("tool");
+    EXPECT_EQ(read.rfind("tool reg_read [OPTIONS] <ADDRESS> [SIZE]\n\nOutput a slave's register contents.\n\n", 0), 0u);
+    EXPECT_NE(read.find("\nCommand-specific options:\n"
+                        "  --alias    -a <alias>\n"
+                        "  --position -p <pos>    Slave selection. See the help of\n"
+                        "                         the 'slaves' command.\n"
+                        "  --type     -t <type>   Data type (see above).\n\n"
+                        "Numerical values"),
+              std::string::npos)
+        << read;
+    const std::string write = CommandRegWrite().helpString("tool");
+    EXPECT_EQ(write.rfind("tool reg_write [OPTIONS] <OFFSET> <DATA>\n\nWrite data to a slave's registers.\n\n", 0), 0u);
+    EXPECT_NE(write.find("\nCommand-specific options:\n"
+                         "  --alias     -a <alias>\n"
+                         "  --position  -p <pos>    Slave selection. See the help of\n"
+                         "                          the 'slaves' command.\n"
+                         "  --type      -t <type>   Data type (see above).\n"
+                         "  --emergency -e          Send as emergency request.\n\n"
+                         "Numerical values"),
+              std::string::npos)
+        << write;
+    for (const std::string &text : {read, write})
+        EXPECT_NE(text.find(DataTypeHandler::typeInfo()), std::string::npos);
+}
+
 }  // namespace
