@@ -42,8 +42,9 @@ struct has_isset<R, std::void_t<decltype(std::declval<R>().__isset)>> : std::tru
 static_assert(!has_isset<pdo_entry_lcec_read_t>::value);
 static_assert(has_isset<pdo_entry_lcec_write_t>::value);
 
+// The large containers take megabytes: they live on the heap, never on the test's stack.
 template <class R>
-size_t default_size() { return encode(R()).size(); }
+size_t default_size() { return encode(*std::make_unique<R>()).size(); }
 
 // The ids of the top-level fields of an encoded struct, in the order they were written.
 std::vector<int> field_ids(const std::string& bytes) {
@@ -213,10 +214,11 @@ TEST(EcatRecords, WriteSendsEveryFieldWhateverItsFlagAndSettersLeaveTheFlags) {
 // Decoding
 
 TEST(EcatRecords, DecodingDefaultBytesSetsEveryFlagOfTheTree) {
+  const auto fresh = std::make_unique<configinfo_all>();
   auto all = std::make_unique<configinfo_all>();
   EXPECT_EQ(raised_flags(*all, 50), 0);
-  decode_into(*all, encode(configinfo_all()));
-  EXPECT_EQ(*all, configinfo_all());
+  decode_into(*all, encode(*fresh));
+  EXPECT_EQ(*all, *fresh);
   EXPECT_EQ(raised_flags(*all, 50), 50);
   const configinfo& last = all->config49;
   EXPECT_EQ(raised_flags(last, 17), 17);
@@ -233,14 +235,14 @@ TEST(EcatRecords, DecodingDefaultBytesSetsEveryFlagOfTheTree) {
   EXPECT_EQ(raised_flags(master.frame_loss, 3), 3);
 
   auto sdos = std::make_unique<sdoinfo_all>();
-  decode_into(*sdos, encode(sdoinfo_all()));
+  decode_into(*sdos, encode(*std::make_unique<sdoinfo_all>()));
   EXPECT_EQ(raised_flags(sdos->sdoinfo49.th_slavesdo.th_slavesdo15.th_mysdo_entry.th_entry15, 9), 9);
 }
 
 TEST(EcatRecords, AStopOnlyStructLeavesDefaultsAndClearFlags) {
   auto pdos = std::make_unique<pdoinfo_all>();
   decode_into(*pdos, Wire().stop().bytes());
-  EXPECT_EQ(*pdos, pdoinfo_all());
+  EXPECT_EQ(*pdos, *std::make_unique<pdoinfo_all>());
   EXPECT_EQ(raised_flags(*pdos, 50), 0);
 
   master_info master;
