@@ -117,18 +117,23 @@ bool FitModsinV(const CamPointValues &p0, const CamPointValues &p1, CamSegmentFi
     Fail(fit, "Modsin_V has no real root");
     return false;
   }
-  const double r = (std::sqrt(disc) - B) / 2.0 / A2;
-  double *c = fit->coef;
-  c[0] = r;
-  if (a == 0.0) {
-    c[1] = c[2] = 2.0 / T;
-  } else {
-    c[1] = 2.0 / (a / r + T);
-    c[2] = 2.0 / (T - a / r);
+  // Of the two roots the first serves rises; a fall (or a rise against the slopes) takes the
+  // other one, where the first leaves the curve short of its end.
+  const double roots[] = {(std::sqrt(disc) - B) / 2.0 / A2, (-std::sqrt(disc) - B) / 2.0 / A2};
+  for (double r : roots) {
+    double *c = fit->coef;
+    c[0] = r;
+    if (a == 0.0) {
+      c[1] = c[2] = 2.0 / T;
+    } else {
+      c[1] = 2.0 / (a / r + T);
+      c[2] = 2.0 / (T - a / r);
+    }
+    c[3] = p0.y;
+    c[4] = p1.y;
+    c[5] = p0.y1;
+    if (CamSegmentMeetsEnds(MC_CamLineType_Modsin_V, c, p0, p1)) break;
   }
-  c[3] = p0.y;
-  c[4] = p1.y;
-  c[5] = p0.y1;
   return true;
 }
 

@@ -41,6 +41,9 @@ TEST(CamFit, CoefficientsOfKnownCurves) {
        {0.2763978535, 0.4188790205, 0.4188790205, 2, 7, 0}, 1e-10},
       {"Modsin_V with slopes", MC_CamLineType_Modsin_V, P(0, 1, 0.1), P(10, 6, 0.3),
        {0.1702424235, 0.3536227465, 0.5136698048, 1, 6, 0.1}, 1e-9},
+      // A fall takes the other root of the amplitude's quadratic.
+      {"Modsin_V falling", MC_CamLineType_Modsin_V, P(0, 5), P(10, 0),
+       {-0.2763978535, 0.4188790205, 0.4188790205, 5, 0, 0}, 1e-10},
       // No rise and no slope change: rates 2 / T instead of 0 / 0.
       {"Modsin_V standing", MC_CamLineType_Modsin_V, P(0, 3), P(10, 3), {0, 0.4188790205, 0.4188790205, 3, 3, 0},
        1e-10},
@@ -96,8 +99,8 @@ TEST(CamFit, SegmentsThatCannotBeFittedBecomeLines) {
   } cases[] = {
       {"law 9", 9, P(0, 1), P(4, 3)},
       {"negative law", -2, P(0, 1), P(4, 3)},
-      // Modsin_V: B^2 - 4 A2 Q below 0 (a large slope change against a small rise).
-      {"Modsin_V without a real root", MC_CamLineType_Modsin_V, P(0, 1, -50), P(4, 3, 50)},
+      // Modsin_V: a slope change far beyond what the rise allows; neither root reaches the end.
+      {"Modsin_V against its slopes", MC_CamLineType_Modsin_V, P(0, 1, -50), P(4, 3, 50)},
       // Values beyond double range in the system.
       {"Polynom7 at 1e40", MC_CamLineType_Polynom7, P(1e40, 0), P(1e40 + 1e30, 1)},
   };
