@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "hal_harness.h"
 #include "rtapi.h"
 
+#include "nc/NC_Couple.h"
 #include "nc/NC_Ring.h"
 #include "nc/NC_shm.h"
 #include "nc/tests/hal/sim_machine.h"
+#include "ncloader/tests/cam_sample.h"
+#include "ncloader/tests/temp_dir.h"
 
 using halharness::HalSession;
 
@@ -151,6 +156,66 @@ TEST(SimulatedMachineCoupling, GearAndCamFollowTheirMaster) {
   EXPECT_TRUE(plc.slot(3, co).Done);
   EXPECT_EQ(plc.slot(3, ci).ErrorID, MC_ERROR_COMMANDABORT);
   EXPECT_EQ(hal.get_int("nc.axis.3.axis-error"), 0);
+}
+
+// The loader fits the machine's cam tables into the segment; the slave follows the fitted
+// curve, and a load while it does leaves the block alone.
+TEST(SimulatedMachineCoupling, SlaveFollowsATableTheLoaderFitted) {
+  HalSession hal;
+  LoadMachine(hal);
+  TempDir dir;
+  std::ifstream sample(SIM_DIR "/NcConfig.ini");
+  const std::string file =
+      dir.write("NcConfig.ini", std::string(std::istreambuf_iterator<char>(sample), {}) + cam_sample::kTables);
+  halharness::Result r = halharness::run(NCLOADER, "-path " + file);
+  ASSERT_EQ(r.status, 0) << r.output;
+  Plc plc;
+  ASSERT_NE(plc.nc, nullptr);
+  ASSERT_EQ(plc.nc->CamTable.CamTableNum, 3);
+  ASSERT_TRUE(plc.power(0));
+  ASSERT_TRUE(plc.power(3));
+
+  // Z (axis 3) on X (axis 0) through table 0: a rise of 10 over 0 .. 50 by a cubic with zero
+  // slopes, relative to where both stand.
+  Axis_Cmd_t cam = Command(AxisCmd_CamIn);
+  MoveCamIn_ctrl &c = cam.CmdData.MoveCamIn;
+  c.Master = 0;
+  c.MasterScaling = c.SlaveScaling = 1.0;
+  c.StartMode = MC_StartMode_Relative;
+  c.ActivationMode = MC_Camactivation_Instantaneous;
+  c.CamTableID = 0;
+  cam.iBufidx = 1;
+  const int ci = plc.command(3, cam);
+  ASSERT_TRUE(plc.answered(3, ci));
+  ASSERT_TRUE(plc.slot(3, ci).Done) << plc.slot(3, ci).ErrorID;
+  const double m0 = plc.set_pos(0), s0 = plc.set_pos(3);
+  ASSERT_TRUE(plc.move(0, 30.0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const double t = (plc.set_pos(0) - m0) / 50.0;
+  EXPECT_NEAR(t, 0.6, 1e-6);
+  EXPECT_NEAR(plc.set_pos(3) - s0, 10.0 * (3 * t * t - 2 * t * t * t), 1e-5);  // 6.48
+
+  // A load while the cam runs keeps the block the kernel is reading.
+  auto before = std::make_unique<MC_CamTables>(plc.nc->CamTable);
+  std::string changed = ReadFileText(file);
+  changed.replace(changed.find("CAMTABLE_POINT_Y2 = 10"), 22, "CAMTABLE_POINT_Y2 = 12");
+  dir.write("NcConfig.ini", changed);
+  r = halharness::run(NCLOADER, "-path " + file);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("CamTable:Axis_3 is in synchronized motion: the cam tables are not replaced"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(std::memcmp(before.get(), &plc.nc->CamTable, sizeof(MC_CamTables)), 0);
+
+  const int co = plc.command(3, Command(AxisCmd_CamOut));
+  ASSERT_TRUE(plc.answered(3, co));
+  EXPECT_TRUE(plc.slot(3, co).Done);
+  EXPECT_EQ(hal.get_int("nc.axis.3.axis-error"), 0);
+  // Out of the cam the new table goes in.
+  ASSERT_TRUE(WaitFor([&] { return plc.state(3) != MC_Axis_SynchronizedMotion; }));
+  r = halharness::run(NCLOADER, "-path " + file);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NEAR(NC_CamValue(plc.nc->CamTable.CamPoint[0], 50.0), 12.0, 1e-9);
 }
 
 }  // namespace
