@@ -13,8 +13,8 @@ namespace {
 bool FollowCode(int type) { return type == AxisCmd_FollowIn || type == AxisCmd_Smooth; }
 bool LeapfrogCode(int type) { return type == AxisCmd_LeapFrog || type == AxisCmd_FrogSmooth; }
 
-// A value of the entry the PLC may rewrite while the entry runs: taken when it is a number,
-// else the last value stays.
+// A value the PLC may rewrite while the entry runs (in the entry or a special slot): taken when
+// it is a number, else the last value stays.
 void Take(double &dst, double v) {
   if (std::isfinite(v)) dst = v;
 }
