@@ -1,7 +1,10 @@
 #include "ecatserver/SimulatedMaster.h"
 
+#include "ecatserver/SimulatedState.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 
@@ -745,6 +748,12 @@ int SimulatedMaster::request(int fd, unsigned long request, unsigned long argume
         entry.record.assign(bytes, bytes + info->recordSize);
     }
 
+    std::optional<SimulatedStateFile> state;
+    if (error == 0 && !statePath.empty()) {
+        state.emplace(statePath, info->needsWrite);
+        error = state->load(model);
+    }
+
     if (error == 0) {
         const std::optional<SimFault> fault = takeFault(request);
         if (fault && fault->error != 0) {
@@ -804,6 +813,8 @@ int SimulatedMaster::request(int fd, unsigned long request, unsigned long argume
             error = answer.error;
             if (error == 0 && fault && fault->dataSize && answer.dataSize != nullptr)
                 *answer.dataSize = *fault->dataSize;
+            if (error == 0 && state && info->needsWrite)
+                error = state->save(model);
         }
     }
 
@@ -851,6 +862,12 @@ void SimulatedMaster::clearFaults()
     faults.clear();
 }
 
+void SimulatedMaster::keepStateIn(const std::string &path)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    statePath = path;
+}
+
 void SimulatedMaster::append(SimLogEntry entry)
 {
     if (entries.size() == kLogCapacity)
@@ -884,6 +901,11 @@ void setRecordText(char *field, std::size_t capacity, const std::string &text)
 
 std::shared_ptr<SimulatedMaster> processSimulatedMaster()
 {
-    static const std::shared_ptr<SimulatedMaster> simulated = std::make_shared<SimulatedMaster>(defaultSimulatedBus());
+    static const std::shared_ptr<SimulatedMaster> simulated = [] {
+        auto master = std::make_shared<SimulatedMaster>(defaultSimulatedBus());
+        if (const char *path = std::getenv(kSimulationStateVariable); path != nullptr)
+            master->keepStateIn(path);
+        return master;
+    }();
     return simulated;
 }

@@ -221,6 +221,10 @@ public:
     void injectFault(const SimFault &fault);
     void clearFaults();
 
+    /// Answers every request on the bus as the state file keeps it and writes back what requests
+    /// change (SimulatedState.h); an empty path keeps the bus in memory only.
+    void keepStateIn(const std::string &path);
+
     /// The latest opens, requests and closes, oldest first.
     std::vector<SimLogEntry> log() const;
     void clearLog();
@@ -241,6 +245,7 @@ private:
     std::map<int, Descriptor> descriptors;
     int nextFd = 100;
     std::vector<SimFault> faults;
+    std::string statePath;
     void append(SimLogEntry entry);
 
     std::deque<SimLogEntry> entries;

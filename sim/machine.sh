@@ -9,9 +9,14 @@ moddir=/usr/lib/linuxcnc/modules
 . "$here/hal-env.sh"
 
 tasksim_pid=
+engine_pid=
 shutdown() {
   trap - INT TERM
   echo "Shutting the simulated machine down"
+  if [ -n "$engine_pid" ]; then
+    kill -TERM "$engine_pid" 2>/dev/null
+    wait "$engine_pid" 2>/dev/null
+  fi
   if [ -n "$tasksim_pid" ]; then
     kill -TERM "$tasksim_pid" 2>/dev/null
     wait "$tasksim_pid" 2>/dev/null
@@ -56,6 +61,32 @@ if [ -x "$build/sim/tasksim" ]; then
   echo "Task controller stand-in is up: NML file sim/tasksim.nml, control lines into $rundir/tasksim.in"
 else
   echo "tasksim is not built ($build/sim/tasksim): the simulated machine runs without a task controller" >&2
+fi
+
+# The EtherCAT tool and the programs started from here work on the simulated bus; SDO values written
+# by one run of the tool are read by the next, until the machine starts again.
+export ETHERCAT_SIMULATION=1
+export ETHERCAT_SIMULATION_STATE="$rundir/ethercat.state"
+rm -f "$ETHERCAT_SIMULATION_STATE"
+
+# The engine: EngineService on 127.0.0.1:9990 over the stand-in's NML buffers and pinprobe's
+# capture segment. Its trace lines go to engine.log; the port opens once its start-up is done.
+if [ -x "$build/engine/engine" ] && [ -n "$tasksim_pid" ]; then
+  ENGINE_NML_FILE="$here/tasksim.nml" "$build/engine/engine" </dev/null >"$rundir/engine.log" 2>&1 9>&- &
+  engine_pid=$!
+  for _ in $(seq 300); do
+    (exec 3<>/dev/tcp/127.0.0.1/9990) 2>/dev/null && break
+    kill -0 "$engine_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if (exec 3<>/dev/tcp/127.0.0.1/9990) 2>/dev/null; then
+    echo "Engine is up: EngineService on 127.0.0.1:9990 (trace lines: $rundir/engine.log)"
+  else
+    cat "$rundir/engine.log" >&2
+    echo "The engine did not open port 9990; the simulated machine runs without it" >&2
+  fi
+else
+  echo "The engine is not built ($build/engine/engine) or has no task controller: the simulated machine runs without it" >&2
 fi
 
 echo "Simulated machine is up (log: $rundir/machine.log). Ctrl-C stops it."

@@ -1,6 +1,6 @@
 // A small PLC stand-in for the simulated machine: attaches the NC memory segment as the PLC
-// does, powers an axis and runs the PLC's own motion blocks (MC_Home, MC_MoveAbsolute) once
-// per millisecond, as PLC scans would, until the move is answered.
+// does and runs the PLC's own motion blocks (MC_Power, MC_Home, MC_MoveAbsolute) once per
+// millisecond, as PLC scans would, until the move is answered.
 //
 //   nc_post_move [--home POSITION] AXIS TARGET [VELOCITY]
 //
@@ -17,11 +17,10 @@
 
 #include "rtapi.h"
 
-#include "nc/NC_Ring.h"
 #include "nc/NC_shm.h"
 #include "plc/interface/MC_Home.h"
 #include "plc/interface/MC_Move.h"
-#include "plc/interface/MC_Posting.h"
+#include "plc/interface/MC_Power.h"
 #include "plc/interface/NCInterface.h"
 
 namespace {
@@ -111,12 +110,15 @@ int main(int argc, char **argv) {
       MC_Axis_data_t &ax = nc->Axis[axis];
       AXIS_REF ref{};
       ref.NCADDR = axis;
-      ManagePower_ctrl &pw = ax.Special[SpecialCmd_Power].Power;
-      pw.EnablePositive = pw.EnableNegative = 1;
-      nc_ring::store_flag(pw.Enable, true);
-      const auto powered = [&] { return nc_ring::load_flag(pw.Status) && GetAxisState(axis) != MC_Axis_Disabled; };
+      // MC_Power writes the request at every call and refreshes the reference's status mirror.
+      Outputs power;
+      const auto powered = [&] {
+        MC_Power(&ref, true, true, true, &power.done, &power.active, &power.error, &power.error_id);
+        return power.done && ref.NCTOPLC.AXISSTATE != MC_Axis_Disabled;
+      };
       if (!WaitFor(powered, 5.0)) {
-        std::fprintf(stderr, "nc_post_move: the drive of axis %d did not power up\n", axis);
+        std::fprintf(stderr, "nc_post_move: the drive of axis %d did not power up (error %d)\n", axis,
+                     power.error ? power.error_id : 0);
       } else if (home && !Home(ref, home_pos)) {
         std::fprintf(stderr, "nc_post_move: homing axis %d failed\n", axis);
       } else {

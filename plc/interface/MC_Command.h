@@ -15,6 +15,7 @@
 #include "nc/NC_Ring.h"
 #include "plc/interface/FunctionState.h"
 #include "plc/interface/MC_AxisRef.h"
+#include "plc/interface/MC_Posting.h"
 
 namespace mc {
 
@@ -31,6 +32,8 @@ struct Outputs {
 inline void set(IEC_BOOL* out, bool v) {
   if (out != nullptr) *out = v ? 1 : 0;
 }
+// What an output shows; FALSE for an output the block does not have.
+inline bool shows(const IEC_BOOL* out) { return out != nullptr && *out != 0; }
 // Error codes travel as their low 16 bits at the block interface.
 inline void set_id(uint16_t* out, int32_t id) {
   if (out != nullptr) *out = static_cast<uint16_t>(id);
@@ -87,9 +90,23 @@ inline Start posted_or_full(int32_t slot) {
   return slot >= 0 ? Start{slot, 0} : Start{-1, MC_ERROR_BUFFERMOD_IS_FULL};
 }
 
+// An immediate command: admitted in axis state `state`, then posted into the command ring.
+inline Start post_immediate(int32_t axis, int32_t state, const Axis_Cmd_t& e) {
+  const int32_t code = CheckAxisCmd(state, e.Type);
+  return code != 0 ? Start{-1, code} : posted_or_full(InsertSingleCmd(axis, e));
+}
+
+// Poll of an immediate command: it has finished with Done or Error.
+inline bool poll_immediate(MC_Axis_data_t& slot, const FunctionState* fs, Report& r) {
+  const Axis_Cmd_t* e = entry_at(slot.CmdQueue, fs->bufId);
+  r = e == nullptr ? failed(MC_ERROR_PARAMETER_NOT_CORRECT) : read_report(*e);
+  return r.done || r.error;
+}
+
 struct Kind {
   bool abort_as_flag;   // an entry ended with 51 shows as CommandAborted, not as Error
   bool busy_at_post;    // Busy is TRUE already in the call that posts
+  bool busy_in_idle = false;  // idle, Busy follows Execute (also over a refused edge)
 };
 
 // One call of the machine on the block's state byte and last-input flag.
@@ -101,7 +118,7 @@ void run_command(const AXIS_REF* axis, bool execute, FunctionState* fs, uint8_t&
                  const Outputs& o, StartFn start, PollFn poll) {
   switch (state) {
     case STATE_INIT:
-      set(o.Busy, false);
+      set(o.Busy, kind.busy_in_idle && execute);
       set(o.Active, false);
       if (!execute) {
         clear_outcome(o);

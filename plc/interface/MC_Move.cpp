@@ -152,17 +152,11 @@ void MC_Stop(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, double Dece
       Axis, Execute, fs, fs->iStopState, fs->lastStop, mc::Kind{true, false},
       mc::Outputs{Done, Busy, nullptr, CommandAborted, Error, ErrorID},
       [&](MC_Axis_data_t&) {
-        const int32_t code = CheckAxisCmd(GetAxisState(Axis->NCADDR), AxisCmd_Stop);
-        if (code != 0) return mc::Start{-1, code};
         Axis_Cmd_t e{};
         e.Type = AxisCmd_Stop;
         e.CmdData.MoveStop.Dcc = mc::to_float32(Deceleration);
         e.CmdData.MoveStop.Jerk = mc::to_float32(Jerk);
-        return mc::posted_or_full(InsertSingleCmd(Axis->NCADDR, e));
+        return mc::post_immediate(Axis->NCADDR, GetAxisState(Axis->NCADDR), e);
       },
-      [&](MC_Axis_data_t& slot, mc::Report& r) {
-        const Axis_Cmd_t* e = mc::entry_at(slot.CmdQueue, fs->bufId);
-        r = e == nullptr ? mc::failed(MC_ERROR_PARAMETER_NOT_CORRECT) : mc::read_report(*e);
-        return r.done || r.error;
-      });
+      [&](MC_Axis_data_t& slot, mc::Report& r) { return mc::poll_immediate(slot, fs, r); });
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <vector>
 
 #include "plc/interface/MC_AxisRef.h"
@@ -16,18 +15,6 @@ namespace {
 
 #define OUTPUTS(b) &(b).out.Done, &(b).out.Busy, &(b).out.Active, &(b).out.CommandAborted, &(b).out.Error, &(b).out.ErrorID
 #define STOP_OUTPUTS(b) &(b).out.Done, &(b).out.Busy, &(b).out.CommandAborted, &(b).out.Error, &(b).out.ErrorID
-
-// Scans (blocks, then one kernel cycle) until `until` holds after a scan's block calls; the number
-// of scans, or -1 when `limit` scans did not get there.
-int ScanUntil(KernelScan& k, const std::function<void()>& blocks, const std::function<bool()>& until,
-              int limit = 20000) {
-  for (int i = 0; i < limit; ++i) {
-    blocks();
-    if (until()) return i;
-    k.step();
-  }
-  return -1;
-}
 
 void MoveAbs(Block& b, bool execute, double position, int32_t mode = MC_Aborting) {
   MC_MoveAbsolute(&b.axis, execute, &b.fs, position, 50.0, 0.0, 0.0, 0.0, MC_Positive_Direction, mode, OUTPUTS(b));

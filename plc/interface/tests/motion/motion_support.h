@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <ostream>
 
 #include "nc/NC_Ring.h"
@@ -38,6 +39,18 @@ class KernelScan : public MoveFixture {
   explicit KernelScan(int n = 1) : MoveFixture(n) { NcShmem = &hal(); }
   ~KernelScan() { NcShmem = nullptr; }
 };
+
+// Scans (blocks, then one kernel cycle) until `until` holds after a scan's block calls; the number
+// of scans, or -1 when `limit` scans did not get there.
+inline int ScanUntil(KernelScan& k, const std::function<void()>& blocks, const std::function<bool()>& until,
+                     int limit = 20000) {
+  for (int i = 0; i < limit; ++i) {
+    blocks();
+    if (until()) return i;
+    k.step();
+  }
+  return -1;
+}
 
 // The outputs of one block instance.
 struct Out {

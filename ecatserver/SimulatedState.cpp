@@ -1,0 +1,162 @@
+#include "ecatserver/SimulatedState.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <iomanip>
+#include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+std::string hexBytes(const std::vector<uint8_t> &bytes)
+{
+    if (bytes.empty())
+        return "-";
+    std::ostringstream text;
+    text << std::hex << std::setfill('0');
+    for (const uint8_t byte : bytes)
+        text << std::setw(2) << static_cast<unsigned>(byte);
+    return text.str();
+}
+
+bool parseHexBytes(const std::string &text, std::vector<uint8_t> &bytes)
+{
+    bytes.clear();
+    if (text == "-")
+        return true;
+    if (text.empty() || text.size() % 2 != 0)
+        return false;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        unsigned value = 0;
+        for (std::size_t k = i; k < i + 2; ++k) {
+            const char c = text[k];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (digit < 0)
+                return false;
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        bytes.push_back(static_cast<uint8_t>(value));
+    }
+    return true;
+}
+
+SimSdoEntry *findEntry(SimModule &module, unsigned master, unsigned position, unsigned index, unsigned subindex)
+{
+    if (master >= module.masters.size() || position >= module.masters[master].slaves.size())
+        return nullptr;
+    for (SimSdo &sdo : module.masters[master].slaves[position].sdos) {
+        if (sdo.index != index)
+            continue;
+        for (SimSdoEntry &entry : sdo.entries) {
+            if (entry.subindex == subindex)
+                return &entry;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string simulatedStateText(const SimModule &module)
+{
+    std::ostringstream text;
+    for (std::size_t m = 0; m < module.masters.size(); ++m) {
+        const std::vector<SimSlave> &slaves = module.masters[m].slaves;
+        for (std::size_t position = 0; position < slaves.size(); ++position) {
+            for (const SimSdo &sdo : slaves[position].sdos) {
+                for (const SimSdoEntry &entry : sdo.entries) {
+                    text << "sdo " << m << " " << position << " " << std::hex << std::setfill('0') << std::setw(4)
+                         << sdo.index << " " << std::setw(2) << static_cast<unsigned>(entry.subindex) << std::dec
+                         << " " << hexBytes(entry.value) << "\n";
+                }
+            }
+        }
+    }
+    return text.str();
+}
+
+void applySimulatedState(const std::string &text, SimModule &module)
+{
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string kind, valueText, rest;
+        unsigned master = 0, position = 0, index = 0, subindex = 0;
+        if (!(fields >> kind >> master >> position >> std::hex >> index >> subindex >> valueText) || kind != "sdo" ||
+            fields >> rest)
+            continue;
+        std::vector<uint8_t> value;
+        SimSdoEntry *entry = findEntry(module, master, position, index, subindex);
+        if (entry != nullptr && parseHexBytes(valueText, value))
+            entry->value = std::move(value);
+    }
+}
+
+SimulatedStateFile::SimulatedStateFile(const std::string &path, bool exclusive)
+{
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        openError = errno;
+        return;
+    }
+    int locked;
+    do {
+        locked = ::flock(fd, exclusive ? LOCK_EX : LOCK_SH);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        openError = errno;
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+SimulatedStateFile::~SimulatedStateFile()
+{
+    if (fd >= 0)
+        ::close(fd);   // releases the lock
+}
+
+int SimulatedStateFile::load(SimModule &module)
+{
+    if (fd < 0)
+        return openError;
+    std::string text;
+    char chunk[4096];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, chunk, sizeof chunk, offset);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            break;
+        text.append(chunk, static_cast<std::size_t>(got));
+        offset += got;
+    }
+    applySimulatedState(text, module);
+    return 0;
+}
+
+int SimulatedStateFile::save(const SimModule &module)
+{
+    if (fd < 0)
+        return openError;
+    const std::string text = simulatedStateText(module);
+    if (::ftruncate(fd, 0) != 0)
+        return errno;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t put = ::pwrite(fd, text.data() + written, text.size() - written, static_cast<off_t>(written));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    return 0;
+}

@@ -1,0 +1,39 @@
+// What the simulated master keeps between processes.  With a state file (named by the environment
+// variable ETHERCAT_SIMULATION_STATE for the process-wide simulated master), every request is answered
+// on the bus as the file last left it, and what a request writes goes back into the file, so a value
+// one tool run downloads is what the next run uploads.  The file holds one line per SDO entry:
+//   sdo <master> <slave position> <index> <subindex> <value>
+// with index, subindex and the value's bytes in hexadecimal ("-" for an empty value).  Lines for
+// entries the bus does not have, or that do not read, are passed over.  Requests hold the file under
+// a lock (shared to read, exclusive to write), so processes sharing it see each other's writes whole.
+#pragma once
+
+#include "ecatserver/SimulatedMaster.h"
+
+#include <string>
+
+/// Name of the environment variable that names the process-wide simulated master's state file.
+constexpr const char *kSimulationStateVariable = "ETHERCAT_SIMULATION_STATE";
+
+/// The state file's text for a bus.
+std::string simulatedStateText(const SimModule &module);
+/// Applies a state file's text to a bus.
+void applySimulatedState(const std::string &text, SimModule &module);
+
+/// The state file, opened (created when missing) and locked for one request.
+class SimulatedStateFile {
+public:
+    SimulatedStateFile(const std::string &path, bool exclusive);
+    ~SimulatedStateFile();
+    SimulatedStateFile(const SimulatedStateFile &) = delete;
+    SimulatedStateFile &operator=(const SimulatedStateFile &) = delete;
+
+    /// Applies the file to the bus; 0, or the errno of opening, locking or reading it.
+    int load(SimModule &module);
+    /// Replaces the file's text by the bus's state; 0, or the errno of the failure.
+    int save(const SimModule &module);
+
+private:
+    int fd = -1;
+    int openError = 0;
+};

@@ -1,0 +1,198 @@
+// The tool program as the engine runs it: one process per command on the simulated bus, the values
+// carried from run to run by the simulated master's state file.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(int fd)
+{
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char chunk[4096];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return text;
+}
+
+class CommandLineProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/ecat-tool-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        state = dir + "/state";
+    }
+
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    /// A temporary file holding text, open at its start; -1 when it cannot be made.
+    int fileWith(const std::string &name, const std::string &text) const
+    {
+        const std::string path = dir + "/" + name;
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0 && !text.empty() && write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            return -1;
+        lseek(fd, 0, SEEK_SET);
+        return fd;
+    }
+
+    /// Starts the tool with the words; its standard input holds `input`.
+    pid_t start(const std::vector<std::string> &words, const std::string &tag, bool keepState = true,
+                const std::string &input = "") const
+    {
+        const int in = fileWith(tag + ".in", input);
+        const int out = fileWith(tag + ".out", "");
+        const int err = fileWith(tag + ".err", "");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            setenv("ETHERCAT_SIMULATION", "1", 1);
+            if (keepState)
+                setenv("ETHERCAT_SIMULATION_STATE", state.c_str(), 1);
+            else
+                unsetenv("ETHERCAT_SIMULATION_STATE");
+            std::vector<char *> argv{const_cast<char *>(ECAT_TOOL)};
+            for (const std::string &word : words)
+                argv.push_back(const_cast<char *>(word.c_str()));
+            argv.push_back(nullptr);
+            execv(ECAT_TOOL, argv.data());
+            _exit(127);
+        }
+        close(in);
+        close(out);
+        close(err);
+        return pid;
+    }
+
+    ToolRun finish(pid_t pid, const std::string &tag) const
+    {
+        ToolRun run;
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = slurp(open((dir + "/" + tag + ".out").c_str(), O_RDONLY));
+        run.err = slurp(open((dir + "/" + tag + ".err").c_str(), O_RDONLY));
+        return run;
+    }
+
+    ToolRun tool(const std::vector<std::string> &words, bool keepState = true, const std::string &input = "") const
+    {
+        return finish(start(words, "run", keepState, input), "run");
+    }
+
+    std::string dir;
+    std::string state;
+};
+
+TEST_F(CommandLineProcessTest, ADownloadIsReadBackByTheNextRun)
+{
+    ToolRun run = tool({"upload", "-p", "2", "0x6060", "0"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "0x08 8\n");
+    EXPECT_EQ(run.err, "");
+
+    run = tool({"download", "-p", "2", "-t", "int8", "0x6060", "0x0", "6"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+
+    EXPECT_EQ(tool({"upload", "-p", "2", "0x6060", "0"}).out, "0x06 6\n");
+    EXPECT_EQ(tool({"upload", "-p", "2", "0x6060", "0"}, false).out, "0x08 8\n") << "without the state file";
+
+    // A value from standard input, and a negative one after the end of the options.
+    EXPECT_EQ(tool({"download", "-p2", "0x607a", "0", "-"}, true, "-7\n").status, 0);
+    EXPECT_EQ(tool({"upload", "-p", "2", "0x607a", "0"}).out, "0xfffffff9 -7\n");
+    EXPECT_EQ(tool({"download", "--position=2", "--", "0x607a", "0", "-70000"}).status, 0);
+    EXPECT_EQ(tool({"upload", "--position", "2", "0x607a", "0"}).out, "0xfffeee90 -70000\n");
+}
+
+TEST_F(CommandLineProcessTest, AFailureExitsNonZeroWithItsMessageOnStandardError)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char *message;
+    } table[] = {
+        {{"download", "-p", "2", "0x6041", "0", "1"},
+         "SDO transfer aborted with code 0x06010002: Attempt to write a read-only object\n"},
+        {{"upload", "-p", "2", "0x2003", "0"}, "SDO transfer aborted with code 0x06010001: Attempt to read a write-only object\n"},
+        {{"upload", "0x2002", "0"}, "The slave selection matches 3 slaves. 'upload' requires a single slave.\n"},
+        {{"download", "-p", "2", "-t", "uint8", "0x6060", "0", "300"}, "Invalid value argument '300' for type 'uint8'!\n"},
+        {{"download", "-p", "2", "0x607a", "0", "-"}, "Invalid data size 0! Must be non-zero.\n"},
+        {{"upload", "-p", "2", "-x", "0x2002", "0"}, "Unknown option '-x'!\n"},
+        {{"frobnicate"}, "Unknown command 'frobnicate'!\n"},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.message);
+        const ToolRun run = tool(row.words);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, row.message);
+    }
+    EXPECT_EQ(tool({"upload", "-p", "2", "0x6041", "0"}).out, "0x0237 567\n") << "nothing was written";
+
+    // Without the simulated bus the tool looks for the real device.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        unsetenv("ETHERCAT_SIMULATION");
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(ECAT_TOOL, ECAT_TOOL, "upload", "-p", "2", "0x6060", "0", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST_F(CommandLineProcessTest, RunsAtTheSameTimeKeepEachOthersWrites)
+{
+    const struct {
+        const char *index;
+        const char *value;
+        const char *readBack;
+    } table[] = {
+        {"0x2000", "0.25", "0.25\n"},
+        {"0x2001", "-1.5", "-1.5\n"},
+        {"0x6040", "0x000f", "0x000f 15\n"},
+        {"0x6060", "3", "0x03 3\n"},
+        {"0x607a", "123456", "0x0001e240 123456\n"},
+    };
+    std::vector<pid_t> runs;
+    for (const auto &row : table)
+        runs.push_back(start({"download", "-p", "2", "--", row.index, "0", row.value}, row.index));
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const ToolRun run = finish(runs[k], table[k].index);
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+    for (const auto &row : table)
+        EXPECT_EQ(tool({"upload", "-p", "2", row.index, "0"}).out, row.readBack) << row.index;
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// The engine's implementation of EngineService: one object serves every connection and worker.
+// Most methods print their trace line and pass their arguments to the NML client (the rows of
+// EngineService_methods.hh); the others are start-up (Th_init), the status snapshot, the operator
+// messages, the version, the circle check and SDO access.
+//
+// The handler keeps no state of its own: the client guards its channels, status record and message
+// buffers with its own lock, and the capture segment is one atomic pointer (capture_memory.hh).
+
+#ifndef ENGINE_ENGINESERVICEHANDLER_HH
+#define ENGINE_ENGINESERVICEHANDLER_HH
+
+#include <string>
+
+#include "EngineService.h"
+#include "engine/EngineService_methods.hh"
+#include "engine/shcom.hh"
+
+// The version the engine reports, in every state.
+constexpr const char* kEngineVersion = "23734";
+
+class EngineServiceHandler : public virtual EngineThrift::Interface::EngineServiceIf {
+ public:
+  // `client` outlives the handler; `captureKey` is the key of pinprobe's capture segment.
+  EngineServiceHandler(EmcClient& client, int captureKey) : client_(client), captureKey_(captureKey) {}
+
+  // Opens the task controller's channels (10 s of retries for the command and status channels, 10 s
+  // more for the error channel), then attaches the capture segment: 0 when both are there. Prints
+  // "init", and the failing step's result.
+  int32_t Th_init() override;
+  // The status record as the status channel holds it now; a record of zeros without a status channel.
+  void Th_updateStatus(EngineThrift::Interface::Th_EMC_STAT& _return) override;
+  // At most one operator message, taken from the error channel in this call.
+  void Th_updateError(EngineThrift::Interface::Th_errorMessage& _return) override;
+  void Th_getEngineVersion(std::string& _return) override;
+
+  // Circle check (circle_check.cc).
+  int32_t Th_sendCircleCheck(int32_t enable) override;
+
+  // SDO access through the EtherCAT tool (sdo_access.cc).
+  int32_t Th_WriteSDOData(int32_t slaveNum, int32_t index, int32_t subIndex, int32_t value, int32_t type) override;
+  int32_t Th_WriteSDODataWithoutSubindex(int32_t slaveNum, int32_t index, int32_t value, int32_t type) override;
+  int32_t Th_ReadSDOData(int32_t slaveNum, int32_t index, int32_t subIndex, int32_t type) override;
+  int32_t Th_WriteSDODataDouble(int32_t slaveNum, int32_t index, int32_t subIndex, double value,
+                                int32_t type) override;
+  int32_t Th_WriteSDODataDoubleWithoutSubindex(int32_t slaveNum, int32_t index, double value, int32_t type) override;
+  double Th_ReadSDODataDouble(int32_t slaveNum, int32_t index, int32_t subIndex, int32_t type) override;
+
+#define ENGINE_DECLARE_FORWARDING(number, R, method, trace, operation, params, args) R method params override;
+  ENGINE_FORWARDING_METHODS(ENGINE_DECLARE_FORWARDING)
+#undef ENGINE_DECLARE_FORWARDING
+
+ private:
+  EmcClient& client_;
+  const int captureKey_;
+};
+
+#endif

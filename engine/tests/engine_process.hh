@@ -1,0 +1,150 @@
+// The engine program and tasksim as child processes of a C++ test or benchmark, on a key copy of
+// tasksim's NML file, with the engine on a free port of 127.0.0.1 and a capture segment of a key of
+// the test process; and generated EngineService clients connected to it over TCP.
+
+#ifndef ENGINE_TESTS_ENGINE_PROCESS_HH
+#define ENGINE_TESTS_ENGINE_PROCESS_HH
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <thrift/protocol/TBinaryProtocol.h>
+#include <thrift/transport/TBufferTransports.h>
+#include <thrift/transport/TSocket.h>
+
+#include "EngineService.h"
+#include "nml_test_file.h"
+#include "sim/tests/tasksim_process.hh"
+
+#ifndef ENGINE_PROGRAM
+#error "ENGINE_PROGRAM must name the engine program"
+#endif
+#ifndef ENGINE_TASKSIM_NML
+#error "ENGINE_TASKSIM_NML must name the NML file of the task controller stand-in"
+#endif
+
+namespace engine_test {
+
+// A TCP port of 127.0.0.1 that nothing listens on now.
+inline int freePort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  int port = -1;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
+    port = ntohs(a.sin_port);
+  }
+  close(s);
+  return port;
+}
+
+inline bool accepting(int port) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return ok;
+}
+
+inline void removeSegment(key_t key) {
+  int id = shmget(key, 0, 0);
+  if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+}
+
+// A generated client on a connection of its own.
+struct Client {
+  explicit Client(int port) {
+    using namespace apache::thrift;
+    auto socket = std::make_shared<transport::TSocket>("127.0.0.1", port);
+    socket->setRecvTimeout(20000);
+    transport = std::make_shared<transport::TBufferedTransport>(socket);
+    transport->open();
+    rpc = std::make_unique<EngineThrift::Interface::EngineServiceClient>(
+        std::make_shared<protocol::TBinaryProtocol>(transport));
+  }
+  ~Client() { transport->close(); }
+  EngineThrift::Interface::EngineServiceClient* operator->() { return rpc.get(); }
+
+  std::shared_ptr<apache::thrift::transport::TTransport> transport;
+  std::unique_ptr<EngineThrift::Interface::EngineServiceClient> rpc;
+};
+
+// tasksim and the engine on one NML copy; its trace lines go to /dev/null.
+class Machine {
+ public:
+  explicit Machine(const std::string& stem)
+      : file_(NmlTestFile::copyOf(ENGINE_TASKSIM_NML, stem)),
+        captureKey_(file_.keys().front() + 0x0F),
+        port_(freePort()) {
+    removeSegment(captureKey_);
+    sim_ = std::make_unique<TaskSimProcess>(file_.path());
+    if (sim_->nextLine() != "tasksim: ready") throw std::runtime_error("tasksim did not start");
+    engine_ = fork();
+    if (engine_ == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      setenv("ENGINE_PORT", std::to_string(port_).c_str(), 1);
+      setenv("ENGINE_NML_FILE", file_.path(), 1);
+      setenv("ENGINE_CAPTURE_KEY", std::to_string(captureKey_).c_str(), 1);
+      unsetenv("ENGINE_BIND");
+      execl(ENGINE_PROGRAM, ENGINE_PROGRAM, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!accepting(port_)) {
+      if (std::chrono::steady_clock::now() > until || waitpid(engine_, nullptr, WNOHANG) == engine_) {
+        stopEngine();
+        throw std::runtime_error("the engine does not accept connections");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~Machine() {
+    stopEngine();
+    sim_->end(SIGTERM);
+    removeSegment(captureKey_);
+  }
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  int port() const { return port_; }
+  TaskSimProcess& tasksim() { return *sim_; }
+
+ private:
+  void stopEngine() {
+    if (engine_ > 0) {
+      kill(engine_, SIGKILL);
+      waitpid(engine_, nullptr, 0);
+      engine_ = -1;
+    }
+  }
+
+  NmlTestFile file_;
+  key_t captureKey_;
+  int port_;
+  std::unique_ptr<TaskSimProcess> sim_;
+  pid_t engine_ = -1;
+};
+
+}  // namespace engine_test
+
+#endif
