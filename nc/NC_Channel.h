@@ -14,6 +14,15 @@ int NCI_ChanAxisNum(int c);
 // NC axis of channel axis i, or -1 when the configuration names no configured axis there.
 int NCI_ChanAxis(int c, int i);
 
+// Refusal of channel command `cmd` in channel mode `mode` and state `state`: 0 admitted, else the error.
+int NCI_CheckChanCmd(int mode, int state, int cmd);
+// The channel's configuration lets it drive its axes: 2 to 24 distinct configured axes that run moves of
+// their own (continuous axes, gantry masters), a known motion model and, for a SCARA, arms of a length.
+bool NCI_CheckChanConfig(int c);
+// Path settings of a new program: absolute coordinates, no blending, no feed, and the smallest non-zero
+// acceleration, deceleration and jerk of the channel's axes.
+void NCI_StartInit(int c);
+
 // The channel's present Cartesian point from the set positions of its axes; for a SCARA channel also the
 // arm configuration and the joint angles in radians. An unknown motion model leaves coord untouched, a
 // missing channel axis leaves its coordinate untouched.

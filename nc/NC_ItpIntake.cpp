@@ -211,9 +211,9 @@ int NCI_LimitItpVel(int n, MQ_ItpData *data)
     if (m.v > 0.0) {
         ch.fFeedVel = m.v;
         for (int i = 0, num = NCI_ChanAxisNum(n); i < num; ++i) {
-            const int a = NCI_Para(n).AxisID[i];
-            if (a >= 0 && a < NC_AXIS_SLOT_NUM) {
-                ch.fFeedVel = PM_Min(ch.fFeedVel, g_NC.hal->Para.AxisPara[a].dData[AxisVeloMax]);
+            const int a = NCI_ChanAxis(n, i);
+            if (a >= 0) {
+                ch.fFeedVel = PM_Min(ch.fFeedVel, NC_Para(a).dData[AxisVeloMax]);
             }
         }
         m.v = ch.fFeedVel;

@@ -1,7 +1,9 @@
-// One nc-controller call: idle axes, and axes each running a buffered move.
+// One nc-controller call: idle axes, axes each running a buffered move, and the full load of interpolation
+// channels running blended paths beside axes on buffered moves. Fails when the cycle allocates.
 #include <benchmark/benchmark.h>
 
-#include "nc/tests/nc_move_fixture.h"
+#include "nc/bench/alloc_counter.h"
+#include "nc/tests/nc_channel_fixture.h"
 
 static void BM_ControllerIdleAxes(benchmark::State &state) {
   KernelFixture *k = new KernelFixture(static_cast<int>(state.range(0)));
@@ -16,7 +18,95 @@ static void BM_ControllerMovingAxes(benchmark::State &state) {
   MoveFixture *k = new MoveFixture(n);
   for (int a = 0; a < n; ++a) k->post(a, AxisCmd_Absolute, 1e9, MC_Buffered, 50.0);
   k->step(500);
+  const long before = g_allocations.load();
   for (auto _ : state) k->step();
+  check_no_allocation(state, before);
   delete k;
 }
 BENCHMARK(BM_ControllerMovingAxes)->Arg(1)->Arg(100);
+
+namespace {
+
+constexpr int kChannels = 12;
+constexpr int kAxes = 100;  // two per channel, the rest on buffered moves of their own
+
+AxisLimits Limits() { return {200.0, 5000.0, 5000.0, 1e5}; }
+
+// 12 channels of two axes in Auto, blending on, a feed set; axes 24 .. 99 on long buffered moves.
+ChannelCycle *Machine() {
+  auto *k = new ChannelCycle(kAxes, kChannels, Limits());
+  for (int c = 0; c < kChannels; ++c) {
+    k->channel(c, {2 * c, 2 * c + 1});
+    k->command(ItpCmd_Mode, ItpMode_Auto, c);
+  }
+  for (int a = 2 * kChannels; a < kAxes; ++a) k->post(a, AxisCmd_Absolute, 1e9, MC_Buffered, 50.0);
+  k->step(10);
+  for (int c = 0; c < kChannels; ++c) {
+    k->feed(100.0, c);
+    k->corner(ItpCorner_Circle, 0.05, c);
+  }
+  return k;
+}
+
+// One lap of a closed contour from (0, 0): a line, a tangent arc, and three corners blended between lines.
+void PostLap(ChannelCycle *k, int c) {
+  k->line(10, 0, 0.0, c);
+  k->circle(12, 2, 0, 2, false, 0.0, c);
+  k->line(12, 10, 0.0, c);
+  k->line(0, 10, 0.0, c);
+  k->line(0, 0, 0.0, c);
+}
+
+}  // namespace
+
+// Steady load: every channel runs its contour (topped up as the PLC would), the other axes their moves.
+static void BM_ControllerChannels(benchmark::State &state) {
+  ChannelCycle *k = Machine();
+  for (int c = 0; c < kChannels; ++c) {
+    for (int lap = 0; lap < 4; ++lap) PostLap(k, c);
+    k->start(c);
+  }
+  k->step(300);
+  const long before = g_allocations.load();
+  for (auto _ : state) {
+    for (int c = 0; c < kChannels; ++c) {
+      if (nc_ring::count(k->hal().Chan[c].BufQueue) < 10) PostLap(k, c);
+    }
+    k->step();
+  }
+  check_no_allocation(state, before);
+  for (int c = 0; c < kChannels; ++c) {
+    if (k->state(c) != ItpState_Running) state.SkipWithError("a channel stopped");
+  }
+  delete k;
+}
+BENCHMARK(BM_ControllerChannels);
+
+// The burst cycle: every channel, its path queue empty, takes five elements that fill it with blended
+// corners and runs its look-ahead over the full queue.
+static void BM_ControllerChannelBurst(benchmark::State &state) {
+  ChannelCycle *k = Machine();
+  const long before = g_allocations.load();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int c = 0; c < kChannels; ++c) {
+      k->command(ItpCmd_Reset, 0, c);
+    }
+    k->step(5);
+    for (int c = 0; c < kChannels; ++c) {
+      k->feed(100.0, c);
+      k->corner(ItpCorner_Circle, 0.05, c);
+      const double x = k->pos(2 * c), y = k->pos(2 * c + 1);
+      for (int e = 1; e <= 5; ++e) k->line(x + 10.0 * e, y + (e % 2) * 10.0, 0.0, c);
+      k->start(c);
+    }
+    state.ResumeTiming();
+    k->step();
+  }
+  check_no_allocation(state, before);
+  for (int c = 0; c < kChannels; ++c) {
+    if (MQ_Itp_GetUsedQ(&k->chan(c).stItpQueue) != 9) state.SkipWithError("a path queue is not full");
+  }
+  delete k;
+}
+BENCHMARK(BM_ControllerChannelBurst);

@@ -20,7 +20,8 @@ struct AxisLimits {
 
 class MoveFixture : public KernelFixture {
  public:
-  explicit MoveFixture(int n = 1, AxisLimits limits = AxisLimits::Configured()) : KernelFixture(n) {
+  // n axes, m interpolation channels.
+  explicit MoveFixture(int n = 1, AxisLimits limits = AxisLimits::Configured(), int m = 0) : KernelFixture(n, m) {
     for (int a = 0; a < n; ++a) {
       MC_Axis_para &p = para(a);
       p.bData[EncoderDir] = 1;

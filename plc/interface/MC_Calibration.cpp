@@ -56,12 +56,8 @@ bool RunCall(AXIS_REF* Axis, bool Execute, FunctionState* fs, uint8_t& state, IE
       Axis, Execute, fs, state, last, run.kind, o,
       [&](MC_Axis_data_t&) { return mc::post_immediate(Axis->NCADDR, run.admission_state, entry); },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
-        Axis_Cmd_t* e = mc::entry_at(slot.CmdQueue, fs->bufId);
-        if (e == nullptr) {
-          r = mc::failed(MC_ERROR_PARAMETER_NOT_CORRECT);
-          return true;
-        }
-        r = mc::read_report(*e);
+        Axis_Cmd_t* e = mc::followed_entry(slot.CmdQueue, fs->bufId, r);
+        if (e == nullptr) return true;
         const bool finished = r.done || r.error;
         if (!finished) refresh(*e);
         now = read(*e);

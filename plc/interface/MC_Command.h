@@ -67,6 +67,15 @@ nc_ring::entry_t<Q>* entry_at(Q& q, int32_t idx) {
   return nc_ring::in_range<nc_ring::slots<Q>()>(idx) ? &nc_ring::entries(q)[idx] : nullptr;
 }
 
+// The entry a block follows, at `idx` of a ring, with its report in `r`; nullptr (and a failed
+// report) for an index outside the ring.
+template <class Q>
+nc_ring::entry_t<Q>* followed_entry(Q& q, int32_t idx, Report& r) {
+  nc_ring::entry_t<Q>* e = entry_at(q, idx);
+  r = e == nullptr ? failed(MC_ERROR_PARAMETER_NOT_CORRECT) : read_report(*e);
+  return e;
+}
+
 inline void clear_outcome(const Outputs& o) {
   set(o.Done, false);
   set(o.CommandAborted, false);
@@ -98,8 +107,7 @@ inline Start post_immediate(int32_t axis, int32_t state, const Axis_Cmd_t& e) {
 
 // Poll of an immediate command: it has finished with Done or Error.
 inline bool poll_immediate(MC_Axis_data_t& slot, const FunctionState* fs, Report& r) {
-  const Axis_Cmd_t* e = entry_at(slot.CmdQueue, fs->bufId);
-  r = e == nullptr ? failed(MC_ERROR_PARAMETER_NOT_CORRECT) : read_report(*e);
+  followed_entry(slot.CmdQueue, fs->bufId, r);
   return r.done || r.error;
 }
 

@@ -73,13 +73,8 @@ void FollowDriver(AXIS_REF* Axis, bool Execute, FunctionState* fs, const Follow&
         return mc::posted_or_full(InsertSingleBuf(Axis->NCADDR, e));
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
-        Axis_Buf_t* e = mc::entry_at(slot.BufQueue, fs->bufId);
-        if (e == nullptr) {
-          r = mc::failed(MC_ERROR_PARAMETER_NOT_CORRECT);
-          return true;
-        }
-        r = mc::read_report(*e);
-        if (r.error) return true;  // ended: the slot is the kernel's again
+        Axis_Buf_t* e = mc::followed_entry(slot.BufQueue, fs->bufId, r);
+        if (e == nullptr || r.error) return true;  // ended: the slot is the kernel's again
         if (f.leapfrog) {
           MoveLeapFrog_ctrl& m = e->BufData.MoveLeapFrog;
           WriteLive(m, f);
@@ -186,8 +181,7 @@ void MC_MoveFollowOut(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, do
         return mc::posted_or_full(InsertSingleBuf(Axis->NCADDR, e));
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
-        const Axis_Buf_t* e = mc::entry_at(slot.BufQueue, fs->bufId);
-        r = e == nullptr ? mc::failed(MC_ERROR_PARAMETER_NOT_CORRECT) : mc::read_report(*e);
+        mc::followed_entry(slot.BufQueue, fs->bufId, r);
         return r.done || r.error;
       });
 }

@@ -29,12 +29,8 @@ void _FB_HomeGeneric(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, dou
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
         mc::set(CommandAborted, false);
-        Axis_Cmd_t* e = mc::entry_at(slot.CmdQueue, fs->bufId);
-        if (e == nullptr) {
-          r = mc::failed(MC_ERROR_PARAMETER_NOT_CORRECT);
-          return true;
-        }
-        r = mc::read_report(*e);
+        Axis_Cmd_t* e = mc::followed_entry(slot.CmdQueue, fs->bufId, r);
+        if (e == nullptr) return true;
         const bool finished = r.done || r.error;
         if (!finished) e->CmdData.MoveHome.bCalibrationCam = bCalibrationCam;
         return finished;

@@ -57,12 +57,8 @@ void MoveDriver(AXIS_REF* Axis, bool Execute, FunctionState* fs, int32_t refusal
         return mc::posted_or_full(InsertSingleBuf(Axis->NCADDR, MoveEntry(v)));
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
-        Axis_Buf_t* e = mc::entry_at(slot.BufQueue, fs->bufId);
-        if (e == nullptr) {
-          r = mc::failed(MC_ERROR_PARAMETER_NOT_CORRECT);
-          return true;
-        }
-        r = mc::read_report(*e);
+        Axis_Buf_t* e = mc::followed_entry(slot.BufQueue, fs->bufId, r);
+        if (e == nullptr) return true;
         const bool velocity = CheckIsUniformVel(e->Type);
         const bool finished = r.error || (r.done && !velocity);
         if (!finished && velocity) e->BufData.MovePTP.vel = v.vel;

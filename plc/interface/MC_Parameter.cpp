@@ -96,8 +96,7 @@ void _FB_WdParaGeneric(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, i
         return posted >= 0 ? mc::Start{posted, 0} : mc::Start{-1, MC_ERROR_PARAQUEUE_IS_FULL};
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
-        const Axis_RdWd_t* req = mc::entry_at(slot.RdWdPara, fs->bufId);
-        r = req == nullptr ? mc::failed(MC_ERROR_PARAMETER_NOT_CORRECT) : mc::read_report(*req);
+        mc::followed_entry(slot.RdWdPara, fs->bufId, r);
         return r.done || r.error;
       });
 }
