@@ -1,17 +1,240 @@
-// Height following: the follow queue and its controller.
+// Follow commands and the follow queue.
 #include "nc/MQ_Follow.h"
 
-#include "nc/NC_Error.h"
+#include <cmath>
+#include <initializer_list>
 
-void MQ_Follow_Cycle(int, MQ_Follow *follow) { follow->v_out = 0.0; }
+#include "nc/NC_Kernel.h"
+#include "nc/NC_Ring.h"
+#include "nc/PM_Math.h"
 
-bool NC_Follow_Stop(int, MQ_Follow *) { return true; }
+namespace {
 
-void NC_Follow_Reset(int, MQ_Follow *follow) {
-  follow->active = false;
-  follow->v_out = 0.0;
+bool FollowCode(int type) { return type == AxisCmd_FollowIn || type == AxisCmd_Smooth; }
+bool LeapfrogCode(int type) { return type == AxisCmd_LeapFrog || type == AxisCmd_FrogSmooth; }
+
+// A value of the entry the PLC may rewrite while the entry runs: taken when it is a number,
+// else the last value stays.
+void Take(double &dst, float v) {
+  if (std::isfinite(v)) dst = v;
 }
 
-int NC_HandleBuf_Follow_Init(int, int) { return Mode_FollowIn; }
+bool AllFinite(std::initializer_list<float> values) {
+  for (float v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
 
-void NC_HandleBuf_Follow_Cycle(int, int) {}
+// Room above the axis for a further lift: up to the positive software limit less 0.5, or
+// unbounded when that limit is off.
+double Follow_Gethtrip(int n) {
+  const MC_Axis_para &para = NC_Para(n);
+  return para.bData[EnableLimitPos] ? para.dData[SWLimitPos] - NC_GetAxisSetPos(n) - 0.5 : 1e20;
+}
+
+// The values a follow or leapfrog entry gives every cycle, and its H1_Done: for a single set
+// height it shows in place; through a node it comes on once the node is reached and stays.
+template <class Entry>
+void TakeFollowValues(MQ_Follow &q, Entry &m, bool single) {
+  Plan_Follow &F = q.plan.follow;
+  F.downstop = m.DownStop != 0;
+  Take(F.curH, m.curH);
+  Take(F.dis, m.Dis);
+  if (single) {
+    Take(F.setH, m.setH1);
+    nc_ring::store_flag(m.H1_Done, q.inplace);
+  } else {
+    Take(F.setH, m.setH2);
+    if (MQ_GetNodeIsDone(&q) || q.inplace) nc_ring::store_flag(m.H1_Done, true);
+  }
+}
+
+}  // namespace
+
+void MQ_Follow_Reset(MQ_Follow *q) {
+  q->step_follow = 0;
+  q->execute = q->inplace = q->stop = q->done = q->active = q->downtimeout = false;
+  Plan_Leapfrog_Init(&q->plan);
+  Plan_Follow_Init(&q->plan.follow);
+}
+
+void MQ_Follow_Init(MQ_Follow *q) { MQ_Follow_Reset(q); }
+
+void MQ_Follow_Cycle(MQ_Follow *q) {
+  Plan_Follow &F = q->plan.follow;
+  switch (q->step_follow) {
+    case 0:
+      q->active = false;
+      q->v_out = 0.0;
+      if (q->stop) {
+        q->execute = q->inplace = q->stop = false;
+        q->done = true;
+      } else if (q->execute) {
+        q->inplace = false;
+        q->done = false;
+        q->active = true;
+        q->step_follow = q->movetype == 0 ? 10 : 20;  // the plan starts in the next cycle
+      }
+      break;
+    case 10:
+      if (q->stop) {
+        q->done = false;
+        q->step_follow = 11;
+        break;
+      }
+      Plan_Leapfrog_Cycle(&q->plan, true, q->remainT, q->remainDis, q->h_trip);
+      q->v_out = q->plan.fCalVel;
+      q->inplace = q->plan.bFrogDone;
+      break;
+    case 11:
+      Plan_Leapfrog_Cycle(&q->plan, false, 0.0, 0.0, 0.0);
+      q->v_out = q->plan.fCalVel;
+      if (q->plan.bStopDone) {
+        MQ_Follow_Reset(q);
+        q->done = true;
+      }
+      break;
+    case 20:
+      if (q->stop) {
+        Plan_Follow_Cycle(&F, false);
+        q->v_out = F.fCalVel;
+        q->done = false;
+        q->step_follow = 21;
+        break;
+      }
+      Plan_Follow_Cycle(&F, true);
+      q->inplace = F.bInplace;
+      q->v_out = F.fCalVel;
+      if (!q->inplace) {
+        // The approach is abandoned with a stop once it has taken longer than the time-out.
+        // A time-out that is no number ends the approach as 0 does: it is a guard.
+        q->downtime -= F.period;
+        if (!(q->downtime >= 0)) {
+          q->downtimeout = true;
+          q->step_follow = 21;
+        }
+      }
+      break;
+    case 21:
+      Plan_Follow_Cycle(&F, false);
+      q->v_out = F.fCalVel;
+      if (F.bStopDone) {
+        MQ_Follow_Reset(q);
+        q->done = true;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+bool MQ_GetHsIsDone(const MQ_Follow *q) { return q->plan.bHsDone; }
+
+bool MQ_GetNodeIsDone(const MQ_Follow *q) {
+  if (q->movetype == 0) return q->remainT < 0.001 && q->plan.follow.H_d;
+  if (q->movetype == 1) return q->plan.follow.H_d;
+  return false;
+}
+
+void NC_Follow_Init(int n, double setH, double v, double a, double d) {
+  MQ_Follow &q = NC_Priv(n).stFollow;
+  Plan_Follow &F = q.plan.follow;
+  const MC_Axis_para &P = NC_Para(n);
+  MQ_Follow_Init(&q);
+  F.down_protect = P.bData[FollowDownProtect] != 0;
+  F.width = P.dData[FollowInWidth];
+  F.kp = P.dData[FollowKp];
+  F.maxH = P.bData[HeightType] ? 40.0 : P.dData[Calibrationheight];
+  F.lpfreq = P.dData[LPFreq];
+  F.h0_tdki = NC_TruncI32(P.dData[TdKiH0]);
+  F.cf = P.dData[DelayPeriod_cf];
+  F.fh = P.dData[HCompPeriod];
+  F.weight = P.dData[FollowWeight];
+  q.plan.downDis = P.dData[FrogDownDis];
+  q.downtime = P.dData[FollowTimeOut];
+  q.movetype = 1;
+  F.followtype = 1;
+  F.node_num = 1;
+  F.vel = v;
+  F.acc = a;
+  F.dcc = d;
+  F.kp_down = 10.0;
+  F.H_s[0] = setH;
+  F.setH = setH;
+  F.downVel = P.dData[FollowDownVel] > 0 ? P.dData[FollowDownVel] : v;
+}
+
+bool NC_Follow_Stop(int n) {
+  MQ_Follow &q = NC_Priv(n).stFollow;
+  q.stop = true;
+  if (q.done) q.stop = false;
+  return q.done;
+}
+
+void NC_Follow_Reset(int n) {
+  MQ_Follow &q = NC_Priv(n).stFollow;
+  MQ_Follow_Init(&q);
+  q.v_out = 0.0;
+}
+
+int NC_HandleBuf_Follow_Init(int n, int idx, int *mode) {
+  const Axis_Buf_t &E = NC_Axis(n).BufQueue.CmdBuf[idx];
+  const int type = E.Type;
+  // Leapfrog moves are not taken yet.
+  if (LeapfrogCode(type)) return MC_ERROR_PARAMETER_NOT_CORRECT;
+  if (FollowCode(type)) {
+    const MoveFollowIn_ctrl &m = E.BufData.MoveFollowIn;
+    if (!AllFinite({m.setH1, m.setH2, m.curH, m.Dis, m.t_Hs, m.Vel, m.Acc, m.Dcc})) return MC_ERROR_PARAMETER_NOT_CORRECT;
+    const MC_Axis_para &P = NC_Para(n);
+    const double v = PM_Min_Nonzero(std::fabs(m.Vel), P.dData[FollowVel]);
+    const double a = PM_Min_Nonzero(std::fabs(m.Acc), P.dData[FollowAcc]);
+    const double d = PM_Min_Nonzero(std::fabs(m.Dcc), P.dData[FollowDcc]);
+    // The controller divides by them: following needs all three.
+    if (!NC_LimitSet(v) || !NC_LimitSet(a) || !NC_LimitSet(d)) return MC_ERROR_AXIS_CONFIG_ERROR;
+    if (type == AxisCmd_FollowIn) {
+      NC_Follow_Init(n, m.setH1, v, a, d);
+      *mode = Mode_FollowIn;
+    } else {
+      NC_Follow_Init(n, 0.0, v, a, d);
+      Plan_Follow &F = NC_Priv(n).stFollow.plan.follow;
+      F.H_s[0] = m.setH1;
+      F.H_s[1] = m.setH2;
+      F.node_num = 2;
+      F.t_s[0] = m.t_Hs;
+      *mode = Mode_Smooth;
+    }
+  }
+  NC_HandleBuf_Follow_Cycle(n, idx);
+  return 0;
+}
+
+void NC_HandleBuf_Follow_Cycle(int n, int idx) {
+  NC_private_axis_t &p = NC_Priv(n);
+  MQ_Follow &q = p.stFollow;
+  Plan_Follow &F = q.plan.follow;
+  Axis_Buf_t &E = NC_Axis(n).BufQueue.CmdBuf[idx];
+  const int type = E.Type;
+  q.execute = true;
+  // Codes 20 and 21 follow their first height, the node codes 22 and 23 their second.
+  const bool single = type == AxisCmd_FollowIn || type == AxisCmd_LeapFrog;
+  if (FollowCode(type)) {
+    TakeFollowValues(q, E.BufData.MoveFollowIn, single);
+  } else if (LeapfrogCode(type)) {
+    MoveLeapFrog_ctrl &m = E.BufData.MoveLeapFrog;
+    TakeFollowValues(q, m, single);
+    q.h_trip = Follow_Gethtrip(n);
+    Take(q.remainT, m.RemainT);
+    Take(q.remainDis, m.RemainDis);
+    if (MQ_GetHsIsDone(&q)) nc_ring::store_flag(m.Hs_Done, true);
+  }
+  if (NC_Para(n).bData[HeightType]) F.curH = p.fCurActH;  // the kernel's own height measurement
+  F.pos_cmd = p.fCurSetPos;
+  F.pos_fb = p.fCurActPos;
+  const MC_MotionSpecial *s = NC_Axis(n).Special;
+  F.anvs_enable = s[SpecialCmd_Anvs].Anvs.Enable != 0;
+  F.anvs_level = s[SpecialCmd_Anvs].Anvs.Level;
+  F.anvs_vel = s[SpecialCmd_Anvs].Anvs.MoveVel;
+  F.anrs_enable = s[SpecialCmd_Anrs].Anrs.Enable != 0;
+  F.anrs_level = s[SpecialCmd_Anrs].Anrs.Level;
+  F.edge_enable = s[SpecialCmd_EdgeAnvs].EdgeAnvs.Enable != 0;
+}

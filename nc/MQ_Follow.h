@@ -1,25 +1,48 @@
-// Height following and leapfrog of an axis: the follow queue with its controller. Only
-// the members the rest of the axis cycle reads are here for now.
+// Height following and leapfrog of an axis: the follow queue. Each axis owns one (stFollow);
+// it runs the follow controller or the leapfrog plan once per cycle and offers the velocity
+// v_out, which the output stage adds to the axis's set velocity. The buffered queue starts it
+// from a follow entry and feeds it the entry's values every cycle.
 #pragma once
 
+#include "nc/Plan_Frog.h"
+
 struct MQ_Follow {
-  bool active;      // following or a leapfrog move is running
-  bool inplace;     // the height is inside the in-place window (pin follow-done)
-  bool downtimeout; // the descent to the working height took too long
-  double period;    // cycle period of the controller, seconds
-  double override;  // velocity factor of the axis, copied in every cycle
-  double v_out;     // velocity the following demands in this cycle
-  double test1, test2, test3, test4;  // diagnostic values of the controller
+  int step_follow;    // 0 idle, 10 leapfrog, 11 leapfrog stopping, 20 following, 21 following stopping
+  bool execute;       // a follow entry is active (set by the exchange every cycle)
+  bool inplace;       // the running plan has reached its goal (pin follow-done)
+  bool stop;          // stop request
+  bool done;          // at rest after a stop (or a stop was asked while idle)
+  bool active;        // a plan runs
+  double v_out;       // velocity of this cycle, 0 when idle
+  int movetype;       // 0 leapfrog, 1 following
+  double h_trip;      // room above the axis for a further lift (leapfrog)
+  double remainT;     // remaining time of the cross move (leapfrog)
+  double remainDis;   // remaining distance of the cross move (leapfrog)
+  double override;    // velocity factor of the axis, written every cycle; the plans ignore it
+  Plan_Frog plan;     // the leapfrog plan; plan.follow is the follow controller of both types
+  bool downtimeout;   // the approach took longer than FollowTimeOut
+  double downtime;    // time-out left, counted down while following is not in place
 };
 
-// One cycle of the follow queue.
-void MQ_Follow_Cycle(int axis, MQ_Follow *follow);
-// Decelerated stop; true once the following has come to rest.
-bool NC_Follow_Stop(int axis, MQ_Follow *follow);
-// Sets up a follow, leapfrog or smooth entry of the buffered ring (slot idx); returns
-// the mode it runs in.
-int NC_HandleBuf_Follow_Init(int axis, int idx);
-// One cycle of the running follow entry.
-void NC_HandleBuf_Follow_Cycle(int axis, int idx);
-// Drops the following at once.
-void NC_Follow_Reset(int axis, MQ_Follow *follow);
+void MQ_Follow_Init(MQ_Follow *q);
+// Back to idle; velocity, move type, leapfrog inputs, time-out left and parameters stay.
+void MQ_Follow_Reset(MQ_Follow *q);
+// One cycle of the queue; the axis cycle runs it every cycle.
+void MQ_Follow_Cycle(MQ_Follow *q);
+// The leapfrog has passed its leap height.
+bool MQ_GetHsIsDone(const MQ_Follow *q);
+// The head has reached the node height (a leapfrog only once its cross move has ended).
+bool MQ_GetNodeIsDone(const MQ_Follow *q);
+
+// Resets axis n's queue and loads the follow parameters: set height and the velocity,
+// acceleration and deceleration to follow with.
+void NC_Follow_Init(int n, double setH, double v, double a, double d);
+// Asks axis n's queue to stop; true once it is at rest. Callers repeat it every cycle.
+bool NC_Follow_Stop(int n);
+// Drops axis n's following at once.
+void NC_Follow_Reset(int n);
+// Starts follow entry idx of axis n's buffered ring: 0 with the axis mode in *mode, or the
+// error the entry is refused with. Runs the exchange once.
+int NC_HandleBuf_Follow_Init(int n, int idx, int *mode);
+// The exchange with the running follow entry idx, every cycle before the queue runs.
+void NC_HandleBuf_Follow_Cycle(int n, int idx);

@@ -279,9 +279,8 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
     case AxisCmd_LeapFrog:
     case AxisCmd_Smooth:
     case AxisCmd_FrogSmooth:
-      *mode = NC_HandleBuf_Follow_Init(a, slot);
       *next = Buf_FollowIn;
-      return 0;
+      return NC_HandleBuf_Follow_Init(a, slot, mode);
     case AxisCmd_FollowOut:
       *mode = Mode_FollowOut;
       *next = Buf_FollowOut;
@@ -469,7 +468,7 @@ void NC_HandleBufQueue(int a) {
       if (error_check()) return;
       bool moving = false;
       if (p.iTrigType == 1) moving = !p.stTorque.isStop;
-      if (p.iTrigType == 3) moving = !NC_Follow_Stop(a, &p.stFollow);
+      if (p.iTrigType == 3) moving = !NC_Follow_Stop(a);
       if (p.iTrigType == 4) moving = !p.stPlan.done;
       if (!moving) initialise();
       break;
@@ -512,7 +511,7 @@ void NC_HandleBufQueue(int a) {
       }
       break;
     case Buf_FollowOut:
-      if (NC_Follow_Stop(a, &p.stFollow))
+      if (NC_Follow_Stop(a))
         NC_BufCmd_Done(a, &e, 0);
       else
         error_check();

@@ -5,6 +5,7 @@
 struct NC_Calibration_t {
   int iSwitchFlag;      // step of the calibration sequence
   int iMoveSwitchFlag;  // step of the calibration's moves
+  double h_filter;      // seconds the height warning's condition has lasted
 };
 
 void NC_Calibreation_Module(int axis);

@@ -184,15 +184,16 @@ bool NC_SingleControl(int a) {
     // following has come to rest.
     MQ_Follow *fw = &p.stFollow;
     NC_StopOnError(
-        a, &p.iFollowState, [&] { return fw->active; }, [&] { return NC_Follow_Stop(a, fw); },
-        [&] { NC_Follow_Stop(a, fw); }, [&] { NC_Follow_Reset(a, fw); });
+        a, &p.iFollowState, [&] { return fw->active; }, [&] { return NC_Follow_Stop(a); },
+        [&] { NC_Follow_Stop(a); }, [&] { NC_Follow_Reset(a); });
     fw->override = ovr;
-    MQ_Follow_Cycle(a, fw);
+    MQ_Follow_Cycle(fw);
     NC_Pin_axis_t &pin = g_NC.pin->Pin[a];
-    *pin.ftest1 = fw->test1;
-    *pin.ftest2 = fw->test2;
-    *pin.ftest3 = fw->test3;
-    *pin.ftest4 = fw->test4;
+    const Plan_Follow &ctl = fw->plan.follow;
+    *pin.ftest1 = ctl.test1;
+    *pin.ftest2 = ctl.test2;
+    *pin.ftest3 = ctl.test3;
+    *pin.ftest4 = ctl.test4;
 
     NC_Output_Module(a);
   }

@@ -98,17 +98,20 @@ void ADRC_TD_init(stADRC_TD *td, double x1, double x2, double r, double h, int h
 
 double ADRC_TD_cycle(stADRC_TD *td, double x)
 {
+    // PM_Sign and PM_Sqrt, in line: this runs every cycle for every following axis.
+    auto sign = [](double v) { return v > 0.0 ? 1 : (v == 0.0 ? 0 : -1); };
     const double d = td->r * td->h0 * td->h0;
     const double a0 = td->h0 * td->x2;
     const double y = td->x1 - x + a0;
-    const double a1 = PM_Sqrt(d * (d + 8.0 * std::fabs(y)));
-    const double a2 = a0 + PM_Sign(y) * (a1 - d) / 2.0;
+    const double q = d * (d + 8.0 * std::fabs(y));
+    const double a1 = q > 0.0 ? std::sqrt(q) : 0.0;
+    const double a2 = a0 + sign(y) * (a1 - d) / 2.0;
     // 1 inside the band |v| < d, 0 outside and on its edge.
-    auto fsg = [d](double v) { return (PM_Sign(v + d) - PM_Sign(v - d)) / 2; };
+    auto fsg = [&](double v) { return (sign(v + d) - sign(v - d)) / 2; };
     const int fy = fsg(y);
     const double a = (a0 + y) * fy + a2 * (1 - fy);
     const int fa = fsg(a);
-    const double fh = -td->r * (a / d) * fa - td->r * PM_Sign(a) * (1 - fa);
+    const double fh = -td->r * (a / d) * fa - td->r * sign(a) * (1 - fa);
     td->x1 += td->h * td->x2;
     td->x2 += td->h * fh;
     return td->x2;

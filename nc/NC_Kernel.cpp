@@ -1,5 +1,7 @@
 #include "nc/NC_Kernel.h"
 
+#include "nc/NC_Height.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -70,7 +72,7 @@ void NC_Kernel_Start(int n, int m, long period_nsec) {
     p.stMove.iCmdIdx = -1;
     p.iBufStartSlot = -1;
     p.iSuperStartSlot = -1;
-    p.stFollow.period = T;
+    p.stFollow.plan.follow.period = T;
     p.fAdditiveVel = 0.0;
     for (int &s : p.stCouple.SlavesID) s = -1;
     hal->Para.AxisPara[i].dData[AxisDefaultVel] = 100.0;
@@ -78,7 +80,7 @@ void NC_Kernel_Start(int n, int m, long period_nsec) {
     LPFctrl_init(&p.lpf_cap, T, 2.0 * T);
   }
 
-  NC_InitHeightTables();
+  NC_CaliInit();
 
   for (int c = 0; c < m; ++c) {
     NC_private_chan_t &ch = *g_NC.pri->ChanPri[c];

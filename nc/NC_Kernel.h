@@ -131,10 +131,9 @@ int NC_TargetPositionCheck(int a, double target);
 void NC_BufCmd_Done(int a, Axis_Buf_t *e, int error_id);
 // Per-cycle update of the homing flag (absolute encoders count as homed); returns it.
 int NC_UpdateHomeState(int a);
-// Height from the capacitance reading, and the height warning.
+// Height from the capacitance reading, and the height warning (NC_Height.h has the curve).
 double NC_GetH(int a);
 bool NC_GetH_Warn(int a);
-void NC_InitHeightTables();
 
 // ---- conversions -----------------------------------------------------------------------
 

@@ -101,7 +101,7 @@ void NC_StopControl_Module(int a) {
     case 50: {
       bool rest = false;
       if (p.iStopSwitchFlag == 20) rest = p.stPlan.done && p.stSuperPlan.done;
-      if (p.iStopSwitchFlag == 30) rest = NC_Follow_Stop(a, &p.stFollow);
+      if (p.iStopSwitchFlag == 30) rest = NC_Follow_Stop(a);
       if (p.iStopSwitchFlag == 40) rest = p.stTorque.isStop;
       if (p.iStopSwitchFlag == 50) rest = NC_SelfTuning_Stop(a) != 0;
       if (rest) {
@@ -135,7 +135,7 @@ void NC_Reset_Module(int a) {
       MQ_Move_Reset(&p.stPlan);
       MQ_Move_Reset(&p.stSuperPlan);
       NC_Torque_Reset(a, &p.stTorque);
-      NC_Follow_Reset(a, &p.stFollow);
+      NC_Follow_Reset(a);
       NC_Output_Reset(a);
       NC_GantryResetSlaveDrives(a);
       if (NC_GetDriveIsFault(a)) p.bDriveReset = true;

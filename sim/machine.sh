@@ -48,6 +48,13 @@ halcmd -f "$here/machine.hal" >"$rundir/machine.log" 2>&1 9>&- || {
   shutdown 1
 }
 echo "Configuration loaded from $here/NcConfig.ini (report: $rundir/ncloader.log)."
+# The auxiliary application stand-in publishes the height sensor's calibration.
+"$build/sim/aux_app_sim" "$here/height_fit.txt" >"$rundir/aux_app_sim.log" 2>&1 9>&- || {
+  cat "$rundir/aux_app_sim.log"
+  echo "aux_app_sim could not publish the height calibration; shutting down." >&2
+  shutdown 1
+}
+echo "Height calibration published from $here/height_fit.txt."
 
 # The task controller stand-in with the engine's NML buffers (sim/tasksim.nml). Its control lines
 # (see sim/tasksim/tasksim.hh) go into the pipe $rundir/tasksim.in, its answers into tasksim.log.

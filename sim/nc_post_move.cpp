@@ -8,31 +8,20 @@
 // sim/NcConfig.ini). With --home the axis is first homed in place (direct homing) and its
 // present point named POSITION.
 // Prints the answer and the set position; exit status 0 when the move was answered Done.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 
-#include "rtapi.h"
-
-#include "nc/NC_shm.h"
 #include "plc/interface/MC_Home.h"
 #include "plc/interface/MC_Move.h"
 #include "plc/interface/MC_Power.h"
 #include "plc/interface/NCInterface.h"
+#include "sim/plc_standin.h"
 
 namespace {
 
-bool WaitFor(const std::function<bool()> &cond, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return cond();
-}
+using plcsim::WaitFor;
 
 // Outputs of one motion block.
 struct Outputs {
@@ -91,57 +80,33 @@ int main(int argc, char **argv) {
   const double target = std::atof(argv[2]);
   const double vel = argc > 3 ? std::atof(argv[3]) : 50.0;
 
-  const int module = rtapi_init("nc_post_move");
-  if (module < 0) {
-    std::fprintf(stderr, "nc_post_move: rtapi_init failed (%d)\n", module);
+  plcsim::NcSegment nc("nc_post_move");
+  MC_Axis_data_t *ax = nc.axis(axis);
+  if (ax == nullptr) return 1;
+  NcShmem = nc.get();
+  if (!plcsim::PowerAxis("nc_post_move", axis)) return 1;
+  AXIS_REF ref{};
+  ref.NCADDR = axis;
+  if (home && !Home(ref, home_pos)) {
+    std::fprintf(stderr, "nc_post_move: homing axis %d failed\n", axis);
     return 1;
   }
-  int status = 1;
-  const int shm = rtapi_shmem_new(NC_SHM_KEY, module, NC_SHM_SIZE);
-  void *mem = nullptr;
-  if (shm < 0 || rtapi_shmem_getptr(shm, &mem) < 0) {
-    std::fprintf(stderr, "nc_post_move: cannot attach the NC memory segment\n");
-  } else {
-    auto *nc = static_cast<NC_hal_data_t *>(mem);
-    NcShmem = nc;
-    if (axis < 0 || axis >= nc->UsedAxisNum) {
-      std::fprintf(stderr, "nc_post_move: axis %d is not configured (%d axes)\n", axis, nc->UsedAxisNum);
-    } else {
-      MC_Axis_data_t &ax = nc->Axis[axis];
-      AXIS_REF ref{};
-      ref.NCADDR = axis;
-      // MC_Power writes the request at every call and refreshes the reference's status mirror.
-      Outputs power;
-      const auto powered = [&] {
-        MC_Power(&ref, true, true, true, &power.done, &power.active, &power.error, &power.error_id);
-        return power.done && ref.NCTOPLC.AXISSTATE != MC_Axis_Disabled;
-      };
-      if (!WaitFor(powered, 5.0)) {
-        std::fprintf(stderr, "nc_post_move: the drive of axis %d did not power up (error %d)\n", axis,
-                     power.error ? power.error_id : 0);
-      } else if (home && !Home(ref, home_pos)) {
-        std::fprintf(stderr, "nc_post_move: homing axis %d failed\n", axis);
-      } else {
-        FunctionState fs{};
-        Outputs o;
-        const bool answered = Scan(
-            [&] {
-              MC_MoveAbsolute(&ref, true, &fs, target, vel, 0.0, 0.0, 0.0, MC_Positive_Direction, MC_Buffered, &o.done,
-                              &o.busy, &o.active, &o.aborted, &o.error, &o.error_id);
-            },
-            o, 60.0);
-        if (!answered) {
-          std::fprintf(stderr, "nc_post_move: no answer\n");
-        } else if (!o.done) {
-          std::printf("error %d\n", o.code());
-        } else {
-          std::printf("done %.6f\n", ax.NcToPlc.dState[NTP_SetPos]);
-          status = 0;
-        }
-      }
-    }
+  FunctionState fs{};
+  Outputs o;
+  const bool answered = Scan(
+      [&] {
+        MC_MoveAbsolute(&ref, true, &fs, target, vel, 0.0, 0.0, 0.0, MC_Positive_Direction, MC_Buffered, &o.done,
+                        &o.busy, &o.active, &o.aborted, &o.error, &o.error_id);
+      },
+      o, 60.0);
+  if (!answered) {
+    std::fprintf(stderr, "nc_post_move: no answer\n");
+    return 1;
   }
-  if (shm >= 0) rtapi_shmem_delete(shm, module);
-  rtapi_exit(module);
-  return status;
+  if (!o.done) {
+    std::printf("error %d\n", o.code());
+    return 1;
+  }
+  std::printf("done %.6f\n", ax->NcToPlc.dState[NTP_SetPos]);
+  return 0;
 }

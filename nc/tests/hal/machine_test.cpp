@@ -11,11 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "hal_harness.h"
-#include "rtapi.h"
-
 #include "nc/NC_shm.h"
 #include "nc/tests/hal/sim_machine.h"
+#include "nc/tests/hal/ulapi_segment.h"
 
 using halharness::HalSession;
 
@@ -26,13 +24,9 @@ TEST(SimulatedMachine, PowersHomesAndMovesAnAxis) {
   LoadMachine(hal);
   EXPECT_EQ(hal.get_int("nc.axis.0.axis-state"), MC_Axis_Disabled);
 
-  const int module = rtapi_init("nc_machine_test");
-  ASSERT_GE(module, 0);
-  const int shm = rtapi_shmem_new(NC_SHM_KEY, module, NC_SHM_SIZE);
-  void *mem = nullptr;
-  ASSERT_GE(shm, 0);
-  ASSERT_GE(rtapi_shmem_getptr(shm, &mem), 0);
-  const auto *nc = static_cast<const NC_hal_data_t *>(mem);
+  UlapiSegment segment(NC_SHM_KEY, NC_SHM_SIZE, "nc_machine_test");
+  ASSERT_NE(segment.get(), nullptr);
+  const auto *nc = static_cast<const NC_hal_data_t *>(segment.get());
 
   std::atomic<bool> finished{false};
   halharness::Result posted;
@@ -68,8 +62,6 @@ TEST(SimulatedMachine, PowersHomesAndMovesAnAxis) {
   EXPECT_EQ(nc->Axis[0].BufQueue.RdIdx, 1);
   EXPECT_EQ(nc->Axis[0].BufQueue.WdIdx, 1);
   EXPECT_TRUE(nc->Axis[0].BufQueue.CmdBuf[0].Done);
-  rtapi_shmem_delete(shm, module);
-  rtapi_exit(module);
 
   // A drive fault stops the axis with error 112.
   hal.must("setp cia402sim.0.fault 1");

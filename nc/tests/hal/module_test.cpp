@@ -15,6 +15,7 @@
 #include "nc/NC_Aux.h"
 #include "nc/NC_Ring.h"
 #include "nc/NC_shm.h"
+#include "nc/tests/hal/ulapi_segment.h"
 
 using halharness::HalSession;
 
@@ -25,27 +26,6 @@ constexpr int kChanPins = 9;
 constexpr int kModulePins = 3;
 
 bool segment_exists(int key) { return shmget(key, 0, 0) >= 0; }
-
-// Attaches a segment from user space the way the PLC and the loader do.
-class UlapiSegment {
- public:
-  UlapiSegment(int key, unsigned long size) {
-    module_ = rtapi_init("nc_hal_test");
-    if (module_ < 0) return;
-    id_ = rtapi_shmem_new(key, module_, size);
-    if (id_ >= 0 && rtapi_shmem_getptr(id_, &ptr_) < 0) ptr_ = nullptr;
-  }
-  ~UlapiSegment() {
-    if (id_ >= 0) rtapi_shmem_delete(id_, module_);
-    if (module_ >= 0) rtapi_exit(module_);
-  }
-  void *get() const { return ptr_; }
-
- private:
-  int module_ = -1;
-  int id_ = -1;
-  void *ptr_ = nullptr;
-};
 
 TEST(MotcoreModule, ClampedCountsGivePinsForConfiguredAxesAndChannelsOnly) {
   HalSession hal;

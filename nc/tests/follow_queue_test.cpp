@@ -1,0 +1,293 @@
+// Follow commands through the buffered ring: the axis comes down onto a sheet and follows it
+// on its own height measurement, answers the entry, stops on the follow-out command, and
+// refuses what it cannot follow.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "nc/tests/nc_sheet_fixture.h"
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+const Plan_Follow &Ctl(SheetFixture &k) { return k.priv(0).stFollow.plan.follow; }
+
+TEST(FollowIn, ComesDownFollowsAndStops) {
+  SheetFixture k(20.0);
+  const int slot = k.follow(AxisCmd_FollowIn, 1.0);
+  k.run();
+  EXPECT_EQ(k.priv(0).iCurMode, Mode_FollowIn);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Following);
+  EXPECT_FALSE(k.entry(0, slot).Done);
+  EXPECT_TRUE(k.entry(0, slot).Active);
+
+  // Until in place the entry is busy and H1_Done is clear; then Done and Active together. The
+  // adaptive gain's diagnostics show on the test pins meanwhile.
+  double speed_ratio = 0.0;
+  for (int i = 0; i < 5000 && !k.entry(0, slot).Done; ++i) {
+    const bool inplace = k.priv(0).stFollow.inplace;
+    k.run();
+    EXPECT_EQ(static_cast<bool>(k.entry(0, slot).BufData.MoveFollowIn.H1_Done), inplace);
+    EXPECT_EQ(k.pins(0).test1, Ctl(k).test1);
+    EXPECT_EQ(k.pins(0).test4, Ctl(k).test4);
+    speed_ratio = std::max(speed_ratio, k.pins(0).test1);
+  }
+  EXPECT_GT(speed_ratio, 0.5);
+  ASSERT_TRUE(k.entry(0, slot).Done);
+  EXPECT_TRUE(k.entry(0, slot).Active);
+  EXPECT_FALSE(k.entry(0, slot).Error);
+  EXPECT_TRUE(k.entry(0, slot).BufData.MoveFollowIn.H1_Done);
+  EXPECT_TRUE(k.pins(0).followInplace);
+  EXPECT_NEAR(k.priv(0).fCurActH, 1.0, 0.15);
+
+  k.run(500);
+  EXPECT_NEAR(k.gap(), 1.0, 0.02);
+  // The sheet rises by 2: the head follows it.
+  k.surface += 2.0;
+  k.run(1000);
+  EXPECT_NEAR(k.gap(), 1.0, 0.02);
+  EXPECT_TRUE(k.entry(0, slot).Done);
+
+  // Follow-out: the head comes to rest and the command is Done.
+  const int out = k.follow_out();
+  k.run();
+  EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_EQ(k.run_until_answered(0, out, 1000) < 1000, true);
+  EXPECT_TRUE(k.entry(0, out).Done);
+  EXPECT_FALSE(k.entry(0, out).Error);
+  EXPECT_FALSE(k.priv(0).stFollow.active);
+  EXPECT_EQ(k.priv(0).stFollow.v_out, 0.0);
+  const double at = k.priv(0).fCurSetPos;
+  k.run(100);
+  EXPECT_EQ(k.priv(0).fCurSetPos, at);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_StandStill);
+}
+
+TEST(FollowIn, VelocityAndLimitsOfTheEntry) {
+  struct Case {
+    float vel, acc, dcc;
+    double v, a, d;
+  } cases[] = {
+      {0.0f, 0.0f, 0.0f, 50.0, 1000.0, 1000.0},  // the axis's follow parameters
+      {80.0f, 2000.0f, 3000.0f, 50.0, 1000.0, 1000.0},
+      {20.0f, 500.0f, 600.0f, 20.0, 500.0, 600.0},
+      {-20.0f, -500.0f, -600.0f, 20.0, 500.0, 600.0},
+  };
+  for (const Case &c : cases) {
+    SheetFixture k(20.0);
+    Axis_Buf_t e{};
+    e.Type = AxisCmd_FollowIn;
+    e.BufferMode = MC_Aborting;
+    e.BufData.MoveFollowIn.setH1 = 1.0f;
+    e.BufData.MoveFollowIn.Vel = c.vel;
+    e.BufData.MoveFollowIn.Acc = c.acc;
+    e.BufData.MoveFollowIn.Dcc = c.dcc;
+    k.post(0, e);
+    k.run();
+    EXPECT_EQ(Ctl(k).vel, c.v) << c.vel;
+    EXPECT_EQ(Ctl(k).acc, c.a) << c.acc;
+    EXPECT_EQ(Ctl(k).dcc, c.d) << c.dcc;
+  }
+}
+
+TEST(FollowIn, RefusesWhatItCannotFollow) {
+  struct Case {
+    const char *name;
+    int type;
+    void (*setup)(SheetFixture &, MoveFollowIn_ctrl &);
+    int error;
+  } cases[] = {
+      {"no follow velocity", AxisCmd_FollowIn, [](SheetFixture &k, MoveFollowIn_ctrl &) { k.para(0).dData[FollowVel] = 0.0; },
+       MC_ERROR_AXIS_CONFIG_ERROR},
+      {"acceleration no number", AxisCmd_FollowIn,
+       [](SheetFixture &k, MoveFollowIn_ctrl &) { k.para(0).dData[FollowAcc] = std::nan(""); }, MC_ERROR_AXIS_CONFIG_ERROR},
+      {"negative deceleration", AxisCmd_FollowIn,
+       [](SheetFixture &k, MoveFollowIn_ctrl &) { k.para(0).dData[FollowDcc] = -5.0; }, MC_ERROR_AXIS_CONFIG_ERROR},
+      {"infinite velocity", AxisCmd_Smooth,
+       [](SheetFixture &k, MoveFollowIn_ctrl &) { k.para(0).dData[FollowVel] = INFINITY; }, MC_ERROR_AXIS_CONFIG_ERROR},
+      {"set height no number", AxisCmd_FollowIn, [](SheetFixture &, MoveFollowIn_ctrl &m) { m.setH1 = kNaN; },
+       MC_ERROR_PARAMETER_NOT_CORRECT},
+      {"pierce time infinite", AxisCmd_Smooth, [](SheetFixture &, MoveFollowIn_ctrl &m) { m.t_Hs = INFINITY; },
+       MC_ERROR_PARAMETER_NOT_CORRECT},
+      {"velocity no number", AxisCmd_FollowIn, [](SheetFixture &, MoveFollowIn_ctrl &m) { m.Vel = kNaN; },
+       MC_ERROR_PARAMETER_NOT_CORRECT},
+      {"leapfrog", AxisCmd_LeapFrog, [](SheetFixture &, MoveFollowIn_ctrl &) {}, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {"leapfrog through a node", AxisCmd_FrogSmooth, [](SheetFixture &, MoveFollowIn_ctrl &) {},
+       MC_ERROR_PARAMETER_NOT_CORRECT},
+  };
+  for (const Case &c : cases) {
+    SheetFixture k(20.0);
+    Axis_Buf_t e{};
+    e.Type = c.type;
+    e.BufferMode = MC_Aborting;
+    e.BufData.MoveFollowIn.setH1 = 1.0f;
+    e.BufData.MoveFollowIn.setH2 = 1.0f;
+    c.setup(k, e.BufData.MoveFollowIn);
+    const int slot = k.post(0, e);
+    k.run(5);
+    EXPECT_TRUE(k.entry(0, slot).Error) << c.name;
+    EXPECT_EQ(k.entry(0, slot).ErrorID, c.error) << c.name;
+    EXPECT_FALSE(k.priv(0).stFollow.active) << c.name;
+    EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE) << c.name;
+    EXPECT_EQ(k.priv(0).fCurSetPos, 0.0) << c.name;
+  }
+  // An axis whose limits are not set follows on its follow parameters.
+  SheetFixture u(20.0, AxisLimits::Unconfigured());
+  const int slot = u.follow(AxisCmd_FollowIn, 1.0);
+  u.run_until_inplace();
+  u.run(500);
+  EXPECT_TRUE(u.entry(0, slot).Done);
+  EXPECT_NEAR(u.gap(), 1.0, 0.02);
+}
+
+TEST(FollowIn, HeightFromTheEntryOrTheKernel) {
+  for (bool own : {true, false}) {
+    SheetFixture k(20.0);
+    k.para(0).bData[HeightType] = own;
+    Axis_Buf_t e{};
+    e.Type = AxisCmd_FollowIn;
+    e.BufferMode = MC_Aborting;
+    e.BufData.MoveFollowIn.setH1 = 1.0f;
+    e.BufData.MoveFollowIn.curH = 7.5f;
+    e.BufData.MoveFollowIn.Dis = 0.25f;
+    const int slot = k.post(0, e);
+    k.run(3);
+    EXPECT_EQ(Ctl(k).maxH, own ? 40.0 : 10.0) << own;  // Calibrationheight
+    EXPECT_EQ(Ctl(k).curH, own ? k.priv(0).fCurActH : 7.5) << own;
+    EXPECT_EQ(Ctl(k).dis, 0.25);
+    // Values the PLC rewrites are taken every cycle, unless they are no number.
+    k.entry(0, slot).BufData.MoveFollowIn.setH1 = 2.0f;
+    k.entry(0, slot).BufData.MoveFollowIn.curH = 6.5f;
+    k.run();
+    EXPECT_EQ(Ctl(k).setH, 2.0);
+    EXPECT_EQ(Ctl(k).curH, own ? k.priv(0).fCurActH : 6.5) << own;
+    k.entry(0, slot).BufData.MoveFollowIn.setH1 = kNaN;
+    k.entry(0, slot).BufData.MoveFollowIn.curH = kNaN;
+    k.entry(0, slot).BufData.MoveFollowIn.Dis = INFINITY;
+    k.run();
+    EXPECT_EQ(Ctl(k).setH, 2.0);
+    EXPECT_EQ(Ctl(k).curH, own ? k.priv(0).fCurActH : 6.5) << own;
+    EXPECT_EQ(Ctl(k).dis, 0.25);
+    EXPECT_TRUE(std::isfinite(k.priv(0).stFollow.v_out));
+  }
+}
+
+TEST(FollowIn, SmoothLatchesTheNodeFlag) {
+  SheetFixture k(20.0);
+  const int slot = k.follow(AxisCmd_Smooth, 4.0, 1.0, 0.2);
+  k.run();
+  EXPECT_EQ(k.priv(0).iCurMode, Mode_Smooth);
+  EXPECT_EQ(Ctl(k).node_num, 2);
+  EXPECT_EQ(Ctl(k).H_s[0], 4.0);
+  EXPECT_EQ(Ctl(k).H_s[1], 1.0);
+  EXPECT_EQ(Ctl(k).t_s[0], static_cast<double>(0.2f));
+  EXPECT_EQ(Ctl(k).setH, 1.0);
+  const MoveFollowIn_ctrl &m = k.entry(0, slot).BufData.MoveFollowIn;
+  for (int i = 0; i < 5000 && !m.H1_Done; ++i) k.run();
+  ASSERT_TRUE(m.H1_Done);
+  EXPECT_LE(k.priv(0).fCurActH, 4.0 + 0.1 + 0.05);
+  EXPECT_FALSE(k.entry(0, slot).Done);  // not yet in place
+  k.run_until_inplace();
+  k.run(300);
+  EXPECT_TRUE(k.entry(0, slot).Done);
+  EXPECT_NEAR(k.gap(), 1.0, 0.02);
+  // The flag stays once set, even when the node flag of the controller is cleared.
+  k.priv(0).stFollow.plan.follow.H_d = false;
+  k.priv(0).stFollow.inplace = false;
+  k.run();
+  EXPECT_TRUE(m.H1_Done);
+}
+
+TEST(FollowIn, TimeOutCountsOnlyWhileNotInPlace) {
+  // The sheet out of reach: the approach never gets there and ends with 114, the head at rest.
+  {
+    SheetFixture k(200.0);
+    k.para(0).dData[FollowTimeOut] = 0.2;
+    const int slot = k.follow(AxisCmd_FollowIn, 1.0);
+    const int cycles = k.run_until_answered(0, slot, 2000);
+    EXPECT_TRUE(k.entry(0, slot).Error);
+    EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_FOLLOW_TIME_OUT);
+    EXPECT_GE(cycles, 200);
+    EXPECT_LE(cycles, 205);
+    for (int i = 0; i < 1000 && k.priv(0).stFollow.active; ++i) k.run();
+    EXPECT_FALSE(k.priv(0).stFollow.active);
+    const double at = k.priv(0).fCurSetPos;
+    k.run(50);
+    EXPECT_EQ(k.priv(0).fCurSetPos, at);
+  }
+  // In place the time-out stops counting: following lasts well beyond it.
+  {
+    SheetFixture k(2.0);
+    k.para(0).dData[FollowTimeOut] = 0.3;
+    const int slot = k.follow(AxisCmd_FollowIn, 1.0);
+    const int approach = k.run_until_inplace();
+    ASSERT_LT(approach, 300);
+    const double left = k.priv(0).stFollow.downtime;
+    k.run(2000);
+    EXPECT_FALSE(k.entry(0, slot).Error);
+    EXPECT_TRUE(k.entry(0, slot).Done);
+    EXPECT_EQ(k.priv(0).stFollow.downtime, left);
+  }
+  // A time-out of 0, below 0 or no number gives the approach no time: 114 at its first cycle
+  // out of place, the head brought to rest.
+  for (double timeout : {0.0, -1.0, static_cast<double>(NAN)}) {
+    SheetFixture k(200.0);
+    k.para(0).dData[FollowTimeOut] = timeout;
+    const int slot = k.follow(AxisCmd_FollowIn, 1.0);
+    const int cycles = k.run_until_answered(0, slot, 100);
+    EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_FOLLOW_TIME_OUT) << timeout;
+    EXPECT_LE(cycles, 5) << timeout;
+    for (int i = 0; i < 1000 && k.priv(0).stFollow.active; ++i) k.run();
+    EXPECT_FALSE(k.priv(0).stFollow.active) << timeout;
+  }
+}
+
+TEST(FollowQueue, StopWhileIdleAndReplacement) {
+  SheetFixture k(20.0);
+  // A stop while idle is done after one cycle and clears the start request.
+  MQ_Follow &q = k.priv(0).stFollow;
+  q.execute = true;
+  EXPECT_FALSE(NC_Follow_Stop(0));
+  MQ_Follow_Cycle(&q);
+  EXPECT_TRUE(q.done);
+  EXPECT_FALSE(q.execute);
+  EXPECT_FALSE(q.active);
+  EXPECT_TRUE(NC_Follow_Stop(0));
+  EXPECT_FALSE(q.stop);
+
+  // A new follow entry replaces the running one: the old is cancelled, the following comes to
+  // rest, and then starts again on the new entry.
+  const int first = k.follow(AxisCmd_FollowIn, 1.0);
+  k.run(100);
+  ASSERT_LT(q.v_out, -10.0);
+  const int second = k.follow(AxisCmd_FollowIn, 3.0);
+  k.run();
+  EXPECT_EQ(k.entry(0, first).ErrorID, MC_ERROR_COMMANDABORT);
+  int stopping = 0;
+  for (; stopping < 1000 && q.plan.follow.setH != 3.0; ++stopping) k.run();
+  EXPECT_GT(stopping, 5);  // it came to rest first
+  k.run_until_inplace();
+  k.run(500);
+  EXPECT_TRUE(k.entry(0, second).Done);
+  EXPECT_NEAR(k.gap(), 3.0, 0.02);
+}
+
+TEST(FollowQueue, DriveDropsOutWhileFollowing) {
+  SheetFixture k(20.0);
+  const int slot = k.follow(AxisCmd_FollowIn, 1.0);
+  k.run_until_inplace();
+  k.run(100);
+  ASSERT_TRUE(k.entry(0, slot).Done);
+  k.pins(0).driveStatus = 0;  // the drive leaves operation
+  k.run(10);
+  EXPECT_TRUE(k.entry(0, slot).Error);
+  EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_AXIS_NO_POWER);
+  EXPECT_FALSE(k.priv(0).stFollow.active);
+  EXPECT_EQ(k.priv(0).stFollow.v_out, 0.0);
+  EXPECT_FALSE(k.pins(0).followInplace);
+}
+
+}  // namespace

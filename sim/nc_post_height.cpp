@@ -1,0 +1,200 @@
+// A PLC stand-in for height following on the simulated machine: writes axis parameters through
+// the parameter ring, powers the axis and posts a follow command into its buffered ring (as the
+// PLC's follow blocks do, replacing whatever runs), then waits for the answer.
+//
+//   nc_post_height [--set NAME=VALUE]... [--wait SECONDS] AXIS [COMMAND]
+//
+//   follow HEIGHT [VELOCITY]             follow at HEIGHT on the kernel's own height measurement when
+//                                        HeightType is set; waits until in place
+//   smooth PIERCE CUT TIME [VELOCITY]    down to the pierce height, then to the cut height within
+//                                        TIME seconds; waits until in place
+//   out                                  stop following; waits until at rest
+// Without a command only the parameters are written. NAME is one of the axis parameters listed by
+// --help (FollowTimeOut=0.2, HeightType=1, ...). --wait bounds each wait (default 30 s).
+// Prints "inplace HEIGHT", "done" or "error ID"; exit status 0 when the command was answered Done.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plc/interface/NCInterface.h"
+#include "sim/plc_standin.h"
+
+namespace {
+
+const char *const kName = "nc_post_height";
+
+struct Para {
+  const char *name;
+  bool boolean;
+  int32_t id;
+};
+
+const Para kParas[] = {
+    {"HeightType", true, HeightType},
+    {"FollowDownProtect", true, FollowDownProtect},
+    {"FollowVel", false, FollowVel},
+    {"FollowAcc", false, FollowAcc},
+    {"FollowDcc", false, FollowDcc},
+    {"FollowInWidth", false, FollowInWidth},
+    {"FollowDownVel", false, FollowDownVel},
+    {"FollowKp", false, FollowKp},
+    {"FollowTimeOut", false, FollowTimeOut},
+    {"FollowWeight", false, FollowWeight},
+    {"DelayPeriod_cf", false, DelayPeriod_cf},
+    {"HCompPeriod", false, HCompPeriod},
+    {"LPFreq", false, LPFreq},
+    {"TdKiH0", false, TdKiH0},
+    {"Calibrationheight", false, Calibrationheight},
+    {"HWarnHeight", false, HWarnHeight},
+    {"HWarnFilterTime", false, HWarnFilterTime},
+};
+
+struct Setting {
+  const Para *para;
+  double value;
+};
+
+void Usage(FILE *out) {
+  std::fprintf(out,
+               "usage: %s [--set NAME=VALUE]... [--wait SECONDS] AXIS [follow HEIGHT [VELOCITY] | smooth PIERCE CUT "
+               "TIME [VELOCITY] | out]\nparameters:",
+               kName);
+  for (const Para &p : kParas) std::fprintf(out, " %s", p.name);
+  std::fprintf(out, "\n");
+}
+
+bool Number(const char *text, double *v) {
+  char *end = nullptr;
+  *v = std::strtod(text, &end);
+  return end != text && *end == '\0' && std::isfinite(*v);
+}
+
+bool ParseSetting(const char *text, Setting *s) {
+  const char *eq = std::strchr(text, '=');
+  if (eq == nullptr) return false;
+  const std::string name(text, eq);
+  for (const Para &p : kParas) {
+    if (name == p.name) {
+      s->para = &p;
+      return Number(eq + 1, &s->value);
+    }
+  }
+  return false;
+}
+
+// Waits for the answer of an entry with Done, Error and ErrorID; 0 on Done.
+template <class Entry>
+int Answer(const Entry &e, double wait) {
+  if (!plcsim::WaitFor([&] { return nc_ring::load_flag(e.Done) || nc_ring::load_flag(e.Error); }, wait)) {
+    std::fprintf(stderr, "%s: no answer\n", kName);
+    return -1;
+  }
+  return nc_ring::load_flag(e.Error) ? e.ErrorID : 0;
+}
+
+int WriteParameter(MC_Axis_data_t &ax, const Setting &s, double wait) {
+  Axis_RdWd_t e{};
+  e.type = s.para->boolean ? RDWD_TYPE_BOOL : RDWD_TYPE_DOUBLE;
+  e.ParaID = s.para->id;
+  e.Value = s.value;
+  const int slot = nc_ring::post(ax.RdWdPara, e);
+  if (slot < 0) {
+    std::fprintf(stderr, "%s: parameter ring full\n", kName);
+    return 1;
+  }
+  const int r = Answer(ax.RdWdPara.RWBuf[slot], wait);
+  if (r != 0) std::printf("error %d writing %s\n", r, s.para->name);
+  return r == 0 ? 0 : 1;
+}
+
+int PostFollow(MC_Axis_data_t &ax, int axis, const Axis_Buf_t &e, double wait) {
+  if (!plcsim::PowerAxis(kName, axis)) return 1;
+  const int slot = nc_ring::post(ax.BufQueue, e);
+  if (slot < 0) {
+    std::fprintf(stderr, "%s: buffered ring of axis %d is full\n", kName, axis);
+    return 1;
+  }
+  const int r = Answer(ax.BufQueue.CmdBuf[slot], wait);
+  if (r < 0) return 1;
+  if (r > 0) {
+    std::printf("error %d\n", r);
+    return 1;
+  }
+  if (e.Type == AxisCmd_FollowOut)
+    std::printf("done\n");
+  else
+    std::printf("inplace %.6f\n", ax.NcToPlc.dState[NTP_ActHeight]);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::vector<Setting> settings;
+  double wait = 30.0;
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+    const std::string opt = argv[i];
+    if (opt == "--help") {
+      Usage(stdout);
+      return 0;
+    }
+    Setting s{};
+    if (opt == "--set" && i + 1 < argc && ParseSetting(argv[i + 1], &s)) {
+      settings.push_back(s);
+      ++i;
+    } else if (opt == "--wait" && i + 1 < argc && Number(argv[i + 1], &wait) && wait > 0) {
+      ++i;
+    } else {
+      Usage(stderr);
+      return 2;
+    }
+  }
+  const std::vector<std::string> args(argv + i, argv + argc);
+  double axis_number = -1.0;
+  if (args.empty() || !Number(args[0].c_str(), &axis_number)) {
+    Usage(stderr);
+    return 2;
+  }
+  std::vector<double> values;
+  for (size_t k = 2; k < args.size(); ++k) {
+    double v;
+    if (!Number(args[k].c_str(), &v)) {
+      Usage(stderr);
+      return 2;
+    }
+    values.push_back(v);
+  }
+  Axis_Buf_t e{};
+  e.BufferMode = MC_Aborting;
+  const std::string command = args.size() > 1 ? args[1] : "";
+  if (command == "follow" && (values.size() == 1 || values.size() == 2)) {
+    e.Type = AxisCmd_FollowIn;
+    e.BufData.MoveFollowIn.setH1 = static_cast<float>(values[0]);
+    if (values.size() == 2) e.BufData.MoveFollowIn.Vel = static_cast<float>(values[1]);
+  } else if (command == "smooth" && (values.size() == 3 || values.size() == 4)) {
+    e.Type = AxisCmd_Smooth;
+    e.BufData.MoveFollowIn.setH1 = static_cast<float>(values[0]);
+    e.BufData.MoveFollowIn.setH2 = static_cast<float>(values[1]);
+    e.BufData.MoveFollowIn.t_Hs = static_cast<float>(values[2]);
+    if (values.size() == 4) e.BufData.MoveFollowIn.Vel = static_cast<float>(values[3]);
+  } else if (command == "out" && values.empty()) {
+    e.Type = AxisCmd_FollowOut;
+  } else if (!command.empty()) {
+    Usage(stderr);
+    return 2;
+  }
+
+  const int axis = static_cast<int>(axis_number);
+  plcsim::NcSegment nc(kName);
+  MC_Axis_data_t *ax = nc.axis(axis);
+  if (ax == nullptr) return 1;
+  NcShmem = nc.get();
+  for (const Setting &s : settings)
+    if (WriteParameter(*ax, s, wait) != 0) return 1;
+  if (command.empty()) return 0;
+  return PostFollow(*ax, axis, e, wait);
+}
