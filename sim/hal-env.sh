@@ -25,11 +25,12 @@ if hal_alive; then
   exit 1
 fi
 
-# HAL and RTAPI memory of uspace, and pinprobe's axis capture segment (key 600), which the engine
-# creates under its own user when it attaches before pinprobe is loaded: left behind, it would keep
-# realtime's user from opening it.
+# HAL and RTAPI memory of uspace; the machine's segments (NC kernel 301 and 302, task controller
+# 105, 106 and 116, PLC 500), which outlive a killed realtime and would bring back stale content;
+# and pinprobe's axis capture segment (key 600), which the engine creates under its own user when it
+# attaches before pinprobe is loaded: left behind, it would keep realtime's user from opening it.
 hal_remove_memory() {
-  for key in 0x48414c32 0x48484c34 0x90280A48 0x258; do ipcrm -M $key 2>/dev/null; done
+  for key in 0x48414c32 0x48484c34 0x90280A48 301 302 105 106 116 500 0x258; do ipcrm -M $key 2>/dev/null; done
 }
 
 # Ends whatever realtime this script started.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Benchmark of nc-controller under the real HAL thread: brings up motcore with N axes and drive
-# stand-ins, optionally sets every axis moving, and prints the HAL's own timing of the function
-# (nc-controller.time and .tmax, in CPU clocks) sampled over a few seconds.
+# Benchmark of nc-controller and of the PLC's task 1 under their real HAL threads: brings up motcore
+# with N axes and drive stand-ins and the PLC module beside it, optionally sets every axis moving,
+# and prints the HAL's own timing of the functions (nc-controller.time and .tmax,
+# pf_Q7MVersion2_0_Task1.time and .tmax, in CPU clocks) sampled over a few seconds.
 #
 #   sim/hal-timing.sh [AXES] [moving|idle]     (defaults: 100 moving)
 #
@@ -26,6 +27,8 @@ hal=$rundir/timing.hal
     echo "net p$a nc.axis.$a.motor-pos-cmd => cia402sim.$a.pos-cmd"
     echo "net f$a cia402sim.$a.pos-fb => nc.axis.$a.motor-pos-fb"
   done
+  echo "loadrt plc_Q7MVersion2_0"
+  for task in 1 3 2; do echo "addf pf_Q7MVersion2_0_Task$task pt_Q7MVersion2_0_Task1"; done
   echo "start"
 } >"$hal"
 
@@ -45,9 +48,11 @@ if [ "$mode" = moving ]; then
   sleep 2
 fi
 halcmd setp nc-controller.tmax 0
+halcmd setp pf_Q7MVersion2_0_Task1.tmax 0
 for _ in 1 2 3 4 5; do
   sleep 1
-  echo "time $(halcmd -s getp nc-controller.time)  tmax $(halcmd -s getp nc-controller.tmax)"
+  echo "nc-controller time $(halcmd -s getp nc-controller.time)  tmax $(halcmd -s getp nc-controller.tmax)" \
+    "  plc task 1 time $(halcmd -s getp pf_Q7MVersion2_0_Task1.time)  tmax $(halcmd -s getp pf_Q7MVersion2_0_Task1.tmax)"
 done
 echo "$axes axes, $mode; values in CPU clocks"
 kill $(jobs -p) 2>/dev/null

@@ -38,3 +38,7 @@ extern double* ve_double_array;     // the 400 user variables; null until attach
 // Attaches keys 105 and 106: 0 when both are attached, -1 otherwise. A key-105 attachment made
 // before a key-106 failure stays in place. Neither record is cleared.
 int ConectCNCShardMemory();
+
+// Releases whichever of the two records is attached (nothing otherwise) and sets its pointer to
+// null; returns 0.
+int DisconnectCNCShardMemory();

@@ -30,6 +30,10 @@ constexpr const char* kRuntimeDir = "/tmp/lasercnc-hal";
 constexpr const char* kRtUser = "halrt";
 // Shared memory that the HAL and RTAPI of uspace keep while realtime runs.
 constexpr key_t kHalKeys[] = {0x48414c32, 0x48484c34, static_cast<key_t>(0x90280A48)};
+// The machine's segments (NC kernel 301 and 302, task controller 105, 106 and 116, PLC 500): they
+// outlive a killed realtime, and a stale one brings back old content (a leftover single-step flag in
+// the PLC segment freezes every PLC task).
+constexpr key_t kMachineSegmentKeys[] = {301, 302, 105, 106, 116, 500};
 
 std::string fifo_path() { return std::string(kRuntimeDir) + "/rtapi_fifo"; }
 
@@ -155,6 +159,10 @@ void install_modules() {
 
 void remove_hal_memory() {
   for (key_t key : kHalKeys) {
+    int id = shmget(key, 0, 0);
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+  }
+  for (key_t key : kMachineSegmentKeys) {
     int id = shmget(key, 0, 0);
     if (id >= 0) shmctl(id, IPC_RMID, nullptr);
   }

@@ -22,6 +22,9 @@ namespace {
 TEST(SimulatedMachine, PowersHomesAndMovesAnAxis) {
   HalSession hal;
   LoadMachine(hal);
+  // On a busy host the kernel's first cycle may still be to come when the loader returns.
+  for (int i = 0; i < 200 && hal.get_int("nc.axis.0.axis-state") == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(hal.get_int("nc.axis.0.axis-state"), MC_Axis_Disabled);
 
   UlapiSegment segment(NC_SHM_KEY, NC_SHM_SIZE, "nc_machine_test");

@@ -11,6 +11,7 @@
 
 #include "hal_harness.h"
 #include "rtapi.h"
+#include "ulapi_segment.h"
 
 #include "nc/NC_Aux.h"
 #include "nc/NC_Ring.h"

@@ -116,6 +116,32 @@ TEST_F(Attach, UserVariableFailureKeepsTheMcodeRecord) {
   }
 }
 
+// Whatever the attach took is released, also the M-code record that a user-variable failure left;
+// a second release does nothing.
+TEST_F(Attach, TaskControllerRecordsAreReleasedAsFarAsAttached) {
+  const struct {
+    const char* what;
+    int fail_new;
+    size_t releases;  // delete and exit per attached record
+  } cases[] = {{"both", 0, 4}, {"user variables failed", 106, 2}, {"M-code record failed", 105, 0}};
+  for (const auto& c : cases) {
+    SetUp();
+    fake_rtapi::create(105, CNC_MCONTROL_SHMEM_BYTES);  // the task controller's
+    rt().fail_new = {c.fail_new};
+    ConectCNCShardMemory();
+    rt().releases.clear();
+    EXPECT_EQ(DisconnectCNCShardMemory(), 0) << c.what;
+    EXPECT_EQ(rt().releases.size(), c.releases) << c.what;
+    EXPECT_EQ(muserCommand, nullptr) << c.what;
+    EXPECT_EQ(ve_double_array, nullptr) << c.what;
+    EXPECT_TRUE(rt().registrations.empty()) << c.what;
+    EXPECT_EQ(fake_rtapi::find(105)->users, 1) << c.what << ": the task controller keeps its record";
+    EXPECT_EQ(fake_rtapi::find(106), nullptr) << c.what;
+    DisconnectCNCShardMemory();
+    EXPECT_EQ(rt().releases.size(), c.releases) << c.what;
+  }
+}
+
 TEST_F(Attach, McodeRecordFailureReturnsBeforeTheUserVariables) {
   rt().fail_getptr = {105};
   EXPECT_EQ(ConectCNCShardMemory(), -1);

@@ -49,6 +49,8 @@ int rtapi_init(const char* modname) {
 
 int rtapi_exit(int module_id) {
   state().releases.push_back("exit " + std::to_string(module_id));
+  auto it = state().registrations.find(module_id);
+  state().calls.push_back("rtapi_exit " + (it == state().registrations.end() ? std::string("?") : it->second));
   return state().registrations.erase(module_id) == 1 ? 0 : -EINVAL;
 }
 
@@ -80,6 +82,8 @@ int rtapi_shmem_delete(int shmem_id, int module_id) {
   State& s = state();
   s.releases.push_back("delete " + std::to_string(shmem_id));
   auto it = s.attachments.find(shmem_id);
+  s.calls.push_back("rtapi_shmem_delete " +
+                    (it == s.attachments.end() ? std::string("?") : std::to_string(it->second.first)));
   if (it == s.attachments.end() || it->second.second != module_id) return -EINVAL;
   const int key = it->second.first;
   s.attachments.erase(it);

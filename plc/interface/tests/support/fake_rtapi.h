@@ -1,9 +1,12 @@
-// An in-process RTAPI for unit tests: registrations and shared-memory segments backed by heap
-// buffers, with attach-or-create semantics and failures that a test can inject.
+// An in-process RTAPI and HAL for unit tests: registrations and shared-memory segments backed by
+// heap buffers, with attach-or-create semantics; HAL components, memory, pins, functions and
+// threads (fake_hal.cpp); failures that a test can inject.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,29 @@ struct Segment {
   uint8_t* bytes() { return reinterpret_cast<uint8_t*>(storage.data()); }
 };
 
+// A HAL pin: its value lives in the fake, the component's slot points at it.
+struct Pin {
+  std::string name;
+  int type;  // hal_type_t
+  int dir;   // hal_pin_dir_t
+  int comp;
+  void** slot;
+  std::unique_ptr<uint64_t> value = std::make_unique<uint64_t>(0);
+};
+
+struct Funct {
+  std::string name;
+  void (*funct)(void*, long);
+  void* arg;
+  int uses_fp, reentrant, comp;
+};
+
+struct Thread {
+  std::string name;
+  unsigned long period;
+  int uses_fp;
+};
+
 struct State {
   std::map<int, std::string> registrations;  // live module ids -> name
   std::map<int, Segment> segments;           // live segments by key
@@ -26,6 +52,22 @@ struct State {
   std::vector<int> fail_new;                 // keys whose rtapi_shmem_new fails
   std::vector<int> fail_getptr;              // keys whose rtapi_shmem_getptr fails
   int next_id = 1;
+
+  // HAL
+  std::map<int, std::string> comps;           // live components
+  std::vector<int> ready;                     // components declared ready, in order
+  std::vector<Pin> pins;
+  std::vector<Funct> functs;
+  std::vector<Thread> threads;                // kept after their creator ends, as the HAL does
+  std::vector<std::unique_ptr<uint64_t[]>> hal_memory;
+  std::vector<std::string> calls;             // every HAL call and RTAPI release in order
+  bool fail_hal_init = false;
+  bool fail_malloc = false;
+  std::string fail_pin;                       // name of the pin whose creation fails
+  std::string fail_export;                    // name of the function whose export fails
+  bool fail_thread = false;
+  int stop_threads_result = 0;
+  std::function<void()> on_ready;             // runs inside hal_ready
 };
 
 State& state();
@@ -35,5 +77,7 @@ void reset();
 uint8_t* create(int key, unsigned long size);
 // The segment of `key`, or null when no one holds it.
 Segment* find(int key);
+// The pin of that name, or null.
+Pin* pin(const std::string& name);
 
 }  // namespace fake_rtapi
