@@ -13,7 +13,7 @@
 
 #include "nc/NC_shm.h"
 #include "nc/tests/hal/sim_machine.h"
-#include "nc/tests/hal/ulapi_segment.h"
+#include "ulapi_segment.h"
 
 using halharness::HalSession;
 

@@ -16,7 +16,6 @@
 #include "nc/NC_Aux.h"
 #include "nc/NC_Ring.h"
 #include "nc/NC_shm.h"
-#include "nc/tests/hal/ulapi_segment.h"
 
 using halharness::HalSession;
 
