@@ -1,5 +1,5 @@
-// The initialisation as the module links it: the IEC standard blocks from their library, stand-ins
-// that leave the instance as it is for the block and program types not built yet.
+// The initialisation as the module links it: the IEC standard and motion blocks from their
+// libraries, stand-ins that leave the instance as it is for the block and program types not built yet.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +14,7 @@ PLC_CHECK_BLOCK_ROOM(R_TRIG);
 
 namespace {
 
-TEST(ConfigInitAsLinked, GlobalsStartTimersAndEdgesAreInitialisedOtherInstancesLeftAsTheyWere) {
+TEST(ConfigInitAsLinked, GlobalsStartTimersEdgesAndMotionBlocksAreInitialisedOtherInstancesLeftAsTheyWere) {
   SegmentBuffer seg(0x5A);  // keep bit clear, force bit set in every flags byte
   config_init__();
   expect_start_state(seg, 0x5A);
@@ -38,6 +38,10 @@ TEST(ConfigInitAsLinked, GlobalsStartTimersAndEdgesAreInitialisedOtherInstancesL
       EXPECT_EQ(e.CLK.value | e.Q.value | e.M.value, 0) << r.name;
       EXPECT_EQ(e.M.flags, 0x5A | PLC_FLAG_RETAIN) << "the edge memory carries the retain mark";
       for (IEC_BYTE f : {e.EN.flags, e.ENO.flags, e.CLK.flags, e.Q.flags}) EXPECT_EQ(f, 0x5A) << r.name;
+    } else if (type.rfind("MC_", 0) == 0) {  // member by member in the motion blocks' own test
+      EXPECT_EQ(seg.bytes()[r.offset], 1) << r.name << ": EN";
+      EXPECT_EQ(seg.bytes()[r.offset + 1], 0x5A) << r.name << ": EN flags";
+      EXPECT_EQ(seg.bytes()[r.offset + 2], 1) << r.name << ": ENO";
     } else {
       for (uint32_t i = 0; i < r.cell_bytes; ++i) ASSERT_EQ(seg.bytes()[r.offset + i], 0x5A) << r.name << " byte " << i;
     }
