@@ -14,6 +14,8 @@
 #       CTest runs these one at a time; each session installs the modules it loads (hal_harness.cpp).
 #   project_bench(NAME <bench> SOURCES ... [LIBS ...] [INCLUDES ...])
 #       Google Benchmark executable (not a test).
+#   project_thrift_idl(NAME <lib> IDL <file.thrift> SERVICE <service> PY_PACKAGE <package>)
+#       C++ and Python code generated from an interface definition (see below).
 
 set(HAL_MODULE_DIR "/usr/lib/linuxcnc/modules" CACHE PATH "Where the HAL loads real-time components from")
 set(LINUXCNC_INCLUDE_DIR "/usr/include/linuxcnc" CACHE PATH "LinuxCNC headers (searched after our own)")
@@ -148,4 +150,56 @@ function(project_conventional_tests)
     get_filename_component(stem ${src} NAME_WE)
     project_bench(NAME ${P_PREFIX}_bench_${stem} SOURCES ${src} LIBS ${P_LIBS})
   endforeach()
+endfunction()
+
+# Code generated from a Thrift interface definition; the .thrift file is the source and nothing
+# generated is edited. The C++ units <stem>_types and <SERVICE> (stem: the file's name) are built
+# into the static library <NAME>; the Python bindings, used by the cross-language tests, land in
+# ${<NAME upper-cased>_PY_DIR}/<PY_PACKAGE> (the definition's py namespace, or its stem when it has
+# none), target <NAME>_py, and ${<NAME upper-cased>_PY_STAMP} is their service module. No constants
+# unit is built: the definitions here declare no constants, and the compiler writes none then.
+function(project_thrift_idl)
+  cmake_parse_arguments(P "" "NAME;IDL;SERVICE;PY_PACKAGE" "" ${ARGN})
+  find_program(THRIFT_COMPILER thrift REQUIRED)
+  if(NOT TARGET PkgConfig::THRIFT)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET GLOBAL thrift)
+  endif()
+
+  get_filename_component(idl ${P_IDL} ABSOLUTE)
+  get_filename_component(stem ${idl} NAME_WE)
+  set(cpp_dir ${CMAKE_CURRENT_BINARY_DIR}/gen-cpp)
+  set(py_dir ${CMAKE_CURRENT_BINARY_DIR}/gen-py)
+  set(cpp_sources ${cpp_dir}/${stem}_types.cpp ${cpp_dir}/${P_SERVICE}.cpp)
+  set(cpp_headers ${cpp_dir}/${stem}_types.h ${cpp_dir}/${P_SERVICE}.h)
+
+  add_custom_command(
+    OUTPUT ${cpp_sources} ${cpp_headers}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${cpp_dir}
+    COMMAND ${THRIFT_COMPILER} --gen cpp:no_skeleton -out ${cpp_dir} ${idl}
+    DEPENDS ${idl}
+    COMMENT "Generating C++ from ${stem}.thrift"
+    VERBATIM)
+  add_library(${P_NAME} STATIC ${cpp_sources})
+  target_include_directories(${P_NAME} PUBLIC ${cpp_dir})
+  target_link_libraries(${P_NAME} PUBLIC PkgConfig::THRIFT Threads::Threads)
+  # Enumeration fields keep whatever value the peer sent, also one outside the enumeration: the
+  # generated code stores it in the enum type, so the sanitizers' enum check does not apply here.
+  if(PROJECT_SANITIZE)
+    target_compile_options(${P_NAME} PUBLIC -fno-sanitize=enum)
+  endif()
+
+  set(py_stamp ${py_dir}/${P_PY_PACKAGE}/${P_SERVICE}.py)
+  add_custom_command(
+    OUTPUT ${py_stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${py_dir}
+    COMMAND ${THRIFT_COMPILER} --gen py -out ${py_dir} ${idl}
+    DEPENDS ${idl}
+    COMMENT "Generating Python from ${stem}.thrift"
+    VERBATIM)
+  add_custom_target(${P_NAME}_py ALL DEPENDS ${py_stamp})
+
+  string(TOUPPER ${P_NAME} prefix)
+  set(${prefix}_PY_DIR ${py_dir} PARENT_SCOPE)
+  set(${prefix}_PY_STAMP ${py_stamp} PARENT_SCOPE)
 endfunction()

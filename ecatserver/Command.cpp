@@ -166,6 +166,14 @@ Command::SlaveList Command::selectedSlaves(MasterDevice &device)
     return list;
 }
 
+ec_ioctl_slave_t Command::singleSlave(MasterDevice &device)
+{
+    const SlaveList slaves = selectedSlaves(device);
+    if (slaves.size() != 1)
+        throwSingleSlaveRequired(static_cast<unsigned int>(slaves.size()));
+    return slaves.front();
+}
+
 Command::ConfigList Command::selectedConfigs(MasterDevice &device)
 {
     ec_ioctl_master_t master;

@@ -93,6 +93,8 @@ public:
     unsigned int getSingleMasterIndex() const;
     /// The selected slaves of an open master, in the order of the selection.
     SlaveList selectedSlaves(MasterDevice &device);
+    /// The one selected slave of an open master; a usage failure for any other count.
+    ec_ioctl_slave_t singleSlave(MasterDevice &device);
     /// The selected slave configurations of an open master, by alias, then position.
     ConfigList selectedConfigs(MasterDevice &device);
     /// The selected domains of an open master.

@@ -1,7 +1,13 @@
 #include "ecatserver/CommandLine.h"
 
+#include "ecatserver/CommandCrc.h"
 #include "ecatserver/CommandDownload.h"
+#include "ecatserver/CommandFoeWrite.h"
 #include "ecatserver/CommandMaster.h"
+#include "ecatserver/CommandRegRead.h"
+#include "ecatserver/CommandRegWrite.h"
+#include "ecatserver/CommandSiiRead.h"
+#include "ecatserver/CommandSiiWrite.h"
 #include "ecatserver/CommandStates.h"
 #include "ecatserver/CommandUpload.h"
 #include "ecatserver/CommandVersion.h"
@@ -22,8 +28,14 @@ std::unique_ptr<Command> make()
 
 /// The commands of the command line, one line each, by name.
 const CommandFactory kCommands[] = {
+    make<CommandCrc>,
     make<CommandDownload>,
+    make<CommandFoeWrite>,
     make<CommandMaster>,
+    make<CommandRegRead>,
+    make<CommandRegWrite>,
+    make<CommandSiiRead>,
+    make<CommandSiiWrite>,
     make<CommandStates>,
     make<CommandUpload>,
     make<CommandVersion>,

@@ -70,14 +70,6 @@ uint8_t SdoCommand::sdoSubindexArgument(const std::string &text) const
     return static_cast<uint8_t>(*subindex);
 }
 
-ec_ioctl_slave_t SdoCommand::singleSlave(MasterDevice &device)
-{
-    const SlaveList slaves = selectedSlaves(device);
-    if (slaves.size() != 1)
-        throwSingleSlaveRequired(static_cast<unsigned int>(slaves.size()));
-    return slaves.front();
-}
-
 const DataTypeHandler::DataType &SdoCommand::entryDataType(MasterDevice &device, uint16_t slavePosition,
                                                            uint16_t index, uint8_t subindex) const
 {

@@ -32,8 +32,6 @@ protected:
     uint16_t sdoIndexArgument(const std::string &text) const;
     /// SUBINDEX as a number of 0 to 255; a usage failure otherwise.
     uint8_t sdoSubindexArgument(const std::string &text) const;
-    /// The one selected slave of an open master; a usage failure for any other count.
-    ec_ioctl_slave_t singleSlave(MasterDevice &device);
     /// The data type of the --type option, or, without it, of the slave's dictionary entry.
     const DataType &entryDataType(MasterDevice &device, uint16_t slavePosition, uint16_t index,
                                   uint8_t subindex) const;

@@ -1,6 +1,8 @@
 // The bus the simulated master comes up with, and the SII images of simulated slaves.
 #include "ecatserver/SimulatedMaster.h"
 
+#include "ecatserver/SiiCrc.h"
+
 #include <cstring>
 
 namespace {
@@ -121,17 +123,6 @@ void appendFmmu(SimDomain &domain, uint16_t position, uint8_t sync, uint32_t dir
 
 }  // namespace
 
-uint8_t siiChecksum(const uint8_t *bytes, std::size_t count)
-{
-    uint8_t crc = 0xff;
-    for (std::size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
-    }
-    return crc;
-}
-
 std::vector<uint16_t> makeSiiImage(const ec_ioctl_slave_t &info)
 {
     std::vector<uint16_t> words(64, 0);
@@ -162,7 +153,7 @@ std::vector<uint16_t> makeSiiImage(const ec_ioctl_slave_t &info)
         head[2 * i] = static_cast<uint8_t>(words[i]);
         head[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
     }
-    words[7] = siiChecksum(head, sizeof head);
+    words[7] = calcSiiCrc(head, sizeof head);
 
     // Strings category: count, then each string as length and characters, padded to whole words.
     const std::string name(info.name, strnlen(info.name, sizeof info.name));

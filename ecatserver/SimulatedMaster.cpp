@@ -68,13 +68,11 @@ long masterOfPath(const std::string &path)
     return index;
 }
 
-/// The slave-side name of an FoE record, or nothing when the field is not terminated.
-std::optional<std::string> foeFileName(const ec_ioctl_slave_foe_t &foe)
+/// The slave-side name of an FoE record: up to its terminating zero, or the whole field when it is
+/// full (a name of the field's length or more travels as its first 32 bytes).
+std::string foeFileName(const ec_ioctl_slave_foe_t &foe)
 {
-    const void *end = std::memchr(foe.file_name, '\0', sizeof foe.file_name);
-    if (end == nullptr)
-        return std::nullopt;
-    return std::string(foe.file_name);
+    return std::string(foe.file_name, strnlen(foe.file_name, sizeof foe.file_name));
 }
 
 struct Answer {
@@ -494,12 +492,10 @@ Answer answerReadFoe(SimMaster &master, unsigned long argument)
     SimSlave *slave = slaveAt(master, record.slave_position);
     if (slave == nullptr)
         return refuse(EINVAL);
-    const std::optional<std::string> name = foeFileName(record);
-    if (!name)
-        return refuse(EINVAL);
+    const std::string name = foeFileName(record);
     if (record.password != slave->foePassword)
         return foeRefusal(record, kFoeAccessDenied);
-    const auto file = slave->files.find(*name);
+    const auto file = slave->files.find(name);
     if (file == slave->files.end())
         return foeRefusal(record, kFoeNotFound);
     const Answer answer = answerRead(file->second, record.buffer, record.buffer_size, record.data_size);
@@ -518,14 +514,12 @@ Answer answerWriteFoe(SimMaster &master, unsigned long argument)
     SimSlave *slave = slaveAt(master, record.slave_position);
     if (slave == nullptr)
         return refuse(EINVAL);
-    const std::optional<std::string> name = foeFileName(record);
-    if (!name)
-        return refuse(EINVAL);
+    const std::string name = foeFileName(record);
     if (record.password != slave->foePassword)
         return foeRefusal(record, kFoeAccessDenied);
-    if (name->empty())
+    if (name.empty())
         return foeRefusal(record, kFoeIllegal);
-    slave->files[*name].assign(record.buffer, record.buffer + record.buffer_size);
+    slave->files[name].assign(record.buffer, record.buffer + record.buffer_size);
     record.result = 0;
     record.error_code = 0;
     return {};

@@ -259,9 +259,6 @@ SimModule defaultSimulatedBus();
 /// category with the slave's name, and the end marker.
 std::vector<uint16_t> makeSiiImage(const ec_ioctl_slave_t &info);
 
-/// The SII checksum over the first 14 bytes of an image.
-uint8_t siiChecksum(const uint8_t *bytes, std::size_t count);
-
 /// Copies a text into a fixed, zero-terminated text field.
 void setRecordText(char *field, std::size_t capacity, const std::string &text);
 template <std::size_t N>

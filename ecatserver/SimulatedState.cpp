@@ -1,5 +1,6 @@
 #include "ecatserver/SimulatedState.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <iomanip>
@@ -64,17 +65,108 @@ std::string simulatedStateText(const SimModule &module)
     for (std::size_t m = 0; m < module.masters.size(); ++m) {
         const std::vector<SimSlave> &slaves = module.masters[m].slaves;
         for (std::size_t position = 0; position < slaves.size(); ++position) {
-            for (const SimSdo &sdo : slaves[position].sdos) {
+            const SimSlave &slave = slaves[position];
+            for (const SimSdo &sdo : slave.sdos) {
                 for (const SimSdoEntry &entry : sdo.entries) {
                     text << "sdo " << m << " " << position << " " << std::hex << std::setfill('0') << std::setw(4)
                          << sdo.index << " " << std::setw(2) << static_cast<unsigned>(entry.subindex) << std::dec
                          << " " << hexBytes(entry.value) << "\n";
                 }
             }
+            text << "slave " << m << " " << position << "\n";
+            // The register space as its runs of non-zero bytes.
+            const std::vector<uint8_t> &registers = slave.registers;
+            for (std::size_t at = 0; at < registers.size();) {
+                if (registers[at] == 0) {
+                    ++at;
+                    continue;
+                }
+                std::size_t end = at;
+                while (end < registers.size() && registers[end] != 0)
+                    ++end;
+                text << "reg " << m << " " << position << " " << std::hex << std::setfill('0') << std::setw(4) << at
+                     << std::dec << " " << hexBytes(std::vector<uint8_t>(registers.begin() + at, registers.begin() + end))
+                     << "\n";
+                at = end;
+            }
+            std::vector<uint8_t> sii;
+            for (const uint16_t word : slave.sii) {
+                sii.push_back(static_cast<uint8_t>(word));
+                sii.push_back(static_cast<uint8_t>(word >> 8));
+            }
+            text << "sii " << m << " " << position << " " << hexBytes(sii) << "\n";
+            for (const auto &file : slave.files) {
+                text << "foe " << m << " " << position << " "
+                     << hexBytes(std::vector<uint8_t>(file.first.begin(), file.first.end())) << " "
+                     << hexBytes(file.second) << "\n";
+            }
         }
     }
     return text.str();
 }
+
+namespace {
+
+SimSlave *findSlave(SimModule &module, unsigned master, unsigned position)
+{
+    if (master >= module.masters.size() || position >= module.masters[master].slaves.size())
+        return nullptr;
+    return &module.masters[master].slaves[position];
+}
+
+/// Applies one line of a kind other than "sdo"; false for a line the bus cannot take.
+bool applySlaveLine(const std::string &kind, std::istringstream &fields, SimModule &module)
+{
+    unsigned master = 0, position = 0;
+    if (!(fields >> master >> position))
+        return false;
+    SimSlave *slave = findSlave(module, master, position);
+    if (slave == nullptr)
+        return false;
+    std::string rest;
+    if (kind == "slave") {
+        if (fields >> rest)
+            return false;
+        // The lines after it give the slave's registers and files whole.
+        std::fill(slave->registers.begin(), slave->registers.end(), 0);
+        slave->files.clear();
+        return true;
+    }
+    if (kind == "reg") {
+        unsigned address = 0;
+        std::string bytesText;
+        std::vector<uint8_t> bytes;
+        if (!(fields >> std::hex >> address >> bytesText) || fields >> rest || !parseHexBytes(bytesText, bytes) ||
+            static_cast<std::size_t>(address) + bytes.size() > slave->registers.size())
+            return false;
+        std::copy(bytes.begin(), bytes.end(), slave->registers.begin() + address);
+        return true;
+    }
+    if (kind == "sii") {
+        std::string bytesText;
+        std::vector<uint8_t> bytes;
+        if (!(fields >> bytesText) || fields >> rest || !parseHexBytes(bytesText, bytes) || bytes.size() % 2 != 0)
+            return false;
+        slave->sii.assign(bytes.size() / 2, 0);
+        for (std::size_t i = 0; i < slave->sii.size(); ++i)
+            slave->sii[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        if (slave->sii.size() > 4)
+            slave->info.alias = slave->sii[4];   // the configured station alias lives in SII word 4
+        return true;
+    }
+    if (kind == "foe") {
+        std::string nameText, dataText;
+        std::vector<uint8_t> name, data;
+        if (!(fields >> nameText >> dataText) || fields >> rest || !parseHexBytes(nameText, name) || name.empty() ||
+            !parseHexBytes(dataText, data))
+            return false;
+        slave->files[std::string(name.begin(), name.end())] = std::move(data);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 void applySimulatedState(const std::string &text, SimModule &module)
 {
@@ -82,10 +174,16 @@ void applySimulatedState(const std::string &text, SimModule &module)
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
-        std::string kind, valueText, rest;
+        std::string kind;
+        if (!(fields >> kind))
+            continue;
+        if (kind != "sdo") {
+            applySlaveLine(kind, fields, module);
+            continue;
+        }
+        std::string valueText, rest;
         unsigned master = 0, position = 0, index = 0, subindex = 0;
-        if (!(fields >> kind >> master >> position >> std::hex >> index >> subindex >> valueText) || kind != "sdo" ||
-            fields >> rest)
+        if (!(fields >> master >> position >> std::hex >> index >> subindex >> valueText) || fields >> rest)
             continue;
         std::vector<uint8_t> value;
         SimSdoEntry *entry = findEntry(module, master, position, index, subindex);

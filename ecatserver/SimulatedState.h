@@ -1,10 +1,17 @@
 // What the simulated master keeps between processes.  With a state file (named by the environment
 // variable ETHERCAT_SIMULATION_STATE for the process-wide simulated master), every request is answered
 // on the bus as the file last left it, and what a request writes goes back into the file, so a value
-// one tool run downloads is what the next run uploads.  The file holds one line per SDO entry:
+// one tool run downloads is what the next run uploads.  The file holds, per slave, one line per SDO
+// entry, then the slave's registers, SII and FoE files:
 //   sdo <master> <slave position> <index> <subindex> <value>
-// with index, subindex and the value's bytes in hexadecimal ("-" for an empty value).  Lines for
-// entries the bus does not have, or that do not read, are passed over.  Requests hold the file under
+//   slave <master> <slave position>
+//   reg <master> <slave position> <address> <bytes>
+//   sii <master> <slave position> <bytes>
+//   foe <master> <slave position> <name> <bytes>
+// with numbers and byte strings in hexadecimal ("-" for no bytes).  A "slave" line clears the slave's
+// registers and FoE files, which the lines after it give whole: one "reg" line per run of non-zero
+// register bytes and one "foe" line per file; "sii" gives the SII image, each word low byte first.
+// Lines for things the bus does not have, or that do not read, are passed over.  Requests hold the file under
 // a lock (shared to read, exclusive to write), so processes sharing it see each other's writes whole.
 #pragma once
 

@@ -41,7 +41,7 @@ int32_t EngineServiceHandler::Th_init() {
     engineTracef("init nml ret=%d\n", r);
     return r;
   }
-  r = connectmemory(captureKey_);
+  r = connectmemory(settings_.captureKey);
   if (r < 0) {
     engineTracef("init mem ret=%d\n", r);
     return r;

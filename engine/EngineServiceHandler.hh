@@ -3,8 +3,9 @@
 // EngineService_methods.hh); the others are start-up (Th_init), the status snapshot, the operator
 // messages, the version, the circle check and SDO access.
 //
-// The handler keeps no state of its own: the client guards its channels, status record and message
-// buffers with its own lock, and the capture segment is one atomic pointer (capture_memory.hh).
+// The handler keeps no state of its own beyond its settings: the client guards its channels, status
+// record and message buffers with its own lock, the capture segment is one atomic pointer
+// (capture_memory.hh), the SDO calls share one lock and the circle check keeps its one thread.
 
 #ifndef ENGINE_ENGINESERVICEHANDLER_HH
 #define ENGINE_ENGINESERVICEHANDLER_HH
@@ -13,6 +14,7 @@
 
 #include "EngineService.h"
 #include "engine/EngineService_methods.hh"
+#include "engine/engine_settings.hh"
 #include "engine/shcom.hh"
 
 // The version the engine reports, in every state.
@@ -20,8 +22,10 @@ constexpr const char* kEngineVersion = "23734";
 
 class EngineServiceHandler : public virtual EngineThrift::Interface::EngineServiceIf {
  public:
-  // `client` outlives the handler; `captureKey` is the key of pinprobe's capture segment.
-  EngineServiceHandler(EmcClient& client, int captureKey) : client_(client), captureKey_(captureKey) {}
+  // `client` outlives the handler; `settings` name pinprobe's capture segment, the data directory
+  // and the EtherCAT tool.
+  EngineServiceHandler(EmcClient& client, EngineSettings settings)
+      : client_(client), settings_(std::move(settings)) {}
 
   // Opens the task controller's channels (10 s of retries for the command and status channels, 10 s
   // more for the error channel), then attaches the capture segment: 0 when both are there. Prints
@@ -33,10 +37,14 @@ class EngineServiceHandler : public virtual EngineThrift::Interface::EngineServi
   void Th_updateError(EngineThrift::Interface::Th_errorMessage& _return) override;
   void Th_getEngineVersion(std::string& _return) override;
 
-  // Circle check (circle_check.cc).
+  // Circle check (circle_check.cc): 1 sets the sampling flag of the capture segment and starts the
+  // thread that writes the path into CircleRoundCheck.txt of the data directory (unless one runs);
+  // any other value clears the flag. -1, touching nothing, without a segment; -1 for 1 when the
+  // data directory is unusable or the thread cannot start.
   int32_t Th_sendCircleCheck(int32_t enable) override;
 
-  // SDO access through the EtherCAT tool (sdo_access.cc).
+  // SDO access through the EtherCAT tool (sdo_access.cc): reads answer the value or -5555 (-5555.0),
+  // writes 0 or -1.
   int32_t Th_WriteSDOData(int32_t slaveNum, int32_t index, int32_t subIndex, int32_t value, int32_t type) override;
   int32_t Th_WriteSDODataWithoutSubindex(int32_t slaveNum, int32_t index, int32_t value, int32_t type) override;
   int32_t Th_ReadSDOData(int32_t slaveNum, int32_t index, int32_t subIndex, int32_t type) override;
@@ -51,7 +59,7 @@ class EngineServiceHandler : public virtual EngineThrift::Interface::EngineServi
 
  private:
   EmcClient& client_;
-  const int captureKey_;
+  const EngineSettings settings_;
 };
 
 #endif

@@ -6,6 +6,7 @@
 // server listens and serves EngineService until the process is killed. A port that cannot be
 // listened on ends the engine with status 1.
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -18,6 +19,7 @@
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // trace lines leave whole, one by one
+  std::signal(SIGPIPE, SIG_IGN);             // a peer or child gone is an error of one call
 
   EngineSettings settings;
   std::string why;
@@ -27,7 +29,7 @@ int main() {
   }
 
   EmcClient client(settings.nmlfile.c_str());
-  auto handler = std::make_shared<EngineServiceHandler>(client, settings.captureKey);
+  auto handler = std::make_shared<EngineServiceHandler>(client, settings);
   handler->Th_init();
 
   auto processor = std::make_shared<EngineThrift::Interface::EngineServiceProcessor>(handler);

@@ -1,7 +1,11 @@
 #include "engine/engine_settings.hh"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +21,24 @@ bool parseNumber(const char* text, long low, long high, int& out) {
   auto r = std::from_chars(text, end, v);
   if (r.ec != std::errc() || r.ptr != end || v < low || v > high) return false;
   out = static_cast<int>(v);
+  return true;
+}
+
+// The first line of the password file, without its newline. False when the file is no regular file
+// of the engine's user that only that user may read and write.
+bool readPasswordFile(const char* path, std::string& password) {
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool usable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                (st.st_mode & 077) == 0 && st.st_size <= 4096;
+  std::string text;
+  char buffer[512];
+  ssize_t n = 0;
+  while (usable && (n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  if (!usable || n < 0) return false;
+  password = text.substr(0, text.find('\n'));
   return true;
 }
 
@@ -55,6 +77,45 @@ bool engineSettingsFromEnvironment(EngineSettings& settings, std::string& why, c
       return false;
     }
   }
+  if (const char* dir = lookup("ENGINE_DATA_DIR")) {
+    if (dir[0] != '/') {
+      why = std::string("ENGINE_DATA_DIR must be an absolute path, not '") + dir + "'";
+      return false;
+    }
+    s.dataDir = dir;
+  }
+  if (const char* tool = lookup("ENGINE_SDO_TOOL")) {
+    if (!*tool) {
+      why = "ENGINE_SDO_TOOL must name the EtherCAT tool";
+      return false;
+    }
+    s.sdoTool = tool;
+  }
+  if (const char* sudo = lookup("ENGINE_SDO_SUDO")) {
+    if (!*sudo) {
+      why = "ENGINE_SDO_SUDO must name sudo, or be 'none'";
+      return false;
+    }
+    s.sdoSudo = std::strcmp(sudo, "none") == 0 ? "" : sudo;
+  }
+  if (const char* file = lookup("ENGINE_SUDO_PASSWORD_FILE")) {
+    if (!readPasswordFile(file, s.sudoPassword)) {
+      why = std::string("ENGINE_SUDO_PASSWORD_FILE must name a readable file of the engine's user with mode 0600, not '") +
+            file + "'";
+      return false;
+    }
+  } else if (const char* password = lookup("ENGINE_SUDO_PASSWORD")) {
+    s.sudoPassword = password;
+  }
   settings = s;
   return true;
+}
+
+std::string engineDataDirectoryProblem(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) return "data directory " + dir + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "data directory " + dir + " is no directory";
+  if (st.st_uid != geteuid()) return "data directory " + dir + " does not belong to the engine's user";
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return "data directory " + dir + " is writable by others";
+  return std::string();
 }

@@ -1,44 +1,113 @@
-// SDO reads and writes of the EtherCAT slaves, through the EtherCAT master's command-line tool. The
-// tool is not part of this engine yet: every method prints its name and answers as for a tool run
-// that produced nothing (reads -5555 or -5555.0, writes -1); no command is run.
+// SDO reads and writes of the EtherCAT slaves through the EtherCAT master's command-line tool. Each
+// call prints its name, checks the data directory, prints the command line it runs, runs the tool
+// (sdo_tool.hh), takes the sudo prompt out of the result file, reads its answer from the file
+// (sdo_files.hh) and prints "ret=" with it. A run that fails (the tool or sudo missing, a non-zero
+// exit, no end within the time limit) fails the call whatever the file holds. The six methods share
+// one lock, so that one call's run and result file are done with before the next call starts.
+
+#include <mutex>
 
 #include "engine/EngineServiceHandler.hh"
+#include "engine/sdo_files.hh"
+#include "engine/sdo_tool.hh"
 #include "engine/trace.hh"
 
 namespace {
 
-constexpr int32_t kSdoReadFailed = -5555;
-constexpr double kSdoReadDoubleFailed = -5555.0;
 constexpr int32_t kSdoWriteFailed = -1;
+constexpr const char* kReadResultFile = "ReadSDO.txt";
+constexpr const char* kWriteResultFile = "WriteSDO.txt";
+
+std::mutex sdoCalls;
+
+// Runs the tool for one call: true when the run succeeded and `resultPath` is ready to be judged.
+// Prints the command line, or why nothing ran, and why a run failed.
+bool runForCall(const EngineSettings& settings, const std::vector<std::string>& arguments, const char* resultName,
+                SdoResultStream stream, std::string& resultPath) {
+  std::string problem = engineDataDirectoryProblem(settings.dataDir);
+  if (!problem.empty()) {
+    engineTrace(("SDO access refused: " + problem).c_str());
+    return false;
+  }
+  resultPath = settings.dataDir + "/" + resultName;
+  engineTrace(sdoCommandLine(settings, arguments, resultPath, stream).c_str());
+  std::string failure = runSdoTool(settings, arguments, resultPath, stream);
+  removeSubStr(resultPath, sudoPrompt());
+  if (!failure.empty()) {
+    engineTrace(("SDO tool run failed: " + failure).c_str());
+    return false;
+  }
+  return true;
+}
+
+int32_t readInteger(const EngineSettings& settings, const char* name, const std::vector<std::string>& arguments,
+                    int type) {
+  std::lock_guard<std::mutex> lock(sdoCalls);
+  engineTrace(name);
+  std::string path;
+  int32_t ret = kSdoReadFailed;
+  if (runForCall(settings, arguments, kReadResultFile, SdoResultStream::Output, path))
+    ret = sdoIntegerResult(path, type);
+  engineTracef("ret=%d\n", ret);
+  return ret;
+}
+
+double readDouble(const EngineSettings& settings, const char* name, const std::vector<std::string>& arguments) {
+  std::lock_guard<std::mutex> lock(sdoCalls);
+  engineTrace(name);
+  std::string path;
+  double ret = kSdoReadDoubleFailed;
+  if (runForCall(settings, arguments, kReadResultFile, SdoResultStream::Output, path)) ret = sdoDoubleResult(path);
+  engineTracef("ret=%.17g\n", ret);
+  return ret;
+}
+
+int32_t write(const EngineSettings& settings, const char* name, const std::vector<std::string>& arguments) {
+  std::lock_guard<std::mutex> lock(sdoCalls);
+  engineTrace(name);
+  std::string path;
+  int32_t ret = kSdoWriteFailed;
+  if (runForCall(settings, arguments, kWriteResultFile, SdoResultStream::Error, path)) ret = sdoWriteResult(path);
+  engineTracef("ret=%d\n", ret);
+  return ret;
+}
 
 }  // namespace
 
-int32_t EngineServiceHandler::Th_WriteSDOData(int32_t, int32_t, int32_t, int32_t, int32_t) {
-  engineTrace("Th_WriteSDOData");
-  return kSdoWriteFailed;
+int32_t EngineServiceHandler::Th_WriteSDOData(int32_t slaveNum, int32_t index, int32_t subIndex, int32_t value,
+                                              int32_t type) {
+  return write(settings_, "Th_WriteSDOData",
+               sdoDownloadArguments(slaveNum, index, true, subIndex, sdoIntegerTypeName(type),
+                                    sdoIntegerValueText(value, type)));
 }
 
-int32_t EngineServiceHandler::Th_WriteSDODataWithoutSubindex(int32_t, int32_t, int32_t, int32_t) {
-  engineTrace("Th_WriteSDODataWithoutSubindex");
-  return kSdoWriteFailed;
+int32_t EngineServiceHandler::Th_WriteSDODataWithoutSubindex(int32_t slaveNum, int32_t index, int32_t value,
+                                                             int32_t type) {
+  return write(settings_, "Th_WriteSDODataWithoutSubindex",
+               sdoDownloadArguments(slaveNum, index, false, 0, sdoIntegerTypeName(type),
+                                    sdoIntegerValueText(value, type)));
 }
 
-int32_t EngineServiceHandler::Th_ReadSDOData(int32_t, int32_t, int32_t, int32_t) {
-  engineTrace("Th_ReadSDOData");
-  return kSdoReadFailed;
+int32_t EngineServiceHandler::Th_ReadSDOData(int32_t slaveNum, int32_t index, int32_t subIndex, int32_t type) {
+  return readInteger(settings_, "Th_ReadSDOData",
+                     sdoUploadArguments(slaveNum, index, subIndex, sdoIntegerTypeName(type)), type);
 }
 
-int32_t EngineServiceHandler::Th_WriteSDODataDouble(int32_t, int32_t, int32_t, double, int32_t) {
-  engineTrace("Th_WriteSDODataDouble");
-  return kSdoWriteFailed;
+int32_t EngineServiceHandler::Th_WriteSDODataDouble(int32_t slaveNum, int32_t index, int32_t subIndex, double value,
+                                                    int32_t type) {
+  return write(settings_, "Th_WriteSDODataDouble",
+               sdoDownloadArguments(slaveNum, index, true, subIndex, sdoFloatTypeName(type),
+                                    sdoDoubleValueText(value, type)));
 }
 
-int32_t EngineServiceHandler::Th_WriteSDODataDoubleWithoutSubindex(int32_t, int32_t, double, int32_t) {
-  engineTrace("Th_WriteSDODataDoubleWithoutSubindex");
-  return kSdoWriteFailed;
+int32_t EngineServiceHandler::Th_WriteSDODataDoubleWithoutSubindex(int32_t slaveNum, int32_t index, double value,
+                                                                   int32_t type) {
+  return write(settings_, "Th_WriteSDODataDoubleWithoutSubindex",
+               sdoDownloadArguments(slaveNum, index, false, 0, sdoFloatTypeName(type),
+                                    sdoDoubleValueText(value, type)));
 }
 
-double EngineServiceHandler::Th_ReadSDODataDouble(int32_t, int32_t, int32_t, int32_t) {
-  engineTrace("Th_ReadSDODataDouble");
-  return kSdoReadDoubleFailed;
+double EngineServiceHandler::Th_ReadSDODataDouble(int32_t slaveNum, int32_t index, int32_t subIndex, int32_t type) {
+  return readDouble(settings_, "Th_ReadSDODataDouble",
+                    sdoUploadArguments(slaveNum, index, subIndex, sdoFloatTypeName(type)));
 }

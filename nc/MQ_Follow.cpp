@@ -13,9 +13,9 @@ namespace {
 bool FollowCode(int type) { return type == AxisCmd_FollowIn || type == AxisCmd_Smooth; }
 bool LeapfrogCode(int type) { return type == AxisCmd_LeapFrog || type == AxisCmd_FrogSmooth; }
 
-// A value of the entry the PLC may rewrite while the entry runs: taken when it is a number,
-// else the last value stays.
-void Take(double &dst, float v) {
+// A value the PLC may rewrite while the entry runs (in the entry or a special slot): taken when
+// it is a number, else the last value stays.
+void Take(double &dst, double v) {
   if (std::isfinite(v)) dst = v;
 }
 
@@ -47,6 +47,33 @@ void TakeFollowValues(MQ_Follow &q, Entry &m, bool single) {
     Take(F.setH, m.setH2);
     if (MQ_GetNodeIsDone(&q) || q.inplace) nc_ring::store_flag(m.H1_Done, true);
   }
+}
+
+// The PLC's levels have no bounds; the controller's factors hold for 1 to 10.
+int Level(int32_t level) { return level < 1 ? 1 : (level > 10 ? 10 : level); }
+
+// Loads the follow controller for a follow or leapfrog entry: its speeds (the smaller of the
+// entry's and the axis's, or the axis's when the entry gives 0) and its heights; a single set
+// height for codes 20 and 21, through the node height for 22 and 23.
+template <class Entry>
+int StartFollow(int n, int type, const Entry &m) {
+  const MC_Axis_para &P = NC_Para(n);
+  const double v = PM_Min_Nonzero(std::fabs(m.Vel), P.dData[FollowVel]);
+  const double a = PM_Min_Nonzero(std::fabs(m.Acc), P.dData[FollowAcc]);
+  const double d = PM_Min_Nonzero(std::fabs(m.Dcc), P.dData[FollowDcc]);
+  // The controller divides by them: following needs all three.
+  if (!NC_LimitSet(v) || !NC_LimitSet(a) || !NC_LimitSet(d)) return MC_ERROR_AXIS_CONFIG_ERROR;
+  if (type == AxisCmd_FollowIn || type == AxisCmd_LeapFrog) {
+    NC_Follow_Init(n, m.setH1, v, a, d);
+    return 0;
+  }
+  NC_Follow_Init(n, 0.0, v, a, d);
+  Plan_Follow &F = NC_Priv(n).stFollow.plan.follow;
+  F.H_s[0] = m.setH1;
+  F.H_s[1] = m.setH2;
+  F.node_num = 2;
+  F.t_s[0] = m.t_Hs;
+  return 0;
 }
 
 }  // namespace
@@ -180,29 +207,24 @@ void NC_Follow_Reset(int n) {
 int NC_HandleBuf_Follow_Init(int n, int idx, int *mode) {
   const Axis_Buf_t &E = NC_Axis(n).BufQueue.CmdBuf[idx];
   const int type = E.Type;
-  // Leapfrog moves are not taken yet.
-  if (LeapfrogCode(type)) return MC_ERROR_PARAMETER_NOT_CORRECT;
   if (FollowCode(type)) {
     const MoveFollowIn_ctrl &m = E.BufData.MoveFollowIn;
     if (!AllFinite({m.setH1, m.setH2, m.curH, m.Dis, m.t_Hs, m.Vel, m.Acc, m.Dcc})) return MC_ERROR_PARAMETER_NOT_CORRECT;
-    const MC_Axis_para &P = NC_Para(n);
-    const double v = PM_Min_Nonzero(std::fabs(m.Vel), P.dData[FollowVel]);
-    const double a = PM_Min_Nonzero(std::fabs(m.Acc), P.dData[FollowAcc]);
-    const double d = PM_Min_Nonzero(std::fabs(m.Dcc), P.dData[FollowDcc]);
-    // The controller divides by them: following needs all three.
-    if (!NC_LimitSet(v) || !NC_LimitSet(a) || !NC_LimitSet(d)) return MC_ERROR_AXIS_CONFIG_ERROR;
-    if (type == AxisCmd_FollowIn) {
-      NC_Follow_Init(n, m.setH1, v, a, d);
-      *mode = Mode_FollowIn;
-    } else {
-      NC_Follow_Init(n, 0.0, v, a, d);
-      Plan_Follow &F = NC_Priv(n).stFollow.plan.follow;
-      F.H_s[0] = m.setH1;
-      F.H_s[1] = m.setH2;
-      F.node_num = 2;
-      F.t_s[0] = m.t_Hs;
-      *mode = Mode_Smooth;
-    }
+    const int err = StartFollow(n, type, m);
+    if (err != 0) return err;
+    *mode = type == AxisCmd_FollowIn ? Mode_FollowIn : Mode_Smooth;
+  } else if (LeapfrogCode(type)) {
+    const MoveLeapFrog_ctrl &m = E.BufData.MoveLeapFrog;
+    if (!AllFinite({m.setH1, m.setH2, m.curH, m.Dis, m.t_Hs, m.LeapH, m.LiftH, m.RemainT, m.RemainDis, m.Vel, m.Acc, m.Dcc}))
+      return MC_ERROR_PARAMETER_NOT_CORRECT;
+    const int err = StartFollow(n, type, m);
+    if (err != 0) return err;
+    MQ_Follow &q = NC_Priv(n).stFollow;
+    q.plan.leapH = m.LeapH;
+    q.plan.liftH = m.LiftH;
+    q.plan.leapT = m.RemainT;
+    q.movetype = 0;
+    *mode = type == AxisCmd_LeapFrog ? Mode_LeapFrog : Mode_FrogSmooth;
   }
   NC_HandleBuf_Follow_Cycle(n, idx);
   return 0;
@@ -232,9 +254,9 @@ void NC_HandleBuf_Follow_Cycle(int n, int idx) {
   F.pos_fb = p.fCurActPos;
   const MC_MotionSpecial *s = NC_Axis(n).Special;
   F.anvs_enable = s[SpecialCmd_Anvs].Anvs.Enable != 0;
-  F.anvs_level = s[SpecialCmd_Anvs].Anvs.Level;
-  F.anvs_vel = s[SpecialCmd_Anvs].Anvs.MoveVel;
+  F.anvs_level = Level(s[SpecialCmd_Anvs].Anvs.Level);
+  Take(F.anvs_vel, s[SpecialCmd_Anvs].Anvs.MoveVel);
   F.anrs_enable = s[SpecialCmd_Anrs].Anrs.Enable != 0;
-  F.anrs_level = s[SpecialCmd_Anrs].Anrs.Level;
+  F.anrs_level = Level(s[SpecialCmd_Anrs].Anrs.Level);
   F.edge_enable = s[SpecialCmd_EdgeAnvs].EdgeAnvs.Enable != 0;
 }

@@ -4,11 +4,10 @@
 // phase, the table value and the coupled velocity that puts the slave there.
 #include <cmath>
 
+#include "nc/NC_CamLaw.h"
 #include "nc/NC_Kernel.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 int Points(const MC_CamPoints &t) { return t.PointNum < 0 ? 0 : (t.PointNum > CAM_POINT_MAX ? CAM_POINT_MAX : t.PointNum); }
 
@@ -131,62 +130,23 @@ void Run(int n, const MC_CamPoints &t) {
 
 double NC_PolynomN(int i, int N, double x, const MC_CamPoints &t) {
   if (!OnSegment(i, x, t) || N < 0 || N >= CAM_COEF_NUM) return 0.0;
-  double y = 0.0;
-  for (int j = 0; j <= N; ++j) y = y * x + t.Solve[i][j];
-  return y;
+  return nc_cam::Polynom(N, t.Solve[i], x);
 }
 
 double NC_Besthorn(int i, double x, const MC_CamPoints &t) {
-  if (!OnSegment(i, x, t)) return 0.0;
-  const double *c = t.Solve[i];
-  return c[0] * std::sin(c[1] * x + c[2]) + c[3] * x + c[4];
+  return OnSegment(i, x, t) ? nc_cam::Besthorn(t.Solve[i], x) : 0.0;
 }
 
 double NC_Sinusline(int i, double x, const MC_CamPoints &t) {
-  if (!OnSegment(i, x, t)) return 0.0;
-  const double *c = t.Solve[i];
-  return c[0] * std::sin(c[1] * x + c[2]) + c[3];
+  return OnSegment(i, x, t) ? nc_cam::Sinusline(t.Solve[i], x) : 0.0;
 }
 
 double NC_Modsin(int i, double x, const MC_CamPoints &t) {
-  if (!OnSegment(i, x, t)) return 0.0;
-  const double *c = t.Solve[i];
-  const double w = c[0], A = c[1];
-  const double u = x - t.PointX[i];
-  const double L = t.PointX[i + 1] - t.PointX[i];
-  if (u < L / 8.0) return -A / (9.0 * w * w) * std::sin(3.0 * w * u) + A * u / (3.0 * w) + c[2];
-  if (u < 7.0 * L / 8.0) {
-    const double m = x - (t.PointX[i] + t.PointX[i + 1]) / 2.0;
-    return A / (w * w) * std::sin(w * m) + A * m / (3.0 * w) + (c[2] + c[3]) / 2.0;
-  }
-  const double e = x - t.PointX[i + 1];
-  return -A / (9.0 * w * w) * std::sin(3.0 * w * e) + A * e / (3.0 * w) + c[3];
+  return OnSegment(i, x, t) ? nc_cam::Modsin(t.Solve[i], t.PointX[i], t.PointX[i + 1], x) : 0.0;
 }
 
 double NC_Modsin_V(int i, double x, const MC_CamPoints &t) {
-  if (!OnSegment(i, x, t)) return 0.0;
-  const double *c = t.Solve[i];
-  const double A = c[0], w1 = c[1], w2 = c[2], c3 = c[3], c5 = c[5];
-  const double u = x - t.PointX[i];
-  const double b1 = (kPi / 6.0) / w1;
-  const double b2 = (2.0 * kPi / 3.0) / w1;
-  const double b3 = b2 + (kPi / 2.0) / w2;
-  const double K = A / (9.0 * w1 * w1);
-  const double G = kPi * c5 / (6.0 * w1);
-  if (u < b1) return -K * std::sin(3.0 * w1 * u) + A * u / (3.0 * w1) + c5 * u + c3;
-  const double E1 = -K + A * kPi / (18.0 * w1 * w1) + G + c3;
-  if (u < b2) {
-    const double q = u - b1;
-    return A / (w1 * w1) - A / (w1 * w1) * std::cos(w1 * q) + c5 * q + A * q / (3.0 * w1) + E1;
-  }
-  const double D = E1 + A / (w1 * w1) + kPi * A / (6.0 * w1 * w1) + kPi * c5 / (2.0 * w1);
-  if (u < b3) {
-    const double q = u - b2;
-    return A / (w2 * w2) * std::sin(w2 * q) - A * q / w2 + 4.0 * A * q / (3.0 * w1) + c5 * q + D;
-  }
-  const double r = u - b3;
-  return A / (9.0 * w2 * w2) * std::cos(3.0 * w2 * r) - A / (9.0 * w2 * w2) + c5 * r + 4.0 * A * r / (3.0 * w1) -
-         A * r / w2 + D + A / (w2 * w2) + (kPi / (2.0 * w2)) * (4.0 * A / (3.0 * w1) + c5 - A / w2);
+  return OnSegment(i, x, t) ? nc_cam::Modsin_V(t.Solve[i], t.PointX[i], x) : 0.0;
 }
 
 int NC_binary(const MC_CamPoints &t, double x) {
@@ -211,17 +171,7 @@ double NC_CamValue(const MC_CamPoints &t, double x) {
   if (x > t.PointX[k - 1]) x = t.PointX[k - 1];
   int i = NC_binary(t, x) - 1;
   if (i < 0) i = 0;
-  switch (t.type[i]) {
-    case MC_CamLineType_Polynom1: return NC_PolynomN(i, 1, x, t);
-    case MC_CamLineType_Polynom3: return NC_PolynomN(i, 3, x, t);
-    case MC_CamLineType_Polynom5: return NC_PolynomN(i, 5, x, t);
-    case MC_CamLineType_Polynom7: return NC_PolynomN(i, 7, x, t);
-    case MC_CamLineType_Besthorn: return NC_Besthorn(i, x, t);
-    case MC_CamLineType_Sinusline: return NC_Sinusline(i, x, t);
-    case MC_CamLineType_Modsin: return NC_Modsin(i, x, t);
-    case MC_CamLineType_Modsin_V: return NC_Modsin_V(i, x, t);
-    default: return 0.0;
-  }
+  return OnSegment(i, x, t) ? nc_cam::SegmentValue(t.type[i], t.Solve[i], t.PointX[i], t.PointX[i + 1], x) : 0.0;
 }
 
 bool NC_CamTableValid(const MC_CamPoints &t) {

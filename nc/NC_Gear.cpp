@@ -68,6 +68,10 @@ void NC_GearControl_Module(int n) {
   NC_Couple_t &c = p.stCouple;
   switch (c.iGearRunSwitchFlag) {
     case 0:
+      // A catch-up takes the slave over at the velocity its planners leave it with: the
+      // coupling carries that share on, and the catch-up is planned from it.
+      if (c.iSlaveType == MC_GearType_FlySaw_Vel || c.iSlaveType == MC_GearType_FlySaw_Pos)
+        c.fCalVel += p.fPlanVelCmd;
       MQ_Move_Reset(&p.stPlan);
       MQ_Move_Reset(&p.stSuperPlan);
       c.iGearRunSwitchFlag = 1;

@@ -78,6 +78,11 @@ void NC_Power_Module(int a);
 void NC_EncoderAxis_Module(int a);
 void NC_GantrySlave_Module(int a);
 void NC_GantryMaster_Module(int a);
+// The reset of a gantry master resets its slaves' faulted drives with its own: starts those
+// fault resets, tells whether one still runs, and whether a slave's drive is still out.
+void NC_GantryResetSlaveDrives(int a);
+bool NC_GantrySlaveDriveReset(int a);
+bool NC_GantrySlaveDriveFault(int a);
 void NC_HandleCmdQueue(int a);
 // Admission of command code `cmd` in axis state `state`: 0 admitted, else the error id.
 int NC_CheckCmdState(int state, int cmd);

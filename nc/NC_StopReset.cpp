@@ -137,15 +137,12 @@ void NC_Reset_Module(int a) {
       NC_Torque_Reset(a, &p.stTorque);
       NC_Follow_Reset(a);
       NC_Output_Reset(a);
-      if (NC_GetDriveIsFault(a)) {
-        p.bDriveReset = true;
-        p.iResetSwitchFlag = 10;
-      } else {
-        p.iResetSwitchFlag = 20;
-      }
+      NC_GantryResetSlaveDrives(a);
+      if (NC_GetDriveIsFault(a)) p.bDriveReset = true;
+      p.iResetSwitchFlag = (NC_GetDriveIsFault(a) || NC_GantrySlaveDriveReset(a)) ? 10 : 20;
       break;
     case 10:
-      if (!p.bDriveReset) p.iResetSwitchFlag = 20;
+      if (!p.bDriveReset && !NC_GantrySlaveDriveReset(a)) p.iResetSwitchFlag = 20;
       break;
     case 20:
       if (NC_CoupleError_Reset(a)) {
@@ -162,7 +159,9 @@ void NC_Reset_Module(int a) {
       }
       break;
     case 30:
-      NC_CurCmdFeedBack(a, NC_GetDriveIsFault(a) ? MC_ERROR_OPERA_IN_ERROR : 0);
+      NC_CurCmdFeedBack(a, NC_GetDriveIsFault(a)          ? MC_ERROR_OPERA_IN_ERROR
+                           : NC_GantrySlaveDriveFault(a) ? MC_ERROR_GANTRY_SLAVE_DRIVEINERROR
+                                                         : 0);
       p.iCurMode = Mode_IDLE;
       p.iResetSwitchFlag = 0;
       break;

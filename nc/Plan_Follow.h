@@ -103,3 +103,7 @@ double Edge_cycle(Plan_Follow *follow);
 double dv_limit(Plan_Follow *follow, double vz);
 // Vibration clamp of v, near (sH - hA small) or away from the set height.
 double ANVS_cycle2(Plan_Follow *follow, double v, double sH, double hA);
+// Moving median of surface coordinates: feeds coord into hs_anvs and returns the median of the
+// anvsWin samples before it (at most 99), or coord itself for a window of 1 or less. The
+// control cycle does not call it.
+double ANVS_filter(Plan_Follow *follow, double coord, int anvsWin);

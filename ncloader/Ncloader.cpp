@@ -228,6 +228,7 @@ int Ncloader::Load() {
   ReadAxisData(ReadAxisNum());
   ReadChannelData(ReadChannelNum());
   ReturnParameterBlock();
+  ReadCamTableIni();
   con_.Print(Colour::Green, "Read Axis para complete!");
   return LOADER_DONE;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nc/NC_shm.h"
+#include "ncloader/CamFit.h"
 #include "ncloader/NcSegment.h"
 #include "ncloader/console.h"
 #include "ncloader/iniconfig.h"
@@ -64,6 +65,20 @@ class Ncloader {
   double ReadChanDoublePara(CONFIG_SECTION *section, const char *key, int channel, bool *ok,
                             const char *fallback = "will use 0");
 
+  // Cam tables: read, fitted and written over the cam block of the record in one copy. 0 when
+  // done or when the file has no cam tables, -1 when the file, the count section or
+  // CAM_TABLE_NUMBER is missing (the block is left as it was).
+  int ReadCamTableIni();
+  int SetCamTableNum(CONFIG_SECTION *section, const char *key);        // -1 when missing
+  int ReadCamTablePointNum(CONFIG_SECTION *section, int table);        // -1 when missing
+  int SetCamTableType(CONFIG_SECTION *section, int segment);           // -1 when missing
+  // 0 and the value; -1 with its red line when the key is missing (*value untouched).
+  int ReadCamTableX(CONFIG_SECTION *section, int point, double *value);
+  int ReadCamTableY(CONFIG_SECTION *section, int point, double *value);
+  int ReadCamTableY_1(CONFIG_SECTION *section, int point, double *value);
+  int ReadCamTableY_2(CONFIG_SECTION *section, int point, double *value);
+  int ReadCamTableY_3(CONFIG_SECTION *section, int point, double *value);
+
   // Upload of the live axis parameters through the editor (the file is loaded).
   int UploadIniData(int axes);
   void LoadAxisBoolPara(const char *section, const char *key, int index, int axis);
@@ -104,6 +119,11 @@ class Ncloader {
   void ReportBadValue(const char *owner, int number, const char *key, const char *text, const char *what,
                       const char *fallback);
   CONFIG_SECTION *AxisSection(int axis);
+  int ReadCamInt(CONFIG_SECTION *section, const char *key);
+  int ReadCamPointKey(CONFIG_SECTION *section, const char *format, int point, double *value);
+  void ReadCamTable(CONFIG_SECTION *count_section, int k, MC_CamPoints *table);
+  void ReportCamSegment(const CamSegmentFit &fit);
+  bool CamRunning();
 
   Console con_;
   NcSegment *segment_;

@@ -77,9 +77,14 @@ export ETHERCAT_SIMULATION_STATE="$rundir/ethercat.state"
 rm -f "$ETHERCAT_SIMULATION_STATE"
 
 # The engine: EngineService on 127.0.0.1:9990 over the stand-in's NML buffers and pinprobe's
-# capture segment. Its trace lines go to engine.log; the port opens once its start-up is done.
+# capture segment. Its trace lines go to engine.log; the port opens once its start-up is done. Its
+# SDO calls run the EtherCAT tool on the simulated bus without sudo; the result files and the circle
+# check's file go to $rundir/engine-data.
 if [ -x "$build/engine/engine" ] && [ -n "$tasksim_pid" ]; then
-  ENGINE_NML_FILE="$here/tasksim.nml" "$build/engine/engine" </dev/null >"$rundir/engine.log" 2>&1 9>&- &
+  mkdir -p -m 700 "$rundir/engine-data"
+  ENGINE_NML_FILE="$here/tasksim.nml" ENGINE_DATA_DIR="$rundir/engine-data" \
+    ENGINE_SDO_TOOL="$build/ecatserver/Quorlin" ENGINE_SDO_SUDO=none \
+    "$build/engine/engine" </dev/null >"$rundir/engine.log" 2>&1 9>&- &
   engine_pid=$!
   for _ in $(seq 300); do
     (exec 3<>/dev/tcp/127.0.0.1/9990) 2>/dev/null && break

@@ -9,14 +9,26 @@
 //   smooth PIERCE CUT TIME [VELOCITY]    down to the pierce height, then to the cut height within
 //                                        TIME seconds; waits until in place
 //   out                                  stop following; waits until at rest
+//   leapfrog HEIGHT LEAP LIFT TIME LENGTH [PIERCE PIERCETIME]
+//                                        leapfrog (through the pierce height when given) over a
+//                                        cross move of TIME seconds and LENGTH: the move begins
+//                                        once Hs_Done is reported and renews RemainT and
+//                                        RemainDis every millisecond; prints "half HEIGHT" at
+//                                        its half-time, then waits until in place
+//   suppress ANVS LEVEL MOVEVEL ANRS LEVEL EDGE
+//                                        writes the vibration, resonance and edge suppression
+//                                        slots (ANVS, ANRS, EDGE: 1 on, 0 off)
 // Without a command only the parameters are written. NAME is one of the axis parameters listed by
 // --help (FollowTimeOut=0.2, HeightType=1, ...). --wait bounds each wait (default 30 s).
 // Prints "inplace HEIGHT", "done" or "error ID"; exit status 0 when the command was answered Done.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plc/interface/NCInterface.h"
@@ -50,6 +62,7 @@ const Para kParas[] = {
     {"Calibrationheight", false, Calibrationheight},
     {"HWarnHeight", false, HWarnHeight},
     {"HWarnFilterTime", false, HWarnFilterTime},
+    {"FrogDownDis", false, FrogDownDis},
 };
 
 struct Setting {
@@ -60,7 +73,8 @@ struct Setting {
 void Usage(FILE *out) {
   std::fprintf(out,
                "usage: %s [--set NAME=VALUE]... [--wait SECONDS] AXIS [follow HEIGHT [VELOCITY] | smooth PIERCE CUT "
-               "TIME [VELOCITY] | out]\nparameters:",
+               "TIME [VELOCITY] | out | leapfrog HEIGHT LEAP LIFT TIME LENGTH [PIERCE PIERCETIME] | suppress ANVS "
+               "LEVEL MOVEVEL ANRS LEVEL EDGE]\nparameters:",
                kName);
   for (const Para &p : kParas) std::fprintf(out, " %s", p.name);
   std::fprintf(out, "\n");
@@ -110,13 +124,44 @@ int WriteParameter(MC_Axis_data_t &ax, const Setting &s, double wait) {
   return r == 0 ? 0 : 1;
 }
 
-int PostFollow(MC_Axis_data_t &ax, int axis, const Axis_Buf_t &e, double wait) {
+// The PLC's cross move beside a leapfrog entry: it starts once the head has passed the leap
+// height and renews the entry's remaining time and distance every millisecond until the entry
+// is answered.
+struct CrossMove {
+  double time, length;
+};
+
+void PlayCrossMove(MC_Axis_data_t &ax, Axis_Buf_t &entry, const CrossMove &move, double wait) {
+  using Clock = std::chrono::steady_clock;
+  MoveLeapFrog_ctrl &m = entry.BufData.MoveLeapFrog;
+  const auto end = Clock::now() + std::chrono::duration<double>(wait);
+  Clock::time_point start{};
+  bool started = false, half = false;
+  while (Clock::now() < end && !nc_ring::load_flag(entry.Done) && !nc_ring::load_flag(entry.Error)) {
+    if (!started && nc_ring::load_flag(m.Hs_Done)) {
+      started = true;
+      start = Clock::now();
+    }
+    double left = move.time;
+    if (started) left = std::max(0.0, move.time - std::chrono::duration<double>(Clock::now() - start).count());
+    m.RemainT = static_cast<float>(left);
+    m.RemainDis = static_cast<float>(move.time > 0 ? move.length * left / move.time : 0.0);
+    if (!half && left <= 0.5 * move.time) {
+      half = true;
+      std::printf("half %.6f\n", ax.NcToPlc.dState[NTP_ActHeight]);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+int PostFollow(MC_Axis_data_t &ax, int axis, const Axis_Buf_t &e, double wait, const CrossMove *move) {
   if (!plcsim::PowerAxis(kName, axis)) return 1;
   const int slot = nc_ring::post(ax.BufQueue, e);
   if (slot < 0) {
     std::fprintf(stderr, "%s: buffered ring of axis %d is full\n", kName, axis);
     return 1;
   }
+  if (move != nullptr) PlayCrossMove(ax, ax.BufQueue.CmdBuf[slot], *move, wait);
   const int r = Answer(ax.BufQueue.CmdBuf[slot], wait);
   if (r < 0) return 1;
   if (r > 0) {
@@ -170,6 +215,8 @@ int main(int argc, char **argv) {
   }
   Axis_Buf_t e{};
   e.BufferMode = MC_Aborting;
+  CrossMove cross{-1.0, 0.0};
+  bool suppress = false;
   const std::string command = args.size() > 1 ? args[1] : "";
   if (command == "follow" && (values.size() == 1 || values.size() == 2)) {
     e.Type = AxisCmd_FollowIn;
@@ -183,6 +230,24 @@ int main(int argc, char **argv) {
     if (values.size() == 4) e.BufData.MoveFollowIn.Vel = static_cast<float>(values[3]);
   } else if (command == "out" && values.empty()) {
     e.Type = AxisCmd_FollowOut;
+  } else if (command == "leapfrog" && (values.size() == 5 || values.size() == 7) && values[3] >= 0) {
+    MoveLeapFrog_ctrl &m = e.BufData.MoveLeapFrog;
+    if (values.size() == 7) {
+      e.Type = AxisCmd_FrogSmooth;
+      m.setH1 = static_cast<float>(values[5]);
+      m.setH2 = static_cast<float>(values[0]);
+      m.t_Hs = static_cast<float>(values[6]);
+    } else {
+      e.Type = AxisCmd_LeapFrog;
+      m.setH1 = static_cast<float>(values[0]);
+    }
+    m.LeapH = static_cast<float>(values[1]);
+    m.LiftH = static_cast<float>(values[2]);
+    m.RemainT = static_cast<float>(values[3]);
+    m.RemainDis = static_cast<float>(values[4]);
+    cross = {values[3], values[4]};
+  } else if (command == "suppress" && values.size() == 6) {
+    suppress = true;
   } else if (!command.empty()) {
     Usage(stderr);
     return 2;
@@ -196,5 +261,16 @@ int main(int argc, char **argv) {
   for (const Setting &s : settings)
     if (WriteParameter(*ax, s, wait) != 0) return 1;
   if (command.empty()) return 0;
-  return PostFollow(*ax, axis, e, wait);
+  if (suppress) {
+    MC_MotionSpecial *sp = ax->Special;
+    sp[SpecialCmd_Anvs].Anvs.Level = static_cast<int32_t>(values[1]);
+    sp[SpecialCmd_Anvs].Anvs.MoveVel = values[2];
+    sp[SpecialCmd_Anrs].Anrs.Level = static_cast<int32_t>(values[4]);
+    nc_ring::store_flag(sp[SpecialCmd_Anvs].Anvs.Enable, values[0] != 0);
+    nc_ring::store_flag(sp[SpecialCmd_Anrs].Anrs.Enable, values[3] != 0);
+    nc_ring::store_flag(sp[SpecialCmd_EdgeAnvs].EdgeAnvs.Enable, values[5] != 0);
+    std::printf("done\n");
+    return 0;
+  }
+  return PostFollow(*ax, axis, e, wait, cross.time >= 0 ? &cross : nullptr);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -63,6 +64,22 @@ protected:
         SimModule module;
         module.masters = std::move(masters);
         return module;
+    }
+
+    /// Sets register bytes of a slave of master 0.
+    void setRegisters(uint16_t position, uint16_t address, const std::vector<uint8_t> &bytes)
+    {
+        sim->edit([&](SimModule &m) {
+            std::copy(bytes.begin(), bytes.end(), m.masters[0].slaves[position].registers.begin() + address);
+        });
+    }
+
+    /// Register bytes of a slave of master 0 as the simulated slave holds them now.
+    std::vector<uint8_t> registers(uint16_t position, uint16_t address, std::size_t count) const
+    {
+        const SimModule module = sim->snapshot();
+        const std::vector<uint8_t> &all = module.masters[0].slaves[position].registers;
+        return std::vector<uint8_t>(all.begin() + address, all.begin() + address + count);
     }
 
     /// What fn writes to standard output.

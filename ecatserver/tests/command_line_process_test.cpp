@@ -1,11 +1,16 @@
 // The tool program as the engine runs it: one process per command on the simulated bus, the values
 // carried from run to run by the simulated master's state file.
+#include "ecatserver/SimulatedState.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -105,6 +110,25 @@ protected:
         return finish(start(words, "run", keepState, input), "run");
     }
 
+    /// The bus as the state file leaves it for the next run.
+    SimModule busNow() const
+    {
+        std::ifstream file(state);
+        std::stringstream text;
+        text << file.rdbuf();
+        SimModule bus = defaultSimulatedBus();
+        applySimulatedState(text.str(), bus);
+        return bus;
+    }
+
+    std::string contentsOf(const std::string &name) const
+    {
+        std::ifstream file(dir + "/" + name, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
     std::string dir;
     std::string state;
 };
@@ -193,6 +217,100 @@ TEST_F(CommandLineProcessTest, RunsAtTheSameTimeKeepEachOthersWrites)
     }
     for (const auto &row : table)
         EXPECT_EQ(tool({"upload", "-p", "2", row.index, "0"}).out, row.readBack) << row.index;
+}
+
+TEST_F(CommandLineProcessTest, RegistersAndCountersCarryOverRuns)
+{
+    ToolRun run = tool({"reg_write", "-p", "1", "-t", "uint32", "0x0300", "0x04030201"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(tool({"reg_read", "-p", "1", "-t", "uint32", "0x300"}).out, "0x04030201 67305985\n");
+    EXPECT_EQ(tool({"reg_read", "-p", "1", "0x300", "4"}).out, "0x01 0x02 0x03 0x04\n");
+    EXPECT_EQ(tool({"reg_write", "-p", "2", "0x0309", "-"}, true, std::string("\x07\x08", 2)).status, 0);
+
+    const std::string header = "   |Port 0         |Port 1         |Port 2         |Port 3         |\n"
+                               "   |CRC PHY FWD NXT|CRC PHY FWD NXT|CRC PHY FWD NXT|CRC PHY FWD NXT|\n";
+    run = tool({"crc"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, header +
+                           "  0|  0   0   0    |  0   0   0   \u2193|  0   0   0    |  0   0   0    |SIM-CPL1 Bu\n"
+                           "  1|  1   2   0   \u2191|  3   4   0   \u2193|  0   0   0    |  0   0   0    |SIM-DIO8 Di\n"
+                           "  2|  0   0   0   \u2191|               |  0   0   8    |  0   0   0    |SIM-DRV1 Se\n");
+
+    EXPECT_EQ(tool({"crc", "Reset"}).status, 0);
+    std::string zeros = "0x00";
+    for (int i = 1; i < 20; ++i)
+        zeros += " 0x00";
+    EXPECT_EQ(tool({"reg_read", "-p", "1", "0x300", "20"}).out, zeros + "\n");
+    EXPECT_EQ(busNow().masters[0].slaves[1].registers, defaultSimulatedBus().masters[0].slaves[1].registers);
+    EXPECT_EQ(busNow().masters[0].slaves[2].registers, defaultSimulatedBus().masters[0].slaves[2].registers);
+}
+
+TEST_F(CommandLineProcessTest, SiiImagesAndFoeFilesCarryOverRuns)
+{
+    const SimModule bus = defaultSimulatedBus();
+    ToolRun run = tool({"sii_read", "-p", "2", dir + "/drive.sii"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string image = contentsOf("drive.sii");
+    const std::vector<uint16_t> &sii = bus.masters[0].slaves[2].sii;
+    ASSERT_EQ(image.size(), 2 * sii.size());
+    EXPECT_EQ(static_cast<uint8_t>(image[8]) | static_cast<uint8_t>(image[9]) << 8, sii[4]);
+
+    // A new alias in word 4: refused with its checksum unchanged, taken with --force, read back next run.
+    std::string changed = image;
+    changed[8] = 0x2a;
+    close(fileWith("changed.sii", changed));
+    run = tool({"sii_write", "-p", "2", dir + "/changed.sii"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("CRC incorrect. Must be 0x", 0), 0u) << run.err;
+    EXPECT_EQ(tool({"sii_write", "-p", "2", "-f", dir + "/changed.sii"}).status, 0);
+    EXPECT_EQ(busNow().masters[0].slaves[2].info.alias, 0x2a);
+    EXPECT_EQ(tool({"sii_read", "-p", "2", dir + "/again.sii"}).status, 0);
+    EXPECT_EQ(contentsOf("again.sii"), changed);
+
+    // Files over FoE land in the drive's store under their base name.
+    mkdir((dir + "/fw").c_str(), 0700);
+    close(fileWith("fw/drive-2.bin", "firmware 2.0"));
+    run = tool({"foe_write", "-p", "2", dir + "/fw/drive-2.bin", "0"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    run = tool({"foe_write", "-p", "2", "-o", "piped.bin", "-", "0"}, true, "piped");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto files = busNow().masters[0].slaves[2].files;
+    EXPECT_EQ(files.at("drive-2.bin"), std::vector<uint8_t>({'f', 'i', 'r', 'm', 'w', 'a', 'r', 'e', ' ', '2', '.', '0'}));
+    EXPECT_EQ(files.at("piped.bin"), std::vector<uint8_t>({'p', 'i', 'p', 'e', 'd'}));
+}
+
+TEST_F(CommandLineProcessTest, RegisterSiiAndFoeFailures)
+{
+    close(fileWith("seven.sii", "1234567"));
+    close(fileWith("fw.bin", "x"));
+    const struct {
+        std::vector<std::string> words;
+        std::string message;
+    } table[] = {
+        {{"reg_read", "-p", "2", "0xfff0", "16"}, "Address and size exceeding 64k!\n"},
+        {{"reg_read", "-p", "2", "-t", "string", "0x300"},
+         "The size argument is mandatory, if no datatype is \nspecified, or the datatype does not imply a size!\n"},
+        {{"reg_write", "-p", "2", "0x300", "1", "2"}, "'reg_write' takes exactly two arguments!\n"},
+        {{"reg_write", "-p", "9", "-t", "uint8", "0x300", "1"},
+         "The slave selection matches 0 slaves. 'reg_write' requires a single slave.\n"},
+        {{"crc", "clear"}, "'crc' takes either no or 'reset' argument!\n"},
+        {{"sii_write", "-p", "2", dir + "/seven.sii"}, "Invalid data size 7! Must be non-zero and even.\n"},
+        {{"sii_read", "-p", "2", dir + "/no/such/dir.sii"}, "Failed to open '" + dir + "/no/such/dir.sii'!\n"},
+        {{"sii_read", dir + "/all.sii"}, "The slave selection matches 3 slaves. 'sii_read' requires a single slave.\n"},
+        {{"foe_write", "-p", "2", "-", "0"}, "Please specify a filename for the slave side with --output-file!\n"},
+        {{"foe_write", "-p", "2", dir + "/fw.bin", "0x10"}, "FoE write aborted with error code 0x00008002: Access denied.\n"},
+        {{"foe_write", "-p", "5", dir + "/fw.bin", "0"},
+         "The slave selection matches 0 slaves. 'foe_write' requires a single slave.\n"},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.message);
+        const ToolRun run = tool(row.words);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, row.message);
+    }
+    EXPECT_EQ(simulatedStateText(busNow()), simulatedStateText(defaultSimulatedBus())) << "nothing was written";
+    EXPECT_NE(access((dir + "/all.sii").c_str(), F_OK), 0);
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ TEST_F(CommandLineTest, FailuresGiveStatusOneAndTheirMessage)
         {{"upload", "--type"}, "Option '--type' needs a value!\n"},
         {{"upload", "--force=1"}, "Option '--force' takes no value!\n"},
         {{"frobnicate"}, "Unknown command 'frobnicate'!\n"},
-        {{"e"}, "Ambiguous command abbreviation 'e'! Matching: master states version\n"},
+        {{"e"},
+         "Ambiguous command abbreviation 'e'! Matching: foe_write master reg_read reg_write sii_read sii_write "
+         "states version\n"},
         {{"help", "nothing"}, "Unknown command 'nothing'!\n"},
     };
     for (const auto &row : table) {

@@ -1,5 +1,6 @@
 // The simulated master: the bus it answers, its refusals, faults and logging, driven through MasterDevice.
 #include "ecatserver/MasterDevice.h"
+#include "ecatserver/SiiCrc.h"
 #include "ecatserver/SimulatedMaster.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +132,7 @@ TEST_F(SimulatedMasterTest, DefaultBusIsConsistent)
 TEST_F(SimulatedMasterTest, SiiImagesAreValid)
 {
     const uint8_t abc[] = {'a', 'b', 'c'};
-    EXPECT_EQ(siiChecksum(abc, 3), 0x74);
+    EXPECT_EQ(calcSiiCrc(abc, 3), 0x74);
 
     for (uint16_t position = 0; position < 3; ++position) {
         ec_ioctl_slave_t slave;
@@ -143,7 +144,7 @@ TEST_F(SimulatedMasterTest, SiiImagesAreValid)
 
         uint8_t head[14];
         std::memcpy(head, words.data(), sizeof head);
-        EXPECT_EQ(words[7] & 0xff, siiChecksum(head, sizeof head));
+        EXPECT_EQ(words[7] & 0xff, calcSiiCrc(head, sizeof head));
         EXPECT_EQ(words[8] | (words[9] << 16), static_cast<int>(slave.vendor_id));
         std::size_t at = 64;
         while (at < words.size() && words[at] != 0xffff)

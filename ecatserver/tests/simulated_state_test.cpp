@@ -64,6 +64,49 @@ TEST(SimulatedStateTest, LinesTheBusCannotTakeArePassedOver)
     EXPECT_EQ(simulatedStateText(bus), before);
 }
 
+TEST(SimulatedStateTest, RegistersSiiAndFoeFilesGoBothWays)
+{
+    SimModule changed = defaultSimulatedBus();
+    SimSlave &slave = changed.masters[0].slaves[1];
+    slave.registers[0x0300] = 0x11;
+    slave.registers[0x0301] = 0x22;
+    slave.registers[0x0313] = 0x33;
+    slave.registers[0xffff] = 0x44;
+    slave.sii.resize(1024, 0xabcd);
+    slave.sii[4] = 0x0777;
+    changed.masters[0].slaves[2].files["a b.bin"] = {0, 1, 2};
+    changed.masters[0].slaves[2].files["empty"] = {};
+    const std::string text = simulatedStateText(changed);
+    EXPECT_NE(text.find("slave 0 1\nreg 0 1 0300 1122\nreg 0 1 0313 33\nreg 0 1 ffff 44\nsii 0 1 "), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("foe 0 2 6120622e62696e 000102\n"), std::string::npos);
+    EXPECT_NE(text.find("foe 0 2 656d707479 -\n"), std::string::npos);
+
+    SimModule again = defaultSimulatedBus();
+    applySimulatedState(text, again);
+    EXPECT_EQ(again.masters[0].slaves[1].registers, slave.registers);
+    EXPECT_EQ(again.masters[0].slaves[1].sii, slave.sii);
+    EXPECT_EQ(again.masters[0].slaves[1].info.alias, 0x0777) << "the alias follows SII word 4";
+    EXPECT_EQ(again.masters[0].slaves[2].files, changed.masters[0].slaves[2].files);
+
+    // The file gives a slave's registers and files whole: what it no longer holds is gone.
+    applySimulatedState(simulatedStateText(defaultSimulatedBus()), again);
+    EXPECT_EQ(simulatedStateText(again), simulatedStateText(defaultSimulatedBus()));
+
+    // A slave without SII, and lines the bus cannot take.
+    applySimulatedState("sii 0 2 -\n"
+                        "sii 0 1 abc\n"           // half a byte
+                        "sii 0 1 abcdef\n"        // half a word
+                        "reg 0 1 fffe 010203\n"   // past the register space
+                        "reg 0 9 0300 01\n"       // no slave 9
+                        "slave 0 1 extra\n"
+                        "foe 0 2 - 00\n",         // no name
+                        again);
+    EXPECT_TRUE(again.masters[0].slaves[2].sii.empty());
+    again.masters[0].slaves[2].sii = defaultSimulatedBus().masters[0].slaves[2].sii;
+    EXPECT_EQ(simulatedStateText(again), simulatedStateText(defaultSimulatedBus()));
+}
+
 class SharedStateTest : public ::testing::Test {
 protected:
     void SetUp() override

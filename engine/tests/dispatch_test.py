@@ -1,6 +1,6 @@
 """The engine's methods over TCP against tasksim: each prints its trace line, passes its arguments to
 the NML client unchanged and answers what the client answers; the local answers (version,
-operator messages, unit conversions, circle check and SDO access while they are not built)."""
+operator messages, unit conversions, circle check and SDO access without a data directory)."""
 import math
 import os
 import re
@@ -127,7 +127,8 @@ def numbers_in(line):
 
 class EveryMethod(unittest.TestCase):
     def setUp(self):
-        self.machine = fx.Machine("dispatch")
+        # No data directory: the SDO methods refuse before running anything.
+        self.machine = fx.Machine("dispatch", extra_env={"ENGINE_DATA_DIR": "/nonexistent/engine-dispatch"})
         self.addCleanup(self.machine.close)
         self.engine, self.tasksim = self.machine.engine, self.machine.tasksim
         self.engine.out.drain()  # the start-up lines
@@ -145,6 +146,10 @@ class EveryMethod(unittest.TestCase):
                 expected_trace = trace_line(no, name, args)
                 if expected_trace is not None:
                     self.assertEqual(expected_trace, self.engine.out.line())
+                if "SDO" in name:
+                    self.assertIn("SDO access refused: data directory /nonexistent/engine-dispatch",
+                                  self.engine.out.line())
+                    self.assertEqual("ret=%d" % reply, self.engine.out.line())
 
                 if name in MESSAGE:
                     builders += 1
@@ -171,7 +176,7 @@ class EveryMethod(unittest.TestCase):
                 elif name == "Th_iniLoad":
                     self.assertEqual(-1, reply)  # no such file
                 elif name == "Th_sendCircleCheck":
-                    self.assertEqual(-1, reply)
+                    self.assertEqual(0, reply)  # not 1: sampling stays off
                 elif name.startswith("Th_ReadSDODataDouble"):
                     self.assertEqual(SDO_READ_DOUBLE, reply)
                 elif name.startswith("Th_ReadSDO"):

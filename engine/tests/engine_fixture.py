@@ -60,6 +60,18 @@ def create_segment(key, size):
         raise OSError(ctypes.get_errno(), "shmget")
 
 
+def attach_segment(key, size):
+    """The segment of `key` mapped into this process, as a ctypes byte array of `size` bytes."""
+    shm = _libc.shmget(ctypes.c_int(key), ctypes.c_size_t(0), 0)
+    if shm < 0:
+        raise OSError(ctypes.get_errno(), "shmget")
+    _libc.shmat.restype = ctypes.c_void_p
+    address = _libc.shmat(shm, None, 0)
+    if address in (None, ctypes.c_void_p(-1).value):
+        raise OSError(ctypes.get_errno(), "shmat")
+    return (ctypes.c_ubyte * size).from_address(address)
+
+
 def segment(key):
     """(size, attachments) of the segment of `key`, or None when there is none."""
     with open("/proc/sysvipc/shm") as f:

@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/transport/TBufferTransports.h>
@@ -87,14 +89,19 @@ struct Client {
   std::unique_ptr<EngineThrift::Interface::EngineServiceClient> rpc;
 };
 
-// tasksim and the engine on one NML copy; its trace lines go to /dev/null.
+// Settings of the engine beyond those Machine gives it, as environment variables.
+using EngineEnvironment = std::vector<std::pair<std::string, std::string>>;
+
+// tasksim and the engine on one NML copy; its trace lines go to /dev/null. The capture segment has a
+// key of the test process, unless `captureKey` names the segment of a running pinprobe.
 class Machine {
  public:
-  explicit Machine(const std::string& stem)
+  explicit Machine(const std::string& stem, const EngineEnvironment& environment = {}, key_t captureKey = 0)
       : file_(NmlTestFile::copyOf(ENGINE_TASKSIM_NML, stem)),
-        captureKey_(file_.keys().front() + 0x0F),
+        ownSegment_(captureKey == 0),
+        captureKey_(ownSegment_ ? file_.keys().front() + 0x0F : captureKey),
         port_(freePort()) {
-    removeSegment(captureKey_);
+    if (ownSegment_) removeSegment(captureKey_);
     sim_ = std::make_unique<TaskSimProcess>(file_.path());
     if (sim_->nextLine() != "tasksim: ready") throw std::runtime_error("tasksim did not start");
     engine_ = fork();
@@ -106,6 +113,7 @@ class Machine {
       setenv("ENGINE_NML_FILE", file_.path(), 1);
       setenv("ENGINE_CAPTURE_KEY", std::to_string(captureKey_).c_str(), 1);
       unsetenv("ENGINE_BIND");
+      for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
       execl(ENGINE_PROGRAM, ENGINE_PROGRAM, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -121,12 +129,13 @@ class Machine {
   ~Machine() {
     stopEngine();
     sim_->end(SIGTERM);
-    removeSegment(captureKey_);
+    if (ownSegment_) removeSegment(captureKey_);
   }
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
   int port() const { return port_; }
+  pid_t enginePid() const { return engine_; }
   TaskSimProcess& tasksim() { return *sim_; }
 
  private:
@@ -139,6 +148,7 @@ class Machine {
   }
 
   NmlTestFile file_;
+  bool ownSegment_;
   key_t captureKey_;
   int port_;
   std::unique_ptr<TaskSimProcess> sim_;

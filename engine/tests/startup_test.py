@@ -2,8 +2,10 @@
 missing, the capture segment attached once, 15 connections served at a time, the listening address,
 a port taken and settings the engine refuses."""
 import os
+import shutil
 import socket
 import subprocess
+import tempfile
 import threading
 import time
 import unittest
@@ -152,12 +154,26 @@ class Refused(unittest.TestCase):
         self.assertEqual(1, done.returncode)
         self.assertIn("engine: cannot serve on 127.0.0.1 port %d" % port, done.stderr)
 
+    def password_file(self, mode):
+        d = tempfile.mkdtemp(prefix="engine_password_")
+        self.addCleanup(shutil.rmtree, d, True)
+        path = os.path.join(d, "password")
+        with open(path, "w") as f:
+            f.write("secret\n")
+        os.chmod(path, mode)
+        return path
+
     def test_settings_it_cannot_use(self):
         cases = [
             ("ENGINE_PORT", "99999"), ("ENGINE_PORT", "0"), ("ENGINE_PORT", "99x"), ("ENGINE_PORT", ""),
             ("ENGINE_BIND", "localhost"), ("ENGINE_BIND", "300.1.1.1"),
             ("ENGINE_CAPTURE_KEY", "0"), ("ENGINE_CAPTURE_KEY", "-5"), ("ENGINE_CAPTURE_KEY", "0x258"),
             ("ENGINE_NML_FILE", ""), ("ENGINE_NML_FILE", "/tmp/" + "n" * 250),
+            ("ENGINE_DATA_DIR", "relative/dir"), ("ENGINE_SDO_TOOL", ""), ("ENGINE_SDO_SUDO", ""),
+            ("ENGINE_SUDO_PASSWORD_FILE", "/nonexistent/password"),
+            ("ENGINE_SUDO_PASSWORD_FILE", self.password_file(0o644)),
+            ("ENGINE_SUDO_PASSWORD_FILE", self.password_file(0o640)),
+            ("ENGINE_SUDO_PASSWORD_FILE", os.path.dirname(self.password_file(0o600))),
         ]
         for name, value in cases:
             with self.subTest(variable=name, value=value):

@@ -30,8 +30,9 @@ static void BM_ControllerMovingAxes(benchmark::State &state) {
 BENCHMARK(BM_ControllerMovingAxes)->Arg(1)->Arg(100);
 
 // Every axis follows a sheet 1 below its head, on the sensor reading converted by the kernel; each
-// call is one cycle of closed-loop following.
-static void BM_ControllerFollowingAxes(benchmark::State &state) {
+// call is one cycle of closed-loop following. With `suppressed` the PLC has switched on the
+// vibration, resonance and edge suppressions of every axis.
+static void ControllerFollowing(benchmark::State &state, bool suppressed) {
   const int n = static_cast<int>(state.range(0));
   MoveFixture *k = new MoveFixture(n);
   const uint32_t reading = ReadingFor(1.0);
@@ -39,6 +40,15 @@ static void BM_ControllerFollowingAxes(benchmark::State &state) {
     FollowParameters(k->para(a));
     IdentityFit(k->aux().Axis[a].stCali);
     k->pins(a).heightCap = reading;
+    if (suppressed) {
+      MC_MotionSpecial *s = k->hal().Axis[a].Special;
+      s[SpecialCmd_Anvs].Anvs.Enable = 1;
+      s[SpecialCmd_Anvs].Anvs.Level = 5;
+      s[SpecialCmd_Anvs].Anvs.MoveVel = 50.0;
+      s[SpecialCmd_Anrs].Anrs.Enable = 1;
+      s[SpecialCmd_Anrs].Anrs.Level = 5;
+      s[SpecialCmd_EdgeAnvs].EdgeAnvs.Enable = 1;
+    }
     Axis_Buf_t e{};
     e.Type = AxisCmd_FollowIn;
     e.BufferMode = MC_Aborting;
@@ -53,7 +63,10 @@ static void BM_ControllerFollowingAxes(benchmark::State &state) {
   check_no_allocation(state, before);
   delete k;
 }
+static void BM_ControllerFollowingAxes(benchmark::State &state) { ControllerFollowing(state, false); }
 BENCHMARK(BM_ControllerFollowingAxes)->Arg(1)->Arg(100);
+static void BM_ControllerFollowingSuppressed(benchmark::State &state) { ControllerFollowing(state, true); }
+BENCHMARK(BM_ControllerFollowingSuppressed)->Arg(1)->Arg(100);
 
 namespace {
 

@@ -114,9 +114,6 @@ TEST(FollowIn, RefusesWhatItCannotFollow) {
        MC_ERROR_PARAMETER_NOT_CORRECT},
       {"velocity no number", AxisCmd_FollowIn, [](SheetFixture &, MoveFollowIn_ctrl &m) { m.Vel = kNaN; },
        MC_ERROR_PARAMETER_NOT_CORRECT},
-      {"leapfrog", AxisCmd_LeapFrog, [](SheetFixture &, MoveFollowIn_ctrl &) {}, MC_ERROR_PARAMETER_NOT_CORRECT},
-      {"leapfrog through a node", AxisCmd_FrogSmooth, [](SheetFixture &, MoveFollowIn_ctrl &) {},
-       MC_ERROR_PARAMETER_NOT_CORRECT},
   };
   for (const Case &c : cases) {
     SheetFixture k(20.0);

@@ -37,6 +37,24 @@ class CoupleFixture : public MoveFixture {
     return e;
   }
 
+  // A flying saw (catch-up type MC_GearType_FlySaw_Pos or _Vel) to the synchronisation positions;
+  // an acceleration of 0 leaves the axis's own.
+  static Axis_Cmd_t FlyingSaw(int master, double ratio, double master_sync, double slave_sync,
+                              int type = MC_GearType_FlySaw_Pos, double vel = 50.0, double acc = 0.0) {
+    Axis_Cmd_t e{};
+    e.Type = AxisCmd_FlyingSaw;
+    MoveGearGeneric_ctrl &g = e.CmdData.MoveGearGeneric;
+    g.Master = master;
+    g.RatioNumerator = ratio;
+    g.RatioDenominator = 1;
+    g.MasterSyncPosition = master_sync;
+    g.SlaveSyncPosition = slave_sync;
+    g.Vel = vel;
+    g.Acc = g.Dcc = acc;
+    g.SlaveType = type;
+    return e;
+  }
+
   // Up to four {master, ratio} pairs; the other places hold no master.
   static Axis_Cmd_t MultiMaster(std::initializer_list<std::pair<int, int>> masters) {
     Axis_Cmd_t e{};

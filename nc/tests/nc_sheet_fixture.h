@@ -91,6 +91,23 @@ class SheetFixture : public MoveFixture {
     m.Vel = vel;
     return post(0, e);
   }
+  // A leapfrog entry (code 21 or 23): lift by at most liftH, the cross move may begin above
+  // leapH, and remainT / remainDis are what the cross move has left.
+  int leapfrog(int type, double setH1, double setH2, double leapH, double liftH, double remainT,
+               double remainDis, double tHs = 0.0) {
+    Axis_Buf_t e{};
+    e.Type = type;
+    e.BufferMode = MC_Aborting;
+    MoveLeapFrog_ctrl &m = e.BufData.MoveLeapFrog;
+    m.setH1 = static_cast<float>(setH1);
+    m.setH2 = static_cast<float>(setH2);
+    m.t_Hs = static_cast<float>(tHs);
+    m.LeapH = static_cast<float>(leapH);
+    m.LiftH = static_cast<float>(liftH);
+    m.RemainT = static_cast<float>(remainT);
+    m.RemainDis = static_cast<float>(remainDis);
+    return post(0, e);
+  }
   int follow_out() {
     Axis_Buf_t e{};
     e.Type = AxisCmd_FollowOut;

@@ -1,6 +1,7 @@
 // The loader on the largest machine (100 axes, 12 channels) with an NC record in memory and its
 // output discarded: a load with -init, and an upload into a file of 100 full axis sections.
-// Goals: load under 50 ms; upload under 200 ms.
+// Goals: load under 50 ms; upload under 200 ms; a load with ten cam tables of 50 points in mixed
+// laws well under 100 ms (aim: 30 ms).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -45,6 +46,19 @@ static void BM_LoadLargeMachine(benchmark::State &state) {
   std::fclose(null);
 }
 BENCHMARK(BM_LoadLargeMachine)->Unit(benchmark::kMillisecond);
+
+static void BM_LoadLargeMachineWithCams(benchmark::State &state) {
+  TempDir dir;
+  const std::string path = dir.write("NcConfig.ini", generated::Config(100, 12, 10, 50));
+  auto nc = KernelRecord();
+  std::FILE *null = std::fopen("/dev/null", "w");
+  for (auto _ : state) {
+    if (RunLoader(nc.get(), {"Ncloader", "-init", "-path", path.c_str()}, null) != LOADER_DONE)
+      state.SkipWithError("load failed");
+  }
+  std::fclose(null);
+}
+BENCHMARK(BM_LoadLargeMachineWithCams)->Unit(benchmark::kMillisecond);
 
 static void BM_UploadLargeMachine(benchmark::State &state) {
   TempDir dir;

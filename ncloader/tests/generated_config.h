@@ -52,7 +52,7 @@ inline std::string CamSections(int tables, int points) {
       Appendf(&s, "CAMTABLE_POINT_Y%d = %d\n", p, 5 * p);
       Appendf(&s, "CAMTABLE_POINT_Y%d_1 = 0.5\nCAMTABLE_POINT_Y%d_2 = 0\n", p, p);
       Appendf(&s, "CAMTABLE_POINT_Y%d_3 = 0\n", p);
-      if (p < points) Appendf(&s, "CAMTABLE_TYPE_LINE%d = %d\n", p, p % 4);
+      if (p < points) Appendf(&s, "CAMTABLE_TYPE_LINE%d = %d\n", p, p % 8);
     }
   }
   return s;

@@ -12,6 +12,7 @@
 #include <thrift/transport/TBufferTransports.h>
 
 #include "Engine_types.h"
+#include "record_codec.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ using namespace EngineThrift::Interface;
 using apache::thrift::protocol::TBinaryProtocol;
 using apache::thrift::protocol::TType;
 using apache::thrift::transport::TMemoryBuffer;
+using namespace thrift_testing;
 
 // Enumeration-typed fields hold the enumeration's type; axis flags are signed 8-bit values.
 static_assert(std::is_same_v<decltype(Th_EMC_TASK_STAT::mode), Th_EMC_TASK_MODE_ENUM::type>);
@@ -28,60 +30,6 @@ static_assert(std::is_same_v<decltype(Th_EMC_TASK_STAT::interpState), Th_EMC_TAS
 static_assert(std::is_same_v<decltype(Th_EMC_TRAJ_STAT::mode), Th_EMC_TRAJ_MODE_ENUM::type>);
 static_assert(std::is_same_v<decltype(Th_EMC_AXIS_STAT::axisType), int8_t>);
 static_assert(std::is_same_v<decltype(Th_EMC_AXIS_STAT::overrideLimits), int8_t>);
-
-template <class R>
-std::string encode(const R& record) {
-  auto buffer = std::make_shared<TMemoryBuffer>();
-  TBinaryProtocol protocol(buffer);
-  const uint32_t written = record.write(&protocol);
-  std::string bytes = buffer->getBufferAsString();
-  EXPECT_EQ(written, bytes.size());
-  return bytes;
-}
-
-template <class R>
-void decode_into(R& record, const std::string& bytes) {
-  auto buffer = std::make_shared<TMemoryBuffer>(
-      reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data())), static_cast<uint32_t>(bytes.size()),
-      TMemoryBuffer::COPY);
-  TBinaryProtocol protocol(buffer);
-  const uint32_t read = record.read(&protocol);
-  EXPECT_EQ(read, bytes.size());
-}
-
-// Number of raised "set" flags of a record with `fields` fields. The flags are one-bit members in
-// field order, so they occupy the first `fields` bits of __isset; the bits after them are unused.
-template <class R>
-int raised_flags(const R& record, int fields) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&record.__isset);
-  int count = 0;
-  for (int bit = 0; bit < fields; ++bit) count += (bytes[bit / 8] >> (bit % 8)) & 1;
-  return count;
-}
-
-template <class R>
-std::string printed(const R& value) {
-  std::ostringstream out;
-  out << value;
-  return out.str();
-}
-
-// Hand-made binary-protocol input: fields, nested records and the stop byte.
-class Wire {
- public:
-  Wire() : buffer_(std::make_shared<TMemoryBuffer>()), out_(buffer_) {}
-  Wire& i32(int16_t id, int32_t v) { out_.writeFieldBegin("", apache::thrift::protocol::T_I32, id); out_.writeI32(v); return *this; }
-  Wire& dbl(int16_t id, double v) { out_.writeFieldBegin("", apache::thrift::protocol::T_DOUBLE, id); out_.writeDouble(v); return *this; }
-  Wire& byte(int16_t id, int8_t v) { out_.writeFieldBegin("", apache::thrift::protocol::T_BYTE, id); out_.writeByte(v); return *this; }
-  Wire& str(int16_t id, const std::string& v) { out_.writeFieldBegin("", apache::thrift::protocol::T_STRING, id); out_.writeString(v); return *this; }
-  Wire& record(int16_t id) { out_.writeFieldBegin("", apache::thrift::protocol::T_STRUCT, id); return *this; }
-  Wire& stop() { out_.writeFieldStop(); return *this; }
-  std::string bytes() const { return buffer_->getBufferAsString(); }
-
- private:
-  std::shared_ptr<TMemoryBuffer> buffer_;
-  TBinaryProtocol out_;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Sizes: every field is always written, so only strings change a record's encoded size.

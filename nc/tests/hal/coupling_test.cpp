@@ -4,83 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "hal_harness.h"
 #include "rtapi.h"
 
+#include "nc/NC_Couple.h"
 #include "nc/NC_Ring.h"
 #include "nc/NC_shm.h"
 #include "nc/tests/hal/sim_machine.h"
+#include "ncloader/tests/cam_sample.h"
+#include "ncloader/tests/temp_dir.h"
+#include "nc/tests/hal/sim_plc.h"
 
 using halharness::HalSession;
 
 namespace {
-
-bool WaitFor(const std::function<bool()> &cond, double seconds = 10.0) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return cond();
-}
-
-// The NC memory segment as the PLC attaches it.
-class Plc {
- public:
-  Plc() {
-    module_ = rtapi_init("nc_coupling_test");
-    if (module_ < 0) return;
-    id_ = rtapi_shmem_new(NC_SHM_KEY, module_, NC_SHM_SIZE);
-    void *p = nullptr;
-    if (id_ >= 0 && rtapi_shmem_getptr(id_, &p) >= 0) nc = static_cast<NC_hal_data_t *>(p);
-  }
-  ~Plc() {
-    if (id_ >= 0) rtapi_shmem_delete(id_, module_);
-    if (module_ >= 0) rtapi_exit(module_);
-  }
-
-  // True once the drive is in operation.
-  bool power(int a) {
-    ManagePower_ctrl &pw = nc->Axis[a].Special[SpecialCmd_Power].Power;
-    pw.EnablePositive = pw.EnableNegative = 1;
-    nc_ring::store_flag(pw.Enable, true);
-    return WaitFor([&] { return nc_ring::load_flag(pw.Status); });
-  }
-
-  // Posts an immediate command; its slot, or -1.
-  int command(int a, const Axis_Cmd_t &e) { return nc_ring::post(nc->Axis[a].CmdQueue, e); }
-  Axis_Cmd_t &slot(int a, int s) { return nc->Axis[a].CmdQueue.CmdBuf[s]; }
-  bool answered(int a, int s) {
-    return WaitFor([&] { return nc_ring::load_flag(slot(a, s).Done) || nc_ring::load_flag(slot(a, s).Error); });
-  }
-
-  // A relative move; true when it is answered Done.
-  bool move(int a, double distance) {
-    Axis_Buf_t e{};
-    e.Type = AxisCmd_Relative;
-    e.BufferMode = MC_Buffered;
-    e.BufData.MovePTP.pos = distance;
-    e.BufData.MovePTP.vel = 50.0;
-    const int s = nc_ring::post(nc->Axis[a].BufQueue, e);
-    if (s < 0) return false;
-    Axis_Buf_t &b = nc->Axis[a].BufQueue.CmdBuf[s];
-    WaitFor([&] { return nc_ring::load_flag(b.Done) || nc_ring::load_flag(b.Error); });
-    return nc_ring::load_flag(b.Done);
-  }
-
-  double set_pos(int a) const { return nc->Axis[a].NcToPlc.dState[NTP_SetPos]; }
-  int state(int a) const { return nc->Axis[a].NcToPlc.iState[NTP_AxisState]; }
-
-  NC_hal_data_t *nc = nullptr;
-
- private:
-  int module_ = -1;
-  int id_ = -1;
-};
 
 Axis_Cmd_t Command(int type) {
   Axis_Cmd_t e{};
@@ -151,6 +94,66 @@ TEST(SimulatedMachineCoupling, GearAndCamFollowTheirMaster) {
   EXPECT_TRUE(plc.slot(3, co).Done);
   EXPECT_EQ(plc.slot(3, ci).ErrorID, MC_ERROR_COMMANDABORT);
   EXPECT_EQ(hal.get_int("nc.axis.3.axis-error"), 0);
+}
+
+// The loader fits the machine's cam tables into the segment; the slave follows the fitted
+// curve, and a load while it does leaves the block alone.
+TEST(SimulatedMachineCoupling, SlaveFollowsATableTheLoaderFitted) {
+  HalSession hal;
+  LoadMachine(hal);
+  TempDir dir;
+  std::ifstream sample(SIM_DIR "/NcConfig.ini");
+  const std::string file =
+      dir.write("NcConfig.ini", std::string(std::istreambuf_iterator<char>(sample), {}) + cam_sample::kTables);
+  halharness::Result r = halharness::run(NCLOADER, "-path " + file);
+  ASSERT_EQ(r.status, 0) << r.output;
+  Plc plc;
+  ASSERT_NE(plc.nc, nullptr);
+  ASSERT_EQ(plc.nc->CamTable.CamTableNum, 3);
+  ASSERT_TRUE(plc.power(0));
+  ASSERT_TRUE(plc.power(3));
+
+  // Z (axis 3) on X (axis 0) through table 0: a rise of 10 over 0 .. 50 by a cubic with zero
+  // slopes, relative to where both stand.
+  Axis_Cmd_t cam = Command(AxisCmd_CamIn);
+  MoveCamIn_ctrl &c = cam.CmdData.MoveCamIn;
+  c.Master = 0;
+  c.MasterScaling = c.SlaveScaling = 1.0;
+  c.StartMode = MC_StartMode_Relative;
+  c.ActivationMode = MC_Camactivation_Instantaneous;
+  c.CamTableID = 0;
+  cam.iBufidx = 1;
+  const int ci = plc.command(3, cam);
+  ASSERT_TRUE(plc.answered(3, ci));
+  ASSERT_TRUE(plc.slot(3, ci).Done) << plc.slot(3, ci).ErrorID;
+  const double m0 = plc.set_pos(0), s0 = plc.set_pos(3);
+  ASSERT_TRUE(plc.move(0, 30.0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const double t = (plc.set_pos(0) - m0) / 50.0;
+  EXPECT_NEAR(t, 0.6, 1e-6);
+  EXPECT_NEAR(plc.set_pos(3) - s0, 10.0 * (3 * t * t - 2 * t * t * t), 1e-5);  // 6.48
+
+  // A load while the cam runs keeps the block the kernel is reading.
+  auto before = std::make_unique<MC_CamTables>(plc.nc->CamTable);
+  std::string changed = ReadFileText(file);
+  changed.replace(changed.find("CAMTABLE_POINT_Y2 = 10"), 22, "CAMTABLE_POINT_Y2 = 12");
+  dir.write("NcConfig.ini", changed);
+  r = halharness::run(NCLOADER, "-path " + file);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("CamTable:Axis_3 is in synchronized motion: the cam tables are not replaced"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(std::memcmp(before.get(), &plc.nc->CamTable, sizeof(MC_CamTables)), 0);
+
+  const int co = plc.command(3, Command(AxisCmd_CamOut));
+  ASSERT_TRUE(plc.answered(3, co));
+  EXPECT_TRUE(plc.slot(3, co).Done);
+  EXPECT_EQ(hal.get_int("nc.axis.3.axis-error"), 0);
+  // Out of the cam the new table goes in.
+  ASSERT_TRUE(WaitFor([&] { return plc.state(3) != MC_Axis_SynchronizedMotion; }));
+  r = halharness::run(NCLOADER, "-path " + file);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NEAR(NC_CamValue(plc.nc->CamTable.CamPoint[0], 50.0), 12.0, 1e-9);
 }
 
 }  // namespace

@@ -128,4 +128,62 @@ TEST(SimulatedMachine, ZFollowsTheSheet) {
   EXPECT_EQ(hal.get_int("nc.axis.3.axis-state"), MC_Axis_StandStill);
 }
 
+TEST(SimulatedMachine, ZLeapsOverTheSheetWithSuppressionsOn) {
+  HalSession hal;
+  LoadMachine(hal);
+  const halharness::Result published = halharness::run(AUX_APP_SIM, kFit);
+  ASSERT_EQ(published.status, 0) << published.output;
+  UlapiSegment nc_seg(NC_SHM_KEY, NC_SHM_SIZE);
+  ASSERT_NE(nc_seg.get(), nullptr);
+  const auto *nc = static_cast<const NC_hal_data_t *>(nc_seg.get());
+  const MC_Axis_BufQueue &ring = nc->Axis[3].BufQueue;
+  halharness::Result r = halharness::run(NC_POST_HEIGHT, "--set HeightType=1 --set FollowTimeOut=5 3 follow 1.0");
+  ASSERT_EQ(r.status, 0) << r.output;
+
+  // The three suppressions switched on while Z follows: it goes on following the sheet.
+  r = halharness::run(NC_POST_HEIGHT, "3 suppress 1 5 50 1 5 1");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const MC_MotionSpecial *sp = nc->Axis[3].Special;
+  EXPECT_TRUE(sp[SpecialCmd_Anvs].Anvs.Enable);
+  EXPECT_EQ(sp[SpecialCmd_Anvs].Anvs.Level, 5);
+  EXPECT_EQ(sp[SpecialCmd_Anvs].Anvs.MoveVel, 50.0);
+  EXPECT_TRUE(sp[SpecialCmd_Anrs].Anrs.Enable);
+  EXPECT_TRUE(sp[SpecialCmd_EdgeAnvs].EdgeAnvs.Enable);
+  hal.must("setp sheetsim.0.surface -19");
+  Sleep(1500);  // edge suppression lowers its raised set height again by 0.1 per 51 cycles
+  EXPECT_NEAR(hal.get_float("sheetsim.0.height"), 1.0, 0.2);
+
+  // Code 21 over a cross move of 0.5 s: above the leap height at its half-time, landed in
+  // following after it.
+  r = halharness::run(NC_POST_HEIGHT, "--set FrogDownDis=100 3 leapfrog 1.0 3 10 0.5 50");
+  ASSERT_EQ(r.status, 0) << r.output;
+  double half = 0.0;
+  ASSERT_EQ(std::sscanf(r.output.c_str(), "half %lf", &half), 1) << r.output;
+  EXPECT_GE(half, 3.0) << r.output;
+  EXPECT_NE(r.output.find("inplace"), std::string::npos) << r.output;
+  const Axis_Buf_t &frog = ring.CmdBuf[ring.RdIdx];
+  EXPECT_EQ(frog.Type, AxisCmd_LeapFrog);
+  EXPECT_TRUE(frog.Done);
+  EXPECT_TRUE(frog.Active);
+  EXPECT_TRUE(frog.BufData.MoveLeapFrog.Hs_Done);
+  EXPECT_EQ(hal.get_int("nc.axis.3.axis-mode"), Mode_LeapFrog);
+  Sleep(300);
+  EXPECT_NEAR(hal.get_float("sheetsim.0.height"), 1.0, 0.2);
+
+  // Code 23 through the pierce height 4.0: the node flag, then the cut height.
+  r = halharness::run(NC_POST_HEIGHT, "3 leapfrog 1.0 3 10 0.5 50 4.0 0.2");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const Axis_Buf_t &smooth = ring.CmdBuf[ring.RdIdx];
+  EXPECT_EQ(smooth.Type, AxisCmd_FrogSmooth);
+  EXPECT_TRUE(smooth.Done);
+  EXPECT_TRUE(smooth.BufData.MoveLeapFrog.H1_Done);
+  Sleep(300);
+  EXPECT_NEAR(hal.get_float("sheetsim.0.height"), 1.0, 0.2);
+
+  r = halharness::run(NC_POST_HEIGHT, "3 suppress 0 1 0 0 1 0");
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = halharness::run(NC_POST_HEIGHT, "3 out");
+  ASSERT_EQ(r.status, 0) << r.output;
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "nc/NC_Ring.h"
 #include "nc/NC_shm.h"
 #include "ncloader/RtapiSegment.h"
+#include "ncloader/tests/cam_sample.h"
 #include "ncloader/tests/generated_config.h"
 #include "ncloader/tests/temp_dir.h"
 
@@ -124,6 +125,47 @@ TEST(NcloaderOnTheKernel, LoadsTheSampleAndUploadsItBack) {
     r = Ncloader("-p " + copy + " -upload");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(ReadFileText(copy), uploaded);
+  }
+}
+
+// The sample with cam tables: the fitted block in segment 301; an upload leaves the cam
+// sections alone, so a fresh kernel loading the uploaded file gets the same block byte for byte.
+TEST(NcloaderOnTheKernel, CamTablesSurviveAnUpload) {
+  TempDir dir;
+  const std::string file = dir.write("NcConfig.ini", ReadFileText(kSample) + cam_sample::kTables);
+  auto first = std::make_unique<MC_CamTables>();
+  {
+    HalSession hal;
+    StartKernel(hal);
+    halharness::Result r = Ncloader("-init -info -cam -path " + file);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Polynom3:"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Modsin_V:"), std::string::npos) << r.output;
+    Segment nc;
+    const MC_CamTables &cam = nc->CamTable;
+    EXPECT_EQ(cam.CamTableNum, 3);
+    EXPECT_EQ(cam.CamPoint[0].PointNum, 3);
+    EXPECT_EQ(cam.CamPoint[1].PointNum, 4);
+    EXPECT_EQ(cam.CamPoint[1].type[2], MC_CamLineType_Modsin_V);
+    EXPECT_EQ(cam.CamPoint[2].type[1], MC_CamLineType_Sinusline);
+    // Rise of 10 over 0 .. 50 with zero slopes: -2h/L^3, 3h/L^2, 0, 0.
+    EXPECT_NEAR(cam.CamPoint[0].Solve[0][0], -20.0 / 125000.0, 1e-15);
+    EXPECT_NEAR(cam.CamPoint[0].Solve[0][1], 30.0 / 2500.0, 1e-14);
+    EXPECT_EQ(cam.CamPoint[3].PointNum, 0);
+    *first = cam;
+
+    r = Ncloader("-info -follow -path " + file + " -upload");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(ReadFileText(file).find("[CAMTABLE_3]\nCAMTABLE_POINT_X1 = 0\n"), std::string::npos);
+  }
+  {
+    HalSession hal;
+    StartKernel(hal);
+    const halharness::Result r = Ncloader("-info -follow -path " + file);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Polynom3:"), std::string::npos) << r.output;
+    Segment nc;
+    EXPECT_EQ(std::memcmp(first.get(), &nc->CamTable, sizeof(MC_CamTables)), 0);
   }
 }
 

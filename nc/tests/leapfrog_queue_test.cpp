@@ -1,0 +1,208 @@
+// Leapfrog commands through the buffered ring: the head lifts off the sheet while the PLC's
+// cross move runs, reports Hs_Done, lands in following as the cross move ends and answers the
+// entry Done and Active; the suppression slots reach the controller bounded.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "nc/tests/nc_sheet_fixture.h"
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+MQ_Follow &Queue(SheetFixture &k) { return k.priv(0).stFollow; }
+
+// The PLC's cross move of `time` seconds over `dis`: it begins once Hs_Done is reported and
+// renews RemainT and RemainDis every cycle.
+struct CrossMove {
+  double time, dis;
+  double left;
+  explicit CrossMove(double t, double d) : time(t), dis(d), left(t) {}
+  void renew(MoveLeapFrog_ctrl &m) {
+    if (m.Hs_Done) left = std::max(0.0, left - 0.001);
+    m.RemainT = static_cast<float>(left);
+    m.RemainDis = static_cast<float>(dis * left / time);
+  }
+};
+
+TEST(LeapfrogQueue, LiftsCrossesAndLandsInFollowing) {
+  for (int type : {AxisCmd_LeapFrog, AxisCmd_FrogSmooth}) {
+    SheetFixture k(1.0);
+    k.para(0).dData[FrogDownDis] = 10.0;
+    k.para(0).dData[FollowTimeOut] = 0.0;  // a leapfrog has no time-out
+    const bool node = type == AxisCmd_FrogSmooth;
+    const int slot = node ? k.leapfrog(type, 4.0, 1.0, 3.0, 10.0, 0.5, 50.0, 0.2)
+                          : k.leapfrog(type, 1.0, 0.0, 3.0, 10.0, 0.5, 50.0);
+    CrossMove cross(0.5, 50.0);
+    MoveLeapFrog_ctrl &m = k.entry(0, slot).BufData.MoveLeapFrog;
+    k.run();
+    EXPECT_EQ(k.priv(0).iCurMode, node ? Mode_FrogSmooth : Mode_LeapFrog);
+    EXPECT_EQ(Queue(k).movetype, 0);
+    EXPECT_EQ(Queue(k).plan.leapH, 3.0);
+    EXPECT_EQ(Queue(k).plan.liftH, 10.0);
+    EXPECT_EQ(Queue(k).plan.leapT, 0.5);
+    EXPECT_EQ(Queue(k).plan.downDis, 10.0);
+    double at_half = 0.0, node_height = -1.0;
+    int i = 0;
+    for (; i < 5000 && !k.entry(0, slot).Done; ++i) {
+      cross.renew(m);
+      const bool h1 = m.H1_Done;
+      k.run();
+      if (!m.Hs_Done) {
+        EXPECT_LT(k.gap(), 3.2);
+      }
+      if (std::fabs(cross.left - 0.25) < 0.0005) at_half = k.priv(0).fCurActH;
+      if (node && !h1 && m.H1_Done) node_height = k.priv(0).fCurActH;
+      EXPECT_FALSE(k.entry(0, slot).Error) << type;
+    }
+    ASSERT_TRUE(k.entry(0, slot).Done) << type;
+    EXPECT_TRUE(k.entry(0, slot).Active);
+    EXPECT_TRUE(m.Hs_Done);
+    EXPECT_GE(at_half, 3.0) << type;
+    EXPECT_EQ(cross.left, 0.0);
+    EXPECT_NEAR(k.gap(), 1.0, k.para(0).dData[FollowInWidth]) << type;
+    EXPECT_TRUE(m.H1_Done);
+    if (node) {
+      EXPECT_GT(node_height, 0.0);
+      EXPECT_LE(node_height, 4.0 + 0.2);
+    }
+    k.run(500);
+    EXPECT_NEAR(k.gap(), 1.0, 0.02) << type;
+    EXPECT_TRUE(k.entry(0, slot).Done);
+
+    // Follow-out ends the following the leapfrog landed in.
+    const int out = k.follow_out();
+    EXPECT_LT(k.run_until_answered(0, out, 1000), 1000);
+    EXPECT_TRUE(k.entry(0, out).Done);
+    EXPECT_FALSE(Queue(k).active);
+  }
+}
+
+TEST(LeapfrogQueue, FollowOutWhileLifting) {
+  SheetFixture k(1.0);
+  const int slot = k.leapfrog(AxisCmd_LeapFrog, 1.0, 0.0, 3.0, 10.0, 5.0, 50.0);
+  k.run(100);
+  ASSERT_EQ(Queue(k).step_follow, 10);
+  ASSERT_GT(Queue(k).v_out, 10.0);
+  const int out = k.follow_out();
+  k.run();
+  EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_LT(k.run_until_answered(0, out, 1000), 1000);
+  EXPECT_TRUE(k.entry(0, out).Done);
+  EXPECT_FALSE(Queue(k).active);
+  EXPECT_EQ(Queue(k).v_out, 0.0);
+  const double at = k.priv(0).fCurSetPos;
+  k.run(50);
+  EXPECT_EQ(k.priv(0).fCurSetPos, at);
+  EXPECT_GT(k.gap(), 1.5);
+}
+
+TEST(LeapfrogQueue, RefusesWhatItCannotRun) {
+  struct Case {
+    const char *name;
+    void (*setup)(SheetFixture &, MoveLeapFrog_ctrl &);
+    int error;
+  } cases[] = {
+      {"leap height no number", [](SheetFixture &, MoveLeapFrog_ctrl &m) { m.LeapH = kNaN; }, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {"lift infinite", [](SheetFixture &, MoveLeapFrog_ctrl &m) { m.LiftH = INFINITY; }, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {"time budget no number", [](SheetFixture &, MoveLeapFrog_ctrl &m) { m.RemainT = kNaN; },
+       MC_ERROR_PARAMETER_NOT_CORRECT},
+      {"no follow velocity", [](SheetFixture &k, MoveLeapFrog_ctrl &) { k.para(0).dData[FollowVel] = 0.0; },
+       MC_ERROR_AXIS_CONFIG_ERROR},
+  };
+  for (int type : {AxisCmd_LeapFrog, AxisCmd_FrogSmooth}) {
+    for (const Case &c : cases) {
+      SheetFixture k(1.0);
+      const int slot = k.leapfrog(type, 1.0, 1.0, 3.0, 10.0, 0.5, 50.0);
+      c.setup(k, k.entry(0, slot).BufData.MoveLeapFrog);
+      k.run(5);
+      EXPECT_TRUE(k.entry(0, slot).Error) << c.name;
+      EXPECT_EQ(k.entry(0, slot).ErrorID, c.error) << c.name;
+      EXPECT_FALSE(Queue(k).active) << c.name;
+      EXPECT_EQ(k.priv(0).fCurSetPos, 0.0) << c.name;
+    }
+  }
+}
+
+TEST(LeapfrogQueue, CrossMoveValuesAndRoomAbove) {
+  SheetFixture k(1.0);
+  const int slot = k.leapfrog(AxisCmd_LeapFrog, 1.0, 0.0, 3.0, 10.0, 5.0, 50.0);
+  MoveLeapFrog_ctrl &m = k.entry(0, slot).BufData.MoveLeapFrog;
+  k.run(3);
+  EXPECT_EQ(Queue(k).remainT, 5.0);
+  EXPECT_EQ(Queue(k).h_trip, 1e20);  // no positive limit
+  m.RemainT = 4.0f;
+  m.RemainDis = 40.0f;
+  k.run();
+  EXPECT_EQ(Queue(k).remainT, 4.0);
+  EXPECT_EQ(Queue(k).remainDis, 40.0);
+  // A value that is no number is not taken: the head does not descend on it, nor wait forever.
+  m.RemainT = kNaN;
+  m.RemainDis = INFINITY;
+  k.run();
+  EXPECT_EQ(Queue(k).remainT, 4.0);
+  EXPECT_EQ(Queue(k).remainDis, 40.0);
+  EXPECT_TRUE(std::isfinite(Queue(k).v_out));
+  // With the positive limit on: the room up to it, less 0.5.
+  k.para(0).bData[EnableLimitPos] = 1;
+  k.para(0).dData[SWLimitPos] = 30.0;
+  k.run();
+  EXPECT_NEAR(Queue(k).h_trip, 30.0 - k.priv(0).fCurSetPos - 0.5, 0.01);  // a cycle's move apart
+}
+
+TEST(LeapfrogQueue, NodeFlagNeedsTheCrossMoveOver) {
+  struct Case {
+    int movetype;
+    double remainT;
+    bool H_d, done;
+  } cases[] = {
+      {0, 0.0005, true, true}, {0, 0.001, true, false}, {0, 0.0, false, false},
+      {1, 5.0, true, true},    {1, 0.0, false, false},  {2, 0.0, true, false},
+  };
+  for (const Case &c : cases) {
+    MQ_Follow q{};
+    q.movetype = c.movetype;
+    q.remainT = c.remainT;
+    q.plan.follow.H_d = c.H_d;
+    EXPECT_EQ(MQ_GetNodeIsDone(&q), c.done) << c.movetype << " " << c.remainT << " " << c.H_d;
+  }
+}
+
+TEST(LeapfrogQueue, SuppressionSlotsReachTheControllerBounded) {
+  struct Case {
+    int32_t level;
+    int taken;
+  } cases[] = {{1, 1}, {5, 5}, {10, 10}, {0, 1}, {-100, 1}, {11, 10}, {1000, 10}};
+  SheetFixture k(20.0);
+  k.follow(AxisCmd_FollowIn, 1.0);
+  MC_MotionSpecial *s = k.hal().Axis[0].Special;
+  const Plan_Follow &F = Queue(k).plan.follow;
+  for (const Case &c : cases) {
+    s[SpecialCmd_Anvs].Anvs.Enable = 1;
+    s[SpecialCmd_Anvs].Anvs.Level = c.level;
+    s[SpecialCmd_Anvs].Anvs.MoveVel = 40.0;
+    s[SpecialCmd_Anrs].Anrs.Enable = 1;
+    s[SpecialCmd_Anrs].Anrs.Level = c.level;
+    s[SpecialCmd_EdgeAnvs].EdgeAnvs.Enable = 1;
+    k.run();
+    EXPECT_TRUE(F.anvs_enable && F.anrs_enable && F.edge_enable);
+    EXPECT_EQ(F.anvs_level, c.taken) << c.level;
+    EXPECT_EQ(F.anrs_level, c.taken) << c.level;
+    EXPECT_EQ(F.anvs_vel, 40.0);
+  }
+  s[SpecialCmd_Anvs].Anvs.MoveVel = std::nan("");
+  s[SpecialCmd_EdgeAnvs].EdgeAnvs.Enable = 0;
+  k.run();
+  EXPECT_EQ(F.anvs_vel, 40.0);  // no number: the last value stays
+  EXPECT_FALSE(F.edge_enable);
+  // Following goes on with all three on, and the head settles on the sheet.
+  s[SpecialCmd_EdgeAnvs].EdgeAnvs.Enable = 1;
+  k.run_until_inplace();
+  k.run(3000);
+  EXPECT_NEAR(k.gap(), 1.0, 0.05);
+}
+
+}  // namespace
