@@ -84,6 +84,8 @@ bool CarriesStartSync(const Axis_Cmd_t &e) { return e.Type == AxisCmd_GearIn || 
 
 const Axis_Cmd_t *NC_CurCmdSlot(int a) { return HeldSlot(a, true); }
 
+Axis_Cmd_t *NC_CurCmdEntry(int a) { return HeldSlot(a, true); }
+
 void NC_CurCmdFeedBack(int a, int error_id) {
   NC_private_move_t &mv = NC_Priv(a).stMove;
   if (NC_CurCmdSlot(a) != nullptr) NC_CmdFeedBack(a, mv.iCmdIdx, error_id);

@@ -37,12 +37,6 @@ constexpr double kCtrls[NC_C2H_CTRLS] = {
 constexpr int kSpans = NC_C2H_CTRLS - kDegree;
 double g_inv_span[kSpans][kDegree * (kDegree + 1) / 2];
 
-// A value the auxiliary application may rewrite at any time, read once.
-template <class T>
-T ReadOnce(const T &v) {
-  return *static_cast<const volatile T *>(&v);
-}
-
 }  // namespace
 
 void NC_CaliInit() {
@@ -121,23 +115,23 @@ double getH(int c) {
 }
 
 double Cal_GetH(const AuxCalibration_t *cali, int c) {
-  int F = ReadOnce(cali->Fit_Num);
+  int F = nc_ring::read_once(cali->Fit_Num);
   if (F < 2) return 0.0;  // no mapping (a fresh segment has none)
   if (F > AUX_FIT_NUM) F = AUX_FIT_NUM;
   int s = -1;
-  if (c <= ReadOnce(cali->Fit_Cap[0])) {
+  if (c <= nc_ring::read_once(cali->Fit_Cap[0])) {
     s = 0;
-  } else if (c >= ReadOnce(cali->Fit_Cap[F - 1])) {
+  } else if (c >= nc_ring::read_once(cali->Fit_Cap[F - 1])) {
     s = F - 2;
   } else {
     // Every matching span counts: with a table out of order the last match decides.
     for (int j = 1; j < F; ++j)
-      if (ReadOnce(cali->Fit_Cap[j - 1]) <= c && c < ReadOnce(cali->Fit_Cap[j])) s = j - 1;
+      if (nc_ring::read_once(cali->Fit_Cap[j - 1]) <= c && c < nc_ring::read_once(cali->Fit_Cap[j])) s = j - 1;
   }
   double offset = 0.0, gain = 0.0;
   if (s >= 0) {
-    offset = ReadOnce(cali->Fit_Factor[s][0]);
-    gain = ReadOnce(cali->Fit_Factor[s][1]);
+    offset = nc_ring::read_once(cali->Fit_Factor[s][0]);
+    gain = nc_ring::read_once(cali->Fit_Factor[s][1]);
   }
   return getH(NC_TruncI32(offset + gain * static_cast<double>(c)));
 }
@@ -146,8 +140,8 @@ double NC_GetH(int a) {
   int c = Pin_GetHeightCap(a);
   const AuxCalibration_t &cali = g_NC.aux->Axis[a].stCali;
   if (NC_Axis(a).Special[SpecialCmd_RTCali].RTCali) {
-    const int32_t c1 = ReadOnce(cali.C_1);
-    const int32_t cb = ReadOnce(cali.C_body);
+    const int32_t c1 = nc_ring::read_once(cali.C_1);
+    const int32_t cb = nc_ring::read_once(cali.C_body);
     if (c1 != 0 && cb != 0 && c != 0) {
       // Shifts the reciprocal reading by the change of the body's own reciprocal reading since
       // the calibration. A shift that leaves no positive reciprocal, or a result beyond 32 bits,
@@ -166,7 +160,7 @@ bool NC_GetH_Warn(int a) {
   const MC_Axis_para &para = NC_Para(a);
   double &timer = p.stCalibration.h_filter;
   if (p.fCurActH - para.dData[HWarnHeight] >= 0.001 &&
-      Pin_GetHeightCap(a) > ReadOnce(g_NC.aux->Axis[a].stCali.C_0)) {
+      Pin_GetHeightCap(a) > nc_ring::read_once(g_NC.aux->Axis[a].stCali.C_0)) {
     timer = 0.0;
     return false;
   }

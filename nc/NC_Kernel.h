@@ -93,6 +93,8 @@ void NC_CmdFeedBack(int a, int idx, int error_id);
 void NC_CurCmdFeedBack(int a, int error_id);
 // The slot of the running command while it still holds it (as above), else nullptr.
 const Axis_Cmd_t *NC_CurCmdSlot(int a);
+// The same slot, for a command that writes its results into its entry.
+Axis_Cmd_t *NC_CurCmdEntry(int a);
 // A coupling (gearing, cam) answers its command Done once engaged and keeps the slot; the
 // gear-out, cam-out or reset that ends the coupling answers that slot again.
 void NC_CoupleCmdEngaged(int a);

@@ -36,6 +36,11 @@ inline void store_flag(uint8_t& flag, bool value) {
 
 // A 32-bit field (ring index, ErrorID) shared between the two sides.
 inline int32_t load_acquire(const int32_t& v) { return __atomic_load_n(&v, __ATOMIC_ACQUIRE); }
+// A value another program may rewrite at any time, read once.
+template <class T>
+T read_once(const T& v) {
+  return *static_cast<const volatile T*>(&v);
+}
 inline int32_t load_relaxed(const int32_t& v) { return __atomic_load_n(&v, __ATOMIC_RELAXED); }
 inline void store_release(int32_t& v, int32_t value) { __atomic_store_n(&v, value, __ATOMIC_RELEASE); }
 inline void store_relaxed(int32_t& v, int32_t value) { __atomic_store_n(&v, value, __ATOMIC_RELAXED); }
