@@ -31,6 +31,19 @@ Axis_Cmd_t Command(int type) {
   return e;
 }
 
+// Cam-in on X (axis 0) through a table, at once and relative to where both axes stand.
+Axis_Cmd_t CamInOnX(int table, int bufidx) {
+  Axis_Cmd_t cam = Command(AxisCmd_CamIn);
+  MoveCamIn_ctrl &c = cam.CmdData.MoveCamIn;
+  c.Master = 0;
+  c.MasterScaling = c.SlaveScaling = 1.0;
+  c.StartMode = MC_StartMode_Relative;
+  c.ActivationMode = MC_Camactivation_Instantaneous;
+  c.CamTableID = table;
+  cam.iBufidx = bufidx;
+  return cam;
+}
+
 TEST(SimulatedMachineCoupling, GearAndCamFollowTheirMaster) {
   HalSession hal;
   LoadMachine(hal);
@@ -72,14 +85,7 @@ TEST(SimulatedMachineCoupling, GearAndCamFollowTheirMaster) {
   t.Solve[0][0] = 0.5;
   t.Solve[0][1] = 0.0;
   plc.nc->CamTable.CamTableNum = 1;
-  Axis_Cmd_t cam = Command(AxisCmd_CamIn);
-  MoveCamIn_ctrl &c = cam.CmdData.MoveCamIn;
-  c.Master = 0;
-  c.MasterScaling = c.SlaveScaling = 1.0;
-  c.StartMode = MC_StartMode_Relative;
-  c.ActivationMode = MC_Camactivation_Instantaneous;
-  c.CamTableID = 0;
-  cam.iBufidx = 2;
+  const Axis_Cmd_t cam = CamInOnX(0, 2);
   const int ci = plc.command(3, cam);
   ASSERT_TRUE(plc.answered(3, ci));
   EXPECT_TRUE(plc.slot(3, ci).Done) << plc.slot(3, ci).ErrorID;
@@ -115,14 +121,7 @@ TEST(SimulatedMachineCoupling, SlaveFollowsATableTheLoaderFitted) {
 
   // Z (axis 3) on X (axis 0) through table 0: a rise of 10 over 0 .. 50 by a cubic with zero
   // slopes, relative to where both stand.
-  Axis_Cmd_t cam = Command(AxisCmd_CamIn);
-  MoveCamIn_ctrl &c = cam.CmdData.MoveCamIn;
-  c.Master = 0;
-  c.MasterScaling = c.SlaveScaling = 1.0;
-  c.StartMode = MC_StartMode_Relative;
-  c.ActivationMode = MC_Camactivation_Instantaneous;
-  c.CamTableID = 0;
-  cam.iBufidx = 1;
+  const Axis_Cmd_t cam = CamInOnX(0, 1);
   const int ci = plc.command(3, cam);
   ASSERT_TRUE(plc.answered(3, ci));
   ASSERT_TRUE(plc.slot(3, ci).Done) << plc.slot(3, ci).ErrorID;
