@@ -17,6 +17,9 @@ struct TuneStep {
 };
 
 constexpr TuneStep kRunning{0, false};
+
+// A sub-step that has finished without error: the process goes on.
+bool Proceed(const TuneStep &s) { return s.result == 1 && !s.axis_error; }
 constexpr double kFollowHeight = 1.0;  // height the head follows down to
 constexpr double kStroke = 10.0;       // length of a test stroke
 constexpr double kSettle = 0.1;        // seconds at rest before the next step
@@ -174,14 +177,14 @@ TuneStep Tune_Process(int a) {
     }
     case 30: {
       const TuneStep s = Tune_CollectData_Cycle(a, p.fCurActPos, getCurh(a));
-      if (s.result != 1) return s;
+      if (!Proceed(s)) return s;
       nc_ring::store_flag(d.bCalFH_Request, true);
       t.iSwitchFlag = 35;
       return kRunning;
     }
     case 35: {
       const TuneStep s = Tune_Answer(a, d.bCalFH_Request);
-      if (s.result != 1) return s;
+      if (!Proceed(s)) return s;
       t.pos_lag = p.fCurSetPos - p.fCurActPos;
       Tune_CollectData_Init(t, 3.5, 6.5);
       t.iSwitchFlag = 40;
@@ -189,14 +192,14 @@ TuneStep Tune_Process(int a) {
     }
     case 40: {
       const TuneStep s = Tune_CollectData_Cycle(a, p.fCurSetPos, p.fCurActPos + t.pos_lag);
-      if (s.result != 1) return s;
+      if (!Proceed(s)) return s;
       nc_ring::store_flag(d.bCalCF_Request, true);
       t.iSwitchFlag = 45;
       return kRunning;
     }
     case 45: {
       const TuneStep s = Tune_Answer(a, d.bCalCF_Request);
-      if (s.result != 1) return s;
+      if (!Proceed(s)) return s;
       if (!Tune_Plan(a, t.pos - p.fCurSetPos, para.dData[AxisDefaultVel])) return {MC_ERROR_AXIS_CONFIG_ERROR, false};
       t.iSwitchFlag = 50;
       return kRunning;

@@ -12,7 +12,7 @@
 class AuxRig : public MoveFixture {
  public:
   // The head starts `height` above the sheet, at position 0; the axis is homed with soft
-  // limits 5 below the sheet and at 40.
+  // limits 5 below the sheet and at 40; the sensor's mapping is the identity.
   explicit AuxRig(double height) : MoveFixture(1) {
     MC_Axis_para &p = para(0);
     FollowParameters(p);
@@ -21,6 +21,7 @@ class AuxRig : public MoveFixture {
     p.dData[SWLimitNeg] = -height - 5.0;
     p.dData[AxisDefaultVel] = 50.0;
     priv(0).iHomeFlag = 1;
+    IdentityFit(aux().Axis[0].stCali);
     surface = -height;
   }
 
@@ -57,10 +58,14 @@ class AuxRig : public MoveFixture {
   auxsim::AxisState served_state;
   std::vector<auxsim::Served> log;   // what the stand-in served, in order
   std::vector<AuxSelfTuning_t> data_sets;  // the self-tuning data sets as the stand-in took them
+  std::vector<NC_SelfTuning_t> data_set_starts;  // the kernel's record then (start values, window)
 
  private:
   void OnServed(const auxsim::Served &s) {
     log.push_back(s);
-    if (s.event == auxsim::Event::TuneFH || s.event == auxsim::Event::TuneCF) data_sets.push_back(aux().Axis[0].stTuning);
+    if (s.event == auxsim::Event::TuneFH || s.event == auxsim::Event::TuneCF) {
+      data_sets.push_back(aux().Axis[0].stTuning);
+      data_set_starts.push_back(priv(0).stSelfTuning);
+    }
   }
 };
