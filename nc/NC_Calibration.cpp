@@ -293,8 +293,7 @@ RTCalStep RTCal_MoveProcess(int a) {
   const MC_Axis_para &para = NC_Para(a);
   switch (c.iMoveSwitchFlag) {
     case 0: {
-      const double top = PM_Limit(NC_GetMinLimitPos(a), para.dData[CalOverUpCoord], NC_GetMaxLimitPos(a));
-      const double dist = top - NC_GetAxisSetPos(a);
+      const double dist = Cal_Top(a) - NC_GetAxisSetPos(a);
       if (!(dist > 1e-6)) return {1, false, false};
       if (!Cali_Plan(a, dist, para.dData[AxisDefaultVel], para.dData[AxisJerk]))
         return {MC_ERROR_AXIS_CONFIG_ERROR, false, false};
