@@ -98,6 +98,23 @@ TEST(HeightCalibration, MeasuresEveryHeightInReachAndRatesTheFit) {
   EXPECT_NEAR(k.priv(0).fCurActPos, kTop, 0.0015);  // the head stays at the top
 }
 
+// Heights all above 5.0 leave no check height: the accuracy is 0.0, and the stability is rated
+// at the measured height nearest 1.0, the lowest.
+TEST(HeightCalibration, RatingWithoutCheckHeights) {
+  CalRig k;
+  CalibrationPara &h = k.para(0).stCali;
+  h.num = 10;
+  for (int i = 0; i < 10; ++i) h.H[i] = 5.5 + 0.5 * i;
+  const int slot = k.calibrate();
+  ASSERT_LT(k.run_until_answered(slot), 50000);
+  const Axis_Cmd_t &e = k.cmd(0, slot);
+  ASSERT_TRUE(e.Done) << e.ErrorID;
+  EXPECT_EQ(k.priv(0).stCalibration.accuracy_num, 0);
+  EXPECT_EQ(e.CmdData.HeightCalibrate.Accuracy, 0.0);
+  EXPECT_EQ(k.priv(0).stCalibration.stability_index, 0);
+  EXPECT_NEAR(e.CmdData.HeightCalibrate.Stability, std::fabs(k.priv(0).stCalibration.steppos - k.surface), 0.003);
+}
+
 // The touch as the search sees it: the reading of the sheet replaced by a script over the
 // cycles of the search (cycle 1 the first), from a constant reading before it.
 TEST(HeightCalibration, TouchDetection) {
