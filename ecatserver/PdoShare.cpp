@@ -19,10 +19,6 @@ int mapped_entries(const myconfig_info* configs, int count) {
   return total;
 }
 
-namespace {
-
-}  // namespace
-
 Key make_key(int8_t master_index, int16_t slave_position, int16_t pdo_index, int8_t pdo_subindex) {
   return Key{static_cast<uint8_t>(master_index), static_cast<uint16_t>(slave_position),
              static_cast<uint16_t>(pdo_index), static_cast<uint8_t>(pdo_subindex)};
@@ -164,7 +160,7 @@ void DriverStandIn::cycle() {
     if (load_byte(record) & kOverride) {
       std::atomic_thread_fence(std::memory_order_acquire);  // the value the flag was set after
       std::memcpy(&values_[k], data, sizeof(uint32_t));
-      applied_.push_back(Applied{static_cast<int>(k), values_[k]});
+      applied_.push_back(Applied{static_cast<int>(k), values_[k], period});
     } else if (slots_[k].input) {
       values_[k] = period * 16 + static_cast<uint32_t>(k);
       std::memcpy(data, &values_[k], sizeof(uint32_t));

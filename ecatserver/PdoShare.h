@@ -124,6 +124,7 @@ class DriverStandIn {
   struct Applied {
     int record;
     uint32_t data;
+    uint32_t period;  // the period's number: the first is 1
   };
 
   DriverStandIn(uint8_t* base, int entries);
@@ -134,7 +135,7 @@ class DriverStandIn {
   void cycle();
   // Overrides applied so far, in order.
   std::vector<Applied> applied();
-  // Periods run so far.
+  // Periods run to their end so far.
   uint32_t periods() const { return periods_.load(); }
 
  private:
