@@ -174,4 +174,22 @@ std::vector<DriverStandIn::Applied> DriverStandIn::applied() {
   return applied_;
 }
 
+std::vector<DriverStandIn::Applied> DriverStandIn::take_applied() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return std::exchange(applied_, {});
+}
+
+std::vector<DriverStandIn::Slot> configured_slots(const myconfig_info* configs, int count) {
+  std::vector<DriverStandIn::Slot> slots;
+  for (int c = 0; configs != nullptr && c < count; ++c)
+    for (const myconfig_sync& sync : configs[c].syncs)
+      for (uint32_t p = 0; p < sync.pdo_count && p < static_cast<uint32_t>(kConfigPdosPerSync); ++p) {
+        const myconfig_pdo& pdo = sync.pdos[p];
+        for (int e = 0; e < pdo.pdo_entry_count && e < kConfigEntriesPerPdo; ++e)
+          slots.push_back({Key{0, configs[c].position, pdo.entries[e].entry_index, pdo.entries[e].entry_subindex},
+                           sync.dir == 1});
+      }
+  return slots;
+}
+
 }  // namespace pdo_share
