@@ -83,17 +83,20 @@ protected:
     }
 
     /// What fn writes to standard output.
-    static std::string output(const std::function<void()> &fn)
+    static std::string output(const std::function<void()> &fn) { return written(std::cout, fn); }
+
+    /// What fn writes to a stream (std::cout, std::cerr).
+    static std::string written(std::ostream &stream, const std::function<void()> &fn)
     {
         std::stringstream captured;
-        std::streambuf *previous = std::cout.rdbuf(captured.rdbuf());
+        std::streambuf *previous = stream.rdbuf(captured.rdbuf());
         try {
             fn();
         } catch (...) {
-            std::cout.rdbuf(previous);
+            stream.rdbuf(previous);
             throw;
         }
-        std::cout.rdbuf(previous);
+        stream.rdbuf(previous);
         return captured.str();
     }
 
