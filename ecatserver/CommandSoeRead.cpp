@@ -9,19 +9,11 @@ std::string CommandSoeRead::helpString(const std::string &binaryBaseName) const
 {
     std::stringstream text;
     text << usageHeading(binaryBaseName, {" [OPTIONS] <IDN>", " [OPTIONS] <DRIVE> <IDN>"}) << std::endl
-         << "This command requires a single slave to be selected." << std::endl
-         << std::endl
-         << "Arguments:" << std::endl
          << idnArgumentsInfo() << std::endl
          << "Data of the given IDN are read and displayed according to" << std::endl
          << "the given datatype, or as raw hex bytes." << std::endl
          << std::endl
-         << typeInfo() << std::endl
-         << "Command-specific options:" << std::endl
-         << slaveSelectionInfo()
-         << "  --type     -t <type>   Data type (see above)." << std::endl
-         << std::endl
-         << numericInfo();
+         << idnOptionsInfo();
     return text.str();
 }
 
@@ -35,12 +27,7 @@ void CommandSoeRead::execute(const StringVector &args)
     device.open(MasterDevice::ReadOnly);
     const ec_ioctl_slave_t slave = singleSlave(device);
 
-    const DataType *type = findDataType(getDataType().empty() ? std::string("raw") : getDataType());
-    if (type == nullptr) {
-        std::stringstream message;
-        message << "Invalid data type '" << getDataType() << "'!";
-        throwInvalidUsageException(message);
-    }
+    const DataType *type = &idnDataType(getDataType().empty() ? std::string("raw") : getDataType());
 
     const unsigned int size = type->size != 0 ? type->size : kVariableSize;
     std::vector<uint8_t> buffer(size + 1, 0);

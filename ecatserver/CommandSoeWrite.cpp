@@ -10,21 +10,13 @@ std::string CommandSoeWrite::helpString(const std::string &binaryBaseName) const
     std::stringstream text;
     text << usageHeading(binaryBaseName, {" [OPTIONS] <IDN> <VALUE>", " [OPTIONS] <DRIVE> <IDN> <VALUE>"})
          << std::endl
-         << "This command requires a single slave to be selected." << std::endl
-         << std::endl
-         << "Arguments:" << std::endl
          << idnArgumentsInfo()
          << "  VALUE    is the value to write (see below)." << std::endl
          << std::endl
          << "The VALUE argument is interpreted as the given data type" << std::endl
          << "(--type is mandatory) and written to the selected slave." << std::endl
          << std::endl
-         << typeInfo() << std::endl
-         << "Command-specific options:" << std::endl
-         << slaveSelectionInfo()
-         << "  --type     -t <type>   Data type (see above)." << std::endl
-         << std::endl
-         << numericInfo();
+         << idnOptionsInfo();
     return text.str();
 }
 
@@ -44,12 +36,7 @@ void CommandSoeWrite::execute(const StringVector &args)
         message << "Please specify a data type.";
         throwInvalidUsageException(message);
     }
-    const DataType *type = findDataType(getDataType());
-    if (type == nullptr) {
-        std::stringstream message;
-        message << "Invalid data type '" << getDataType() << "'!";
-        throwInvalidUsageException(message);
-    }
+    const DataType *type = &idnDataType(getDataType());
 
     unsigned int size = type->size;
     if (size == 0) {

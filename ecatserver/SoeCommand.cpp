@@ -159,13 +159,33 @@ uint16_t SoeCommand::idnArgument(const std::string &text)
     }
 }
 
+const DataTypeHandler::DataType &SoeCommand::idnDataType(const std::string &name)
+{
+    const DataTypeHandler::DataType *type = DataTypeHandler::findDataType(name);
+    if (type == nullptr) {
+        std::stringstream message;
+        message << "Invalid data type '" << name << "'!";
+        throw InvalidUsageException(message);
+    }
+    return *type;
+}
+
 std::string SoeCommand::idnArgumentsInfo()
 {
-    return "  DRIVE    is the drive number (0 - 7). If omitted, 0 is assumed.\n"
+    return "This command requires a single slave to be selected.\n"
+           "\n"
+           "Arguments:\n"
+           "  DRIVE    is the drive number (0 - 7). If omitted, 0 is assumed.\n"
            "  IDN      is the IDN and must be either an unsigned\n"
            "           16 bit number acc. to IEC 61800-7-204:\n"
            "             Bit 15: (0) Standard data, (1) Product data\n"
            "             Bit 14 - 12: Parameter set (0 - 7)\n"
            "             Bit 11 - 0: Data block number\n"
            "           or a string like 'P-0-150'.\n";
+}
+
+std::string SoeCommand::idnOptionsInfo()
+{
+    return DataTypeHandler::typeInfo() + "\n" + "Command-specific options:\n" + Command::slaveSelectionInfo() +
+           "  --type     -t <type>   Data type (see above).\n" + "\n" + Command::numericInfo();
 }

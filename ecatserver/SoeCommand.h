@@ -5,6 +5,8 @@
 // the parameter set (0 to 7), bits 11 to 0 the data block number (0 to 4095).  "P-0-150" is 0x8096.
 #pragma once
 
+#include "ecatserver/DataTypeHandler.h"
+
 #include <cstdint>
 #include <string>
 
@@ -35,8 +37,12 @@ protected:
     static uint8_t driveArgument(const std::string &text);
     /// IDN as parseIdn reads it; a usage failure with the reason otherwise.
     static uint16_t idnArgument(const std::string &text);
-    /// Help lines on the DRIVE and IDN arguments.
+    /// The data type of a --type name; a usage failure for a name the type table does not hold.
+    static const DataTypeHandler::DataType &idnDataType(const std::string &name);
+    /// The first help lines after the heading: the single-slave note and the DRIVE and IDN arguments.
     static std::string idnArgumentsInfo();
+    /// The last help lines: the data types, the options and the numeric notes.
+    static std::string idnOptionsInfo();
 
     SoeCommand() = default;
     ~SoeCommand() = default;

@@ -80,14 +80,12 @@ TEST_F(BusRequestTest, DataIsTheRawBytesOfEachDomainInOrder)
     // A failing domain leaves what was written before it.
     data.setDomains("-");
     data.setMasters("0");
-    std::stringstream partial;
-    std::streambuf *previous = std::cout.rdbuf(partial.rdbuf());
     sim->injectFault(SimFault::failing(master_request::getData, EIO, 2));
-    const std::string message = failure<MasterDeviceException>([&] { data.execute({}); });
-    std::cout.rdbuf(previous);
+    std::string message;
+    EXPECT_EQ(outputBefore<MasterDeviceException>([&] { data.execute({}); }, message),
+              std::string("\x00\x0a\xff\x0d", 4));
     EXPECT_EQ(message, "Failed to get domain data: Input/output error");
     EXPECT_EQ(sim->openDescriptors(), 0u);
-    EXPECT_EQ(partial.str(), std::string("\x00\x0a\xff\x0d", 4));
 }
 
 TEST_F(BusRequestTest, DebugLevelsPassUnchanged)
@@ -146,13 +144,12 @@ TEST_F(BusRequestTest, EoeTablePerMasterWithHandlers)
     EXPECT_EQ(opens(true), 0u) << "read-only devices";
 
     // A failing handler leaves the lines before it.
-    std::stringstream partial;
-    std::streambuf *previous = std::cout.rdbuf(partial.rdbuf());
     sim->injectFault(SimFault::failing(master_request::getEoeHandler, EIO, 2));
     eoe.setMasters("0");
-    EXPECT_THROW(eoe.execute({}), MasterDeviceException);
-    std::cout.rdbuf(previous);
-    EXPECT_EQ(partial.str(), table.substr(0, table.find("    eoe0s12")));
+    std::string message;
+    EXPECT_EQ(outputBefore<MasterDeviceException>([&] { eoe.execute({}); }, message),
+              table.substr(0, table.find("    eoe0s12")));
+    EXPECT_EQ(message, "Failed to get EoE handler: Input/output error");
     EXPECT_EQ(sim->openDescriptors(), 0u);
 }
 

@@ -204,15 +204,13 @@ TEST_F(CStructTest, OutputHoldsOnlyCompleteSlaves)
     install(defaultSimulatedBus());
     // The 20th entry read is the drive's last one: the I/O terminal is printed, the drive is not.
     sim->injectFault(SimFault::failing(master_request::getPdoEntry, EIO, 20));
-    std::stringstream printed;
-    std::streambuf *previous = std::cout.rdbuf(printed.rdbuf());
-    const std::string message = failure<MasterDeviceException>([&] { cstruct("-").execute({}); });
-    std::cout.rdbuf(previous);
+    std::string message;
+    const std::string printed = outputBefore<MasterDeviceException>([&] { cstruct("-").execute({}); }, message);
     EXPECT_EQ(message, "Failed to get PDO entry: Input/output error");
-    EXPECT_EQ(printed.str().find("/* Master 0, Slave 1, \"SIM-DIO8\"\n"), 0u);
-    EXPECT_EQ(printed.str().find("Slave 2"), std::string::npos);
+    EXPECT_EQ(printed.find("/* Master 0, Slave 1, \"SIM-DIO8\"\n"), 0u);
+    EXPECT_EQ(printed.find("Slave 2"), std::string::npos);
     const std::string end = "    {0xff}\n};\n\n";
-    EXPECT_EQ(printed.str().substr(printed.str().size() - end.size()), end);
+    EXPECT_EQ(printed.substr(printed.size() - end.size()), end);
 
     EXPECT_EQ(failure<InvalidUsageException>([&] { cstruct("-").execute({"x"}); }), "'cstruct' takes no arguments!");
     EXPECT_EQ(sim->openDescriptors(), 0u);

@@ -100,6 +100,21 @@ protected:
         return captured.str();
     }
 
+    /// What fn writes to standard output before it throws an exception of type E, whose text goes to
+    /// message ("" when fn returns).
+    template <typename E = std::runtime_error>
+    static std::string outputBefore(const std::function<void()> &fn, std::string &message)
+    {
+        message.clear();
+        return output([&] {
+            try {
+                fn();
+            } catch (const E &e) {
+                message = e.what();
+            }
+        });
+    }
+
     /// The message of the exception of type E that fn throws; "" when it throws none.
     template <typename E>
     static std::string failure(const std::function<void()> &fn)

@@ -215,11 +215,9 @@ TEST_F(GraphTest, FailuresPrintNothing)
         if (row.fault)
             sim->injectFault(*row.fault);
         CommandGraph command = graph(row.masters);
-        std::stringstream printed;
-        std::streambuf *previous = std::cout.rdbuf(printed.rdbuf());
-        EXPECT_EQ(failure<std::runtime_error>([&] { command.execute(row.args); }), row.message);
-        std::cout.rdbuf(previous);
-        EXPECT_EQ(printed.str(), "");
+        std::string message;
+        EXPECT_EQ(outputBefore([&] { command.execute(row.args); }, message), "");
+        EXPECT_EQ(message, row.message);
         sim->clearFaults();
     }
     EXPECT_EQ(sim->openDescriptors(), 0u);

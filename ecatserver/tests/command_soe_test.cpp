@@ -109,8 +109,9 @@ TEST(SoeIdn, ErrorTexts)
         const SoeCommand::SoeErrorCode &row = SoeCommand::soe_error_codes[i];
         EXPECT_NE(row.message, nullptr);
         EXPECT_LE(row.code, 0xffffu);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(SoeCommand::soe_error_codes[i - 1].code, row.code);
+        }
         codes.insert(row.code);
     }
     EXPECT_EQ(codes.size(), 48u);

@@ -246,13 +246,11 @@ TEST_F(XmlTest, OutputEndsWhereAReadFails)
 {
     install(defaultSimulatedBus());
     sim->injectFault(SimFault::failing(master_request::getPdoEntry, EIO, 3));
-    std::stringstream printed;
-    std::streambuf *previous = std::cout.rdbuf(printed.rdbuf());
-    const std::string message = failure<MasterDeviceException>([&] { xml("2").execute({}); });
-    std::cout.rdbuf(previous);
-    EXPECT_EQ(message, "Failed to get PDO entry: Input/output error");
+    std::string message;
     const std::string drive = kDrive;
-    EXPECT_EQ(printed.str(), kFirstLine + drive.substr(0, drive.find("          <Entry>\n            <Index>#x6041")));
+    EXPECT_EQ(outputBefore<MasterDeviceException>([&] { xml("2").execute({}); }, message),
+              kFirstLine + drive.substr(0, drive.find("          <Entry>\n            <Index>#x6041")));
+    EXPECT_EQ(message, "Failed to get PDO entry: Input/output error");
 
     EXPECT_EQ(failure<InvalidUsageException>([&] { xml("2").execute({"x"}); }), "'xml' takes no arguments!");
     CommandXml two = xml("2");
