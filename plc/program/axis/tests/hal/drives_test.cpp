@@ -94,7 +94,7 @@ class DrivesInPlc : public ::testing::Test {
 
 TEST_F(DrivesInPlc, AllAxesPowerEnablesTheDrivesAndAFaultIsResetByTheHardwareReset) {
   load();
-  EXPECT_TRUE(control_words_are(6, 6, 6));
+  EXPECT_TRUE(eventually([&] { return control_words_are(6, 6, 6); }));
   write<BOOL>(at_G_BALLAXISPOWER, 1);
   ASSERT_TRUE(eventually([&] { return control_words_are(31, 31, 31); }))
       << pin("__QD0_42") << " " << pin("__QD0_41") << " " << pin("__QD0_43");
@@ -153,14 +153,15 @@ TEST_F(DrivesInPlc, Task3SplitsTheYCommandAndWatchesTheStandstillError) {
   ASSERT_TRUE(eventually([&] { return control_words_are(31, 31, 31); }));
   for (BOOL same : {1, 0}) {
     write<BOOL>(at_G_BSAMEDIRECTION, same);
-    hal_.must("setp integ.0.in 10000");  // 10 units per millisecond
-    wait_ms(50);
+    wait_ms(20);
     const double y0 = fpin("__QL0_1"), y10 = fpin("__QL0_2");
+    hal_.must("setp integ.0.in 10000");  // 10 units per millisecond
     wait_ms(200);
     hal_.must("setp integ.0.in 0");
+    wait_ms(20);
     const double dy = fpin("__QL0_1") - y0, dy1 = fpin("__QL0_2") - y10;
-    EXPECT_GT(dy, 500.0) << same;
-    EXPECT_NEAR(dy1, same ? dy : -dy, 200.0) << same;  // read a few task-3 scans apart
+    EXPECT_GT(dy, 1000.0) << same;
+    EXPECT_NEAR(dy1, same ? dy : -dy, 1e-6) << same;
     // The Y drive follows, and its feedback goes back to the motion controller.
     EXPECT_TRUE(eventually([&] { return fpin("__QL0_0") == fpin("__QL0_1"); }));
   }
