@@ -1,8 +1,7 @@
 // Helpers of the axis blocks: references to globals, guarded writes, block heads and timers.
 //
-// A block keeps one reference per global it uses, named after the global and bound by its _init__.
-// Reads go through the reference whatever its flags; a write is skipped while the reference's keep
-// bit or any bit of the global's flags byte is set (PLC_SET). Own members and inputs of nested
+// A block keeps one reference per global it uses, named after the global and bound by its _init__
+// (global_refs.h: PLC_BIND_GLOBAL, PLC_GLOBAL, PLC_WRITE_GLOBAL). Own members and inputs of nested
 // instances are written through plc_set_member (keep bit only).
 #pragma once
 
@@ -11,28 +10,7 @@
 #include "plc/interface/iec_block.h"
 #include "plc/interface/iec_std_blocks.h"
 #include "plc/interface/iec_time.h"
-#include "plc/runtime/configuration0.h"
-#include "plc/runtime/resource0.h"
-
-// Binds the reference to the global's value; a retained block marks the reference retained.
-template <class T>
-inline void plc_bind_ref(IecRef<T>& ref, T* global, BOOL retain) {
-  ref.value = SegmentRef<T>::of(global);
-  if (retain) ref.flags = static_cast<IEC_BYTE>(ref.flags | PLC_FLAG_RETAIN);
-}
-#define PLC_BIND(name) plc_bind_ref(data__->name, __GET_GLOBAL_##name(), retain)
-
-// The value behind a reference (LREAL values lie on 4-byte boundaries: copied).
-template <class T>
-inline T plc_get(const IecRef<T>& ref) {
-  T v;
-  std::memcpy(&v, ref.value.get(), sizeof v);
-  return v;
-}
-#define PLC_GET(name) plc_get(data__->name)
-
-// Guarded write of the global `name` through the block's reference of the same name.
-#define PLC_SET(name, v) PLC_SET_GLOBAL(name, data__->name, (v))
+#include "plc/program/global_refs.h"
 
 // For writes into part of a global record: true while the whole global may be written.
 template <class T>

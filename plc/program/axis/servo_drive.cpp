@@ -129,47 +129,47 @@ void FB_SERVOCONTROL_init__(FB_SERVOCONTROL* data__, BOOL retain) {
   FB_SERVOENABLECONTROL_init__(&data__->SERVOENABLECONTROL_X, retain);
   FB_SERVOENABLECONTROL_init__(&data__->SERVOENABLECONTROL_Y, retain);
   FB_SERVOENABLECONTROL_init__(&data__->SERVOENABLECONTROL_Y1, retain);
-  PLC_BIND(G_BALLAXISPOWER);
-  PLC_BIND(BDRIVEENABLE);
-  PLC_BIND(G_BYAXISPOWERENABLE);
-  PLC_BIND(G_BXAXISPOWERENABLE);
-  PLC_BIND(G_BY1AXISPOWERENABLE);
-  PLC_BIND(G_ZPOWERENABLE);
-  PLC_BIND(G_BFLYCUTPOWERENABLE);
-  PLC_BIND(G_BSWITCHAXIS_ENABLE);
-  PLC_BIND(G_BSWINGAXIS_ENABLE);
-  PLC_BIND(G_BFPOWERENABLE);
-  PLC_BIND(G_NFAXISCONTROLTYPE);
-  PLC_BIND(G_BPLCHARDWARERESETBUFFER);
-  PLC_BIND(G_NISTATUSWORD_X);
-  PLC_BIND(G_NISTATUSWORD_Y);
-  PLC_BIND(G_NISTATUSWORD_Y1);
-  PLC_BIND(G_NOCONTROLWORD_X);
-  PLC_BIND(G_NOCONTROLWORD_Y);
-  PLC_BIND(G_NOCONTROLWORD_Y1);
-  PLC_BIND(G_BXAXISENABLESTATUS);
-  PLC_BIND(G_BYAXISENABLESTATUS);
-  PLC_BIND(G_BY1AXISENABLESTATUS);
-  PLC_BIND(G_BXAXISSERVOWARNING);
-  PLC_BIND(G_BYAXISSERVOWARNING);
-  PLC_BIND(G_BY1AXISSERVOWARNING);
-  PLC_BIND(G_BAXISPOWERENABLEARR);
-  PLC_BIND(G_BAXISPOWEENABLENEGATIVEARR);
-  PLC_BIND(G_BAXISPOWERENABLEPOSITIONARR);
+  PLC_BIND_GLOBAL(G_BALLAXISPOWER, retain);
+  PLC_BIND_GLOBAL(BDRIVEENABLE, retain);
+  PLC_BIND_GLOBAL(G_BYAXISPOWERENABLE, retain);
+  PLC_BIND_GLOBAL(G_BXAXISPOWERENABLE, retain);
+  PLC_BIND_GLOBAL(G_BY1AXISPOWERENABLE, retain);
+  PLC_BIND_GLOBAL(G_ZPOWERENABLE, retain);
+  PLC_BIND_GLOBAL(G_BFLYCUTPOWERENABLE, retain);
+  PLC_BIND_GLOBAL(G_BSWITCHAXIS_ENABLE, retain);
+  PLC_BIND_GLOBAL(G_BSWINGAXIS_ENABLE, retain);
+  PLC_BIND_GLOBAL(G_BFPOWERENABLE, retain);
+  PLC_BIND_GLOBAL(G_NFAXISCONTROLTYPE, retain);
+  PLC_BIND_GLOBAL(G_BPLCHARDWARERESETBUFFER, retain);
+  PLC_BIND_GLOBAL(G_NISTATUSWORD_X, retain);
+  PLC_BIND_GLOBAL(G_NISTATUSWORD_Y, retain);
+  PLC_BIND_GLOBAL(G_NISTATUSWORD_Y1, retain);
+  PLC_BIND_GLOBAL(G_NOCONTROLWORD_X, retain);
+  PLC_BIND_GLOBAL(G_NOCONTROLWORD_Y, retain);
+  PLC_BIND_GLOBAL(G_NOCONTROLWORD_Y1, retain);
+  PLC_BIND_GLOBAL(G_BXAXISENABLESTATUS, retain);
+  PLC_BIND_GLOBAL(G_BYAXISENABLESTATUS, retain);
+  PLC_BIND_GLOBAL(G_BY1AXISENABLESTATUS, retain);
+  PLC_BIND_GLOBAL(G_BXAXISSERVOWARNING, retain);
+  PLC_BIND_GLOBAL(G_BYAXISSERVOWARNING, retain);
+  PLC_BIND_GLOBAL(G_BY1AXISSERVOWARNING, retain);
+  PLC_BIND_GLOBAL(G_BAXISPOWERENABLEARR, retain);
+  PLC_BIND_GLOBAL(G_BAXISPOWEENABLENEGATIVEARR, retain);
+  PLC_BIND_GLOBAL(G_BAXISPOWERENABLEPOSITIONARR, retain);
 }
 
 namespace {
 
 // The power requests of every axis family, in the order the edges of BDRIVEENABLE set them.
 void set_power_requests(FB_SERVOCONTROL* data__, bool on) {
-  PLC_SET(G_BYAXISPOWERENABLE, on);
-  PLC_SET(G_BXAXISPOWERENABLE, on);
-  PLC_SET(G_BY1AXISPOWERENABLE, on);
-  PLC_SET(G_ZPOWERENABLE, on);
-  PLC_SET(G_BFLYCUTPOWERENABLE, on);
-  PLC_SET(G_BSWITCHAXIS_ENABLE, on);
-  PLC_SET(G_BSWINGAXIS_ENABLE, on);
-  if (PLC_GET(G_NFAXISCONTROLTYPE) == 2) PLC_SET(G_BFPOWERENABLE, on);
+  PLC_WRITE_GLOBAL(G_BYAXISPOWERENABLE, on);
+  PLC_WRITE_GLOBAL(G_BXAXISPOWERENABLE, on);
+  PLC_WRITE_GLOBAL(G_BY1AXISPOWERENABLE, on);
+  PLC_WRITE_GLOBAL(G_ZPOWERENABLE, on);
+  PLC_WRITE_GLOBAL(G_BFLYCUTPOWERENABLE, on);
+  PLC_WRITE_GLOBAL(G_BSWITCHAXIS_ENABLE, on);
+  PLC_WRITE_GLOBAL(G_BSWINGAXIS_ENABLE, on);
+  if (PLC_GLOBAL(G_NFAXISCONTROLTYPE) == 2) PLC_WRITE_GLOBAL(G_BFPOWERENABLE, on);
 }
 
 // One drive: inputs from its globals, one scan, outputs back to its globals.
@@ -185,8 +185,8 @@ void run_drive(FB_SERVOENABLECONTROL& drive, BOOL reset, BOOL enable, UDINT stat
   plc_guarded_store(warning, warning_flags, drive.BDRIVEERROR.value);
 }
 #define RUN_DRIVE(axis)                                                                           \
-  run_drive(data__->SERVOENABLECONTROL_##axis, reset, PLC_GET(G_B##axis##AXISPOWERENABLE),        \
-            PLC_GET(G_NISTATUSWORD_##axis), data__->G_NOCONTROLWORD_##axis,                       \
+  run_drive(data__->SERVOENABLECONTROL_##axis, reset, PLC_GLOBAL(G_B##axis##AXISPOWERENABLE),        \
+            PLC_GLOBAL(G_NISTATUSWORD_##axis), data__->G_NOCONTROLWORD_##axis,                       \
             __GET_GLOBALFLAGS_G_NOCONTROLWORD_##axis(), data__->G_B##axis##AXISENABLESTATUS,      \
             __GET_GLOBALFLAGS_G_B##axis##AXISENABLESTATUS(), data__->G_B##axis##AXISSERVOWARNING, \
             __GET_GLOBALFLAGS_G_B##axis##AXISSERVOWARNING())
@@ -196,22 +196,22 @@ void run_drive(FB_SERVOENABLECONTROL& drive, BOOL reset, BOOL enable, UDINT stat
 void FB_SERVOCONTROL_body__(FB_SERVOCONTROL* data__) {
   if (!plc_block_enter(data__)) return;
 
-  const bool all_power = PLC_GET(G_BALLAXISPOWER) != 0;
-  if (plc_run_edge(data__->G_BALLAXISPOWERON, all_power)) PLC_SET(BDRIVEENABLE, 1);
-  if (plc_run_edge(data__->G_BALLAXISPOWEROFF, all_power)) PLC_SET(BDRIVEENABLE, 0);
+  const bool all_power = PLC_GLOBAL(G_BALLAXISPOWER) != 0;
+  if (plc_run_edge(data__->G_BALLAXISPOWERON, all_power)) PLC_WRITE_GLOBAL(BDRIVEENABLE, 1);
+  if (plc_run_edge(data__->G_BALLAXISPOWEROFF, all_power)) PLC_WRITE_GLOBAL(BDRIVEENABLE, 0);
 
   // Only the edges reach the families: between them each axis may switch its own request.
-  const bool drive_enable = PLC_GET(BDRIVEENABLE) != 0;
+  const bool drive_enable = PLC_GLOBAL(BDRIVEENABLE) != 0;
   if (plc_run_edge(data__->BDRIVEENABLEON_TRIGGER, drive_enable)) set_power_requests(data__, true);
   if (plc_run_edge(data__->BDRIVEENABLEOFF_TRIGGER, drive_enable)) set_power_requests(data__, false);
 
-  const BOOL reset = PLC_GET(G_BPLCHARDWARERESETBUFFER);
+  const BOOL reset = PLC_GLOBAL(G_BPLCHARDWARERESETBUFFER);
   RUN_DRIVE(X);
   RUN_DRIVE(Y);
   RUN_DRIVE(Y1);
 
   // The general axes follow the drive enable on every scan.
-  const BOOL enable = PLC_GET(BDRIVEENABLE);
+  const BOOL enable = PLC_GLOBAL(BDRIVEENABLE);
   for (INT i = 0; i <= 10; ++i) {
     plc_set_member(data__->GENERALAXISNUM, i);
     const INT n = data__->GENERALAXISNUM.value;
@@ -233,25 +233,25 @@ void FB_AXISENABLEJUDGE_init__(FB_AXISENABLEJUDGE* data__, BOOL retain) {
   plc_init_member(data__->BFHAVEPOWER, 0, retain);
   plc_init_member(data__->NTEST1, 0, retain);
   plc_init_member(data__->NZDRIVERENABLE, 0, retain);
-  PLC_BIND(G_BALLAXISPOWER);
-  PLC_BIND(G_BXAXISENABLESTATUS);
-  PLC_BIND(G_BYAXISENABLESTATUS);
-  PLC_BIND(G_BY1AXISENABLESTATUS);
-  PLC_BIND(G_NFAXISCONTROLTYPE);
-  PLC_BIND(G_NMACHINETYPE);
-  PLC_BIND(G_BFLYCUTSLAVEAXISOPEN);
-  PLC_BIND(G_BAXISOPEN);
-  PLC_BIND(G_TABLE_MODLE);
-  PLC_BIND(G_BSWINGAXISOPEN);
-  PLC_BIND(AXIS_FLYCUTMASTER);
-  PLC_BIND(G_BAXIS);
-  PLC_BIND(G_SWINGAXIS);
-  PLC_BIND(AXIS_Z);
-  PLC_BIND(G_FAXIS);
-  PLC_BIND(AXIS_FLYCUTSLAVE);
-  PLC_BIND(G_SWITCHAXIS);
-  PLC_BIND(AXIS_FLYCUTLOAD);
-  PLC_BIND(G_ALARM);
+  PLC_BIND_GLOBAL(G_BALLAXISPOWER, retain);
+  PLC_BIND_GLOBAL(G_BXAXISENABLESTATUS, retain);
+  PLC_BIND_GLOBAL(G_BYAXISENABLESTATUS, retain);
+  PLC_BIND_GLOBAL(G_BY1AXISENABLESTATUS, retain);
+  PLC_BIND_GLOBAL(G_NFAXISCONTROLTYPE, retain);
+  PLC_BIND_GLOBAL(G_NMACHINETYPE, retain);
+  PLC_BIND_GLOBAL(G_BFLYCUTSLAVEAXISOPEN, retain);
+  PLC_BIND_GLOBAL(G_BAXISOPEN, retain);
+  PLC_BIND_GLOBAL(G_TABLE_MODLE, retain);
+  PLC_BIND_GLOBAL(G_BSWINGAXISOPEN, retain);
+  PLC_BIND_GLOBAL(AXIS_FLYCUTMASTER, retain);
+  PLC_BIND_GLOBAL(G_BAXIS, retain);
+  PLC_BIND_GLOBAL(G_SWINGAXIS, retain);
+  PLC_BIND_GLOBAL(AXIS_Z, retain);
+  PLC_BIND_GLOBAL(G_FAXIS, retain);
+  PLC_BIND_GLOBAL(AXIS_FLYCUTSLAVE, retain);
+  PLC_BIND_GLOBAL(G_SWITCHAXIS, retain);
+  PLC_BIND_GLOBAL(AXIS_FLYCUTLOAD, retain);
+  PLC_BIND_GLOBAL(G_ALARM, retain);
   // The NC axis slots of the watched axes, from the module parameters.
 #define SET_NCADDR(name, parameter) \
   if (PLC_MAY_WRITE(name)) data__->name.value->NCADDR = parameter;
@@ -284,56 +284,56 @@ void FB_AXISENABLEJUDGE_body__(FB_AXISENABLEJUDGE* data__) {
   FB_AXISENABLEJUDGE& b = *data__;
   if (!plc_block_enter(data__)) return;
 
-  plc_run_ton(b.TON_TIME, PLC_GET(G_BALLAXISPOWER) != 0, kJudgePeriod);
+  plc_run_ton(b.TON_TIME, PLC_GLOBAL(G_BALLAXISPOWER) != 0, kJudgePeriod);
   if (!b.TON_TIME.Q.value) return;
   plc_run_ton(b.TON_TIME, false);  // the check repeats about every 400 ms while power stays requested
 
-  const bool power = PLC_GET(G_BALLAXISPOWER) != 0;
-  plc_set_member(b.BYHAVEPOWER, write_power_alarm(data__, 73, 786, !PLC_GET(G_BYAXISENABLESTATUS) && power));
-  plc_set_member(b.BXHAVEPOWER, write_power_alarm(data__, 74, 787, !PLC_GET(G_BXAXISENABLESTATUS) && power));
-  plc_set_member(b.BY1HAVEPOWER, write_power_alarm(data__, 75, 788, !PLC_GET(G_BY1AXISENABLESTATUS) && power));
-  if (PLC_GET(G_NFAXISCONTROLTYPE) == 2)
+  const bool power = PLC_GLOBAL(G_BALLAXISPOWER) != 0;
+  plc_set_member(b.BYHAVEPOWER, write_power_alarm(data__, 73, 786, !PLC_GLOBAL(G_BYAXISENABLESTATUS) && power));
+  plc_set_member(b.BXHAVEPOWER, write_power_alarm(data__, 74, 787, !PLC_GLOBAL(G_BXAXISENABLESTATUS) && power));
+  plc_set_member(b.BY1HAVEPOWER, write_power_alarm(data__, 75, 788, !PLC_GLOBAL(G_BY1AXISENABLESTATUS) && power));
+  if (PLC_GLOBAL(G_NFAXISCONTROLTYPE) == 2)
     plc_set_member(b.BFHAVEPOWER, write_power_alarm(data__, 76, 790, disabled(b.G_FAXIS) && power));
   const int32_t z_drive = b.AXIS_Z.value->NCTOPLC.DRIVESTATE;
   plc_set_member(b.NTEST1, z_drive);
   plc_set_member(b.NZDRIVERENABLE, static_cast<DWORD>(z_drive) & kOperationEnabled);
   plc_set_member(b.BZHAVEPOWER,
                  write_power_alarm(data__, 77, 789, b.NZDRIVERENABLE.value != kOperationEnabled && power));
-  if (PLC_GET(G_NMACHINETYPE) == 1) {
+  if (PLC_GLOBAL(G_NMACHINETYPE) == 1) {
     write_power_alarm(data__, 95, 809, disabled(b.AXIS_FLYCUTMASTER) && power);
-    write_power_alarm(data__, 96, 810, PLC_GET(G_BFLYCUTSLAVEAXISOPEN) && disabled(b.AXIS_FLYCUTSLAVE) && power);
+    write_power_alarm(data__, 96, 810, PLC_GLOBAL(G_BFLYCUTSLAVEAXISOPEN) && disabled(b.AXIS_FLYCUTSLAVE) && power);
     write_power_alarm(data__, 97, 811, disabled(b.AXIS_FLYCUTLOAD) && power);
-    write_power_alarm(data__, 195, 916, PLC_GET(G_BAXISOPEN) && disabled(b.G_BAXIS) && power);
+    write_power_alarm(data__, 195, 916, PLC_GLOBAL(G_BAXISOPEN) && disabled(b.G_BAXIS) && power);
   }
-  if (PLC_GET(G_TABLE_MODLE) == 3) write_power_alarm(data__, 167, 888, disabled(b.G_SWITCHAXIS) && power);
-  if (PLC_GET(G_BSWINGAXISOPEN)) write_power_alarm(data__, 175, 896, disabled(b.G_SWINGAXIS) && power);
+  if (PLC_GLOBAL(G_TABLE_MODLE) == 3) write_power_alarm(data__, 167, 888, disabled(b.G_SWITCHAXIS) && power);
+  if (PLC_GLOBAL(G_BSWINGAXISOPEN)) write_power_alarm(data__, 175, 896, disabled(b.G_SWINGAXIS) && power);
   if (PLC_MAY_WRITE(G_ALARM)) b.G_ALARM.value->ALARMARRAY[78] = 0;
 }
 
 void FB_SERVOMONITOR_init__(FB_SERVOMONITOR* data__, BOOL retain) {
   plc_block_init_en(data__, retain);
-  PLC_BIND(G_NDRIVERBRAND);
-  PLC_BIND(G_NIDRIVERERRORY);
-  PLC_BIND(G_NIDRIVERERRORX);
-  PLC_BIND(G_NIDRIVERERRORY1);
-  PLC_BIND(G_NIDRIVERERRORZ);
-  PLC_BIND(G_NIDRIVERERRORF);
-  PLC_BIND(G_NSERVOERRORY);
-  PLC_BIND(G_NSERVOERRORX);
-  PLC_BIND(G_NSERVOERRORY1);
-  PLC_BIND(G_FIDRIVERVELCITY_Y);
-  PLC_BIND(G_FIDRIVERVELCITY_X);
-  PLC_BIND(G_FIDRIVERVELCITY_Y1);
-  PLC_BIND(G_FSERVOVELCITY_Y);
-  PLC_BIND(G_FSERVOVELCITY_X);
-  PLC_BIND(G_FSERVOVELCITY_Y1);
-  PLC_BIND(G_FIDRIVERTORQUE_Y);
-  PLC_BIND(G_FIDRIVERTORQUE_X);
-  PLC_BIND(G_FIDRIVERTORQUE_Y1);
-  PLC_BIND(G_FSERVOTORQUE_Y);
-  PLC_BIND(G_FSERVOTORQUE_X);
-  PLC_BIND(G_FSERVOTORQUE_Y1);
-  PLC_BIND(G_ALARM);
+  PLC_BIND_GLOBAL(G_NDRIVERBRAND, retain);
+  PLC_BIND_GLOBAL(G_NIDRIVERERRORY, retain);
+  PLC_BIND_GLOBAL(G_NIDRIVERERRORX, retain);
+  PLC_BIND_GLOBAL(G_NIDRIVERERRORY1, retain);
+  PLC_BIND_GLOBAL(G_NIDRIVERERRORZ, retain);
+  PLC_BIND_GLOBAL(G_NIDRIVERERRORF, retain);
+  PLC_BIND_GLOBAL(G_NSERVOERRORY, retain);
+  PLC_BIND_GLOBAL(G_NSERVOERRORX, retain);
+  PLC_BIND_GLOBAL(G_NSERVOERRORY1, retain);
+  PLC_BIND_GLOBAL(G_FIDRIVERVELCITY_Y, retain);
+  PLC_BIND_GLOBAL(G_FIDRIVERVELCITY_X, retain);
+  PLC_BIND_GLOBAL(G_FIDRIVERVELCITY_Y1, retain);
+  PLC_BIND_GLOBAL(G_FSERVOVELCITY_Y, retain);
+  PLC_BIND_GLOBAL(G_FSERVOVELCITY_X, retain);
+  PLC_BIND_GLOBAL(G_FSERVOVELCITY_Y1, retain);
+  PLC_BIND_GLOBAL(G_FIDRIVERTORQUE_Y, retain);
+  PLC_BIND_GLOBAL(G_FIDRIVERTORQUE_X, retain);
+  PLC_BIND_GLOBAL(G_FIDRIVERTORQUE_Y1, retain);
+  PLC_BIND_GLOBAL(G_FSERVOTORQUE_Y, retain);
+  PLC_BIND_GLOBAL(G_FSERVOTORQUE_X, retain);
+  PLC_BIND_GLOBAL(G_FSERVOTORQUE_Y1, retain);
+  PLC_BIND_GLOBAL(G_ALARM, retain);
 }
 
 void FB_SERVOMONITOR_body__(FB_SERVOMONITOR* data__) {
@@ -342,16 +342,16 @@ void FB_SERVOMONITOR_body__(FB_SERVOMONITOR* data__) {
   const bool may_write_alarm = PLC_MAY_WRITE(G_ALARM);
   // A drive's error code stands while the drive's fault alarm stands.
 #define MONITOR(axis, slot, element)                                                                    \
-  PLC_SET(G_NSERVOERROR##axis, alarm.ALARMARRAY[slot] != 0 ? PLC_GET(G_NIDRIVERERROR##axis) : UINT{0}); \
-  if (may_write_alarm) alarm.DRIVERARRAY[element] = PLC_GET(G_NSERVOERROR##axis);                       \
-  PLC_SET(G_FSERVOTORQUE_##axis, static_cast<REAL>(PLC_GET(G_FIDRIVERTORQUE_##axis)));                  \
-  PLC_SET(G_FSERVOVELCITY_##axis, PLC_GET(G_FIDRIVERVELCITY_##axis));
+  PLC_WRITE_GLOBAL(G_NSERVOERROR##axis, alarm.ALARMARRAY[slot] != 0 ? PLC_GLOBAL(G_NIDRIVERERROR##axis) : UINT{0}); \
+  if (may_write_alarm) alarm.DRIVERARRAY[element] = PLC_GLOBAL(G_NSERVOERROR##axis);                       \
+  PLC_WRITE_GLOBAL(G_FSERVOTORQUE_##axis, static_cast<REAL>(PLC_GLOBAL(G_FIDRIVERTORQUE_##axis)));                  \
+  PLC_WRITE_GLOBAL(G_FSERVOVELCITY_##axis, PLC_GLOBAL(G_FIDRIVERVELCITY_##axis));
   MONITOR(Y, 11, 0)
   MONITOR(X, 12, 1)
   MONITOR(Y1, 13, 2)
 #undef MONITOR
   if (may_write_alarm) {
-    alarm.DRIVERARRAY[3] = PLC_GET(G_NIDRIVERERRORZ);
-    alarm.DRIVERARRAY[4] = PLC_GET(G_NIDRIVERERRORF);
+    alarm.DRIVERARRAY[3] = PLC_GLOBAL(G_NIDRIVERERRORZ);
+    alarm.DRIVERARRAY[4] = PLC_GLOBAL(G_NIDRIVERERRORF);
   }
 }
