@@ -11,27 +11,18 @@
 
 #include "hal_harness.h"
 #include "plc/program/axis/auxiliary_listen.h"
-#include "plc/runtime/plc_globals.h"
-#include "ulapi_segment.h"
+#include "plc_access.h"
 
 using halharness::HalSession;
+using plcaccess::PlcSegment;
 
 namespace {
-
-// Place of every global in the PLC memory segment, by name: at_<name>.
-#define PLC_GLOBAL_AT_CELL(scope, name, T, off, init) [[maybe_unused]] constexpr unsigned long at_##name = off;
-#define PLC_GLOBAL_AT_LOCATED(scope, name, T, addr, init) \
-  [[maybe_unused]] constexpr unsigned long at_##name = PLC_PINMOMERY_OFFSET + offsetof(PINMOMERY, ____##addr);
-#define PLC_GLOBAL_AT_BLOCK(...)
-#define PLC_GLOBAL_AT_LOCATED_ARRAY(...)
-#define PLC_GLOBALS_EXPAND AT
-#include "plc/runtime/configuration0_globals.inc"
 
 constexpr unsigned long kAuxiliaryListen = PLC_INSTANCE1_OFFSET + 934656;
 constexpr unsigned long kXEnableState = kAuxiliaryListen + offsetof(FB_AUXILIARYLISTEN, SERVOCONTROL) +
                                         offsetof(FB_SERVOCONTROL, SERVOENABLECONTROL_X) +
                                         offsetof(FB_SERVOENABLECONTROL, NENABLESTATES);
-unsigned long alarm_slot(int k) { return at_G_ALARM + offsetof(DT_ALARM, ALARMARRAY) + 2 * k; }
+unsigned long alarm_slot(int k) { return plcaccess::offset_of("G_ALARM") + offsetof(DT_ALARM, ALARMARRAY) + 2 * k; }
 
 bool eventually(const std::function<bool()>& done, int ms = 5000) {
   for (int i = 0; i < ms / 5; ++i) {
@@ -69,7 +60,7 @@ class DrivesInPlc : public ::testing::Test {
     for (const char* f : {"integ.0", "pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
       hal_.must(std::string("addf ") + f + " pt_Q7MVersion2_0_Task1");
     hal_.must("start");
-    plc_ = std::make_unique<UlapiSegment>(PLC_SHMEM_KEY, PLC_SEGMENT_BYTES, "plc_drives_test");
+    plc_ = std::make_unique<PlcSegment>();
     ASSERT_NE(plc_->get(), nullptr);
     for (int k : {73, 74, 75}) plc_->write<INT>(alarm_slot(k), -1);  // "never checked" marks
   }
@@ -79,8 +70,12 @@ class DrivesInPlc : public ::testing::Test {
     return plc_->read<T>(at);
   }
   template <class T>
-  void write(unsigned long at, T v) {
-    plc_->write<T>(at, v);
+  T read(const char* global) {
+    return plc_->get<T>(global);
+  }
+  template <class T>
+  void write(const char* global, T v) {
+    plc_->set<T>(global, v);
   }
   long long pin(const std::string& name) { return hal_.get_int("pin_0." + name); }
   double fpin(const std::string& name) { return hal_.get_float("pin_0." + name); }
@@ -89,21 +84,21 @@ class DrivesInPlc : public ::testing::Test {
   }
 
   HalSession hal_;
-  std::unique_ptr<UlapiSegment> plc_;
+  std::unique_ptr<PlcSegment> plc_;
 };
 
 TEST_F(DrivesInPlc, AllAxesPowerEnablesTheDrivesAndAFaultIsResetByTheHardwareReset) {
   load();
   EXPECT_TRUE(eventually([&] { return control_words_are(6, 6, 6); }));
-  write<BOOL>(at_G_BALLAXISPOWER, 1);
+  write<BOOL>("G_BALLAXISPOWER", 1);
   ASSERT_TRUE(eventually([&] { return control_words_are(31, 31, 31); }))
       << pin("__QD0_42") << " " << pin("__QD0_41") << " " << pin("__QD0_43");
   EXPECT_TRUE(eventually([&] {
-    return read<BOOL>(at_G_BXAXISENABLESTATUS) && read<BOOL>(at_G_BYAXISENABLESTATUS) &&
-           read<BOOL>(at_G_BY1AXISENABLESTATUS);
+    return read<BOOL>("G_BXAXISENABLESTATUS") && read<BOOL>("G_BYAXISENABLESTATUS") &&
+           read<BOOL>("G_BY1AXISENABLESTATUS");
   }));
-  EXPECT_EQ(read<BOOL>(at_BDRIVEENABLE), 1);
-  EXPECT_EQ(read<BOOL>(at_G_ZPOWERENABLE), 1);
+  EXPECT_EQ(read<BOOL>("BDRIVEENABLE"), 1);
+  EXPECT_EQ(read<BOOL>("G_ZPOWERENABLE"), 1);
   // The power check writes its slots after 400 ms of requested power.
   EXPECT_TRUE(eventually([&] { return read<INT>(alarm_slot(73)) == 0; }));
   EXPECT_EQ(read<INT>(alarm_slot(74)), 0);
@@ -111,7 +106,7 @@ TEST_F(DrivesInPlc, AllAxesPowerEnablesTheDrivesAndAFaultIsResetByTheHardwareRes
 
   // A Y drive fault: the warning at once, the shutdown word after 200 ms.
   hal_.must("setp cia402sim.5.fault 1");
-  ASSERT_TRUE(eventually([&] { return read<BOOL>(at_G_BYAXISSERVOWARNING) == 1; }));
+  ASSERT_TRUE(eventually([&] { return read<BOOL>("G_BYAXISSERVOWARNING") == 1; }));
   ASSERT_TRUE(eventually([&] { return pin("__QD0_41") == 6; }));
   EXPECT_EQ(pin("__QD0_42"), 31);
   hal_.must("setp cia402sim.5.fault 0");
@@ -119,40 +114,40 @@ TEST_F(DrivesInPlc, AllAxesPowerEnablesTheDrivesAndAFaultIsResetByTheHardwareRes
   EXPECT_EQ(pin("__QD0_41"), 6);  // the drive stays faulted until it is reset
 
   // The operator's hardware reset: the fault-reset bit over the shutdown word clears the fault.
-  write<BOOL>(at_G_BPLCHARDWARERESET, 1);
-  EXPECT_TRUE(eventually([&] { return read<BOOL>(at_G_BYAXISSERVOWARNING) == 0; }));
+  write<BOOL>("G_BPLCHARDWARERESET", 1);
+  EXPECT_TRUE(eventually([&] { return read<BOOL>("G_BYAXISSERVOWARNING") == 0; }));
   EXPECT_TRUE(eventually([&] { return pin("__QD0_41") == 6; }));
-  EXPECT_EQ(read<BOOL>(at_G_BPLCHARDWARERESET), 0);  // served by the main program
+  EXPECT_EQ(read<BOOL>("G_BPLCHARDWARERESET"), 0);  // served by the main program
   wait_ms(100);
   EXPECT_EQ(pin("__QD0_41"), 6);  // reset is not re-enabling
 
   // Power off and on enables it again.
-  write<BOOL>(at_G_BALLAXISPOWER, 0);
+  write<BOOL>("G_BALLAXISPOWER", 0);
   ASSERT_TRUE(eventually([&] { return control_words_are(6, 6, 6); }));
-  EXPECT_EQ(read<BOOL>(at_G_ZPOWERENABLE), 0);
-  write<BOOL>(at_G_BALLAXISPOWER, 1);
+  EXPECT_EQ(read<BOOL>("G_ZPOWERENABLE"), 0);
+  write<BOOL>("G_BALLAXISPOWER", 1);
   EXPECT_TRUE(eventually([&] { return control_words_are(31, 31, 31); }));
   EXPECT_EQ(hal_.log().find("plc ERROR"), std::string::npos) << hal_.log();
 }
 
 TEST_F(DrivesInPlc, XDriveWithoutItsStatusTimesOutAndRaisesItsPowerAlarm) {
   load(/*x_status_wired=*/false);
-  write<BOOL>(at_G_BALLAXISPOWER, 1);
+  write<BOOL>("G_BALLAXISPOWER", 1);
   ASSERT_TRUE(eventually([&] { return pin("__QD0_41") == 31 && pin("__QD0_43") == 31; }));
   EXPECT_EQ(pin("__QD0_42"), 6);
   EXPECT_TRUE(eventually([&] { return read<INT>(alarm_slot(74)) == 787; }));
   EXPECT_EQ(read<INT>(alarm_slot(73)), 0);
   EXPECT_TRUE(eventually([&] { return read<INT>(kXEnableState) == 99; }, 10000)) << read<INT>(kXEnableState);
   EXPECT_EQ(pin("__QD0_42"), 6);
-  EXPECT_EQ(read<BOOL>(at_G_BXAXISENABLESTATUS), 0);
+  EXPECT_EQ(read<BOOL>("G_BXAXISENABLESTATUS"), 0);
 }
 
 TEST_F(DrivesInPlc, Task3SplitsTheYCommandAndWatchesTheStandstillError) {
   load();
-  write<BOOL>(at_G_BALLAXISPOWER, 1);
+  write<BOOL>("G_BALLAXISPOWER", 1);
   ASSERT_TRUE(eventually([&] { return control_words_are(31, 31, 31); }));
   for (BOOL same : {1, 0}) {
-    write<BOOL>(at_G_BSAMEDIRECTION, same);
+    write<BOOL>("G_BSAMEDIRECTION", same);
     wait_ms(20);
     const double y0 = fpin("__QL0_1"), y10 = fpin("__QL0_2");
     hal_.must("setp integ.0.in 10000");  // 10 units per millisecond
@@ -165,19 +160,19 @@ TEST_F(DrivesInPlc, Task3SplitsTheYCommandAndWatchesTheStandstillError) {
     // The Y drive follows, and its feedback goes back to the motion controller.
     EXPECT_TRUE(eventually([&] { return fpin("__QL0_0") == fpin("__QL0_1"); }));
   }
-  EXPECT_EQ(read<BOOL>(at_G_BYAXISSTOPPOSERRORALARM), 0);
+  EXPECT_EQ(read<BOOL>("G_BYAXISSTOPPOSERRORALARM"), 0);
 
   // The Y feedback frozen while the command moves on, at rest by the path speed, the scale set.
-  write<LREAL>(at_G_DYAXISOUTPUT_SCALE, 0.001);
+  write<LREAL>("G_DYAXISOUTPUT_SCALE", 0.001);
   hal_.must("unlinkp pin_0.__IL0_23");
   hal_.must("setp integ.0.in 10000");
   wait_ms(200);
   hal_.must("setp integ.0.in 0");
-  EXPECT_GT(read<LREAL>(at_G_ERRMASTER), 1000.0);
+  EXPECT_GT(read<LREAL>("G_ERRMASTER"), 1000.0);
   wait_ms(4000);
-  EXPECT_EQ(read<BOOL>(at_G_BYAXISSTOPPOSERRORALARM), 0);
-  EXPECT_TRUE(eventually([&] { return read<BOOL>(at_G_BYAXISSTOPPOSERRORALARM) == 1; }, 3000));
-  EXPECT_EQ(read<BOOL>(at_G_BY1AXISSTOPPOSERRORALARM), 0);  // the Y1 check is off
+  EXPECT_EQ(read<BOOL>("G_BYAXISSTOPPOSERRORALARM"), 0);
+  EXPECT_TRUE(eventually([&] { return read<BOOL>("G_BYAXISSTOPPOSERRORALARM") == 1; }, 3000));
+  EXPECT_EQ(read<BOOL>("G_BY1AXISSTOPPOSERRORALARM"), 0);  // the Y1 check is off
 }
 
 }  // namespace
