@@ -308,7 +308,7 @@ bool m115_close(FB_CNCMCONTROL* d, const McWords&) {
 
 bool m119_controller_calibration(FB_CNCMCONTROL* d, const McWords& w) {
   SET(G_NPRESTERZAXISCLIBRTASTATE, to_int(w.P));
-  return GET(G_NPRESTERZAXISCLIBRTASTATE) == 0;
+  return to_int(w.P) == 0;
 }
 
 bool m120_z_velocity(FB_CNCMCONTROL* d, const McWords& w) {
