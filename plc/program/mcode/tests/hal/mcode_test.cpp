@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "hal_harness.h"
+#include "task_controller.h"
 #include "ulapi_segment.h"
 
-#include "plc/interface/CNCInterface.h"
 #include "plc/runtime/plc_segment.h"
 
 using halharness::HalSession;
@@ -28,9 +28,7 @@ constexpr unsigned long kStepMarker = PLC_PINMOMERY_OFFSET + offsetof(PINMOMERY,
 constexpr unsigned long kEnable = PLC_M_OFFSET;       // M.ENABLE, INT per entry
 constexpr unsigned long kPlcReset = 3245028;          // G_BPLCRESET, set by the panel
 
-struct Words {
-  double P = 0, Q = 0, H = 0;
-};
+using Words = TaskControllerStandIn::Words;
 
 class PartProgram {
  public:
@@ -41,7 +39,7 @@ class PartProgram {
       hal_.must(std::string("addf ") + f + " " + kThread);
     hal_.must("setp pin_0.__IW0_0 1");
     hal_.must("start");
-    if (plc_.get() == nullptr || task_.get() == nullptr) return;
+    if (plc_.get() == nullptr || !task_.attached()) return;
     plc_.write<int32_t>(kTimeflag, 0);
     plc_.write<int32_t>(kSingleflag, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -65,16 +63,8 @@ class PartProgram {
   void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
   int steps() const { return steps_; }
 
-  void post(int code, const Words& w = {}) {
-    auto* r = request();
-    r->m_Num = code - 100;
-    r->p_number = w.P;
-    r->q_number = w.Q;
-    r->h_number = w.H;
-    r->i_number = r->j_number = r->k_number = 0;
-    __atomic_store_n(&r->_running, 1, __ATOMIC_RELEASE);
-  }
-  bool running() { return __atomic_load_n(&request()->_running, __ATOMIC_ACQUIRE) != 0; }
+  void post(int code, const Words& w = {}) { task_.post(code, w); }
+  bool running() const { return task_.running(); }
   // Steps until the PLC has completed the posted request; false when it has not within `limit` steps.
   bool complete(int limit = 10) {
     for (int i = 0; i < limit; ++i) {
@@ -86,11 +76,9 @@ class PartProgram {
   int16_t entry(int code) { return plc_.read<int16_t>(kEnable + sizeof(int16_t) * (code - 100)); }
 
  private:
-  Cnc_Mcontrol* request() { return static_cast<Cnc_Mcontrol*>(task_.get()); }
-
   HalSession hal_;
   UlapiSegment plc_{PLC_SHMEM_KEY, PLC_SEGMENT_BYTES};
-  UlapiSegment task_{105, CNC_MCONTROL_SHMEM_BYTES, "task_controller"};
+  TaskControllerStandIn task_;
   int steps_ = 0;
   bool ready_ = false;
 };
