@@ -1,31 +1,21 @@
 #include "plc/program/mcode/FB_CNCMCONTROL.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "plc/interface/iec_block.h"
 #include "plc/interface/iec_std_functions.h"
-#include "plc/program/mcode/block_ref.h"
+#include "plc/program/global_refs.h"
 #include "plc/runtime/plc_globals.h"
-#include "plc/runtime/configuration0.h"
-#include "plc/runtime/resource0.h"
+#include "plc/runtime/plc_layer_records.h"
 
 // Reads and guarded writes of the globals, through the block's own references (named like them).
-#define GET(name) plc_ref_get(d->name)
+#define GET(name) plc_read(d->name)
 #define SET(name, v) PLC_SET_GLOBAL(name, d->name, (v))
 
 namespace {
 
-// Places inside the layer technology records: FCUTTING_HEIGHT and FCUTTING_FOCUS of the cutting part
-// DIRECUT_CUTTING, which opens the high-power record (ST_TECHDATAH) and lies at 4 in each of the
-// nine standard records (ST_TECHDATA, 1,336 bytes) of G_TECHDATA.
-constexpr uint32_t kCuttingHeight = 0;
-constexpr uint32_t kCuttingFocus = 40;
-constexpr uint32_t kLayerBytes = 1336;
-constexpr uint32_t kLayerCutting = 4;
-constexpr int kLayers = 9;
-
-// The layer start point table: X[2001], then Y[2001]; the last row written is 1999.
-constexpr int kStartPointRows = 2001;
+// The layer start point table: the last row written is 1999.
 constexpr int kLastStartPoint = 1999;
 
 const IEC_TIME kPulse{1, 0};  // 1,000 ms
@@ -39,11 +29,27 @@ struct McWords {
 
 CNC_MCONTROL& table(FB_CNCMCONTROL* d) { return *d->M.value; }
 
+// Whether the block may write into part of a global (a table entry, a record field): the test of
+// PLC_SET_GLOBAL, on the reference and the global's flags.
+template <class T>
+bool writable(const IecRef<T>& ref, IEC_BYTE global_flags) {
+  return ((ref.flags & PLC_FLAG_KEEP) | global_flags) == 0;
+}
+#define WRITABLE(name) writable(d->name, __GET_GLOBALFLAGS_##name())
+
+// LREAL fields of records that lie on 4-byte boundaries.
+LREAL load(const LREAL& field) {
+  LREAL v;
+  std::memcpy(&v, &field, sizeof v);
+  return v;
+}
+void store(LREAL& field, LREAL v) { std::memcpy(&field, &v, sizeof v); }
+
 INT entry(FB_CNCMCONTROL* d, int e) { return table(d).ENABLE[e]; }
 
 // The acknowledgement: entry e cleared, unless M is forced.
 void acknowledge(FB_CNCMCONTROL* d, int e) {
-  if (plc_ref_writable(d->M, __GET_GLOBALFLAGS_M())) table(d).ENABLE[e] = 0;
+  if (WRITABLE(M)) table(d).ENABLE[e] = 0;
 }
 
 McWords words(FB_CNCMCONTROL* d, int e) {
@@ -72,9 +78,11 @@ void run_pulse_timer(TON& t, bool in) {
 void record_start_point(FB_CNCMCONTROL* d) {
   if (d->NCYLEPOINT.value > kLastStartPoint) plc_set_member(d->NCYLEPOINT, kLastStartPoint);
   const int row = std::clamp<int>(d->NCYLEPOINT.value, 0, kLastStartPoint);
-  PLC_SET_GLOBAL_FIELD(LAYSTARTPOINTARR, d->LAYSTARTPOINTARR, LREAL, sizeof(LREAL) * row, GET(G_FICURRENTCOORDX));
-  PLC_SET_GLOBAL_FIELD(LAYSTARTPOINTARR, d->LAYSTARTPOINTARR, LREAL, sizeof(LREAL) * (kStartPointRows + row),
-                       GET(G_FICURRENTCOORDY));
+  if (WRITABLE(LAYSTARTPOINTARR)) {
+    LAYSTARTPOINT& points = *d->LAYSTARTPOINTARR.value;
+    store(points.X[row], GET(G_FICURRENTCOORDX));
+    store(points.Y[row], GET(G_FICURRENTCOORDY));
+  }
   plc_set_member(d->NCYLEPOINT, row + 1);
 }
 
@@ -87,10 +95,11 @@ bool m101_select_layer(FB_CNCMCONTROL* d, const McWords& w) {
   plc_set_member(d->TOOLNUMM101, to_int(w.P));
   if (GET(G_BISZEROFTESTFLAG) && GET(G_NTOOLNUM) == 1) {
     SET(G_DFOCUSPOSFORZEROFTEST, w.H);
-    PLC_SET_GLOBAL_FIELD(CURUSELAYEROBJ, d->CURUSELAYEROBJ, LREAL, kCuttingFocus, GET(G_DFOCUSPOSFORZEROFTEST));
+    if (WRITABLE(CURUSELAYEROBJ))
+      store(d->CURUSELAYEROBJ.value->DIRECUT_CUTTING.FCUTTING_FOCUS, GET(G_DFOCUSPOSFORZEROFTEST));
   }
-  if (GET(G_BISZEROFTESTFLAG) && GET(G_BZEROFOCUSTESTNOFAXIS) && GET(G_NTOOLNUM) == 1)
-    PLC_SET_GLOBAL_FIELD(CURUSELAYEROBJ, d->CURUSELAYEROBJ, LREAL, kCuttingHeight, GET(G_DFOCUSPOSFORZEROFTEST));
+  if (GET(G_BISZEROFTESTFLAG) && GET(G_BZEROFOCUSTESTNOFAXIS) && GET(G_NTOOLNUM) == 1 && WRITABLE(CURUSELAYEROBJ))
+    store(d->CURUSELAYEROBJ.value->DIRECUT_CUTTING.FCUTTING_HEIGHT, GET(G_DFOCUSPOSFORZEROFTEST));
   if (GET(G_NTOOLNUMPREV) <= 0) SET(G_NTOOLNUMPREV, GET(G_NTOOLNUM));
   if (GET(G_NTOOLNUMPREVM101) <= 0) SET(G_NTOOLNUMPREVM101, d->TOOLNUMM101.value);
   SET(G_NCURMCODE, INT{101});
@@ -252,7 +261,7 @@ bool m106_lift(FB_CNCMCONTROL* d, const McWords& w) {
 bool m109_open_following(FB_CNCMCONTROL* d, const McWords& w) {
   if (GET(G_BDRYRUNENABLE) || GET(G_BHMICLOSEFOLLOW)) return true;
   SET(G_BFOLLOWOPENM, BOOL{1});
-  SET(G_DFOLLOWHEIGHTM, w.Q == 1.0 ? plc_ref_field<LREAL>(d->CURUSELAYEROBJ, kCuttingHeight) : w.P);
+  SET(G_DFOLLOWHEIGHTM, w.Q == 1.0 ? load(d->CURUSELAYEROBJ.value->DIRECUT_CUTTING.FCUTTING_HEIGHT) : w.P);
   return false;
 }
 
@@ -356,11 +365,10 @@ bool m143_lift(FB_CNCMCONTROL* d, const McWords& w) {
 // until the first layer selection) has no record: nothing opens and the request waits for the reset.
 bool m144_follow_at_layer_height(FB_CNCMCONTROL* d, const McWords&) {
   if (GET(G_BDRYRUNENABLE) || GET(G_BHMICLOSEFOLLOW)) return true;
-  const INT layer = GET(G_NTOOLNUM);
-  if (layer < 1 || layer > kLayers) return false;
+  const ST_TECHDATA* layer = plc_layer_record(*d->G_TECHDATA.value, GET(G_NTOOLNUM));
+  if (layer == nullptr) return false;
   SET(G_BFOLLOWOPENM, BOOL{1});
-  SET(G_DFOLLOWHEIGHTM,
-      plc_ref_field<LREAL>(d->G_TECHDATA, kLayerBytes * (layer - 1) + kLayerCutting + kCuttingHeight));
+  SET(G_DFOLLOWHEIGHTM, load(layer->DIRECUT_CUTTING.FCUTTING_HEIGHT));
   SET(G_BOFFBOARDCROPENABLE, BOOL{0});
   return true;
 }
@@ -467,7 +475,7 @@ void run_row(FB_CNCMCONTROL* d, const McodeRow& r) {
   if (r.ack == McAck::kAtOnce || (r.ack == McAck::kIfDone && done)) acknowledge(d, e);
   if (r.counter) {
     IecRef<LREAL>& counter = d->*r.counter;
-    plc_guarded_store(counter, r.counter_flags(), plc_ref_get(counter) + 1.0);
+    plc_guarded_store(counter, r.counter_flags(), plc_read(counter) + 1.0);
   }
 }
 

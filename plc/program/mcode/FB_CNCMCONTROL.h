@@ -15,6 +15,7 @@
 #include "plc/interface/iec_std_blocks.h"
 #include "plc/program/mcode/FB_POWECHANGE.h"
 #include "plc/runtime/plc_cell.h"
+#include "plc/runtime/plc_layer_records.h"
 #include "plc/runtime/plc_program_types.h"
 #include "plc/runtime/plc_types.h"
 

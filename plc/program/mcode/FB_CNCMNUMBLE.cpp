@@ -3,12 +3,10 @@
 #include <initializer_list>
 
 #include "plc/interface/iec_block.h"
-#include "plc/program/mcode/block_ref.h"
+#include "plc/program/global_refs.h"
 #include "plc/runtime/plc_globals.h"
-#include "plc/runtime/configuration0.h"
-#include "plc/runtime/resource0.h"
 
-#define GET(name) plc_ref_get(d->name)
+#define GET(name) plc_read(d->name)
 #define SET(name, v) PLC_SET_GLOBAL(name, d->name, (v))
 
 namespace {
