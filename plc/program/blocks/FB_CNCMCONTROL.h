@@ -1,8 +1,4 @@
-// M-code service, second block of the data exchange (instance FBCNCMCONTROL).
-// Not built yet: an opaque record of the room its instance has; the operations are placeholders
-// (placeholders/FB_CNCMCONTROL.cpp).
+// The M-code service in the data exchange (plc/program/mcode/).
 #pragma once
 
-#include "plc/program/program_block.h"
-
-PLC_OPAQUE_BLOCK(FB_CNCMCONTROL, 111364)
+#include "plc/program/mcode/FB_CNCMCONTROL.h"

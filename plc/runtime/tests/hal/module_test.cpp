@@ -26,8 +26,9 @@ namespace {
 
 constexpr const char* kModule = "plc_Q7MVersion2_0";
 constexpr const char* kThread = "pt_Q7MVersion2_0_Task1";
-constexpr unsigned long kEnable3 = PLC_M_OFFSET + 3 * sizeof(INT);                        // ENABLE[3]
-constexpr unsigned long kParameterH3 = PLC_M_OFFSET + offsetof(CNC_MCONTROL, PARAMETER_H) + 3 * sizeof(LREAL);
+// Entry 7 (M107): the program has no handler for it, so the request stays until the test clears it.
+constexpr unsigned long kEnable7 = PLC_M_OFFSET + 7 * sizeof(INT);                        // ENABLE[7]
+constexpr unsigned long kParameterH7 = PLC_M_OFFSET + offsetof(CNC_MCONTROL, PARAMETER_H) + 7 * sizeof(LREAL);
 constexpr unsigned long kSingleflag = offsetof(PLCANDPIN_MOMERY, singleflag);
 constexpr unsigned long kTimeflag = offsetof(PLCANDPIN_MOMERY, timeflag);
 // The located variable of G_NOHEART_BEAT (%QW4.05), which the start sets to 58.
@@ -150,17 +151,17 @@ TEST(PlcModule, ServesTheTaskControllersMcodeRequests) {
   ASSERT_NE(task.get(), nullptr);
   auto* request = static_cast<Cnc_Mcontrol*>(task.get());
 
-  request->m_Num = 3;
+  request->m_Num = 7;
   request->h_number = 1.5;
   request->q_number = -2.25;
   __atomic_store_n(&request->_running, 1, __ATOMIC_RELEASE);
-  ASSERT_TRUE(eventually([&] { return plc.read<int16_t>(kEnable3) == 1; }));
-  EXPECT_EQ(plc.read<double>(kParameterH3), 1.5);
-  EXPECT_EQ(plc.read<double>(PLC_M_OFFSET + offsetof(CNC_MCONTROL, PARAMETER_Q) + 3 * sizeof(LREAL)), -2.25);
+  ASSERT_TRUE(eventually([&] { return plc.read<int16_t>(kEnable7) == 1; }));
+  EXPECT_EQ(plc.read<double>(kParameterH7), 1.5);
+  EXPECT_EQ(plc.read<double>(PLC_M_OFFSET + offsetof(CNC_MCONTROL, PARAMETER_Q) + 7 * sizeof(LREAL)), -2.25);
   settle();
   EXPECT_EQ(__atomic_load_n(&request->_running, __ATOMIC_ACQUIRE), 1) << "not served before the program acknowledges";
 
-  plc.write<int16_t>(kEnable3, 0);  // the program has done the M code
+  plc.write<int16_t>(kEnable7, 0);  // the program has done the M code
   EXPECT_TRUE(eventually([&] { return __atomic_load_n(&request->_running, __ATOMIC_ACQUIRE) == 0; }));
 
   request->m_Num = 800;  // beyond the table
