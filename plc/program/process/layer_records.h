@@ -1,0 +1,244 @@
+// The layer technology the laser blocks read: the nine standard layer records of G_TECHDATA, the
+// active high-power record CURUSELAYEROBJ and the speed curve set ST_POWER_CONTROL, member by member
+// at their places in the records of the global table.
+//
+// The global table knows these records by size only; the members here are read in place through
+// plc_layer::of().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "plc/runtime/iec_types.h"
+#include "plc/runtime/plc_program_types.h"
+
+namespace plc_layer {
+
+#pragma pack(push, 4)
+
+// Three speed-dependent curves of six cubic segments over seven break points each.
+struct ST_POWER_CONTROL {
+  LREAL DPOWERA[6], DPOWERB[6], DPOWERC[6], DPOWERD[6];
+  LREAL DDUTYA[6], DDUTYB[6], DDUTYC[6], DDUTYD[6];
+  LREAL DFREA[6], DFREB[6], DFREC[6], DFRED[6];
+  LREAL DPOWERXPT[7], DPOWERYPT[7];
+  LREAL DDUTYXPT[7], DDUTYYPT[7];
+  LREAL DFREXPT[7], DFREYPT[7];
+  BOOL BOPENDUTYCTL;
+  BOOL BOPENPOWERCTL;
+  BOOL BOPENFRECTL;
+};
+
+struct ST_DIRECT_CUTTING {
+  LREAL FCUTTING_HEIGHT;
+  LREAL FCUTTING_SPEED;
+  UINT NCUTTING_GAS;
+  LREAL FCUTTING_GAS_PRESSURE;
+  UINT NCUTTING_POWER;
+  UINT NCUTTING_FREQUENCY;
+  LREAL NCUTTING_DUTY;
+  LREAL FCUTTING_FOCUS;
+  DINT NCUTTING_PRECUTDELAY;
+  DINT NCUTTING_PAUSESTOPLASERDELAY;
+  INT NPRECINGSIDEBLOW;
+  INT NCUTTINGSIDEBLOW;
+  DINT NCOOLTIME;
+  LREAL DSLOWSTARTCUTDIS;
+  LREAL DSPEEDRATIO;
+  INT NSLOWSTARTCUTENABLE;
+  LREAL FCUTTINGTYPE;
+  UINT UNMICROCONNECTDIS;
+};
+
+struct ST_NORMAL_PERFORM_CUTTING {
+  UINT NNORMAL_PIERCING_POWER;
+  LREAL FNORMAL_PIERCING_HEIGHT;
+  DINT NNORMAL_PIERCING_TIME;
+  UINT NNORMAL_PIERCING_FREQUENCY;
+  LREAL NNORMAL_PIERCING_DUTY;
+  LREAL FNORMAL_PIERCING_GAS_PRESSURE;
+  UINT NNORMAL_PIERCING_GAS;
+  BOOL BNORMAL_STOPLIGHT_BLOWGAS;
+  DINT NNORMAL_STOPLIGHT_BLOWGASTIME;
+  LREAL FNORMAL_ZOOM_POSITION;
+};
+
+struct ST_PROGRESS_PERFORM_CUTTING {
+  UINT NMOVE_PIERCING_POWER;
+  LREAL FMOVE_PIERCING_HEIGHT;
+  DINT NMOVE_PIERCING_TIME;
+  UINT NMOVE_PIERCING_FREQUENCY;
+  LREAL NMOVE_PIERCING_DUTY;
+  LREAL FMOVE_PIERCING_GAS_PRESSURE;
+  UINT NMOVE_PIERCING_GAS;
+  BOOL BMOVE_PIERCING_OPEN_GAS;
+  DINT NMOVE_PIERCING_OPEN_GAS_TIME;
+  LREAL FSTART_ZOOM_POSITION;
+  LREAL FEND_ZOOM_POSITION;
+  BOOL BBURSTINGHOLE_ENABLE;
+  UINT NBURSTINGHOLE_POWER;
+  LREAL NBURSTINGHOLE_HEIGHT;
+  DINT FBURSTINGHOLE_TIME;
+  UINT NBURSTINGHOLE_FREQUENCY;
+  LREAL NBURSTINGHOLE_DUTY;
+  LREAL FBURSTINGHOLE_GAS_PRESSURE;
+  UINT NBURSTINGHOLE_GAS;
+  BOOL BBURSTINGHOLE_OPEN_GAS;
+  DINT NBURSTINGHOLE_OPEN_GAS_TIME;
+  LREAL FBURSTINGHOLE_ZOOM_POSITION;
+};
+
+struct ST_MULTIL_PERFORM_CUTTING {
+  BOOL BPIERENABLE;
+  UINT NMULITIL_PIERCING_POWER;
+  LREAL MULITIL_PIERCING_HEIGHT;
+  DINT MULITIL_PIERCING_TIME;
+  UINT MULITIL_PIERCING_FREQUENCY;
+  LREAL MULITIL_PIERCING_DUTY;
+  LREAL MULITIL_PIERCING_GAS_PRESSURE;
+  UINT MULITIL_PIERCING_GAS;
+  BOOL BSTOPLIGHT_BLOWGAS;
+  DINT STOPLIGHT_BLOWGASTIME;
+  LREAL ZOOM_FOUCSPOSITION;
+};
+
+// One layer, standard format.
+struct ST_TECHDATA {
+  DINT NPIERCING_TYPE;
+  ST_DIRECT_CUTTING DIRECUT_CUTTING;
+  ST_NORMAL_PERFORM_CUTTING NORMAL_CUTTING;
+  ST_PROGRESS_PERFORM_CUTTING PROGRESS_CUTTING;
+  ST_MULTIL_PERFORM_CUTTING MULTIL_PIERCING_HIGH;
+  ST_MULTIL_PERFORM_CUTTING MULTIL_PIERCING_MIDDLE;
+  ST_MULTIL_PERFORM_CUTTING MULTIL_PIERCING_LOW;
+  ST_POWER_CONTROL POWER_DATA;
+};
+
+struct ST_MULTIL_TECGDATA {
+  ST_TECHDATA MULTILTECHDATA[9];  // element n - 1 is layer n
+};
+
+// The cutting and puncture part of a high-power layer (lead-in members as bytes).
+struct ST_DIRECT_CUTTINGH {
+  LREAL FCUTTING_HEIGHT;
+  LREAL FCUTTING_SPEED;
+  UINT NCUTTING_GAS;
+  LREAL FCUTTING_GAS_PRESSURE;
+  UINT NCUTTING_POWER;
+  UINT NCUTTING_FREQUENCY;
+  LREAL NCUTTING_DUTY;
+  LREAL FCUTTING_FOCUS;
+  LREAL FCUTTING_SPOTSIZE;
+  DINT NCUTTING_PRECUTDELAY;
+  DINT NCOOLTIME;
+  LREAL DSLOWSTARTCUTDIS;
+  LREAL DSPEEDRATIO;
+  INT NSLOWSTARTCUTENABLE;
+  BOOL BNOINDUCTIVEPIERENABLE;
+  LREAL FPUNCTUREHEIGH;
+  DINT FPUNCTURETIME;
+  LREAL FPUNCTUREFOCUS;
+  UINT FPUNCTUREPOWER;
+  LREAL FPUNCTUREDUTY;
+  UINT FPUNCTUREFREQUENCY;
+  LREAL FCUTTINGTYPE;
+  uint8_t LEADIN[72];
+};
+
+struct ST_MULTIL_PERFORM_CUTTINGH {
+  BOOL BPIERENABLE;
+  DINT PIERCING_TYPE;
+  DINT PIERCING_TIME;
+  LREAL PIERCING_HEIGHT;
+  UINT PIERCING_GAS;
+  LREAL PIERCING_GAS_PRESSURE;
+  LREAL SIDE_GAS_PRESSURE;
+  UINT PIERCING_POWER;
+  LREAL PIERCING_DUTY;
+  UINT PIERCING_FREQUENCY;
+  DINT PIERCING_RETENTION_TIME;
+  DINT STOPLIGHT_BLOWGASTIME;
+  UINT BLOW_GAS;
+  LREAL BLOW_GASPRESSURE;
+  LREAL SPOT_SIZE;
+  LREAL FSTART_ZOOM_POSITION;
+  LREAL FEND_ZOOM_POSITION;
+  LREAL PIERCING_DUTYSTART;
+  LREAL PIERCING_DUTYEND;
+  UINT PIERCING_FREQUENCYSTART;
+  UINT PIERCING_FREQUENCYEND;
+};
+
+// One layer, high-power format: cutting, the six piercing stages and the curves (slag and bevel
+// sets as bytes).
+struct ST_TECHDATAH {
+  ST_DIRECT_CUTTINGH DIRECUT_CUTTING;
+  ST_MULTIL_PERFORM_CUTTINGH MULTIL_PIERCING_CUTTING[6];  // stages 1 to 6
+  ST_POWER_CONTROL POWERCTL;
+  uint8_t SLAG_AND_BEVEL[2460 - 1836];
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(ST_POWER_CONTROL) == 916 && offsetof(ST_POWER_CONTROL, DDUTYA) == 192 &&
+                  offsetof(ST_POWER_CONTROL, DFREA) == 384 && offsetof(ST_POWER_CONTROL, DPOWERXPT) == 576 &&
+                  offsetof(ST_POWER_CONTROL, DPOWERYPT) == 632 && offsetof(ST_POWER_CONTROL, DDUTYXPT) == 688 &&
+                  offsetof(ST_POWER_CONTROL, DFREXPT) == 800 && offsetof(ST_POWER_CONTROL, DFREYPT) == 856 &&
+                  offsetof(ST_POWER_CONTROL, BOPENDUTYCTL) == 912 && offsetof(ST_POWER_CONTROL, BOPENPOWERCTL) == 913 &&
+                  offsetof(ST_POWER_CONTROL, BOPENFRECTL) == 914,
+              "curve set");
+static_assert(sizeof(ST_DIRECT_CUTTING) == 96 && offsetof(ST_DIRECT_CUTTING, NCUTTING_POWER) == 28 &&
+                  offsetof(ST_DIRECT_CUTTING, NCOOLTIME) == 60 && offsetof(ST_DIRECT_CUTTING, FCUTTINGTYPE) == 84 &&
+                  offsetof(ST_DIRECT_CUTTING, UNMICROCONNECTDIS) == 92,
+              "cutting record");
+static_assert(sizeof(ST_NORMAL_PERFORM_CUTTING) == 52 &&
+                  offsetof(ST_NORMAL_PERFORM_CUTTING, BNORMAL_STOPLIGHT_BLOWGAS) == 38 &&
+                  offsetof(ST_NORMAL_PERFORM_CUTTING, FNORMAL_ZOOM_POSITION) == 44,
+              "normal piercing record");
+static_assert(sizeof(ST_PROGRESS_PERFORM_CUTTING) == 112 &&
+                  offsetof(ST_PROGRESS_PERFORM_CUTTING, BBURSTINGHOLE_ENABLE) == 60 &&
+                  offsetof(ST_PROGRESS_PERFORM_CUTTING, NBURSTINGHOLE_POWER) == 62 &&
+                  offsetof(ST_PROGRESS_PERFORM_CUTTING, NBURSTINGHOLE_OPEN_GAS_TIME) == 100 &&
+                  offsetof(ST_PROGRESS_PERFORM_CUTTING, FBURSTINGHOLE_ZOOM_POSITION) == 104,
+              "progressive piercing record");
+static_assert(sizeof(ST_MULTIL_PERFORM_CUTTING) == 52 &&
+                  offsetof(ST_MULTIL_PERFORM_CUTTING, NMULITIL_PIERCING_POWER) == 2 &&
+                  offsetof(ST_MULTIL_PERFORM_CUTTING, ZOOM_FOUCSPOSITION) == 44,
+              "piercing stage record");
+static_assert(sizeof(ST_TECHDATA) == PLC_TECHDATA_LAYER_BYTES && offsetof(ST_TECHDATA, NORMAL_CUTTING) == 100 &&
+                  offsetof(ST_TECHDATA, PROGRESS_CUTTING) == 152 &&
+                  offsetof(ST_TECHDATA, MULTIL_PIERCING_HIGH) == 264 &&
+                  offsetof(ST_TECHDATA, MULTIL_PIERCING_LOW) == 368 && offsetof(ST_TECHDATA, POWER_DATA) == 420 &&
+                  offsetof(ST_TECHDATA, PROGRESS_CUTTING.NMOVE_PIERCING_TIME) == PLC_TECHDATA_PIERCING_TIME,
+              "standard layer record");
+static_assert(sizeof(ST_MULTIL_TECGDATA) == sizeof(::ST_MULTIL_TECGDATA), "nine standard layers");
+static_assert(sizeof(ST_DIRECT_CUTTINGH) == 200 && offsetof(ST_DIRECT_CUTTINGH, BNOINDUCTIVEPIERENABLE) == 82 &&
+                  offsetof(ST_DIRECT_CUTTINGH, FPUNCTUREPOWER) == 104 &&
+                  offsetof(ST_DIRECT_CUTTINGH, FPUNCTUREFREQUENCY) == 116 &&
+                  offsetof(ST_DIRECT_CUTTINGH, FCUTTINGTYPE) == 120,
+              "high-power cutting record");
+static_assert(sizeof(ST_MULTIL_PERFORM_CUTTINGH) == 120 &&
+                  offsetof(ST_MULTIL_PERFORM_CUTTINGH, PIERCING_POWER) == 40 &&
+                  offsetof(ST_MULTIL_PERFORM_CUTTINGH, PIERCING_FREQUENCYEND) == 118,
+              "high-power piercing stage");
+static_assert(sizeof(ST_TECHDATAH) == sizeof(::ST_TECHDATAH) && offsetof(ST_TECHDATAH, MULTIL_PIERCING_CUTTING) == 200 &&
+                  offsetof(ST_TECHDATAH, POWERCTL) == 920 &&
+                  offsetof(ST_TECHDATAH, MULTIL_PIERCING_CUTTING[0].PIERCING_TIME) == PLC_TECHDATAH_PIERCING_TIME,
+              "high-power layer record");
+
+inline const ST_MULTIL_TECGDATA& of(const ::ST_MULTIL_TECGDATA& r) {
+  return *reinterpret_cast<const ST_MULTIL_TECGDATA*>(&r);
+}
+inline const ST_TECHDATAH& of(const ::ST_TECHDATAH& r) { return *reinterpret_cast<const ST_TECHDATAH*>(&r); }
+inline const ST_POWER_CONTROL& of(const ::ST_POWER_CONTROL& r) {
+  return *reinterpret_cast<const ST_POWER_CONTROL*>(&r);
+}
+
+}  // namespace plc_layer
+
+// The standard record of layer `toolnum` (1 to 9), or none for any other number: M102 sets the
+// active layer to 10, and a fresh machine starts with 0.
+inline const plc_layer::ST_TECHDATA* plc_layer_record(const ::ST_MULTIL_TECGDATA& layers, INT toolnum) {
+  if (toolnum < 1 || toolnum > 9) return nullptr;
+  return &plc_layer::of(layers).MULTILTECHDATA[toolnum - 1];
+}

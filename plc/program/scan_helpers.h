@@ -1,0 +1,52 @@
+// Small helpers of the program blocks' scans: the standard timers and edge detectors called with
+// their inputs in one line, timer presets from milliseconds and seconds, and slots of the alarm table.
+#pragma once
+
+#include <cstring>
+
+#include "plc/interface/iec_block.h"
+#include "plc/interface/iec_std_blocks.h"
+#include "plc/interface/iec_time.h"
+#include "plc/program/global_refs.h"
+
+// The timer run with IN and PT; its Q.
+inline bool plc_ton(TON& t, bool in, TIME pt) {
+  plc_set_member(t.IN, in);
+  plc_set_member(t.PT, pt);
+  TON_body__(&t);
+  return t.Q.value != 0;
+}
+// A restart: one call with IN FALSE.
+inline void plc_ton_reset(TON& t) {
+  plc_set_member(t.IN, 0);
+  TON_body__(&t);
+}
+
+inline bool plc_rtrig(R_TRIG& e, bool clk) {
+  plc_set_member(e.CLK, clk);
+  R_TRIG_body__(&e);
+  return e.Q.value != 0;
+}
+inline bool plc_ftrig(F_TRIG& e, bool clk) {
+  plc_set_member(e.CLK, clk);
+  F_TRIG_body__(&e);
+  return e.Q.value != 0;
+}
+
+// Presets: milliseconds as FUN_MSTOS and LREAL_TO_TIME give them, whole seconds as INT_TO_TIME.
+inline TIME plc_ms(LREAL ms) { return __real_to_time(ms / 1000.0); }
+inline TIME plc_s(LINT s) { return __int_to_time(s); }
+
+// Element `slot` (from 0) of ALARMARRAY, the first member of G_ALARM, written with the force guard.
+constexpr int PLC_ALARM_SLOTS = 400;
+template <class Block>
+inline void plc_set_alarm_slot(Block* data__, int slot, INT number) {
+  if (slot < 0 || slot >= PLC_ALARM_SLOTS || !PLC_WRITABLE(data__, G_ALARM)) return;
+  std::memcpy(reinterpret_cast<uint8_t*>(data__->G_ALARM.value.get()) + sizeof(INT) * slot, &number, sizeof number);
+}
+template <class Block>
+inline INT plc_alarm_slot(const Block* data__, int slot) {
+  INT number;
+  std::memcpy(&number, reinterpret_cast<const uint8_t*>(data__->G_ALARM.value.get()) + sizeof(INT) * slot, sizeof number);
+  return number;
+}
