@@ -9,6 +9,17 @@
 #include "plc/interface/iec_time.h"
 #include "plc/program/global_refs.h"
 
+// The EN/ENO convention of a block's scan: with EN FALSE only ENO is cleared and the scan ends.
+template <class B>
+inline bool plc_block_runs(B* data__) {
+  if (!data__->EN.value) {
+    plc_set_member(data__->ENO, 0);
+    return false;
+  }
+  plc_set_member(data__->ENO, 1);
+  return true;
+}
+
 // The timer run with IN and PT; its Q.
 inline bool plc_ton(TON& t, bool in, TIME pt) {
   plc_set_member(t.IN, in);

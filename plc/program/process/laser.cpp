@@ -13,16 +13,6 @@ constexpr INT GAS_OFF_ALARM = 943;
 constexpr LREAL STANDSTILL = 0.01;  // mm/s
 
 template <class B>
-bool block_runs(B* data__) {
-  if (!data__->EN.value) {
-    plc_set_member(data__->ENO, 0);
-    return false;
-  }
-  plc_set_member(data__->ENO, 1);
-  return true;
-}
-
-template <class B>
 void block_init(B* data__, BOOL retain) {
   plc_init_member(data__->EN, 1, retain);
   plc_init_member(data__->ENO, 1, retain);
@@ -120,7 +110,7 @@ void laser_on_outputs(FB_LASERCUTTING* data__) {
 }  // namespace
 
 void FB_LASERCUTTING_body__(FB_LASERCUTTING* data__) {
-  if (!block_runs(data__)) return;
+  if (!plc_block_runs(data__)) return;
   const bool request = PLC_GET(data__, G_BLASERCUTTINGENABLE);
   const bool release = plc_rtrig(data__->RTRIGEXPORT, request || PLC_GET(data__, G_BILASEREXPORTENABLE));
   const bool request_fell = plc_ftrig(data__->FTRIGEXPORT, request);
@@ -204,7 +194,7 @@ void FB_LASERDOT_init__(FB_LASERDOT* data__, BOOL retain) {
 }
 
 void FB_LASERDOT_body__(FB_LASERDOT* data__) {
-  if (!block_runs(data__)) return;
+  if (!plc_block_runs(data__)) return;
   const bool request = PLC_GET(data__, G_BLASERDOTENABLE);
   if (plc_rtrig(data__->RTRIGDOT, request)) {
     PLC_SET(data__, G_NPOWER, static_cast<UINT>(data__->NPOWER.value));
@@ -256,7 +246,7 @@ void FB_LASERREDLIGHT_init__(FB_LASERREDLIGHT* data__, BOOL retain) {
 }
 
 void FB_LASERREDLIGHT_body__(FB_LASERREDLIGHT* data__) {
-  if (block_runs(data__)) PLC_SET(data__, G_BOLASERREDLIGHT, PLC_GET(data__, G_BHMIREDGUIDE));
+  if (plc_block_runs(data__)) PLC_SET(data__, G_BOLASERREDLIGHT, PLC_GET(data__, G_BHMIREDGUIDE));
 }
 
 void FB_CLOSELASERCONTROL_init__(FB_CLOSELASERCONTROL* data__, BOOL retain) {
@@ -271,7 +261,7 @@ void FB_CLOSELASERCONTROL_init__(FB_CLOSELASERCONTROL* data__, BOOL retain) {
 }
 
 void FB_CLOSELASERCONTROL_body__(FB_CLOSELASERCONTROL* data__) {
-  if (!block_runs(data__)) return;
+  if (!plc_block_runs(data__)) return;
   if (plc_rtrig(data__->RTRINGCLOSELASER, data__->BLASERCLOSE.value)) plc_set_member(data__->BLASERFLAG, 1);
   if (data__->BLASERFLAG.value && PLC_GET(data__, G_FIXYCURRENTSPEEDFILTER) <= STANDSTILL && PLC_GET(data__, G_BCHANGEFLAG)) {
     PLC_SET(data__, G_BLASERCUTTINGENABLE, 0);
@@ -300,7 +290,7 @@ void FB_VKT300OUTCONTROL_init__(FB_VKT300OUTCONTROL* data__, BOOL retain) {
 }
 
 void FB_VKT300OUTCONTROL_body__(FB_VKT300OUTCONTROL* data__) {
-  if (!block_runs(data__)) return;
+  if (!plc_block_runs(data__)) return;
   PLC_SET(data__, G_NOUPWMFREQ_VKT300, PLC_GET(data__, G_NOUPWMFREQ));
   PLC_SET(data__, G_NOUPWMDUTY_VKT300, PLC_GET(data__, G_NOUPWMDUTY));
   PLC_SET(data__, G_NONOTRACEMICRODUTY_VKT300, PLC_GET(data__, G_NONOTRACEMICRODUTY));
@@ -332,7 +322,7 @@ void FB_LASERLISTEN_init__(FB_LASERLISTEN* data__, BOOL retain) {
 }
 
 void FB_LASERLISTEN_body__(FB_LASERLISTEN* data__) {
-  if (!block_runs(data__)) return;
+  if (!plc_block_runs(data__)) return;
   const bool reset = plc_ton(data__->TON_LASERREST, PLC_GET(data__, G_BLASERRESETHMI), RESET_PULSE);
   if (PLC_GET(data__, G_BLASERRESETHMI)) {
     PLC_SET(data__, G_BOLASERRESET, 1);
@@ -397,7 +387,7 @@ bool any_standing(const FB_ALARMCLOSELASER* data__, const AlarmInSlot (&list)[N]
 }  // namespace
 
 void FB_ALARMCLOSELASER_body__(FB_ALARMCLOSELASER* data__) {
-  if (!block_runs(data__)) return;
+  if (!plc_block_runs(data__)) return;
   plc_set_member(data__->BGASPREALARM, any_standing(data__, GAS_ALARMS));
   plc_set_member(data__->BCUTHEADALARM, any_standing(data__, HEAD_ALARMS));
   if (!data__->BGASPREALARM.value && !data__->BCUTHEADALARM.value) return;

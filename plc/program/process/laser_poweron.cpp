@@ -30,11 +30,7 @@ void sequence_init(B* data__, BOOL retain) {
 // EN handling and the request edges of a sequence block; false when the block does not run.
 template <class B>
 bool sequence_start(B* data__) {
-  if (!data__->EN.value) {
-    plc_set_member(data__->ENO, 0);
-    return false;
-  }
-  plc_set_member(data__->ENO, 1);
+  if (!plc_block_runs(data__)) return false;
   const bool request = PLC_GET(data__, G_BLASERPOWERONHMI) || PLC_GET(data__, G_BLASERPOWERONENABLE);
   if (plc_rtrig(data__->RTRIGGERPOWERON, request)) plc_set_member(data__->NLASERSTATE, 2);
   if (plc_ftrig(data__->FTRIGGERPOWERON, request)) plc_set_member(data__->NLASERSTATE, 1);
@@ -119,6 +115,28 @@ void FB_LASERPOWERONIPG_init__(FB_LASERPOWERONIPG* data__, BOOL retain) {
   PLC_BIND(data__, G_BPLCRESETBUFFER, retain);
 }
 
+namespace {
+
+// The staged power-on output n (1 to 4).
+void ipg_stage_store(FB_LASERPOWERONIPG* data__, int n, BOOL on) {
+  switch (n) {
+    case 1:
+      PLC_SET(data__, G_BOIPGLASERPOWERON1, on);
+      break;
+    case 2:
+      PLC_SET(data__, G_BOIPGLASERPOWERON2, on);
+      break;
+    case 3:
+      PLC_SET(data__, G_BOIPGLASERPOWERON3, on);
+      break;
+    default:
+      PLC_SET(data__, G_BOIPGLASERPOWERON4, on);
+      break;
+  }
+}
+
+}  // namespace
+
 void FB_LASERPOWERONIPG_body__(FB_LASERPOWERONIPG* data__) {
   if (!sequence_start(data__)) return;
   follow_request(data__);
@@ -131,55 +149,32 @@ void FB_LASERPOWERONIPG_body__(FB_LASERPOWERONIPG* data__) {
 
   switch (data__->IPGPOWERONSTATAS.value) {
     case 10:
-      if (plc_ton(data__->TONIPG1, true, IPG_STAGE)) {
-        plc_ton_reset(data__->TONIPG1);
-        plc_ton_reset(data__->TONIPG2);
-        PLC_SET(data__, G_BOIPGLASERPOWERON1, PLC_GET(data__, G_BOLASERPOWERON));
-        plc_set_member(data__->IPGPOWERONSTATAS, 20);
-      }
-      break;
     case 20:
-      if (plc_ton(data__->TONIPG2, true, IPG_STAGE)) {
-        plc_ton_reset(data__->TONIPG2);
-        plc_ton_reset(data__->TONIPG3);
-        PLC_SET(data__, G_BOIPGLASERPOWERON2, PLC_GET(data__, G_BOLASERPOWERON));
-        plc_set_member(data__->IPGPOWERONSTATAS, 30);
-      }
-      break;
     case 30:
-      if (plc_ton(data__->TONIPG3, true, IPG_STAGE)) {
-        plc_ton_reset(data__->TONIPG3);
-        plc_ton_reset(data__->TONIPG4);
-        PLC_SET(data__, G_BOIPGLASERPOWERON3, PLC_GET(data__, G_BOLASERPOWERON));
-        plc_set_member(data__->IPGPOWERONSTATAS, 40);
+    case 40: {  // stage n (1 to 4) in state 10 n
+      const int n = data__->IPGPOWERONSTATAS.value / 10;
+      TON* const timers[] = {&data__->TONIPG1, &data__->TONIPG2, &data__->TONIPG3, &data__->TONIPG4};
+      if (plc_ton(*timers[n - 1], true, IPG_STAGE)) {
+        plc_ton_reset(*timers[n - 1]);
+        if (n < 4) plc_ton_reset(*timers[n]);
+        ipg_stage_store(data__, n, PLC_GET(data__, G_BOLASERPOWERON));
+        plc_set_member(data__->IPGPOWERONSTATAS, n < 4 ? 10 * (n + 1) : 0);
       }
       break;
-    case 40:
-      if (plc_ton(data__->TONIPG4, true, IPG_STAGE)) {
-        plc_ton_reset(data__->TONIPG4);
-        PLC_SET(data__, G_BOIPGLASERPOWERON4, PLC_GET(data__, G_BOLASERPOWERON));
-        plc_set_member(data__->IPGPOWERONSTATAS, 0);
-      }
-      break;
+    }
     case 0:
       plc_set_member(data__->IPGPOWERONSTATAS, 0);
       plc_set_member(data__->NLASERSTATE, 0);
       break;
     case 100:
-      PLC_SET(data__, G_BOIPGLASERPOWERON1, 0);
-      PLC_SET(data__, G_BOIPGLASERPOWERON2, 0);
-      PLC_SET(data__, G_BOIPGLASERPOWERON3, 0);
-      PLC_SET(data__, G_BOIPGLASERPOWERON4, 0);
+      for (int n = 1; n <= 4; ++n) ipg_stage_store(data__, n, 0);
       break;
     default:
       break;
   }
   if (PLC_GET(data__, G_BPLCRESETBUFFER)) {
     const BOOL now = PLC_GET(data__, G_BOLASERPOWERON);
-    PLC_SET(data__, G_BOIPGLASERPOWERON1, now);
-    PLC_SET(data__, G_BOIPGLASERPOWERON2, now);
-    PLC_SET(data__, G_BOIPGLASERPOWERON3, now);
-    PLC_SET(data__, G_BOIPGLASERPOWERON4, now);
+    for (int n = 1; n <= 4; ++n) ipg_stage_store(data__, n, now);
   }
 }
 
@@ -395,11 +390,7 @@ void FB_LASERPOWERONCONTROL_init__(FB_LASERPOWERONCONTROL* data__, BOOL retain) 
 }
 
 void FB_LASERPOWERONCONTROL_body__(FB_LASERPOWERONCONTROL* data__) {
-  if (!data__->EN.value) {
-    plc_set_member(data__->ENO, 0);
-    return;
-  }
-  plc_set_member(data__->ENO, 1);
+  if (!plc_block_runs(data__)) return;
   switch (PLC_GET(data__, G_NLASERBRAND)) {
     case 0:
       FB_LASERPOWERONIPG_body__(&data__->FBLASERPOWERONIPG);
@@ -468,11 +459,7 @@ DWORD with_bit(DWORD word, DWORD mask, bool on) { return on ? (word | mask) : (w
 }  // namespace
 
 void FB_LASERPOWERONTKETHERCAT_body__(FB_LASERPOWERONTKETHERCAT* data__) {
-  if (!data__->EN.value) {
-    plc_set_member(data__->ENO, 0);
-    return;
-  }
-  plc_set_member(data__->ENO, 1);
+  if (!plc_block_runs(data__)) return;
   const bool request = PLC_GET(data__, G_BLASERPOWERONHMI) || PLC_GET(data__, G_BLASERPOWERONENABLE);
   if (plc_rtrig(data__->RTRIGGERPOWERON, request)) plc_set_member(data__->NLASERSTATE, 1);
   if (plc_ftrig(data__->FTRIGGERPOWERON, request)) plc_set_member(data__->NLASERSTATE, 2);
@@ -554,11 +541,7 @@ void FB_ETHERCATTKALARMOP_init__(FB_ETHERCATTKALARMOP* data__, BOOL retain) {
 }
 
 void FB_ETHERCATTKALARMOP_body__(FB_ETHERCATTKALARMOP* data__) {
-  if (!data__->EN.value) {
-    plc_set_member(data__->ENO, 0);
-    return;
-  }
-  plc_set_member(data__->ENO, 1);
+  if (!plc_block_runs(data__)) return;
   const DWORD status = data__->G_INSTATUS_BITSTEST.value;
   const struct {
     __IEC_DWORD_t& mask;
@@ -590,11 +573,7 @@ void FB_ETHERCATTKWARNOP_init__(FB_ETHERCATTKWARNOP* data__, BOOL retain) {
 }
 
 void FB_ETHERCATTKWARNOP_body__(FB_ETHERCATTKWARNOP* data__) {
-  if (!data__->EN.value) {
-    plc_set_member(data__->ENO, 0);
-    return;
-  }
-  plc_set_member(data__->ENO, 1);
+  if (!plc_block_runs(data__)) return;
   const bool set = (data__->G_INSTATUS_BITSTEST1.value & data__->BSTATES_BYTEFLAG11.value) != 0;
   plc_set_member(data__->BLASERWARNING11, set);
   INT number = set ? INT{1144} : INT{0};

@@ -5,6 +5,7 @@
 
 #include "plc/interface/iec_block.h"
 #include "plc/program/process/laser_words.h"
+#include "plc/program/scan_helpers.h"
 
 namespace {
 
@@ -83,11 +84,7 @@ void speedctl_init(FB_SPEEDCTL* data__, BOOL retain) {
 }
 
 void speedctl_body(FB_SPEEDCTL* data__, LaserCurve curve) {
-  if (!data__->EN.value) {
-    plc_set_member(data__->ENO, 0);
-    return;
-  }
-  plc_set_member(data__->ENO, 1);
+  if (!plc_block_runs(data__)) return;
   INT tool = PLC_GET(data__, G_NTOOLNUM);
   if (tool < 1) tool = 1;
   plc_set_member(data__->NTOOLNUM, tool);
@@ -192,11 +189,7 @@ bool standard_layer_power(const plc_layer::ST_TECHDATA& r, UINT& power) {
 }  // namespace
 
 void FB_POWECHANGE_body__(FB_POWECHANGE* data__) {
-  if (!data__->EN.value) {
-    plc_set_member(data__->ENO, 0);
-    return;
-  }
-  plc_set_member(data__->ENO, 1);
+  if (!plc_block_runs(data__)) return;
 
   const bool high_power = PLC_GET(data__, G_BHIGHPOWERLAYERDATA);
   if (!high_power && PLC_GET(data__, G_BM101CHANGEPOWER)) {
@@ -243,11 +236,7 @@ void FB_SPEEDBUFFER_init__(FB_SPEEDBUFFER* data__, BOOL retain) {
 }
 
 void FB_SPEEDBUFFER_body__(FB_SPEEDBUFFER* data__) {
-  if (!data__->EN.value) {
-    plc_set_member(data__->ENO, 0);
-    return;
-  }
-  plc_set_member(data__->ENO, 1);
+  if (!plc_block_runs(data__)) return;
   const INT length = data__->MAXLENGTH.value >= 1 && data__->MAXLENGTH.value <= 30 ? data__->MAXLENGTH.value : 30;
   INT head = static_cast<INT>((data__->HEADIDX.value + 1) % length);
   if (head < 0) head = 0;
