@@ -1,15 +1,9 @@
-// References of a program block to the globals it uses.
+// A block's references to globals: binding at initialisation, reading, and the guarded write.
 //
-// A block keeps one reference record {offset of the value in the segment, flags, forced value} per
-// global it reads or writes (plc_cell.h). The block's initialisation binds each reference to its
-// global; the scan reads through it and writes through it with the force guard: a write is skipped
-// while the reference's keep bit is set or the global's flags byte is not 0.
-//
-//   PLC_REF(T, NAME)                 the reference member NAME of a block record
-//   PLC_BIND(data, NAME, retain)     bind it (initialisation)
-//   PLC_GET(data, NAME)              the global's value
-//   PLC_SET(data, NAME, v)           guarded write of the global
-//   PLC_WRITABLE(data, NAME)         the guard alone, for writes into a part of a record global
+// A reference is the record IecRef<T> {segment offset of the global's value, flags, forced value}
+// (plc_cell.h). The initialisation binds it to the global's value and, with retain TRUE, ORs the
+// retain mark into its flags. Reads copy the value (LREAL values lie on 4-byte boundaries); writes
+// go through PLC_SET_GLOBAL (plc_cell.h), which skips them while the reference or the global is forced.
 #pragma once
 
 #include <cstring>
@@ -19,26 +13,21 @@
 #include "plc/runtime/resource0.h"
 
 template <class T>
-inline void plc_bind_ref(IecRef<T>& ref, T* global, BOOL retain) {
-  ref.value = SegmentRef<T>::of(global);
+inline void plc_bind_ref(IecRef<T>& ref, T* value, BOOL retain) {
+  ref.value = SegmentRef<T>::of(value);
   if (retain) ref.flags = static_cast<IEC_BYTE>(ref.flags | PLC_FLAG_RETAIN);
 }
 
-// LREAL values lie on 4-byte boundaries: every read is one copy.
 template <class T>
-inline T plc_ref_get(const IecRef<T>& ref) {
+inline T plc_read(const IecRef<T>& ref) {
   T v;
   std::memcpy(&v, ref.value.get(), sizeof v);
   return v;
 }
 
-template <class T>
-inline bool plc_ref_writable(const IecRef<T>& ref, IEC_BYTE global_flags) {
-  return ((plc_load_flags(&ref.flags) & PLC_FLAG_KEEP) | global_flags) == 0;
-}
-
-#define PLC_REF(T, NAME) __IEC_##T##_p NAME;
-#define PLC_BIND(data, NAME, retain) plc_bind_ref((data)->NAME, __GET_GLOBAL_##NAME(), (retain))
-#define PLC_GET(data, NAME) plc_ref_get((data)->NAME)
-#define PLC_SET(data, NAME, v) PLC_SET_GLOBAL(NAME, (data)->NAME, (v))
-#define PLC_WRITABLE(data, NAME) plc_ref_writable((data)->NAME, __GET_GLOBALFLAGS_##NAME())
+// Binds the member reference `member` of `data__` to the global of the same name.
+#define PLC_BIND_GLOBAL(member, retain) plc_bind_ref(data__->member, __GET_GLOBAL_##member(), (retain))
+// The value of the global behind the member reference of the same name.
+#define PLC_GLOBAL(member) plc_read(data__->member)
+// Guarded write of the global behind the member reference of the same name.
+#define PLC_WRITE_GLOBAL(member, v) PLC_SET_GLOBAL(member, data__->member, (v))

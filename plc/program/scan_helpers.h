@@ -48,16 +48,25 @@ inline bool plc_ftrig(F_TRIG& e, bool clk) {
 inline TIME plc_ms(LREAL ms) { return __real_to_time(ms / 1000.0); }
 inline TIME plc_s(LINT s) { return __int_to_time(s); }
 
-// Element `slot` (from 0) of ALARMARRAY, the first member of G_ALARM, written with the force guard.
+// The reference member NAME of a block record, bound to the global of the same name
+// (PLC_BIND_GLOBAL, global_refs.h).
+#define PLC_REF(T, NAME) __IEC_##T##_p NAME;
+
+// The force guard of a write into a part of a record global: the reference's keep bit and the
+// global's flags byte are both clear.
+template <class T>
+inline bool plc_ref_writable(const IecRef<T>& ref, IEC_BYTE global_flags) {
+  return ((plc_load_flags(&ref.flags) & PLC_FLAG_KEEP) | global_flags) == 0;
+}
+
+// Element `slot` of ALARMARRAY in G_ALARM, written with the force guard; read.
 constexpr int PLC_ALARM_SLOTS = 400;
 template <class Block>
 inline void plc_set_alarm_slot(Block* data__, int slot, INT number) {
-  if (slot < 0 || slot >= PLC_ALARM_SLOTS || !PLC_WRITABLE(data__, G_ALARM)) return;
-  std::memcpy(reinterpret_cast<uint8_t*>(data__->G_ALARM.value.get()) + sizeof(INT) * slot, &number, sizeof number);
+  if (slot < 0 || slot >= PLC_ALARM_SLOTS || !plc_ref_writable(data__->G_ALARM, __GET_GLOBALFLAGS_G_ALARM())) return;
+  data__->G_ALARM.value->ALARMARRAY[slot] = number;
 }
 template <class Block>
 inline INT plc_alarm_slot(const Block* data__, int slot) {
-  INT number;
-  std::memcpy(&number, reinterpret_cast<const uint8_t*>(data__->G_ALARM.value.get()) + sizeof(INT) * slot, sizeof number);
-  return number;
+  return data__->G_ALARM.value->ALARMARRAY[slot];
 }

@@ -23,7 +23,7 @@
 #include <cstdint>
 
 #include "plc/interface/iec_std_blocks.h"
-#include "plc/program/global_refs.h"
+#include "plc/program/scan_helpers.h"
 #include "plc/program/process/laser_poweron.h"
 #include "plc/program/process/speed_scaling.h"
 #include "plc/runtime/plc_cell.h"

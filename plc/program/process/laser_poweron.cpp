@@ -22,16 +22,16 @@ void sequence_init(B* data__, BOOL retain) {
   R_TRIG_init__(&data__->RTRIGGERPOWERON, retain);
   F_TRIG_init__(&data__->FTRIGGERPOWERON, retain);
   plc_init_member(data__->NLASERSTATE, 0, retain);
-  PLC_BIND(data__, G_BLASERPOWERONHMI, retain);
-  PLC_BIND(data__, G_BLASERPOWERONENABLE, retain);
-  PLC_BIND(data__, G_BOLASERPOWERON, retain);
+  PLC_BIND_GLOBAL(G_BLASERPOWERONHMI, retain);
+  PLC_BIND_GLOBAL(G_BLASERPOWERONENABLE, retain);
+  PLC_BIND_GLOBAL(G_BOLASERPOWERON, retain);
 }
 
 // EN handling and the request edges of a sequence block; false when the block does not run.
 template <class B>
 bool sequence_start(B* data__) {
   if (!plc_block_runs(data__)) return false;
-  const bool request = PLC_GET(data__, G_BLASERPOWERONHMI) || PLC_GET(data__, G_BLASERPOWERONENABLE);
+  const bool request = PLC_GLOBAL(G_BLASERPOWERONHMI) || PLC_GLOBAL(G_BLASERPOWERONENABLE);
   if (plc_rtrig(data__->RTRIGGERPOWERON, request)) plc_set_member(data__->NLASERSTATE, 2);
   if (plc_ftrig(data__->FTRIGGERPOWERON, request)) plc_set_member(data__->NLASERSTATE, 1);
   return true;
@@ -42,11 +42,11 @@ template <class B>
 void follow_request(B* data__) {
   switch (data__->NLASERSTATE.value) {
     case 2:
-      PLC_SET(data__, G_BOLASERPOWERON, 1);
+      PLC_WRITE_GLOBAL(G_BOLASERPOWERON, 1);
       plc_set_member(data__->NLASERSTATE, 0);
       break;
     case 1:
-      PLC_SET(data__, G_BOLASERPOWERON, 0);
+      PLC_WRITE_GLOBAL(G_BOLASERPOWERON, 0);
       plc_set_member(data__->NLASERSTATE, 0);
       break;
     default:
@@ -63,24 +63,24 @@ void handshake_init(B* data__, BOOL retain) {
   plc_init_member(data__->BLASERACTIVATEREPLY, 0, retain);
   plc_init_member(data__->BLASERPOWERSIGREPLY, 0, retain);
   plc_init_member(data__->BLASERASKSIGREPLY, 0, retain);
-  PLC_BIND(data__, G_BOLASERPOWERLED, retain);
-  PLC_BIND(data__, G_BOLASERACTIVATE, retain);
-  PLC_BIND(data__, G_BOLASERPOWERSIG, retain);
-  PLC_BIND(data__, G_BOLASERASKSIG, retain);
-  PLC_BIND(data__, G_BILASERACTIVATEREPLY, retain);
-  PLC_BIND(data__, G_BILASERPOWERSIGREPLY, retain);
-  PLC_BIND(data__, G_BILASERASKSIGREPLY, retain);
+  PLC_BIND_GLOBAL(G_BOLASERPOWERLED, retain);
+  PLC_BIND_GLOBAL(G_BOLASERACTIVATE, retain);
+  PLC_BIND_GLOBAL(G_BOLASERPOWERSIG, retain);
+  PLC_BIND_GLOBAL(G_BOLASERASKSIG, retain);
+  PLC_BIND_GLOBAL(G_BILASERACTIVATEREPLY, retain);
+  PLC_BIND_GLOBAL(G_BILASERPOWERSIGREPLY, retain);
+  PLC_BIND_GLOBAL(G_BILASERASKSIGREPLY, retain);
 }
 
 // Power-on, lamp and the three handshake outputs off, the reply-missing flags cleared, every timer
 // restarted: the power-off of the TK and LJ sequences.
 template <class B>
 void handshake_off(B* data__) {
-  PLC_SET(data__, G_BOLASERPOWERON, 0);
-  PLC_SET(data__, G_BOLASERPOWERLED, 0);
-  PLC_SET(data__, G_BOLASERACTIVATE, 0);
-  PLC_SET(data__, G_BOLASERPOWERSIG, 0);
-  PLC_SET(data__, G_BOLASERASKSIG, 0);
+  PLC_WRITE_GLOBAL(G_BOLASERPOWERON, 0);
+  PLC_WRITE_GLOBAL(G_BOLASERPOWERLED, 0);
+  PLC_WRITE_GLOBAL(G_BOLASERACTIVATE, 0);
+  PLC_WRITE_GLOBAL(G_BOLASERPOWERSIG, 0);
+  PLC_WRITE_GLOBAL(G_BOLASERASKSIG, 0);
   plc_set_member(data__->BLASERACTIVATEREPLY, 0);
   plc_set_member(data__->BLASERPOWERSIGREPLY, 0);
   plc_set_member(data__->BLASERASKSIGREPLY, 0);
@@ -108,11 +108,11 @@ void FB_LASERPOWERONIPG_init__(FB_LASERPOWERONIPG* data__, BOOL retain) {
   TON_init__(&data__->TONIPG2, retain);
   TON_init__(&data__->TONIPG3, retain);
   TON_init__(&data__->TONIPG4, retain);
-  PLC_BIND(data__, G_BOIPGLASERPOWERON1, retain);
-  PLC_BIND(data__, G_BOIPGLASERPOWERON2, retain);
-  PLC_BIND(data__, G_BOIPGLASERPOWERON3, retain);
-  PLC_BIND(data__, G_BOIPGLASERPOWERON4, retain);
-  PLC_BIND(data__, G_BPLCRESETBUFFER, retain);
+  PLC_BIND_GLOBAL(G_BOIPGLASERPOWERON1, retain);
+  PLC_BIND_GLOBAL(G_BOIPGLASERPOWERON2, retain);
+  PLC_BIND_GLOBAL(G_BOIPGLASERPOWERON3, retain);
+  PLC_BIND_GLOBAL(G_BOIPGLASERPOWERON4, retain);
+  PLC_BIND_GLOBAL(G_BPLCRESETBUFFER, retain);
 }
 
 namespace {
@@ -121,16 +121,16 @@ namespace {
 void ipg_stage_store(FB_LASERPOWERONIPG* data__, int n, BOOL on) {
   switch (n) {
     case 1:
-      PLC_SET(data__, G_BOIPGLASERPOWERON1, on);
+      PLC_WRITE_GLOBAL(G_BOIPGLASERPOWERON1, on);
       break;
     case 2:
-      PLC_SET(data__, G_BOIPGLASERPOWERON2, on);
+      PLC_WRITE_GLOBAL(G_BOIPGLASERPOWERON2, on);
       break;
     case 3:
-      PLC_SET(data__, G_BOIPGLASERPOWERON3, on);
+      PLC_WRITE_GLOBAL(G_BOIPGLASERPOWERON3, on);
       break;
     default:
-      PLC_SET(data__, G_BOIPGLASERPOWERON4, on);
+      PLC_WRITE_GLOBAL(G_BOIPGLASERPOWERON4, on);
       break;
   }
 }
@@ -140,7 +140,7 @@ void ipg_stage_store(FB_LASERPOWERONIPG* data__, int n, BOOL on) {
 void FB_LASERPOWERONIPG_body__(FB_LASERPOWERONIPG* data__) {
   if (!sequence_start(data__)) return;
   follow_request(data__);
-  const bool on = PLC_GET(data__, G_BOLASERPOWERON);
+  const bool on = PLC_GLOBAL(G_BOLASERPOWERON);
   if (plc_rtrig(data__->RTRIGGERPOWERON1, on)) {
     plc_ton_reset(data__->TONIPG1);
     plc_set_member(data__->IPGPOWERONSTATAS, 10);
@@ -157,7 +157,7 @@ void FB_LASERPOWERONIPG_body__(FB_LASERPOWERONIPG* data__) {
       if (plc_ton(*timers[n - 1], true, IPG_STAGE)) {
         plc_ton_reset(*timers[n - 1]);
         if (n < 4) plc_ton_reset(*timers[n]);
-        ipg_stage_store(data__, n, PLC_GET(data__, G_BOLASERPOWERON));
+        ipg_stage_store(data__, n, PLC_GLOBAL(G_BOLASERPOWERON));
         plc_set_member(data__->IPGPOWERONSTATAS, n < 4 ? 10 * (n + 1) : 0);
       }
       break;
@@ -172,8 +172,8 @@ void FB_LASERPOWERONIPG_body__(FB_LASERPOWERONIPG* data__) {
     default:
       break;
   }
-  if (PLC_GET(data__, G_BPLCRESETBUFFER)) {
-    const BOOL now = PLC_GET(data__, G_BOLASERPOWERON);
+  if (PLC_GLOBAL(G_BPLCRESETBUFFER)) {
+    const BOOL now = PLC_GLOBAL(G_BOLASERPOWERON);
     for (int n = 1; n <= 4; ++n) ipg_stage_store(data__, n, now);
   }
 }
@@ -181,29 +181,29 @@ void FB_LASERPOWERONIPG_body__(FB_LASERPOWERONIPG* data__) {
 void FB_LASERPOWERONNL_init__(FB_LASERPOWERONNL* data__, BOOL retain) {
   sequence_init(data__, retain);
   TON_init__(&data__->TON0, retain);
-  PLC_BIND(data__, G_BOMAINSON, retain);
-  PLC_BIND(data__, G_BOEXTENIN, retain);
+  PLC_BIND_GLOBAL(G_BOMAINSON, retain);
+  PLC_BIND_GLOBAL(G_BOEXTENIN, retain);
 }
 
 void FB_LASERPOWERONNL_body__(FB_LASERPOWERONNL* data__) {
   if (!sequence_start(data__)) return;
   switch (data__->NLASERSTATE.value) {
     case 2:
-      PLC_SET(data__, G_BOLASERPOWERON, 1);
+      PLC_WRITE_GLOBAL(G_BOLASERPOWERON, 1);
       plc_set_member(data__->NLASERSTATE, 3);
       break;
     case 3:
-      PLC_SET(data__, G_BOMAINSON, 1);
+      PLC_WRITE_GLOBAL(G_BOMAINSON, 1);
       if (plc_ton(data__->TON0, true, NL_ENABLE_DELAY)) {
-        PLC_SET(data__, G_BOEXTENIN, 1);
+        PLC_WRITE_GLOBAL(G_BOEXTENIN, 1);
         plc_ton_reset(data__->TON0);
         plc_set_member(data__->NLASERSTATE, 0);
       }
       break;
     case 1:
-      PLC_SET(data__, G_BOLASERPOWERON, 0);
-      PLC_SET(data__, G_BOMAINSON, 0);
-      PLC_SET(data__, G_BOEXTENIN, 0);
+      PLC_WRITE_GLOBAL(G_BOLASERPOWERON, 0);
+      PLC_WRITE_GLOBAL(G_BOMAINSON, 0);
+      PLC_WRITE_GLOBAL(G_BOEXTENIN, 0);
       plc_ton_reset(data__->TON0);
       plc_set_member(data__->NLASERSTATE, 0);
       break;
@@ -242,14 +242,14 @@ void FB_LASERPOWERONTK_body__(FB_LASERPOWERONTK* data__) {
   if (!sequence_start(data__)) return;
   switch (data__->NLASERSTATE.value) {
     case 2:
-      PLC_SET(data__, G_BOLASERPOWERON, 1);
+      PLC_WRITE_GLOBAL(G_BOLASERPOWERON, 1);
       plc_set_member(data__->NLASERSTATE, 3);
       break;
     case 3:
-      PLC_SET(data__, G_BOLASERPOWERLED, 0);
-      PLC_SET(data__, G_BOLASERACTIVATE, 0);
-      PLC_SET(data__, G_BOLASERPOWERSIG, 0);
-      PLC_SET(data__, G_BOLASERASKSIG, 0);
+      PLC_WRITE_GLOBAL(G_BOLASERPOWERLED, 0);
+      PLC_WRITE_GLOBAL(G_BOLASERACTIVATE, 0);
+      PLC_WRITE_GLOBAL(G_BOLASERPOWERSIG, 0);
+      PLC_WRITE_GLOBAL(G_BOLASERASKSIG, 0);
       plc_set_member(data__->BLASERACTIVATEREPLY, 0);
       plc_set_member(data__->BLASERPOWERSIGREPLY, 0);
       plc_set_member(data__->BLASERASKSIGREPLY, 0);
@@ -262,15 +262,15 @@ void FB_LASERPOWERONTK_body__(FB_LASERPOWERONTK* data__) {
       break;
     case 4:
       tk_step(data__, data__->G_BOLASERACTIVATE, __GET_GLOBALFLAGS_G_BOLASERACTIVATE(),
-              PLC_GET(data__, G_BILASERACTIVATEREPLY), data__->TON0, 5, 501);
+              PLC_GLOBAL(G_BILASERACTIVATEREPLY), data__->TON0, 5, 501);
       break;
     case 5:
       tk_step(data__, data__->G_BOLASERPOWERSIG, __GET_GLOBALFLAGS_G_BOLASERPOWERSIG(),
-              PLC_GET(data__, G_BILASERPOWERSIGREPLY), data__->TON1, 6, 502);
+              PLC_GLOBAL(G_BILASERPOWERSIGREPLY), data__->TON1, 6, 502);
       break;
     case 6:
       tk_step(data__, data__->G_BOLASERASKSIG, __GET_GLOBALFLAGS_G_BOLASERASKSIG(),
-              PLC_GET(data__, G_BILASERASKSIGREPLY), data__->TON2, 7, 503);
+              PLC_GLOBAL(G_BILASERASKSIGREPLY), data__->TON2, 7, 503);
       break;
     case 7:
       plc_set_member(data__->NTKLED, 2);
@@ -306,16 +306,16 @@ void FB_LASERPOWERONTK_body__(FB_LASERPOWERONTK* data__) {
     case 1:
       if (plc_ton(data__->TON3, true, TK_LAMP_BLINK)) {
         plc_ton_reset(data__->TON3);
-        PLC_SET(data__, G_BOLASERPOWERLED, !PLC_GET(data__, G_BOLASERPOWERLED));
+        PLC_WRITE_GLOBAL(G_BOLASERPOWERLED, !PLC_GLOBAL(G_BOLASERPOWERLED));
       }
       break;
     case 2:
-      PLC_SET(data__, G_BOLASERPOWERLED, 1);
+      PLC_WRITE_GLOBAL(G_BOLASERPOWERLED, 1);
       plc_ton_reset(data__->TON3);
       plc_set_member(data__->NTKLED, 0);
       break;
     case 3:
-      PLC_SET(data__, G_BOLASERPOWERLED, 0);
+      PLC_WRITE_GLOBAL(G_BOLASERPOWERLED, 0);
       plc_ton_reset(data__->TON3);
       plc_set_member(data__->NTKLED, 0);
       break;
@@ -333,32 +333,32 @@ void FB_LASERPOWERONLJ_body__(FB_LASERPOWERONLJ* data__) {
   if (!sequence_start(data__)) return;
   switch (data__->NLASERSTATE.value) {
     case 2:
-      PLC_SET(data__, G_BOLASERACTIVATE, 0);
-      PLC_SET(data__, G_BOLASERPOWERSIG, 0);
-      PLC_SET(data__, G_BOLASERASKSIG, 0);
+      PLC_WRITE_GLOBAL(G_BOLASERACTIVATE, 0);
+      PLC_WRITE_GLOBAL(G_BOLASERPOWERSIG, 0);
+      PLC_WRITE_GLOBAL(G_BOLASERASKSIG, 0);
       plc_ton_reset(data__->TON0);
       plc_ton_reset(data__->TON1);
       plc_ton_reset(data__->TON2);
-      PLC_SET(data__, G_BOLASERPOWERON, 1);
+      PLC_WRITE_GLOBAL(G_BOLASERPOWERON, 1);
       plc_set_member(data__->NLASERSTATE, 3);
       break;
     case 3:  // the timer runs only while the answer stands
-      if (PLC_GET(data__, G_BILASERACTIVATEREPLY) && plc_ton(data__->TON0, true, LJ_ACTIVATE_DELAY)) {
-        PLC_SET(data__, G_BOLASERACTIVATE, 1);
+      if (PLC_GLOBAL(G_BILASERACTIVATEREPLY) && plc_ton(data__->TON0, true, LJ_ACTIVATE_DELAY)) {
+        PLC_WRITE_GLOBAL(G_BOLASERACTIVATE, 1);
         plc_ton_reset(data__->TON0);
         plc_set_member(data__->NLASERSTATE, 4);
       }
       break;
     case 4:
-      if (PLC_GET(data__, G_BILASERPOWERSIGREPLY) && plc_ton(data__->TON1, true, LJ_POWER_DELAY)) {
-        PLC_SET(data__, G_BOLASERPOWERSIG, 1);
+      if (PLC_GLOBAL(G_BILASERPOWERSIGREPLY) && plc_ton(data__->TON1, true, LJ_POWER_DELAY)) {
+        PLC_WRITE_GLOBAL(G_BOLASERPOWERSIG, 1);
         plc_ton_reset(data__->TON1);
         plc_set_member(data__->NLASERSTATE, 5);
       }
       break;
     case 5:
       if (plc_ton(data__->TON2, true, LJ_ASK_DELAY)) {
-        PLC_SET(data__, G_BOLASERASKSIG, 1);
+        PLC_WRITE_GLOBAL(G_BOLASERASKSIG, 1);
         plc_set_member(data__->NLASERSTATE, 6);
       }
       break;
@@ -382,16 +382,16 @@ void FB_LASERPOWERONCONTROL_init__(FB_LASERPOWERONCONTROL* data__, BOOL retain) 
   FB_LASERPOWERONLJ_init__(&data__->FBLASERPOWERONLJ, retain);
   FB_LASERPOWERONTK_init__(&data__->FBLASERPOWERONTK, retain);
   TON_init__(&data__->TON_LASERPOWERON, retain);
-  PLC_BIND(data__, G_NLASERBRAND, retain);
-  PLC_BIND(data__, G_BLASERENABLEPOWERONSYNCHRONIZATION, retain);
-  PLC_BIND(data__, G_BLASERPOWERONHMI, retain);
-  PLC_BIND(data__, G_BOLASERENABLE, retain);
-  PLC_BIND(data__, G_BOLASERENABLEDELAYPOWERON, retain);
+  PLC_BIND_GLOBAL(G_NLASERBRAND, retain);
+  PLC_BIND_GLOBAL(G_BLASERENABLEPOWERONSYNCHRONIZATION, retain);
+  PLC_BIND_GLOBAL(G_BLASERPOWERONHMI, retain);
+  PLC_BIND_GLOBAL(G_BOLASERENABLE, retain);
+  PLC_BIND_GLOBAL(G_BOLASERENABLEDELAYPOWERON, retain);
 }
 
 void FB_LASERPOWERONCONTROL_body__(FB_LASERPOWERONCONTROL* data__) {
   if (!plc_block_runs(data__)) return;
-  switch (PLC_GET(data__, G_NLASERBRAND)) {
+  switch (PLC_GLOBAL(G_NLASERBRAND)) {
     case 0:
       FB_LASERPOWERONIPG_body__(&data__->FBLASERPOWERONIPG);
       break;
@@ -415,11 +415,11 @@ void FB_LASERPOWERONCONTROL_body__(FB_LASERPOWERONCONTROL* data__) {
     default:  // 6 and above 10: no sequence
       break;
   }
-  if (!PLC_GET(data__, G_BLASERENABLEPOWERONSYNCHRONIZATION)) {
-    PLC_SET(data__, G_BOLASERENABLEDELAYPOWERON, PLC_GET(data__, G_BOLASERENABLE));
+  if (!PLC_GLOBAL(G_BLASERENABLEPOWERONSYNCHRONIZATION)) {
+    PLC_WRITE_GLOBAL(G_BOLASERENABLEDELAYPOWERON, PLC_GLOBAL(G_BOLASERENABLE));
   } else {
-    const bool q = plc_ton(data__->TON_LASERPOWERON, PLC_GET(data__, G_BLASERPOWERONHMI), POWERON_SYNCHRONISATION);
-    PLC_SET(data__, G_BOLASERENABLEDELAYPOWERON, q);
+    const bool q = plc_ton(data__->TON_LASERPOWERON, PLC_GLOBAL(G_BLASERPOWERONHMI), POWERON_SYNCHRONISATION);
+    PLC_WRITE_GLOBAL(G_BOLASERENABLEDELAYPOWERON, q);
   }
 }
 
@@ -429,21 +429,21 @@ void FB_LASERPOWERONTKETHERCAT_init__(FB_LASERPOWERONTKETHERCAT* data__, BOOL re
   R_TRIG_init__(&data__->RTRIGGERPOWERON, retain);
   F_TRIG_init__(&data__->FTRIGGERPOWERON, retain);
   plc_init_member(data__->NLASERSTATE, 0, retain);
-  PLC_BIND(data__, G_BLASERPOWERONHMI, retain);
-  PLC_BIND(data__, G_BLASERPOWERONENABLE, retain);
-  PLC_BIND(data__, G_BOLASERREDLIGHT, retain);
-  PLC_BIND(data__, G_BLASERRESETHMI, retain);
-  PLC_BIND(data__, G_BOLASERENABLE, retain);
-  PLC_BIND(data__, G_NPOWER, retain);
-  PLC_BIND(data__, G_NMAXPOWER, retain);
-  PLC_BIND(data__, G_NPWMFREQ, retain);
-  PLC_BIND(data__, G_NPWMDUTY, retain);
-  PLC_BIND(data__, G_OUTDMODULE_ENABLE_BITS, retain);
-  PLC_BIND(data__, G_OUTDRAL_SOURCE_SELECT, retain);
-  PLC_BIND(data__, G_OUTDMODULATION_FREQUENCY, retain);
-  PLC_BIND(data__, G_OUTDMODULATION_DUTY_CYCLE, retain);
-  PLC_BIND(data__, G_OUTDPOWER_LEVEL, retain);
-  PLC_BIND(data__, G_OUTDANB_CONTROL_BITS, retain);
+  PLC_BIND_GLOBAL(G_BLASERPOWERONHMI, retain);
+  PLC_BIND_GLOBAL(G_BLASERPOWERONENABLE, retain);
+  PLC_BIND_GLOBAL(G_BOLASERREDLIGHT, retain);
+  PLC_BIND_GLOBAL(G_BLASERRESETHMI, retain);
+  PLC_BIND_GLOBAL(G_BOLASERENABLE, retain);
+  PLC_BIND_GLOBAL(G_NPOWER, retain);
+  PLC_BIND_GLOBAL(G_NMAXPOWER, retain);
+  PLC_BIND_GLOBAL(G_NPWMFREQ, retain);
+  PLC_BIND_GLOBAL(G_NPWMDUTY, retain);
+  PLC_BIND_GLOBAL(G_OUTDMODULE_ENABLE_BITS, retain);
+  PLC_BIND_GLOBAL(G_OUTDRAL_SOURCE_SELECT, retain);
+  PLC_BIND_GLOBAL(G_OUTDMODULATION_FREQUENCY, retain);
+  PLC_BIND_GLOBAL(G_OUTDMODULATION_DUTY_CYCLE, retain);
+  PLC_BIND_GLOBAL(G_OUTDPOWER_LEVEL, retain);
+  PLC_BIND_GLOBAL(G_OUTDANB_CONTROL_BITS, retain);
 }
 
 namespace {
@@ -460,37 +460,37 @@ DWORD with_bit(DWORD word, DWORD mask, bool on) { return on ? (word | mask) : (w
 
 void FB_LASERPOWERONTKETHERCAT_body__(FB_LASERPOWERONTKETHERCAT* data__) {
   if (!plc_block_runs(data__)) return;
-  const bool request = PLC_GET(data__, G_BLASERPOWERONHMI) || PLC_GET(data__, G_BLASERPOWERONENABLE);
+  const bool request = PLC_GLOBAL(G_BLASERPOWERONHMI) || PLC_GLOBAL(G_BLASERPOWERONENABLE);
   if (plc_rtrig(data__->RTRIGGERPOWERON, request)) plc_set_member(data__->NLASERSTATE, 1);
   if (plc_ftrig(data__->FTRIGGERPOWERON, request)) plc_set_member(data__->NLASERSTATE, 2);
 
-  DWORD control = PLC_GET(data__, G_OUTDANB_CONTROL_BITS);
+  DWORD control = PLC_GLOBAL(G_OUTDANB_CONTROL_BITS);
   if (data__->NLASERSTATE.value == 1) {
-    PLC_SET(data__, G_OUTDMODULE_ENABLE_BITS, DWORD{7});
-    PLC_SET(data__, G_OUTDRAL_SOURCE_SELECT, DWORD{1});
+    PLC_WRITE_GLOBAL(G_OUTDMODULE_ENABLE_BITS, DWORD{7});
+    PLC_WRITE_GLOBAL(G_OUTDRAL_SOURCE_SELECT, DWORD{1});
     control |= ANB_POWERED | ANB_SOURCE_ON;
   } else if (data__->NLASERSTATE.value == 2) {
-    PLC_SET(data__, G_OUTDMODULE_ENABLE_BITS, DWORD{0});
-    PLC_SET(data__, G_OUTDRAL_SOURCE_SELECT, DWORD{0});
+    PLC_WRITE_GLOBAL(G_OUTDMODULE_ENABLE_BITS, DWORD{0});
+    PLC_WRITE_GLOBAL(G_OUTDRAL_SOURCE_SELECT, DWORD{0});
     control &= ~ANB_SOURCE_ON;
   }
-  const bool gate = PLC_GET(data__, G_BOLASERENABLE);
-  control = with_bit(control, ANB_RED_LIGHT, PLC_GET(data__, G_BOLASERREDLIGHT));
-  control = with_bit(control, ANB_RESET, PLC_GET(data__, G_BLASERRESETHMI));
+  const bool gate = PLC_GLOBAL(G_BOLASERENABLE);
+  control = with_bit(control, ANB_RED_LIGHT, PLC_GLOBAL(G_BOLASERREDLIGHT));
+  control = with_bit(control, ANB_RESET, PLC_GLOBAL(G_BLASERRESETHMI));
   control = with_bit(control, ANB_GATE, gate);
-  PLC_SET(data__, G_OUTDANB_CONTROL_BITS, control);
+  PLC_WRITE_GLOBAL(G_OUTDANB_CONTROL_BITS, control);
 
   DWORD duty = 0, level = 0, frequency = 0;
   if (gate) {
-    duty = static_cast<DWORD>(plc_round_within(PLC_GET(data__, G_NPWMDUTY) * 10.0, 0.0, 65535.0));
-    const UINT maxpower = PLC_GET(data__, G_NMAXPOWER);
+    duty = static_cast<DWORD>(plc_round_within(PLC_GLOBAL(G_NPWMDUTY) * 10.0, 0.0, 65535.0));
+    const UINT maxpower = PLC_GLOBAL(G_NMAXPOWER);
     if (maxpower != 0)
-      level = static_cast<DWORD>(plc_round_within(PLC_GET(data__, G_NPOWER) * 1000.0 / maxpower, 0.0, 1000.0));
-    frequency = PLC_GET(data__, G_NPWMFREQ);
+      level = static_cast<DWORD>(plc_round_within(PLC_GLOBAL(G_NPOWER) * 1000.0 / maxpower, 0.0, 1000.0));
+    frequency = PLC_GLOBAL(G_NPWMFREQ);
   }
-  PLC_SET(data__, G_OUTDMODULATION_DUTY_CYCLE, duty);
-  PLC_SET(data__, G_OUTDPOWER_LEVEL, level);
-  PLC_SET(data__, G_OUTDMODULATION_FREQUENCY, frequency);
+  PLC_WRITE_GLOBAL(G_OUTDMODULATION_DUTY_CYCLE, duty);
+  PLC_WRITE_GLOBAL(G_OUTDPOWER_LEVEL, level);
+  PLC_WRITE_GLOBAL(G_OUTDMODULATION_FREQUENCY, frequency);
 }
 
 namespace {
@@ -500,7 +500,7 @@ void status_op_init(B* data__, BOOL retain) {
   plc_init_member(data__->EN, 1, retain);
   plc_init_member(data__->ENO, 1, retain);
   plc_init_member(data__->IDX, 0, retain);
-  PLC_BIND(data__, G_ALARM, retain);
+  PLC_BIND_GLOBAL(G_ALARM, retain);
 }
 
 __ARRAY_OF_DWORD_8 bit_masks() {

@@ -21,7 +21,7 @@
 #pragma once
 
 #include "plc/interface/iec_std_blocks.h"
-#include "plc/program/global_refs.h"
+#include "plc/program/scan_helpers.h"
 #include "plc/runtime/plc_cell.h"
 
 #pragma pack(push, 4)

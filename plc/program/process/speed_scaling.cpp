@@ -14,7 +14,7 @@ struct CurveFields {
   BOOL on;
 };
 
-CurveFields fields(const plc_layer::ST_POWER_CONTROL& p, LaserCurve curve) {
+CurveFields fields(const ST_POWER_CONTROL& p, LaserCurve curve) {
   switch (curve) {
     case LaserCurve::power:
       return {p.DPOWERA, p.DPOWERB, p.DPOWERC, p.DPOWERD, p.DPOWERXPT, p.DPOWERYPT, p.BOPENPOWERCTL};
@@ -77,18 +77,18 @@ void speedctl_init(FB_SPEEDCTL* data__, BOOL retain) {
   plc_init_member(data__->DVARC, 0.0, retain);
   plc_init_member(data__->DVARD, 0.0, retain);
   plc_init_member(data__->DY, 0.0, retain);
-  PLC_BIND(data__, G_NTOOLNUM, retain);
-  PLC_BIND(data__, G_TECHDATA, retain);
-  PLC_BIND(data__, G_FIXYCURRENTSPEEDBUFF, retain);
-  PLC_BIND(data__, G_DCURCUTCMDSPEED, retain);
+  PLC_BIND_GLOBAL(G_NTOOLNUM, retain);
+  PLC_BIND_GLOBAL(G_TECHDATA, retain);
+  PLC_BIND_GLOBAL(G_FIXYCURRENTSPEEDBUFF, retain);
+  PLC_BIND_GLOBAL(G_DCURCUTCMDSPEED, retain);
 }
 
 void speedctl_body(FB_SPEEDCTL* data__, LaserCurve curve) {
   if (!plc_block_runs(data__)) return;
-  INT tool = PLC_GET(data__, G_NTOOLNUM);
+  INT tool = PLC_GLOBAL(G_NTOOLNUM);
   if (tool < 1) tool = 1;
   plc_set_member(data__->NTOOLNUM, tool);
-  const plc_layer::ST_TECHDATA* layer = plc_layer_record(*data__->G_TECHDATA.value, data__->NTOOLNUM.value);
+  const ST_TECHDATA* layer = plc_layer_record(*data__->G_TECHDATA.value, data__->NTOOLNUM.value);
   if (layer == nullptr) {  // no layer of that number: the output stays as it is
     plc_set_member(data__->BENABLE, 0);
     plc_set_member(data__->DSCALE, 1.0);
@@ -96,8 +96,8 @@ void speedctl_body(FB_SPEEDCTL* data__, LaserCurve curve) {
   }
   const CurveFields f = fields(layer->POWER_DATA, curve);
   plc_set_member(data__->BENABLE, f.on);
-  plc_set_member(data__->DSPEED, PLC_GET(data__, G_FIXYCURRENTSPEEDBUFF) * 60.0 / 1000.0);
-  plc_set_member(data__->DXACTUAL, speed_percent(data__->DSPEED.value, PLC_GET(data__, G_DCURCUTCMDSPEED)));
+  plc_set_member(data__->DSPEED, PLC_GLOBAL(G_FIXYCURRENTSPEEDBUFF) * 60.0 / 1000.0);
+  plc_set_member(data__->DXACTUAL, speed_percent(data__->DSPEED.value, PLC_GLOBAL(G_DCURCUTCMDSPEED)));
   if (!data__->BENABLE.value) {
     plc_set_member(data__->DSCALE, 1.0);
     return;
@@ -113,7 +113,7 @@ void speedctl_body(FB_SPEEDCTL* data__, LaserCurve curve) {
   plc_set_member(data__->DSCALE, p.factor);
 }
 
-LREAL curve_function(BOOL EN, BOOL* ENO, LREAL actual, LREAL commanded, const plc_layer::ST_POWER_CONTROL& curves,
+LREAL curve_function(BOOL EN, BOOL* ENO, LREAL actual, LREAL commanded, const ST_POWER_CONTROL& curves,
                      LaserCurve curve) {
   if (ENO != nullptr) *ENO = EN;
   if (!EN) return 0.0;
@@ -122,14 +122,14 @@ LREAL curve_function(BOOL EN, BOOL* ENO, LREAL actual, LREAL commanded, const pl
 
 }  // namespace
 
-LREAL laser_curve_factor(const plc_layer::ST_POWER_CONTROL& curves, LaserCurve curve, LREAL x, CurveSegment pick) {
+LREAL laser_curve_factor(const ST_POWER_CONTROL& curves, LaserCurve curve, LREAL x, CurveSegment pick) {
   return evaluate(fields(curves, curve), x, pick).factor;
 }
 
-LREAL FUN_DUTYSPEEDCTL(BOOL EN, BOOL* ENO, LREAL actual, LREAL commanded, const plc_layer::ST_POWER_CONTROL& curves) {
+LREAL FUN_DUTYSPEEDCTL(BOOL EN, BOOL* ENO, LREAL actual, LREAL commanded, const ST_POWER_CONTROL& curves) {
   return curve_function(EN, ENO, actual, commanded, curves, LaserCurve::duty);
 }
-LREAL FUN_FRESPEEDCTL(BOOL EN, BOOL* ENO, LREAL actual, LREAL commanded, const plc_layer::ST_POWER_CONTROL& curves) {
+LREAL FUN_FRESPEEDCTL(BOOL EN, BOOL* ENO, LREAL actual, LREAL commanded, const ST_POWER_CONTROL& curves) {
   return curve_function(EN, ENO, actual, commanded, curves, LaserCurve::frequency);
 }
 
@@ -144,23 +144,23 @@ void FB_POWECHANGE_init__(FB_POWECHANGE* data__, BOOL retain) {
   plc_init_member(data__->EN, 1, retain);
   plc_init_member(data__->ENO, 1, retain);
   plc_init_member(data__->IDX, 0, retain);
-  PLC_BIND(data__, G_BHIGHPOWERLAYERDATA, retain);
-  PLC_BIND(data__, G_BM101CHANGEPOWER, retain);
-  PLC_BIND(data__, G_NTOOLNUM, retain);
-  PLC_BIND(data__, G_TECHDATA, retain);
-  PLC_BIND(data__, G_NPOWER, retain);
-  PLC_BIND(data__, G_BTOOLCHANGECHANGEPOWER, retain);
-  PLC_BIND(data__, CURUSELAYEROBJ, retain);
-  PLC_BIND(data__, G_NMAXPOWER, retain);
-  PLC_BIND(data__, G_NMAXVOLTAGE, retain);
-  PLC_BIND(data__, G_NOULASERPOWERVALUE, retain);
-  PLC_BIND(data__, DPOWERSCALE, retain);
+  PLC_BIND_GLOBAL(G_BHIGHPOWERLAYERDATA, retain);
+  PLC_BIND_GLOBAL(G_BM101CHANGEPOWER, retain);
+  PLC_BIND_GLOBAL(G_NTOOLNUM, retain);
+  PLC_BIND_GLOBAL(G_TECHDATA, retain);
+  PLC_BIND_GLOBAL(G_NPOWER, retain);
+  PLC_BIND_GLOBAL(G_BTOOLCHANGECHANGEPOWER, retain);
+  PLC_BIND_GLOBAL(CURUSELAYEROBJ, retain);
+  PLC_BIND_GLOBAL(G_NMAXPOWER, retain);
+  PLC_BIND_GLOBAL(G_NMAXVOLTAGE, retain);
+  PLC_BIND_GLOBAL(G_NOULASERPOWERVALUE, retain);
+  PLC_BIND_GLOBAL(DPOWERSCALE, retain);
 }
 
 namespace {
 
 // The piercing power of a standard layer by its piercing method; false leaves G_NPOWER as it is.
-bool standard_layer_power(const plc_layer::ST_TECHDATA& r, UINT& power) {
+bool standard_layer_power(const ST_TECHDATA& r, UINT& power) {
   switch (r.NPIERCING_TYPE) {
     case 0:
       power = r.DIRECUT_CUTTING.NCUTTING_POWER;
@@ -173,7 +173,7 @@ bool standard_layer_power(const plc_layer::ST_TECHDATA& r, UINT& power) {
                                                       : r.PROGRESS_CUTTING.NMOVE_PIERCING_POWER;
       return true;
     case 3:
-      for (const plc_layer::ST_MULTIL_PERFORM_CUTTING* s :
+      for (const ST_MULTIL_PERFORM_CUTTING* s :
            {&r.MULTIL_PIERCING_HIGH, &r.MULTIL_PIERCING_MIDDLE, &r.MULTIL_PIERCING_LOW}) {
         if (s->BPIERENABLE) {
           power = s->NMULITIL_PIERCING_POWER;
@@ -191,32 +191,32 @@ bool standard_layer_power(const plc_layer::ST_TECHDATA& r, UINT& power) {
 void FB_POWECHANGE_body__(FB_POWECHANGE* data__) {
   if (!plc_block_runs(data__)) return;
 
-  const bool high_power = PLC_GET(data__, G_BHIGHPOWERLAYERDATA);
-  if (!high_power && PLC_GET(data__, G_BM101CHANGEPOWER)) {
-    const plc_layer::ST_TECHDATA* r = plc_layer_record(*data__->G_TECHDATA.value, PLC_GET(data__, G_NTOOLNUM));
+  const bool high_power = PLC_GLOBAL(G_BHIGHPOWERLAYERDATA);
+  if (!high_power && PLC_GLOBAL(G_BM101CHANGEPOWER)) {
+    const ST_TECHDATA* r = plc_layer_record(*data__->G_TECHDATA.value, PLC_GLOBAL(G_NTOOLNUM));
     UINT power = 0;
-    if (r != nullptr && standard_layer_power(*r, power)) PLC_SET(data__, G_NPOWER, power);
-  } else if (high_power && PLC_GET(data__, G_BTOOLCHANGECHANGEPOWER)) {
-    const plc_layer::ST_TECHDATAH& c = plc_layer::of(*data__->CURUSELAYEROBJ.value);
+    if (r != nullptr && standard_layer_power(*r, power)) PLC_WRITE_GLOBAL(G_NPOWER, power);
+  } else if (high_power && PLC_GLOBAL(G_BTOOLCHANGECHANGEPOWER)) {
+    const ST_TECHDATAH& c = *data__->CURUSELAYEROBJ.value;
     if (!c.MULTIL_PIERCING_CUTTING[0].BPIERENABLE) {
-      PLC_SET(data__, G_NPOWER,
+      PLC_WRITE_GLOBAL(G_NPOWER,
               c.DIRECUT_CUTTING.BNOINDUCTIVEPIERENABLE ? c.DIRECUT_CUTTING.FPUNCTUREPOWER
                                                        : c.DIRECUT_CUTTING.NCUTTING_POWER);
     } else {
       for (INT idx = 6; idx >= 1; --idx) {
         plc_set_member(data__->IDX, idx);
         if (c.MULTIL_PIERCING_CUTTING[idx - 1].BPIERENABLE) {
-          PLC_SET(data__, G_NPOWER, c.MULTIL_PIERCING_CUTTING[idx - 1].PIERCING_POWER);
+          PLC_WRITE_GLOBAL(G_NPOWER, c.MULTIL_PIERCING_CUTTING[idx - 1].PIERCING_POWER);
           break;
         }
       }
     }
   }
-  PLC_SET(data__, G_BM101CHANGEPOWER, 0);
+  PLC_WRITE_GLOBAL(G_BM101CHANGEPOWER, 0);
 
   const LREAL analog = std::round(
-      laser_power_analog(PLC_GET(data__, G_NPOWER), PLC_GET(data__, G_NMAXPOWER), PLC_GET(data__, G_NMAXVOLTAGE)));
-  PLC_SET(data__, G_NOULASERPOWERVALUE, laser_scaled_power_word(analog, PLC_GET(data__, DPOWERSCALE)));
+      laser_power_analog(PLC_GLOBAL(G_NPOWER), PLC_GLOBAL(G_NMAXPOWER), PLC_GLOBAL(G_NMAXVOLTAGE)));
+  PLC_WRITE_GLOBAL(G_NOULASERPOWERVALUE, laser_scaled_power_word(analog, PLC_GLOBAL(DPOWERSCALE)));
 }
 
 void FB_SPEEDBUFFER_init__(FB_SPEEDBUFFER* data__, BOOL retain) {

@@ -19,8 +19,8 @@
 
 #include <cstddef>
 
-#include "plc/program/global_refs.h"
-#include "plc/program/process/layer_records.h"
+#include "plc/program/scan_helpers.h"
+#include "plc/runtime/plc_layer_records.h"
 #include "plc/runtime/plc_cell.h"
 
 #pragma pack(push, 4)
@@ -110,10 +110,10 @@ void FB_SPEEDBUFFER_body__(FB_SPEEDBUFFER* data__);
 
 // The factor of the duty (frequency) curve of `curves` at speed `actual` of `commanded` (m/min).
 // EN FALSE gives 0.0 and ENO FALSE.
-LREAL FUN_DUTYSPEEDCTL(BOOL EN, BOOL* ENO, LREAL actual, LREAL commanded, const plc_layer::ST_POWER_CONTROL& curves);
-LREAL FUN_FRESPEEDCTL(BOOL EN, BOOL* ENO, LREAL actual, LREAL commanded, const plc_layer::ST_POWER_CONTROL& curves);
+LREAL FUN_DUTYSPEEDCTL(BOOL EN, BOOL* ENO, LREAL actual, LREAL commanded, const ST_POWER_CONTROL& curves);
+LREAL FUN_FRESPEEDCTL(BOOL EN, BOOL* ENO, LREAL actual, LREAL commanded, const ST_POWER_CONTROL& curves);
 
 // The curve evaluation itself, for x in percent of the commanded speed.
 enum class LaserCurve { power, duty, frequency };
 enum class CurveSegment { first_match, last_match };
-LREAL laser_curve_factor(const plc_layer::ST_POWER_CONTROL& curves, LaserCurve curve, LREAL x, CurveSegment pick);
+LREAL laser_curve_factor(const ST_POWER_CONTROL& curves, LaserCurve curve, LREAL x, CurveSegment pick);

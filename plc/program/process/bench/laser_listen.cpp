@@ -30,7 +30,7 @@ void BM_LaserListenScanCuttingWithCurves(benchmark::State& state) {
   SegmentBuffer seg;
   ScanClock clock;
   config_init__();
-  auto& layer = reinterpret_cast<plc_layer::ST_MULTIL_TECGDATA*>(__GET_GLOBAL_G_TECHDATA())->MULTILTECHDATA[0];
+  auto& layer = reinterpret_cast<ST_MULTIL_TECGDATA*>(__GET_GLOBAL_G_TECHDATA())->MULTILTECHDATA[0];
   curve(layer.POWER_DATA.DPOWERXPT, layer.POWER_DATA.DPOWERYPT, layer.POWER_DATA.DPOWERB);
   curve(layer.POWER_DATA.DDUTYXPT, layer.POWER_DATA.DDUTYYPT, layer.POWER_DATA.DDUTYB);
   curve(layer.POWER_DATA.DFREXPT, layer.POWER_DATA.DFREYPT, layer.POWER_DATA.DFREB);

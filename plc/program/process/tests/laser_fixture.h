@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "plc/interface/tests/plc_scan.h"
-#include "plc/program/process/layer_records.h"
+#include "plc/runtime/plc_layer_records.h"
 #include "plc/runtime/config_init.h"
 #include "plc/runtime/tests/segment_buffer.h"
 
@@ -36,11 +36,11 @@ struct LaserFixture : ::testing::Test {
   LaserFixture() { config_init__(); }
 
   // The standard layer records and the active high-power record, writable.
-  plc_layer::ST_TECHDATA& layer(int n) {
-    return reinterpret_cast<plc_layer::ST_MULTIL_TECGDATA*>(__GET_GLOBAL_G_TECHDATA())->MULTILTECHDATA[n - 1];
+  ST_TECHDATA& layer(int n) {
+    return reinterpret_cast<ST_MULTIL_TECGDATA*>(__GET_GLOBAL_G_TECHDATA())->MULTILTECHDATA[n - 1];
   }
-  plc_layer::ST_TECHDATAH& active_high_power_layer() {
-    return *reinterpret_cast<plc_layer::ST_TECHDATAH*>(__GET_GLOBAL_CURUSELAYEROBJ());
+  ST_TECHDATAH& active_high_power_layer() {
+    return *reinterpret_cast<ST_TECHDATAH*>(__GET_GLOBAL_CURUSELAYEROBJ());
   }
   INT alarm_slot(int slot) { return global_get(reinterpret_cast<const INT*>(__GET_GLOBAL_G_ALARM()) + slot); }
 

@@ -128,7 +128,7 @@ TEST_F(LaserCuttingTest, ResetDropsTheGateForOneScan) {
 // Layer 1 with a power curve y = x limited to 20..100 % at 6 m/min: the power word follows the path
 // speed while the layer cuts with its cutting values; the factors are 1.0 outside layers 1..9.
 TEST_F(LaserCuttingTest, PowerWordFollowsThePathSpeed) {
-  plc_layer::ST_POWER_CONTROL& p = layer(1).POWER_DATA;
+  ST_POWER_CONTROL& p = layer(1).POWER_DATA;
   linear_curve(p.DPOWERXPT, p.DPOWERYPT, p.DPOWERA, p.DPOWERB, 20.0, 100.0, 0.0, 1.0);
   p.BOPENPOWERCTL = 1;
   GSET(G_DCURCUTCMDSPEED, 6.0);

@@ -60,7 +60,7 @@ TEST(LaserWords, FrequencyAndDutyWords) {
 
 // The power of a newly selected standard layer, by its piercing method; the flag is cleared always.
 TEST_F(PowerChangeTest, StandardLayerPowerByPiercingMethod) {
-  plc_layer::ST_TECHDATA& r = layer(3);
+  ST_TECHDATA& r = layer(3);
   r.DIRECUT_CUTTING.NCUTTING_POWER = 1000;
   r.NORMAL_CUTTING.NNORMAL_PIERCING_POWER = 1100;
   r.PROGRESS_CUTTING.NMOVE_PIERCING_POWER = 1200;
@@ -106,7 +106,7 @@ TEST_F(PowerChangeTest, LayerNumbersOutsideTheTableLeaveThePower) {
 // High-power layers: stage 1 off gives the puncture or cutting power, stage 1 on the power of the
 // highest enabled stage. Only the tool-change flag triggers it; the M101 flag is cleared all the same.
 TEST_F(PowerChangeTest, HighPowerLayerPowerFromThePiercingStages) {
-  plc_layer::ST_TECHDATAH& c = active_high_power_layer();
+  ST_TECHDATAH& c = active_high_power_layer();
   c.DIRECUT_CUTTING.NCUTTING_POWER = 2000;
   c.DIRECUT_CUTTING.FPUNCTUREPOWER = 2100;
   for (int s = 0; s < 6; ++s) c.MULTIL_PIERCING_CUTTING[s].PIERCING_POWER = static_cast<UINT>(3000 + s + 1);
@@ -160,8 +160,8 @@ struct CurveTest : LaserFixture {
       b[i] = 1.0;
     }
   }
-  plc_layer::ST_POWER_CONTROL curves() {
-    plc_layer::ST_POWER_CONTROL p{};
+  ST_POWER_CONTROL curves() {
+    ST_POWER_CONTROL p{};
     segments(p.DPOWERXPT, p.DPOWERYPT, p.DPOWERA, p.DPOWERB);
     segments(p.DDUTYXPT, p.DDUTYYPT, p.DDUTYA, p.DDUTYB);
     segments(p.DFREXPT, p.DFREYPT, p.DFREA, p.DFREB);
@@ -171,13 +171,13 @@ struct CurveTest : LaserFixture {
 };
 
 TEST_F(CurveTest, SegmentOnASharedBreakPointAndBeyondTheLast) {
-  const plc_layer::ST_POWER_CONTROL p = curves();
+  const ST_POWER_CONTROL p = curves();
   for (LaserCurve k : {LaserCurve::power, LaserCurve::duty, LaserCurve::frequency}) {
     EXPECT_DOUBLE_EQ(laser_curve_factor(p, k, 100.0, CurveSegment::last_match), 2.0) << "blocks: segment 2";
     EXPECT_DOUBLE_EQ(laser_curve_factor(p, k, 100.0, CurveSegment::first_match), 1.5) << "functions: segment 1";
     EXPECT_DOUBLE_EQ(laser_curve_factor(p, k, 400.0, CurveSegment::last_match), 6.5) << "beyond: segment 5";
   }
-  plc_layer::ST_POWER_CONTROL bounded = p;
+  ST_POWER_CONTROL bounded = p;
   bounded.DDUTYYPT[5] = 20.0;
   bounded.DDUTYYPT[6] = 40.0;
   EXPECT_DOUBLE_EQ(laser_curve_factor(bounded, LaserCurve::duty, 400.0, CurveSegment::last_match), 0.40);
@@ -197,7 +197,7 @@ TEST_F(CurveTest, SegmentOnASharedBreakPointAndBeyondTheLast) {
 }
 
 TEST_F(CurveTest, CurvesOffOrUndefinedGiveExactlyOne) {
-  plc_layer::ST_POWER_CONTROL p = curves();
+  ST_POWER_CONTROL p = curves();
   EXPECT_EQ(FUN_DUTYSPEEDCTL(1, nullptr, 3.0, 0.0, p), 1.0) << "commanded speed 0";
   EXPECT_EQ(FUN_FRESPEEDCTL(1, nullptr, 0.0, 0.0, p), 1.0);
   EXPECT_EQ(FUN_FRESPEEDCTL(1, nullptr, NaN, 3.0, p), 1.0);
