@@ -25,22 +25,34 @@
 
 #pragma pack(push, 4)
 
-struct FB_POWECHANGE {
-  __IEC_BOOL_t EN;
-  __IEC_BOOL_t ENO;
-  __IEC_INT_t IDX;  // piercing stage searched in a high-power layer
-  PLC_REF(BOOL, G_BHIGHPOWERLAYERDATA)
-  PLC_REF(BOOL, G_BM101CHANGEPOWER)
-  PLC_REF(INT, G_NTOOLNUM)
-  PLC_REF(ST_MULTIL_TECGDATA, G_TECHDATA)
-  PLC_REF(UINT, G_NPOWER)
-  PLC_REF(BOOL, G_BTOOLCHANGECHANGEPOWER)
-  PLC_REF(ST_TECHDATAH, CURUSELAYEROBJ)
-  PLC_REF(UINT, G_NMAXPOWER)
-  PLC_REF(LREAL, G_NMAXVOLTAGE)
-  PLC_REF(DINT, G_NOULASERPOWERVALUE)
+#define PLC_POWECHANGE_MEMBERS              \
+  __IEC_BOOL_t EN;                          \
+  __IEC_BOOL_t ENO;                         \
+  __IEC_INT_t IDX; /* piercing stage searched in a high-power layer */ \
+  PLC_REF(BOOL, G_BHIGHPOWERLAYERDATA)      \
+  PLC_REF(BOOL, G_BM101CHANGEPOWER)         \
+  PLC_REF(INT, G_NTOOLNUM)                  \
+  PLC_REF(ST_MULTIL_TECGDATA, G_TECHDATA)   \
+  PLC_REF(UINT, G_NPOWER)                   \
+  PLC_REF(BOOL, G_BTOOLCHANGECHANGEPOWER)   \
+  PLC_REF(ST_TECHDATAH, CURUSELAYEROBJ)     \
+  PLC_REF(UINT, G_NMAXPOWER)                \
+  PLC_REF(LREAL, G_NMAXVOLTAGE)             \
+  PLC_REF(DINT, G_NOULASERPOWERVALUE)       \
   PLC_REF(LREAL, DPOWERSCALE)
+
+struct FB_POWECHANGE_USED {
+  PLC_POWECHANGE_MEMBERS
 };
+
+// Every caller's instance (M-code service, layer loaders, sequencers, techniques) has this room.
+constexpr uint32_t PLC_POWECHANGE_BYTES = 14608;
+
+struct FB_POWECHANGE {
+  PLC_POWECHANGE_MEMBERS
+  uint8_t RESERVED[PLC_POWECHANGE_BYTES - sizeof(FB_POWECHANGE_USED)];
+};
+#undef PLC_POWECHANGE_MEMBERS
 
 // The three speed blocks share one record.
 struct FB_SPEEDCTL {
@@ -89,6 +101,8 @@ struct FB_SPEEDBUFFER {
 };
 
 #pragma pack(pop)
+
+static_assert(sizeof(FB_POWECHANGE) == PLC_POWECHANGE_BYTES, "the room of every FB_POWECHANGE instance");
 
 // Initialisation: EN and ENO TRUE, locals 0, references bound (retain marks them, as plc_init_member).
 void FB_POWECHANGE_init__(FB_POWECHANGE* data__, BOOL retain);
