@@ -1,0 +1,72 @@
+// Small helpers of the program blocks' scans: the standard timers and edge detectors called with
+// their inputs in one line, timer presets from milliseconds and seconds, and slots of the alarm table.
+#pragma once
+
+#include <cstring>
+
+#include "plc/interface/iec_block.h"
+#include "plc/interface/iec_std_blocks.h"
+#include "plc/interface/iec_time.h"
+#include "plc/program/global_refs.h"
+
+// The EN/ENO convention of a block's scan: with EN FALSE only ENO is cleared and the scan ends.
+template <class B>
+inline bool plc_block_runs(B* data__) {
+  if (!data__->EN.value) {
+    plc_set_member(data__->ENO, 0);
+    return false;
+  }
+  plc_set_member(data__->ENO, 1);
+  return true;
+}
+
+// The timer run with IN and PT; its Q.
+inline bool plc_ton(TON& t, bool in, TIME pt) {
+  plc_set_member(t.IN, in);
+  plc_set_member(t.PT, pt);
+  TON_body__(&t);
+  return t.Q.value != 0;
+}
+// A restart: one call with IN FALSE.
+inline void plc_ton_reset(TON& t) {
+  plc_set_member(t.IN, 0);
+  TON_body__(&t);
+}
+
+inline bool plc_rtrig(R_TRIG& e, bool clk) {
+  plc_set_member(e.CLK, clk);
+  R_TRIG_body__(&e);
+  return e.Q.value != 0;
+}
+inline bool plc_ftrig(F_TRIG& e, bool clk) {
+  plc_set_member(e.CLK, clk);
+  F_TRIG_body__(&e);
+  return e.Q.value != 0;
+}
+
+// Presets: milliseconds as FUN_MSTOS and LREAL_TO_TIME give them, whole seconds as INT_TO_TIME.
+inline TIME plc_ms(LREAL ms) { return __real_to_time(ms / 1000.0); }
+inline TIME plc_s(LINT s) { return __int_to_time(s); }
+
+// The reference member NAME of a block record, bound to the global of the same name
+// (PLC_BIND_GLOBAL, global_refs.h).
+#define PLC_REF(T, NAME) __IEC_##T##_p NAME;
+
+// The force guard of a write into a part of a record global: the reference's keep bit and the
+// global's flags byte are both clear.
+template <class T>
+inline bool plc_ref_writable(const IecRef<T>& ref, IEC_BYTE global_flags) {
+  return ((plc_load_flags(&ref.flags) & PLC_FLAG_KEEP) | global_flags) == 0;
+}
+
+// Element `slot` of ALARMARRAY in G_ALARM, written with the force guard; read.
+constexpr int PLC_ALARM_SLOTS = 400;
+template <class Block>
+inline void plc_set_alarm_slot(Block* data__, int slot, INT number) {
+  if (slot < 0 || slot >= PLC_ALARM_SLOTS || !plc_ref_writable(data__->G_ALARM, __GET_GLOBALFLAGS_G_ALARM())) return;
+  data__->G_ALARM.value->ALARMARRAY[slot] = number;
+}
+template <class Block>
+inline INT plc_alarm_slot(const Block* data__, int slot) {
+  return data__->G_ALARM.value->ALARMARRAY[slot];
+}
