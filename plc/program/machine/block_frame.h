@@ -5,12 +5,11 @@
 // through the reference and writes it only through plc_guarded_store with the global's flags byte,
 // so a write is skipped while the reference's keep bit is set or the global's flags byte is not 0.
 // Tables of rows name each global by its accessors (PLC_GLOBAL_ACCESS), which gives both the address to
-// bind and the flags byte to test before each write.
+// bind and the flags byte to test before each write (global_refs.h has the binding and reading).
 #pragma once
 
-#include <cstring>
-
 #include "plc/interface/iec_block.h"
+#include "plc/program/global_refs.h"
 #include "plc/runtime/plc_cell.h"
 
 // The accessors of one global: the address of its value and its flags byte.
@@ -21,23 +20,10 @@ struct PlcGlobal {
 };
 #define PLC_GLOBAL_ACCESS(name) {&__GET_GLOBAL_##name, &__GET_GLOBALFLAGS_##name}
 
-// Binds `ref` to the global at `global`; a TRUE retain marks the reference retained.
-template <class T>
-inline void plc_bind_ref(IecRef<T>& ref, T* global, BOOL retain) {
-  ref.value = SegmentRef<T>::of(global);
-  if (retain) ref.flags = static_cast<IEC_BYTE>(ref.flags | PLC_FLAG_RETAIN);
-}
+// Binds `ref` to the global named by its accessors.
 template <class T>
 inline void plc_bind_ref(IecRef<T>& ref, const PlcGlobal<T>& global, BOOL retain) {
   plc_bind_ref(ref, global.value(), retain);
-}
-
-// The value of the global behind `ref` (8-byte values lie on 4-byte boundaries: copied).
-template <class T>
-inline T plc_read(const IecRef<T>& ref) {
-  T v;
-  std::memcpy(&v, ref.value.get(), sizeof v);
-  return v;
 }
 
 // Guarded write of the global behind `ref`, named by its accessors.
