@@ -9,6 +9,7 @@
 #pragma once
 
 #include "plc/interface/iec_block.h"
+#include "plc/interface/iec_std_blocks.h"
 #include "plc/program/global_refs.h"
 #include "plc/runtime/plc_cell.h"
 
@@ -48,4 +49,12 @@ template <class B>
 inline void plc_block_init_en(B* b, BOOL retain) {
   plc_init_member(b->EN, 1, retain);
   plc_init_member(b->ENO, 1, retain);
+}
+
+// Runs a nested timer (TON or TOF) with IN and PT written first.
+template <class Timer, void (*Body)(Timer*)>
+inline void plc_run_timer(Timer& t, BOOL in, const TIME& pt) {
+  plc_set_member(t.IN, in);
+  plc_set_member(t.PT, pt);
+  Body(&t);
 }

@@ -7,14 +7,6 @@
 
 namespace {
 
-// Runs a nested timer with IN and PT written first.
-template <class Timer, void (*Body)(Timer*)>
-void run_timer(Timer& t, BOOL in, const TIME& pt) {
-  plc_set_member(t.IN, in);
-  plc_set_member(t.PT, pt);
-  Body(&t);
-}
-
 // --- FB_IOINPUTFILTER: the twenty debounced contacts, in the order of the scan ---
 
 struct ContactGlobals {
@@ -172,10 +164,10 @@ void FC_SINGNALFILTERLOGIC_body__(FC_SINGNALFILTERLOGIC* data__) {
   FC_SINGNALFILTERLOGIC* d = data__;
   if (!plc_block_enter(d)) return;
   if (d->SINGNALLOGIC.value) {
-    run_timer<TON, TON_body__>(d->TON_FILTER, d->FILTER_IN.value != 0, d->FILTERTIME.value);
+    plc_run_timer<TON, TON_body__>(d->TON_FILTER, d->FILTER_IN.value != 0, d->FILTERTIME.value);
     plc_set_member(d->Q, d->TON_FILTER.Q.value);
   } else {
-    run_timer<TOF, TOF_body__>(d->TOF_FILTER, d->FILTER_IN.value != 0, d->FILTERTIME.value);
+    plc_run_timer<TOF, TOF_body__>(d->TOF_FILTER, d->FILTER_IN.value != 0, d->FILTERTIME.value);
     plc_set_member(d->Q, !d->TOF_FILTER.Q.value);
   }
 }

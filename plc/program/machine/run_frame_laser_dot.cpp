@@ -45,11 +45,7 @@ void acknowledge(const FB_RUNFRAMELASERDOT* d) {
   if (((d->M.flags & PLC_FLAG_KEEP) | kM.flags()) == 0) d->M.value->ENABLE[kM164] = 0;
 }
 
-void run_ton(TON& t, BOOL in, const TIME& pt) {
-  plc_set_member(t.IN, in);
-  plc_set_member(t.PT, pt);
-  TON_body__(&t);
-}
+void run_ton(TON& t, BOOL in, const TIME& pt) { plc_run_timer<TON, TON_body__>(t, in, pt); }
 void reset_ton(TON& t) { run_ton(t, 0, t.PT.value); }
 
 // Actual position of Z, from the NC-to-PLC mirror of its axis handle.
