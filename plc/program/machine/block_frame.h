@@ -19,7 +19,8 @@ struct PlcGlobal {
   T* (*value)();
   IEC_BYTE (*flags)();
 };
-#define PLC_GLOBAL_ACCESS(name) {&__GET_GLOBAL_##name, &__GET_GLOBALFLAGS_##name}
+#define PLC_GLOBAL_ACCESS(name) \
+  { &__GET_GLOBAL_##name, &__GET_GLOBALFLAGS_##name }
 
 // Binds `ref` to the global named by its accessors.
 template <class T>

@@ -48,6 +48,15 @@ void acknowledge(const FB_RUNFRAMELASERDOT* d) {
 void run_ton(TON& t, BOOL in, const TIME& pt) { plc_run_timer<TON, TON_body__>(t, in, pt); }
 void reset_ton(TON& t) { run_ton(t, 0, t.PT.value); }
 
+// The sequence a P word of M164 starts; idle for a P word other than 1 to 4.
+INT sequence_of(LREAL p) {
+  if (p == 1.0) return RUNFRAMEDOT_START;
+  if (p == 2.0) return RUNFRAMEDOT_OFF;
+  if (p == 3.0) return RUNFRAMEDOT_TEACH;
+  if (p == 4.0) return RUNFRAMEDOT_TEACHABOVE;
+  return RUNFRAMEDOT_IDLE;
+}
+
 // Actual position of Z, from the NC-to-PLC mirror of its axis handle.
 LREAL z_position(const FB_RUNFRAMELASERDOT* d) { return d->AXIS_Z.value->NCTOPLC.ACTPOS; }
 
@@ -98,11 +107,8 @@ void FB_RUNFRAMELASERDOT_body__(FB_RUNFRAMELASERDOT* data__) {
   plc_set_member(d->R164.CLK, d->M.value->ENABLE[kM164] != 0);
   R_TRIG_body__(&d->R164);
   if (d->R164.Q.value) {
-    const LREAL p = d->M.value->PARAMETER_P[kM164];
-    if (p == 1.0) plc_set_member(d->NRUNFRAMELASERDOTSTATE, RUNFRAMEDOT_START);
-    else if (p == 2.0) plc_set_member(d->NRUNFRAMELASERDOTSTATE, RUNFRAMEDOT_OFF);
-    else if (p == 3.0) plc_set_member(d->NRUNFRAMELASERDOTSTATE, RUNFRAMEDOT_TEACH);
-    else if (p == 4.0) plc_set_member(d->NRUNFRAMELASERDOTSTATE, RUNFRAMEDOT_TEACHABOVE);
+    const INT next = sequence_of(d->M.value->PARAMETER_P[kM164]);
+    if (next != RUNFRAMEDOT_IDLE) plc_set_member(d->NRUNFRAMELASERDOTSTATE, next);
     plc_write(d->G_NCURMCODE, kCurrentMCode, kM164Code);
   }
 

@@ -32,16 +32,16 @@ enum : INT {
 struct FB_RUNFRAMELASERDOT {
   __IEC_BOOL_t EN;
   __IEC_BOOL_t ENO;
-  R_TRIG R164;                        // edge of the M164 request
-  __IEC_UINT_t RUNFRAMEPOWER;         // panel parameters
+  R_TRIG R164;                 // edge of the M164 request
+  __IEC_UINT_t RUNFRAMEPOWER;  // panel parameters
   __IEC_UINT_t RUNFRAMEFREQ;
   __IEC_LREAL_t RUNFRAMEDUTY;
   __IEC_UINT_t RUNFRAMEGASTYPE;
   __IEC_LREAL_t RUNFRAMEGASPRESSURE;
   __IEC_LREAL_t RUNFRAMEDOTHEIGHT;
-  __IEC_LREAL_t RUNFRAMEDOTPOS;       // Z position of the dot: taught by P3/P4 or written by the panel
+  __IEC_LREAL_t RUNFRAMEDOTPOS;  // Z position of the dot: taught by P3/P4 or written by the panel
   __IEC_INT_t NRUNFRAMELASERDOTSTATE;
-  TON TON1;                           // gas delay
+  TON TON1;  // gas delay
   __IEC_BOOL_p G_BPLCPAUSEBUFFER;
   __IEC_LREAL_p G_DNITOGEN_PRESSURE;
   __IEC_LREAL_p G_FZABSPOSITION;
@@ -70,12 +70,14 @@ struct FB_RUNFRAMELASERDOT {
 constexpr uint32_t RUNFRAMELASERDOT_SEGMENT_OFFSET = 2877144;
 
 static_assert(offsetof(FB_RUNFRAMELASERDOT, R164) == 4 && offsetof(FB_RUNFRAMELASERDOT, RUNFRAMEPOWER) == 14 &&
-                  offsetof(FB_RUNFRAMELASERDOT, RUNFRAMEFREQ) == 18 && offsetof(FB_RUNFRAMELASERDOT, RUNFRAMEDUTY) == 24 &&
+                  offsetof(FB_RUNFRAMELASERDOT, RUNFRAMEFREQ) == 18 &&
+                  offsetof(FB_RUNFRAMELASERDOT, RUNFRAMEDUTY) == 24 &&
                   offsetof(FB_RUNFRAMELASERDOT, RUNFRAMEGASTYPE) == 36 &&
                   offsetof(FB_RUNFRAMELASERDOT, RUNFRAMEGASPRESSURE) == 40 &&
                   offsetof(FB_RUNFRAMELASERDOT, RUNFRAMEDOTHEIGHT) == 52 &&
                   offsetof(FB_RUNFRAMELASERDOT, RUNFRAMEDOTPOS) == 64 &&
-                  offsetof(FB_RUNFRAMELASERDOT, NRUNFRAMELASERDOTSTATE) == 76 && offsetof(FB_RUNFRAMELASERDOT, TON1) == 80,
+                  offsetof(FB_RUNFRAMELASERDOT, NRUNFRAMELASERDOTSTATE) == 76 &&
+                  offsetof(FB_RUNFRAMELASERDOT, TON1) == 80,
               "FB_RUNFRAMELASERDOT: the members the panel writes by place");
 static_assert(offsetof(FB_RUNFRAMELASERDOT, G_BPLCPAUSEBUFFER) == 144 && offsetof(FB_RUNFRAMELASERDOT, M) == 436 &&
                   sizeof(FB_RUNFRAMELASERDOT) == 40520,

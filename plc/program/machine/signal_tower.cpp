@@ -11,14 +11,16 @@ struct ChannelGlobals {
   PlcGlobal<DINT> on, off;
   PlcGlobal<BOOL> out;
 };
-#define PLC_CHANNEL(lamp, request, flash, on, off, out)                                                        \
-  {&FB_TRICOLOURLIGHT::lamp, PLC_GLOBAL_ACCESS(request), PLC_GLOBAL_ACCESS(flash), PLC_GLOBAL_ACCESS(on), PLC_GLOBAL_ACCESS(off), \
-   PLC_GLOBAL_ACCESS(out)}
+#define PLC_CHANNEL(lamp, request, flash, on, off, out)                                                    \
+  {                                                                                                        \
+    &FB_TRICOLOURLIGHT::lamp, PLC_GLOBAL_ACCESS(request), PLC_GLOBAL_ACCESS(flash), PLC_GLOBAL_ACCESS(on), \
+        PLC_GLOBAL_ACCESS(off), PLC_GLOBAL_ACCESS(out)                                                     \
+  }
 const ChannelGlobals kChannels[] = {
     PLC_CHANNEL(FBREDLIGHT, G_BOREDLIGHT, G_BREDLIGHTFLASHENABLE, G_FREDLIGHTONTIME, G_FREDLIGHTOFFTIME,
                 G_BOREDLIGHTOUT),
-    PLC_CHANNEL(FBYELLOWLIGHT, G_BOYELLOWLIGHT, G_BYELLOWLIGHTFLASHENABLE, G_FYELLOWLIGHTONTIME,
-                G_FYELLOWLIGHTOFFTIME, G_BOYELLOWLIGHTOUT),
+    PLC_CHANNEL(FBYELLOWLIGHT, G_BOYELLOWLIGHT, G_BYELLOWLIGHTFLASHENABLE, G_FYELLOWLIGHTONTIME, G_FYELLOWLIGHTOFFTIME,
+                G_BOYELLOWLIGHTOUT),
     PLC_CHANNEL(FBGREENLIGHT, G_BOGREENLIGHT, G_BGREENLIGHTFLASHENABLE, G_FGREENLIGHTONTIME, G_FGREENLIGHTOFFTIME,
                 G_BOGREENLIGHTOUT),
     PLC_CHANNEL(FBBUZZER, G_BOBUZZER, G_BBUZZERFLASHENABLE, G_FBUZZERONTIME, G_FBUZZEROFFTIME, G_BOBUZZEROUT),

@@ -8,9 +8,9 @@
 #include "plc/program/machine/run_frame_laser_dot.h"
 #include "plc/program/machine/signal_tower.h"
 #include "plc/program/machine/tests/block_places.h"
-#include "plc/runtime/tests/segment_buffer.h"
 #include "plc/runtime/configuration0.h"
 #include "plc/runtime/plc_clock.h"
+#include "plc/runtime/tests/segment_buffer.h"
 
 namespace {
 

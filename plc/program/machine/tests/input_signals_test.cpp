@@ -1,13 +1,14 @@
 // The input conditioning blocks at their places in the segment, scanned as tasks 1 and 2 scan them:
 // every millisecond the filter block (task 1), then the signal and home blocks (task 2), then the
 // PLC clock moves on.
+#include "plc/program/machine/input_signals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "machine_segment.h"
-#include "plc/program/machine/input_signals.h"
 #include "plc/runtime/configuration0.h"
 
 namespace {
@@ -38,8 +39,13 @@ TEST_F(InputSignals, FilterTimeIsThePanelsMillisecondsRoundedHalfAwayFromZero) {
   const struct {
     double hmi;
     IEC_TIME time;
-  } cases[] = {{40.0, ms(40)},    {12.6, ms(13)}, {12.5, ms(13)},   {12.4, ms(12)},
-               {1500.0, {1, 500000000}}, {-0.4, ms(0)}, {std::numeric_limits<double>::quiet_NaN(), ms(0)}};
+  } cases[] = {{40.0, ms(40)},
+               {12.6, ms(13)},
+               {12.5, ms(13)},
+               {12.4, ms(12)},
+               {1500.0, {1, 500000000}},
+               {-0.4, ms(0)},
+               {std::numeric_limits<double>::quiet_NaN(), ms(0)}};
   for (const auto& c : cases) {
     set(G(G_NFILTERTIMEHMI), c.hmi);
     FB_IOINPUTFILTER_body__(filter);
@@ -66,8 +72,7 @@ TEST_F(InputSignals, EveryContactNeedsItsActiveLevelForTheFilterTimeAndDropsItAt
       {G(G_BIFAXISHOMESIGNAL), G(G_BFAXISZEROLOGIC), G(G_BIFAXISHOMESIGNALFILTER), false},
       {G(G_BICONTROLPANELPAUSE), G(BCONTROLPANELPAUSE), G(G_BICONTROLPANELPAUSEFILTER), false},
       {G(G_BICONTROLPANELSTOP), G(BCONTROLPANELSTOP), G(G_BICONTROLPANELSTOPFILTER), false},
-      {G(G_BICONTROLPANELEMERGENCYSTOP), G(BCONTROLPANELEMERGENCYSTOP), G(G_BICONTROLPANELEMERGENCYSTOPFILTER),
-       false},
+      {G(G_BICONTROLPANELEMERGENCYSTOP), G(BCONTROLPANELEMERGENCYSTOP), G(G_BICONTROLPANELEMERGENCYSTOPFILTER), false},
       {G(G_BIXAXISPOSLIMIT), G(G_BXAXISPOSLIMITLOGIC), G(G_BIXAXISPOSLIMITFILTER), false},
       {G(G_BIXAXISNEGLIMIT), G(G_BXAXISNEGLIMITLOGIC), G(G_BIXAXISNEGLIMITFILTER), false},
       {G(G_BIXAXISHOMESIGNAL), G(G_BXAXISZEROLOGIC), G(G_BIXAXISHOMESIGNALFILTER), false},

@@ -1,9 +1,9 @@
+#include "plc/program/machine/motion_time.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "plc/program/machine/motion_time.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ TEST(MotionTime, AccelerationTimeWithAndWithoutReachingTheAccelerationLimit) {
   const struct {
     double vel, acc, jerk, time;
   } cases[] = {
-      {100, 1000, 10000, 0.2},                          // 100 < 1000^2/10000 is false: v/a + a/j
-      {50, 1000, 10000, 2 * std::sqrt(50.0 / 10000)},   // the limit is never reached
+      {100, 1000, 10000, 0.2},                         // 100 < 1000^2/10000 is false: v/a + a/j
+      {50, 1000, 10000, 2 * std::sqrt(50.0 / 10000)},  // the limit is never reached
       {400, 1000, 10000, 0.5},
   };
   for (const auto& c : cases) {
@@ -50,9 +50,8 @@ TEST(MotionTime, DisabledOrImpossibleParametersGiveZeroWithEnoFalse) {
     BOOL en;
     double vel, acc, jerk_or_acctime;
   } cases[] = {
-      {0, 100, 1000, 10000}, {1, 0, 1000, 10000},  {1, -1, 1000, 10000}, {1, 100, 0, 10000},
-      {1, 100, -5, 10000},   {1, 100, 1000, 0},    {1, 100, 1000, -1},   {1, kNaN, 1000, 10000},
-      {1, 100, kNaN, 10000}, {1, 100, 1000, kNaN},
+      {0, 100, 1000, 10000}, {1, 0, 1000, 10000}, {1, -1, 1000, 10000},   {1, 100, 0, 10000},    {1, 100, -5, 10000},
+      {1, 100, 1000, 0},     {1, 100, 1000, -1},  {1, kNaN, 1000, 10000}, {1, 100, kNaN, 10000}, {1, 100, 1000, kNaN},
   };
   for (const auto& c : cases) {
     BOOL eno = 1;

@@ -1,9 +1,10 @@
 // The run-frame laser dot at its place in the segment, scanned as task 1 scans it. The test plays the
 // Z blocks (done flags, the axis mirror) and the M-code service (requests in the M-code table).
+#include "plc/program/machine/run_frame_laser_dot.h"
+
 #include <gtest/gtest.h>
 
 #include "machine_segment.h"
-#include "plc/program/machine/run_frame_laser_dot.h"
 #include "plc/runtime/configuration0.h"
 #include "plc/runtime/plc_module_params.h"
 

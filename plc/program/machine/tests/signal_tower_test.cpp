@@ -1,10 +1,11 @@
 // The signal tower at its place in the segment, scanned as task 2 scans it, one millisecond apart.
+#include "plc/program/machine/signal_tower.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "machine_segment.h"
-#include "plc/program/machine/signal_tower.h"
 #include "plc/runtime/configuration0.h"
 
 namespace {
@@ -24,8 +25,8 @@ struct SignalTower : ::testing::Test {
   const Channel channels[4] = {
       {"red", G(G_BOREDLIGHT), G(G_BREDLIGHTFLASHENABLE), G(G_FREDLIGHTONTIME), G(G_FREDLIGHTOFFTIME),
        G(G_BOREDLIGHTOUT)},
-      {"yellow", G(G_BOYELLOWLIGHT), G(G_BYELLOWLIGHTFLASHENABLE), G(G_FYELLOWLIGHTONTIME),
-       G(G_FYELLOWLIGHTOFFTIME), G(G_BOYELLOWLIGHTOUT)},
+      {"yellow", G(G_BOYELLOWLIGHT), G(G_BYELLOWLIGHTFLASHENABLE), G(G_FYELLOWLIGHTONTIME), G(G_FYELLOWLIGHTOFFTIME),
+       G(G_BOYELLOWLIGHTOUT)},
       {"green", G(G_BOGREENLIGHT), G(G_BGREENLIGHTFLASHENABLE), G(G_FGREENLIGHTONTIME), G(G_FGREENLIGHTOFFTIME),
        G(G_BOGREENLIGHTOUT)},
       {"buzzer", G(G_BOBUZZER), G(G_BBUZZERFLASHENABLE), G(G_FBUZZERONTIME), G(G_FBUZZEROFFTIME), G(G_BOBUZZEROUT)},

@@ -8,10 +8,9 @@
 #include <string>
 
 #include "hal_harness.h"
-#include "plc_access.h"
-
 #include "nc/NC_AxisRef.h"
 #include "plc/program/machine/run_frame_laser_dot.h"
+#include "plc_access.h"
 
 using halharness::HalSession;
 using plcaccess::PlcSegment;
