@@ -19,10 +19,6 @@ int mapped_entries(const myconfig_info* configs, int count) {
   return total;
 }
 
-namespace {
-
-}  // namespace
-
 Key make_key(int8_t master_index, int16_t slave_position, int16_t pdo_index, int8_t pdo_subindex) {
   return Key{static_cast<uint8_t>(master_index), static_cast<uint16_t>(slave_position),
              static_cast<uint16_t>(pdo_index), static_cast<uint8_t>(pdo_subindex)};
@@ -164,7 +160,7 @@ void DriverStandIn::cycle() {
     if (load_byte(record) & kOverride) {
       std::atomic_thread_fence(std::memory_order_acquire);  // the value the flag was set after
       std::memcpy(&values_[k], data, sizeof(uint32_t));
-      applied_.push_back(Applied{static_cast<int>(k), values_[k]});
+      applied_.push_back(Applied{static_cast<int>(k), values_[k], period});
     } else if (slots_[k].input) {
       values_[k] = period * 16 + static_cast<uint32_t>(k);
       std::memcpy(data, &values_[k], sizeof(uint32_t));
@@ -176,6 +172,24 @@ void DriverStandIn::cycle() {
 std::vector<DriverStandIn::Applied> DriverStandIn::applied() {
   std::lock_guard<std::mutex> guard(lock_);
   return applied_;
+}
+
+std::vector<DriverStandIn::Applied> DriverStandIn::take_applied() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return std::exchange(applied_, {});
+}
+
+std::vector<DriverStandIn::Slot> configured_slots(const myconfig_info* configs, int count) {
+  std::vector<DriverStandIn::Slot> slots;
+  for (int c = 0; configs != nullptr && c < count; ++c)
+    for (const myconfig_sync& sync : configs[c].syncs)
+      for (uint32_t p = 0; p < sync.pdo_count && p < static_cast<uint32_t>(kConfigPdosPerSync); ++p) {
+        const myconfig_pdo& pdo = sync.pdos[p];
+        for (int e = 0; e < pdo.pdo_entry_count && e < kConfigEntriesPerPdo; ++e)
+          slots.push_back({Key{0, configs[c].position, pdo.entries[e].entry_index, pdo.entries[e].entry_subindex},
+                           sync.dir == 1});
+      }
+  return slots;
 }
 
 }  // namespace pdo_share

@@ -124,6 +124,7 @@ class DriverStandIn {
   struct Applied {
     int record;
     uint32_t data;
+    uint32_t period;  // the period's number: the first is 1
   };
 
   DriverStandIn(uint8_t* base, int entries);
@@ -134,7 +135,9 @@ class DriverStandIn {
   void cycle();
   // Overrides applied so far, in order.
   std::vector<Applied> applied();
-  // Periods run so far.
+  // As applied, and forgets them (a long run keeps only what it has not taken yet).
+  std::vector<Applied> take_applied();
+  // Periods run to their end so far.
   uint32_t periods() const { return periods_.load(); }
 
  private:
@@ -146,5 +149,10 @@ class DriverStandIn {
   std::mutex lock_;
   std::atomic<uint32_t> periods_{0};
 };
+
+// The driver's records for a configuration table: one per mapped entry, in the order mapped_entries
+// counts them (configuration, sync manager, PDO, entry), keyed by master 0, the configuration's
+// position and the entry's index and subindex; the entries of input sync managers are inputs.
+std::vector<DriverStandIn::Slot> configured_slots(const myconfig_info* configs, int count);
 
 }  // namespace pdo_share

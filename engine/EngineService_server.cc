@@ -13,9 +13,9 @@
 #include <thrift/transport/TTransportException.h>
 
 #include "engine/EngineServiceHandler.hh"
-#include "engine/engine_server.hh"
 #include "engine/engine_settings.hh"
 #include "engine/shcom.hh"
+#include "rpc/thread_pool_server.hh"
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // trace lines leave whole, one by one
@@ -33,7 +33,7 @@ int main() {
   handler->Th_init();
 
   auto processor = std::make_shared<EngineThrift::Interface::EngineServiceProcessor>(handler);
-  auto server = makeEngineServer(processor, settings.bind, settings.port);
+  auto server = rpc::makeThreadPoolServer(processor, rpc::ServerFrame{settings.bind, settings.port});
   try {
     server->serve();
   } catch (const apache::thrift::transport::TTransportException& e) {

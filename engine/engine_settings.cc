@@ -1,28 +1,20 @@
 #include "engine/engine_settings.hh"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
+
+#include "rpc/server_settings.hh"
 
 namespace {
 
 const char* fromEnvironment(const char* name) { return std::getenv(name); }
 
-// A whole decimal number within [low, high].
-bool parseNumber(const char* text, long low, long high, int& out) {
-  const char* end = text + std::strlen(text);
-  long v = 0;
-  auto r = std::from_chars(text, end, v);
-  if (r.ec != std::errc() || r.ptr != end || v < low || v > high) return false;
-  out = static_cast<int>(v);
-  return true;
-}
+using rpc::parseNumber;
 
 // The first line of the password file, without its newline. False when the file is no regular file
 // of the engine's user that only that user may read and write.
@@ -49,9 +41,7 @@ bool engineSettingsFromEnvironment(EngineSettings& settings, std::string& why, c
   EngineSettings s = settings;
 
   if (const char* bind = lookup("ENGINE_BIND")) {
-    in_addr v4;
-    in6_addr v6;
-    if (inet_pton(AF_INET, bind, &v4) != 1 && inet_pton(AF_INET6, bind, &v6) != 1) {
+    if (!rpc::isNumericAddress(bind)) {
       why = std::string("ENGINE_BIND must be a numeric IPv4 or IPv6 address, not '") + bind + "'";
       return false;
     }

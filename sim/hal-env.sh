@@ -29,8 +29,9 @@ fi
 # 105, 106 and 116, PLC 500), which outlive a killed realtime and would bring back stale content;
 # and pinprobe's axis capture segment (key 600), which the engine creates under its own user when it
 # attaches before pinprobe is loaded: left behind, it would keep realtime's user from opening it.
+# ecatserver's PDO share table (67601510), which a killed ecatserver leaves sized for its bus.
 hal_remove_memory() {
-  for key in 0x48414c32 0x48484c34 0x90280A48 301 302 105 106 116 500 0x258; do ipcrm -M $key 2>/dev/null; done
+  for key in 0x48414c32 0x48484c34 0x90280A48 301 302 105 106 116 500 0x258 67601510; do ipcrm -M $key 2>/dev/null; done
 }
 
 # Ends whatever realtime this script started.

@@ -10,14 +10,18 @@ moddir=/usr/lib/linuxcnc/modules
 
 tasksim_pid=
 engine_pid=
+ecatserver_pid=
+pdo_share_sim_pid=
 aux_pid=
 shutdown() {
   trap - INT TERM
   echo "Shutting the simulated machine down"
-  if [ -n "$aux_pid" ]; then
-    kill -TERM "$aux_pid" 2>/dev/null
-    wait "$aux_pid" 2>/dev/null
-  fi
+  for pid in "$pdo_share_sim_pid" "$ecatserver_pid" "$aux_pid"; do
+    if [ -n "$pid" ]; then
+      kill -TERM "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+    fi
+  done
   if [ -n "$engine_pid" ]; then
     kill -TERM "$engine_pid" 2>/dev/null
     wait "$engine_pid" 2>/dev/null
@@ -112,6 +116,29 @@ if [ -x "$build/engine/engine" ] && [ -n "$tasksim_pid" ]; then
   fi
 else
   echo "The engine is not built ($build/engine/engine) or has no task controller: the simulated machine runs without it" >&2
+fi
+
+# ecatserver: the ethercat service on 127.0.0.1:9090 over the simulated bus, with its PDO share table
+# (one record per mapped PDO entry), which pdo_share_sim drives as the EtherCAT HAL driver would.
+if [ -x "$build/ecatserver/ecatserver" ] && [ -x "$build/sim/pdo_share_sim" ]; then
+  "$build/ecatserver/ecatserver" </dev/null >"$rundir/ecatserver.log" 2>&1 9>&- &
+  ecatserver_pid=$!
+  for _ in $(seq 300); do
+    grep -q '^start1 server' "$rundir/ecatserver.log" && break
+    kill -0 "$ecatserver_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if grep -q '^start1 server' "$rundir/ecatserver.log"; then
+    "$build/sim/pdo_share_sim" </dev/null >"$rundir/pdo_share_sim.log" 2>&1 9>&- &
+    pdo_share_sim_pid=$!
+    echo "ecatserver is up: ethercat on 127.0.0.1:9090 (log: $rundir/ecatserver.log; driver stand-in: $rundir/pdo_share_sim.log)"
+  else
+    cat "$rundir/ecatserver.log" >&2
+    echo "ecatserver did not start; the simulated machine runs without it" >&2
+    ecatserver_pid=
+  fi
+else
+  echo "ecatserver is not built ($build/ecatserver/ecatserver): the simulated machine runs without it" >&2
 fi
 
 echo "Simulated machine is up (log: $rundir/machine.log). Ctrl-C stops it."

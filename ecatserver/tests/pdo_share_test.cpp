@@ -27,6 +27,16 @@ TEST(PdoShare, MappedEntriesSizeTheTable) {
   configs[1].syncs[3].pdos[1].pdo_entry_count = 5;  // beyond the sync manager's count
   EXPECT_EQ(mapped_entries(configs.get(), 2), 14);
   EXPECT_EQ(segment_bytes(14), 225u);
+
+  // The driver stand-in keys one record per counted entry, in the same order.
+  configs[1].position = 3;
+  configs[1].syncs[3].dir = 1;
+  configs[1].syncs[3].pdos[0].entries[7] = {0x6041, 2, 16};
+  const std::vector<DriverStandIn::Slot> slots = configured_slots(configs.get(), 2);
+  ASSERT_EQ(slots.size(), 14u);
+  EXPECT_FALSE(slots[0].input);
+  EXPECT_EQ(slots[13].key, (Key{0, 3, 0x6041, 2}));
+  EXPECT_TRUE(slots[13].input);
   EXPECT_EQ(mapped_entries(configs.get(), 1), 6);
   EXPECT_EQ(mapped_entries(nullptr, 0), 0);
   EXPECT_EQ(segment_bytes(0), 1u);

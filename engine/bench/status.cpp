@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine_server.hh"
 #include "engine/tests/engine_process.hh"
+#include "rpc/thread_pool_server.hh"
 
 namespace {
 
@@ -39,8 +39,8 @@ struct Echo {
     Th_EMC_STAT snapshot;
     engine_test::Client(machine().port())->Th_updateStatus(snapshot);
     auto handler = std::make_shared<EchoHandler>(snapshot);
-    server = makeEngineServer(std::make_shared<EngineThrift::Interface::EngineServiceProcessor>(handler),
-                              "127.0.0.1", port);
+    server = rpc::makeThreadPoolServer(std::make_shared<EngineThrift::Interface::EngineServiceProcessor>(handler),
+                                       rpc::ServerFrame{"127.0.0.1", port});
     serving = std::thread([this] { server->serve(); });
     while (!engine_test::accepting(port)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

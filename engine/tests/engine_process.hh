@@ -5,12 +5,9 @@
 #ifndef ENGINE_TESTS_ENGINE_PROCESS_HH
 #define ENGINE_TESTS_ENGINE_PROCESS_HH
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/shm.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +26,7 @@
 #include "EngineService.h"
 #include "nml_test_file.h"
 #include "sim/tests/tasksim_process.hh"
+#include "testing/thrift/tcp_ports.h"
 
 #ifndef ENGINE_PROGRAM
 #error "ENGINE_PROGRAM must name the engine program"
@@ -39,32 +37,8 @@
 
 namespace engine_test {
 
-// A TCP port of 127.0.0.1 that nothing listens on now.
-inline int freePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  int port = -1;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-    port = ntohs(a.sin_port);
-  }
-  close(s);
-  return port;
-}
-
-inline bool accepting(int port) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(s);
-  return ok;
-}
+using thrift_testing::accepting;
+using thrift_testing::freePort;
 
 inline void removeSegment(key_t key) {
   int id = shmget(key, 0, 0);

@@ -1,0 +1,360 @@
+// The ecatserver program over TCP, with generated clients: start, the PDO share methods against a
+// driver stand-in in this process, the service frame, the stop on SIGTERM and SIGINT, and the starts
+// that fail. Each server runs on the simulated bus (20 mapped entries: a table of 321 bytes), on a
+// free port and a segment key of this process.
+#include "ecatserver/tests/ecatserver_process.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <thrift/TApplicationException.h>
+
+namespace {
+
+using namespace apache::thrift;
+using namespace ecatserver_test;
+using namespace pdo_share;
+using namespace std::chrono_literals;
+using thrift_testing::accepting;
+
+pdo_entry_lcec_read_t readRequest(const Key &k)
+{
+    pdo_entry_lcec_read_t r;
+    r.master_index = static_cast<int8_t>(k.master_index);
+    r.slave_position = static_cast<int16_t>(k.slave_position);
+    r.pdo_index = static_cast<int16_t>(k.pdo_index);
+    r.pdo_subindex = static_cast<int8_t>(k.pdo_subindex);
+    return r;
+}
+
+pdo_entry_lcec_write_t writeRequest(const Key &k, int32_t data = 0)
+{
+    pdo_entry_lcec_write_t r;
+    r.__set_master_index(static_cast<int8_t>(k.master_index));
+    r.__set_slave_position(static_cast<int16_t>(k.slave_position));
+    r.__set_pdo_index(static_cast<int16_t>(k.pdo_index));
+    r.__set_pdo_subindex(static_cast<int8_t>(k.pdo_subindex));
+    r.__set_data(data);
+    return r;
+}
+
+Key keyOf(const pdo_entry_lcec_read_t &r)
+{
+    return make_key(r.master_index, r.slave_position, r.pdo_index, r.pdo_subindex);
+}
+
+// The addresses on which something listens on the port.
+std::vector<std::string> listeningOn(int port)
+{
+    std::vector<std::string> found;
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::getline(tcp, line);
+    while (std::getline(tcp, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "0A" && std::stoi(local.substr(local.find(':') + 1), nullptr, 16) == port)
+            found.push_back(local.substr(0, local.find(':')));
+    }
+    return found;
+}
+
+// Ends the server with `signal`: it says so, closes its port, ends with 0 and, being the last to
+// have the table attached, removes it.
+void expectOrderlyStop(EcatServer &server, int signal)
+{
+    const int status = server.process->end(signal);
+    EXPECT_EQ(server.process->rest(), "start2 server\n");
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(segmentExists(server.key));
+    EXPECT_FALSE(accepting(server.port));
+}
+
+const Key A{0, 1, 0x7000, 1};
+const Key B{0, 2, 0xA000, 0};
+const Key C{1, 0, 0x6041, 0};  // on no record
+
+TEST(EcatServerProcess, ServesThePdoShareTableAndStopsOnSigterm)
+{
+    EcatServer server;
+    ASSERT_EQ(server.process->nextLine(), "start1 server");
+    EXPECT_EQ(listeningOn(server.port), std::vector<std::string>{"0100007F"});  // loopback only
+    auto attached = std::make_unique<Attached>(server.key);
+    Attached &table = *attached;
+    ASSERT_NE(table.base(), nullptr);
+    EXPECT_EQ(table.bytes(), 321u);
+
+    DriverStandIn driver(table.base(), 20);
+    driver.attach({{A, true}, {B, false}, {A, false}});  // a duplicate key, then the end mark
+    driver.cycle();
+    Client client(server.port);
+
+    std::vector<pdo_entry_lcec_read_t> all;
+    client->th_pdo_lcec_read(all);
+    EXPECT_EQ(table.base()[0], 1);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(keyOf(all[0]), A);
+    EXPECT_EQ(all[0].data, 16);  // the input's value of the driver's first period
+    EXPECT_EQ(all[1].pdo_index, -24576);
+    EXPECT_EQ(keyOf(all[2]), A);
+
+    pdo_entry_lcec_read_t one;
+    client->th_pdo_lcec_read_one(one, readRequest(A));
+    EXPECT_EQ(one, all[0]);
+    client->th_pdo_lcec_read_one(one, readRequest(C));
+    EXPECT_EQ(one, pdo_entry_lcec_read_t());  // a miss: zeros, which no key matches
+    pdo_entry_lcec_read_t byNegativeIndex = readRequest(B);
+    byNegativeIndex.pdo_index = -24576;
+    client->th_pdo_lcec_read_one(one, byNegativeIndex);
+    EXPECT_EQ(keyOf(one), B);
+
+    // Momentary write, forced write, release; -1 for a key no record has.
+    EXPECT_EQ(client->th_pdo_lcec_write(writeRequest(B, 0x12345678)), 1);
+    EXPECT_EQ(table.data(1), 0x12345678u);
+    EXPECT_EQ(client->th_pdo_lcec_get_write_cmd(writeRequest(B)), 0);
+    EXPECT_EQ(client->th_pdo_lcec_write_force(writeRequest(B, -2)), 1);
+    EXPECT_EQ(table.data(1), 0xfffffffeu);
+    EXPECT_EQ(client->th_pdo_lcec_get_write_cmd(writeRequest(B)), kOverride);
+    EXPECT_EQ(client->th_pdo_lcec_write_release(writeRequest(B)), 1);
+    EXPECT_EQ(client->th_pdo_lcec_get_write_cmd(writeRequest(B)), 0);
+    EXPECT_EQ(client->th_pdo_lcec_get_write_cmd(writeRequest(C)), -1);
+    EXPECT_EQ(client->th_pdo_lcec_write(writeRequest(C, 9)), 1);
+
+    // Duplicates: write and force change the first record; release clears both.
+    table.flags(2) = kOverride | 0x80;
+    EXPECT_EQ(client->th_pdo_lcec_write(writeRequest(A, 6)), 1);
+    EXPECT_EQ(client->th_pdo_lcec_write_force(writeRequest(A, 5)), 1);
+    EXPECT_EQ(table.data(0), 5u);
+    EXPECT_EQ(table.data(2), 0u);
+    EXPECT_EQ(table.flags(0), kOverride);
+    EXPECT_EQ(client->th_pdo_lcec_write_release(writeRequest(A)), 1);
+    EXPECT_EQ(table.flags(0), 0);
+    EXPECT_EQ(table.flags(2), 0x80);
+
+    // release_all changes the override bit only.
+    table.flags(0) = 0xff;
+    table.flags(1) = kOverride | 0x01;
+    EXPECT_EQ(client->th_pdo_lcec_write_release_all(), 1);
+    EXPECT_EQ(table.flags(0), 0xfd);
+    EXPECT_EQ(table.flags(1), 0x01);
+    EXPECT_EQ(table.flags(2), 0x80);
+
+    // Every record used: no end mark inside the table, the scan stops after the last record.
+    std::vector<DriverStandIn::Slot> full;
+    for (uint16_t k = 0; k < 20; ++k)
+        full.push_back({Key{0, k, static_cast<uint16_t>(0x6000 + k), 1}, false});
+    driver.attach(full);
+    client->th_pdo_lcec_read(all);
+    ASSERT_EQ(all.size(), 20u);
+    EXPECT_EQ(keyOf(all[19]), full[19].key);
+
+    attached.reset();
+    expectOrderlyStop(server, SIGTERM);
+}
+
+// The driver's thread runs every millisecond; the server holds a momentary override for two periods
+// of 20 ms. Each period's view of the record is recorded, so every period that can have seen a write
+// (begun before the call returned, ended after it was sent) is known.
+TEST(EcatServerProcess, AMomentaryWriteReachesTheDriverWithItsNewValueOnly)
+{
+    EcatServer server(ChildProcess::Environment{{"ECATSERVER_DRIVER_PERIOD_NS", "20000000"}});
+    ASSERT_EQ(server.process->nextLine(), "start1 server");
+    auto attached = std::make_unique<Attached>(server.key);
+    Attached &table = *attached;
+    ASSERT_NE(table.base(), nullptr);
+    DriverStandIn driver(table.base(), 20);
+    driver.attach({{A, false}, {B, true}});
+
+    std::atomic<bool> stop{false};
+    std::thread cycling([&] {
+        while (!stop) {
+            driver.cycle();
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    Client client(server.port);
+    struct Window {
+        uint32_t first, last;
+    };
+    std::vector<Window> windows;
+    for (int32_t value = 1; value <= 5; ++value) {
+        const uint32_t before = driver.periods();
+        EXPECT_EQ(client->th_pdo_lcec_write(writeRequest(A, value)), 0);
+        windows.push_back({before + 1, driver.periods() + 1});
+        EXPECT_EQ(client->th_pdo_lcec_get_write_cmd(writeRequest(A)), 0);
+        std::this_thread::sleep_for(5ms);  // the driver sees the flag clear between two writes
+    }
+    const uint32_t end = driver.periods();
+    while (driver.periods() < end + 5)
+        std::this_thread::sleep_for(1ms);
+    stop = true;
+    cycling.join();
+
+    // A period that can have seen two writes (the driver did not run between them) may hold either.
+    std::vector<int> seen(windows.size(), 0);
+    for (const DriverStandIn::Applied &a : driver.applied()) {
+        EXPECT_EQ(a.record, 0);
+        bool during = false, expected = false;
+        for (size_t w = 0; w < windows.size(); ++w) {
+            if (a.period < windows[w].first || a.period > windows[w].last)
+                continue;
+            during = true;
+            if (a.data == w + 1) {
+                expected = true;
+                ++seen[w];
+            }
+        }
+        EXPECT_TRUE(during) << "an override applied in period " << a.period << ", outside every write";
+        EXPECT_TRUE(expected) << "period " << a.period << " applied " << a.data << ", not the value being written";
+    }
+    for (size_t w = 0; w < windows.size(); ++w)
+        EXPECT_GT(seen[w], 0) << "write " << w + 1 << " never reached the driver";
+    EXPECT_EQ(table.data(0), 5u);
+
+    attached.reset();
+    expectOrderlyStop(server, SIGINT);
+}
+
+TEST(EcatServerProcess, TheFrameKeepsConnectionsApartAndQueuesTheSixteenth)
+{
+    EcatServer server;
+    ASSERT_EQ(server.process->nextLine(), "start1 server");
+    Client client(server.port);
+
+    // An unknown method: an exception reply under its name, and the connection goes on.
+    client.protocol->writeMessageBegin("no_such_method", protocol::T_CALL, 7);
+    client.protocol->writeStructBegin("args");
+    client.protocol->writeFieldStop();
+    client.protocol->writeStructEnd();
+    client.protocol->writeMessageEnd();
+    client.transport->flush();
+    std::string name;
+    protocol::TMessageType type;
+    int32_t sequence = 0;
+    client.protocol->readMessageBegin(name, type, sequence);
+    EXPECT_EQ(type, protocol::T_EXCEPTION);
+    EXPECT_EQ(name, "no_such_method");
+    EXPECT_EQ(sequence, 7);
+    TApplicationException unknown;
+    unknown.read(client.protocol.get());
+    client.protocol->readMessageEnd();
+    client.transport->readEnd();
+    EXPECT_EQ(unknown.getType(), TApplicationException::UNKNOWN_METHOD);
+    EXPECT_STREQ(unknown.what(), "Invalid method name: 'no_such_method'");
+
+    // A method this build does not serve fails with its name; the connection goes on.
+    try {
+        client->slavenum();
+        ADD_FAILURE() << "slavenum answered";
+    } catch (const TApplicationException &e) {
+        EXPECT_EQ(e.getType(), TApplicationException::UNKNOWN);
+        EXPECT_STREQ(e.what(), "slavenum: not served by this build of ecatserver");
+    }
+    std::vector<pdo_entry_lcec_read_t> all;
+    client->th_pdo_lcec_read(all);
+    EXPECT_TRUE(all.empty());  // nothing filled the table
+
+    // A read_one request without data is refused while decoded: its connection closes, alone.
+    Client bad(server.port);
+    bad.protocol->writeMessageBegin("th_pdo_lcec_read_one", protocol::T_CALL, 1);
+    bad.protocol->writeStructBegin("args");
+    bad.protocol->writeFieldBegin("pdo_read_data", protocol::T_STRUCT, 1);
+    bad.protocol->writeStructBegin("pdo_entry_lcec_read_t");
+    bad.protocol->writeFieldBegin("master_index", protocol::T_BYTE, 1);
+    bad.protocol->writeByte(0);
+    bad.protocol->writeFieldEnd();
+    bad.protocol->writeFieldBegin("slave_position", protocol::T_I16, 2);
+    bad.protocol->writeI16(1);
+    bad.protocol->writeFieldEnd();
+    bad.protocol->writeFieldBegin("pdo_index", protocol::T_I16, 3);
+    bad.protocol->writeI16(0x7000);
+    bad.protocol->writeFieldEnd();
+    bad.protocol->writeFieldBegin("pdo_subindex", protocol::T_BYTE, 4);
+    bad.protocol->writeByte(1);
+    bad.protocol->writeFieldEnd();
+    bad.protocol->writeFieldStop();
+    bad.protocol->writeStructEnd();
+    bad.protocol->writeFieldEnd();
+    bad.protocol->writeFieldStop();
+    bad.protocol->writeStructEnd();
+    bad.protocol->writeMessageEnd();
+    bad.transport->flush();
+    EXPECT_THROW(bad.protocol->readMessageBegin(name, type, sequence), transport::TTransportException);
+    EXPECT_EQ(client->th_pdo_lcec_write_release_all(), 1);
+
+    // Fifteen connections hold the fifteen workers; the sixteenth is served once one leaves.
+    std::vector<std::unique_ptr<Client>> served;
+    for (int k = 0; k < 14; ++k) {
+        served.push_back(std::make_unique<Client>(server.port));
+        EXPECT_EQ((*served.back())->th_pdo_lcec_get_write_cmd(writeRequest(A)), -1);
+    }
+    Client late(server.port);
+    late->send_th_pdo_lcec_write_release_all();
+    EXPECT_FALSE(late.answerWithin(500ms));
+    EXPECT_EQ((*served[3])->th_pdo_lcec_write_release_all(), 1);  // the served ones go on
+    served[7].reset();
+    ASSERT_TRUE(late.answerWithin(10000ms));
+    EXPECT_EQ(late->recv_th_pdo_lcec_write_release_all(), 1);
+}
+
+TEST(EcatServerProcess, AStartThatFailsSaysWhyAndLeavesNothingBehind)
+{
+    const struct {
+        const char *what;
+        ChildProcess::Environment environment;
+        std::function<void(int, key_t)> before;
+        std::string expected;
+    } cases[] = {
+        {"no master device", {{"ETHERCAT_SIMULATION", std::nullopt}}, {},
+         "Failed to obtain number of masters: Failed to open master device /dev/EtherCAT0: No such file or directory\n"},
+        {"a setting it cannot use", {{"ECATSERVER_ADDRESS", "localhost"}}, {},
+         "ecatserver: ECATSERVER_ADDRESS must be a numeric IPv4 or IPv6 address, not 'localhost'\n"},
+        {"a table of another size under the key", {},
+         [](int, key_t key) { ASSERT_GE(shmget(key, 17, IPC_CREAT | 0600), 0); },
+         "shmemusr main: rtapi_shmem_new returned -22\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EcatServer server(c.environment, c.before);
+        const int status = server.process->wait();
+        const std::string output = server.process->rest();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 255);
+        EXPECT_NE(output.find(c.expected), std::string::npos) << output;
+        EXPECT_EQ(output.find("start1 server"), std::string::npos) << output;
+        EXPECT_FALSE(accepting(server.port));
+        if (!c.before) {
+            EXPECT_FALSE(segmentExists(server.key));
+        } else {
+            Attached kept(server.key);  // not its own: left as it was
+            EXPECT_EQ(kept.bytes(), 17u);
+        }
+    }
+
+    // A port that is taken: the table it made is deleted again.
+    int taken = -1;
+    EcatServer server({}, [&taken](int port, key_t) {
+        taken = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(taken, 1), 0);
+    });
+    const int status = server.process->wait();
+    const std::string output = server.process->rest();
+    close(taken);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_NE(output.find("ecatserver: cannot serve on 127.0.0.1 port " + std::to_string(server.port)),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(segmentExists(server.key));
+}
+
+}  // namespace
