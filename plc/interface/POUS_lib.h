@@ -14,13 +14,9 @@
 #include "plc/interface/iec_std_blocks.h"
 #include "plc/runtime/iec_types.h"
 #include "plc/runtime/plc_cell.h"
+#include "plc/runtime/plc_types.h"  // __ARRAY_OF_LREAL_10
 
 #pragma pack(push, 4)
-
-struct __ARRAY_OF_LREAL_10 {
-  LREAL table[10];
-};
-typedef IecCell<__ARRAY_OF_LREAL_10> __IEC___ARRAY_OF_LREAL_10_t;
 
 // Lamp: off, steady, or flashing FLIGHTONTIME on / FLIGHTOFFTIME off (milliseconds).
 struct FBN_LIGHTFLASH {

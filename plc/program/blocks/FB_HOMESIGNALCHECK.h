@@ -1,8 +1,4 @@
-// Home-signal selection, fourth block of the warning scan (instance HOMESIGNALCHECK).
-// Not built yet: an opaque record of the room its instance has; the operations are placeholders
-// (placeholders/FB_HOMESIGNALCHECK.cpp).
+// Home-signal selection, fourth block of the warning scan (instance HOMESIGNALCHECK): built in plc/program/machine/.
 #pragma once
 
-#include "plc/program/program_block.h"
-
-PLC_OPAQUE_BLOCK(FB_HOMESIGNALCHECK, 380)
+#include "plc/program/machine/input_signals.h"

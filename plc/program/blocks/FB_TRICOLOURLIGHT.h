@@ -1,8 +1,4 @@
-// Signal tower, last block of the warning scan (instance TRICOLOURLIGHT).
-// Not built yet: an opaque record of the room its instance has; the operations are placeholders
-// (placeholders/FB_TRICOLOURLIGHT.cpp).
+// Signal tower, last block of the warning scan (instance TRICOLOURLIGHT): built in plc/program/machine/.
 #pragma once
 
-#include "plc/program/program_block.h"
-
-PLC_OPAQUE_BLOCK(FB_TRICOLOURLIGHT, 836)
+#include "plc/program/machine/signal_tower.h"

@@ -1,3 +1,0 @@
-#include "plc/program/blocks/FB_IOINPUTFILTER.h"
-
-PLC_PLACEHOLDER_BLOCK(FB_IOINPUTFILTER)
