@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include <thrift/TApplicationException.h>
@@ -185,8 +187,10 @@ TEST(EcatServerInformation, FailuresAreAnsweredAndTheConnectionGoesOn)
     EXPECT_EQ(server.process->nextLine(), "no doamin");
 }
 
-// Fifteen clients, one per worker, each calling the three largest listings in turn: every answer is
-// whole and equal to what one client alone receives.
+// Fifteen clients, one per worker. Eight call the three largest listings in turn, and each answer
+// must be whole and equal to what one client alone receives; the other seven meanwhile call the same
+// listings with no master selected, so their runs keep emptying the tables the others' runs fill,
+// and each of them must receive the default answer.
 TEST(EcatServerInformation, ConcurrentCallsReceiveTheirOwnWholeAnswers)
 {
     EcatServer server;
@@ -202,41 +206,68 @@ TEST(EcatServerInformation, ConcurrentCallsReceiveTheirOwnWholeAnswers)
     }
     ASSERT_EQ(configs->config0.num, 3);
 
-    constexpr int kClients = 15;
-    constexpr int kRounds = 3;
-    std::atomic<int> mismatches{0}, answers{0};
+    // The lines of the empty runs, read as they come (there are more than a pipe holds).
+    std::map<std::string, int> printed;
+    std::thread reading([&] {
+        for (std::string line; !(line = server.process->nextLine()).empty();)
+            ++printed[line];
+    });
+
+    constexpr int kFull = 8, kEmpty = 7, kRounds = 3;
+    std::atomic<int> fullLeft{kFull}, mismatches{0}, fullAnswers{0}, emptyRounds{0};
     std::vector<std::thread> clients;
-    for (int c = 0; c < kClients; ++c) {
+    for (int c = 0; c < kFull; ++c) {
         clients.emplace_back([&, c] {
             Client client(server.port);
             auto myConfigs = fresh<configinfo_all>();
             auto myPdos = fresh<pdoinfo_all>();
             auto mySlaves = fresh<slaveinfo_all>();
-            for (int round = 0; round < kRounds; ++round) {
-                // Each client starts with another method, so different kinds overlap as well.
-                for (int m = 0; m < 3; ++m) {
-                    switch ((c + m) % 3) {
-                    case 0:
-                        client->configinfo_each(*myConfigs);
-                        mismatches += !(*myConfigs == *configs);
-                        break;
-                    case 1:
-                        client->pdoinfo_each(*myPdos);
-                        mismatches += !(*myPdos == *pdos);
-                        break;
-                    default:
-                        client->slaveinfo_each(*mySlaves);
-                        mismatches += !(*mySlaves == *slaves);
-                    }
-                    ++answers;
+            for (int call = 0; call < 3 * kRounds; ++call) {
+                switch ((c + call) % 3) {  // each client starts with another method
+                case 0:
+                    client->configinfo_each(*myConfigs);
+                    mismatches += !(*myConfigs == *configs);
+                    break;
+                case 1:
+                    client->pdoinfo_each(*myPdos);
+                    mismatches += !(*myPdos == *pdos);
+                    break;
+                default:
+                    client->slaveinfo_each(*mySlaves);
+                    mismatches += !(*mySlaves == *slaves);
                 }
+                ++fullAnswers;
+            }
+            --fullLeft;
+        });
+    }
+    for (int c = 0; c < kEmpty; ++c) {
+        clients.emplace_back([&] {
+            Client client(server.port);
+            auto config = fresh<configinfo>();
+            auto pdo = fresh<pdo_info>();
+            auto slave = fresh<slaveinfo>();
+            while (fullLeft > 0) {
+                client->configinfo_a(*config, "", 0);
+                client->pdoinfo_a(*pdo, "", 0);
+                client->slaveinfo_a(*slave, "", 0);
+                mismatches += !(*config == configinfo()) + !(*pdo == pdo_info()) + !(*slave == slaveinfo());
+                ++emptyRounds;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         });
     }
     for (std::thread &t : clients)
         t.join();
-    EXPECT_EQ(answers, kClients * kRounds * 3);
+    server.process->end(SIGTERM);
+    reading.join();
+
+    EXPECT_EQ(fullAnswers, kFull * kRounds * 3);
+    EXPECT_GT(emptyRounds, kEmpty);
     EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(printed["no config"], emptyRounds);
+    EXPECT_EQ(printed["no pdo"], emptyRounds);
+    EXPECT_EQ(printed["no slave"], emptyRounds);
 }
 
 }  // namespace
