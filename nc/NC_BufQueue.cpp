@@ -342,6 +342,8 @@ double NC_GetAxisSetPos(int a) { return NC_Priv(a).fCurSetPos + NC_Priv(a).fDelt
 
 double NC_Tran_to_IntCoord(int a, double pos) { return pos - NC_Priv(a).fDelta; }
 
+double NC_Tran_to_ExtCoord(int a, double pos) { return pos + NC_Priv(a).fDelta; }
+
 int NC_TargetPositionCheck(int a, double target) {
   const ManagePower_ctrl &pw = NC_Axis(a).Special[SpecialCmd_Power].Power;
   if (target > NC_GetAxisSetPos(a)) {

@@ -128,6 +128,8 @@ double NC_GetMinLimitPos(int a);
 double NC_GetAxisSetPos(int a);
 // A position in external coordinates (the PLC's) in the axis's internal ones.
 double NC_Tran_to_IntCoord(int a, double pos);
+// A position in internal coordinates in the PLC's.
+double NC_Tran_to_ExtCoord(int a, double pos);
 int NC_TargetPositionCheck(int a, double target);
 // Answers the current buffered entry and returns the axis to idle.
 void NC_BufCmd_Done(int a, Axis_Buf_t *e, int error_id);

@@ -1,11 +1,23 @@
-// Self-tuning of a height axis: test strokes whose data the auxiliary program evaluates.
+// Self-tuning of a height axis: the head follows down to a small height, then two test
+// strokes up and down record how the axis and its height signal respond; the auxiliary
+// program computes the follow controller's delay lengths from them.
 #pragma once
 
 struct NC_SelfTuning_t {
-  int iSwitchFlag;  // step of the self-tuning sequence
-  int iTuneStop;    // a stop of the test strokes was requested
+  int iSwitchFlag;    // step of the sequence
+  int iTuneStop;      // step of the stop sequence
+  double pos;         // set position at the start, where the head returns to
+  int iCollectState;  // step of the data collection: 0 start, 10 up, 20 down
+  int iCollectType;   // signal the collection follows: 0 the first, 1 the second
+  int t_count;        // cycles since the data set started
+  double delay;       // settling timer in seconds
+  double pos_min, pos_max;  // recording window of the followed signal, from its start value
+  double data1_s, data2_s;  // start values of the two signals
+  double data_1;      // the followed signal at the last recorded sample
+  double pos_lag;     // following lag (set minus actual position) before the second data set
 };
 
 void NC_SelfTuning_Module(int axis);
-// Stops the test strokes; non-zero once at rest.
+// Brings the self-tuning's motion to rest; 1 once at rest, else 0. Called every cycle by the
+// stop of an axis that was self-tuning.
 int NC_SelfTuning_Stop(int axis);

@@ -3,7 +3,15 @@
 // reading onto the kernel's reference curve, the touching and body readings, the travel) and
 // announces itself (AppLoad). The published values stay in the segment after it ends.
 //
-//   aux_app_sim FILE
+//   aux_app_sim [--serve] FILE
+//
+// With --serve it then stays and answers the kernel's requests of every configured axis until
+// SIGINT or SIGTERM, one line on stdout for each: a calibration's sync ("axis N sync"), each
+// batch ("axis N batch dH H mean READING step C_STEP"), the fit ("axis N fit C_0 READING", with
+// the file's mapping, C_0 := the touch reading C_step, the file's travel; or "axis N fit error"),
+// the top batch ("axis N top dS H C_1 READING", whose mean becomes C_1), the self-tuning data sets
+// ("axis N tuning fh|cf count COUNT mid MID error ID", answered with the file's results) and the
+// body readings to store ("axis N save C_body_sp READING"). It clears each request it completes.
 //
 // FILE holds one block per axis; '#' starts a comment:
 //   axis N
@@ -13,11 +21,17 @@
 //   c1 READING             body reading of the calibration
 //   travel LENGTH          calibrated travel
 //   complete 0|1           a valid calibration exists
-// Exit status 0 once published; 1 when the file is wrong or the kernel shows no configured
-// axes (motcore is not loaded).
+//   tuning FH CFPOS CFNEG  self-tuning results the stand-in answers with (default 3 1.5 2.5)
+//   tuneerror ID           error id it answers each self-tuning data set with (default 0)
+//   fiterror 0|1           it answers each fit with a fit error (default 0)
+// Exit status 0 once published (with --serve: once stopped); 1 when the file is wrong or the
+// kernel shows no configured axes (motcore is not loaded).
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +40,7 @@
 
 #include "nc/NC_Aux.h"
 #include "nc/NC_Ring.h"
+#include "sim/aux_serve.h"
 
 namespace {
 
@@ -36,6 +51,9 @@ struct AxisFit {
   long long c0 = 0, c1 = 0;
   double travel = 0.0;
   bool complete = false;
+  double fh = 3.0, cf_positive = 1.5, cf_negative = 2.5;
+  int tune_error = 0;
+  bool fit_error = false;
 };
 
 bool IntegerReading(long long v) { return v >= -2147483648LL && v <= 2147483647LL; }
@@ -80,10 +98,17 @@ bool ReadFits(const char *path, std::vector<AxisFit> &fits) {
       (key == "c0" ? fits.back().c0 : fits.back().c1) = v;
     } else if (key == "travel") {
       if (!(words >> fits.back().travel) || !std::isfinite(fits.back().travel)) return fail("a length");
-    } else if (key == "complete") {
+    } else if (key == "complete" || key == "fiterror") {
       int v;
       if (!(words >> v) || (v != 0 && v != 1)) return fail("0 or 1");
-      fits.back().complete = v == 1;
+      (key == "complete" ? fits.back().complete : fits.back().fit_error) = v == 1;
+    } else if (key == "tuning") {
+      AxisFit &f = fits.back();
+      if (!(words >> f.fh >> f.cf_positive >> f.cf_negative) || !std::isfinite(f.fh) ||
+          !std::isfinite(f.cf_positive) || !std::isfinite(f.cf_negative))
+        return fail("three results");
+    } else if (key == "tuneerror") {
+      if (!(words >> fits.back().tune_error)) return fail("an error id");
     } else {
       return fail("unknown key");
     }
@@ -125,15 +150,80 @@ void Publish(AuxCalibration_t &c, const AxisFit &f) {
   nc_ring::store_flag(c.bCaliComplete, f.complete);
 }
 
+// What the stand-in answers an axis's requests with: the axis's block of the file, or an
+// identity mapping and the default results.
+auxsim::Canned CannedFor(const AxisFit *f) {
+  auxsim::Canned k;
+  if (f == nullptr) return k;
+  k.fit_num = static_cast<int>(f->cap.size());
+  for (int i = 0; i < k.fit_num; ++i) k.fit_cap[i] = static_cast<int32_t>(f->cap[i]);
+  for (int i = 0; i + 1 < k.fit_num; ++i) {
+    k.fit_factor[i][0] = f->offset[i];
+    k.fit_factor[i][1] = f->gain[i];
+  }
+  k.travel = f->travel;
+  k.fit_error = f->fit_error;
+  k.fh = f->fh;
+  k.cf_positive = f->cf_positive;
+  k.cf_negative = f->cf_negative;
+  k.tune_error = f->tune_error;
+  return k;
+}
+
+void Log(int axis, const auxsim::Served &s) {
+  switch (s.event) {
+    case auxsim::Event::Sync: std::printf("axis %d sync\n", axis); break;
+    case auxsim::Event::Batch:
+      std::printf("axis %d batch dH %.6f mean %d step %d\n", axis, s.height, s.mean, s.reading);
+      break;
+    case auxsim::Event::TopBatch: std::printf("axis %d top dS %.6f C_1 %d\n", axis, s.height, s.mean); break;
+    case auxsim::Event::Fit: std::printf("axis %d fit C_0 %d\n", axis, s.reading); break;
+    case auxsim::Event::FitError: std::printf("axis %d fit error\n", axis); break;
+    case auxsim::Event::TuneFH:
+    case auxsim::Event::TuneCF:
+      std::printf("axis %d tuning %s count %d mid %d\n", axis, s.event == auxsim::Event::TuneFH ? "fh" : "cf",
+                  s.count, s.mid);
+      break;
+    case auxsim::Event::Save: std::printf("axis %d save C_body_sp %d\n", axis, s.reading); break;
+  }
+  std::fflush(stdout);
+}
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void Stop(int) { g_stop = 1; }
+
+// Answers the kernel's requests until SIGINT or SIGTERM.
+void Serve(NC_aux_data_t &aux, int axes, const std::vector<AxisFit> &fits) {
+  std::vector<auxsim::Canned> canned(axes);
+  std::vector<auxsim::AxisState> state(axes);
+  for (int a = 0; a < axes; ++a) {
+    const AxisFit *f = nullptr;
+    for (const AxisFit &x : fits)
+      if (x.axis == a) f = &x;
+    canned[a] = CannedFor(f);
+  }
+  std::signal(SIGINT, Stop);
+  std::signal(SIGTERM, Stop);
+  std::printf("serving %d axes\n", axes);
+  std::fflush(stdout);
+  while (!g_stop) {
+    for (int a = 0; a < axes; ++a)
+      auxsim::Serve(aux.Axis[a], canned[a], state[a], [a](const auxsim::Served &s) { Log(a, s); });
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: aux_app_sim FILE\n");
+  const bool serve = argc == 3 && std::string(argv[1]) == "--serve";
+  if (argc != 2 && !serve) {
+    std::fprintf(stderr, "usage: aux_app_sim [--serve] FILE\n");
     return 2;
   }
   std::vector<AxisFit> fits;
-  if (!ReadFits(argv[1], fits)) return 1;
+  if (!ReadFits(argv[argc - 1], fits)) return 1;
 
   const int module = rtapi_init("aux_app_sim");
   if (module < 0) {
@@ -164,6 +254,7 @@ int main(int argc, char **argv) {
           std::printf("axis %d: %zu breakpoints published\n", f.axis, f.cap.size());
         }
         nc_ring::store_flag(aux->AppLoad, true);
+        if (serve) Serve(*aux, axes, fits);
       }
     }
   }

@@ -12,10 +12,11 @@ tasksim_pid=
 engine_pid=
 ecatserver_pid=
 pdo_share_sim_pid=
+aux_pid=
 shutdown() {
   trap - INT TERM
   echo "Shutting the simulated machine down"
-  for pid in "$pdo_share_sim_pid" "$ecatserver_pid"; do
+  for pid in "$pdo_share_sim_pid" "$ecatserver_pid" "$aux_pid"; do
     if [ -n "$pid" ]; then
       kill -TERM "$pid" 2>/dev/null
       wait "$pid" 2>/dev/null
@@ -56,13 +57,21 @@ halcmd -f "$here/machine.hal" >"$rundir/machine.log" 2>&1 9>&- || {
   shutdown 1
 }
 echo "Configuration loaded from $here/NcConfig.ini (report: $rundir/ncloader.log)."
-# The auxiliary application stand-in publishes the height sensor's calibration.
-"$build/sim/aux_app_sim" "$here/height_fit.txt" >"$rundir/aux_app_sim.log" 2>&1 9>&- || {
+# The auxiliary application stand-in publishes the height sensor's calibration, then stays and
+# serves the kernel's calibration, self-tuning and save requests (one line each in its log).
+"$build/sim/aux_app_sim" --serve "$here/height_fit.txt" >"$rundir/aux_app_sim.log" 2>&1 9>&- &
+aux_pid=$!
+for _ in $(seq 50); do
+  grep -q '^serving' "$rundir/aux_app_sim.log" 2>/dev/null && break
+  kill -0 "$aux_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if ! grep -q '^serving' "$rundir/aux_app_sim.log" 2>/dev/null; then
   cat "$rundir/aux_app_sim.log"
   echo "aux_app_sim could not publish the height calibration; shutting down." >&2
   shutdown 1
-}
-echo "Height calibration published from $here/height_fit.txt."
+fi
+echo "Height calibration published from $here/height_fit.txt; aux_app_sim serves (log: $rundir/aux_app_sim.log)."
 
 # The task controller stand-in with the engine's NML buffers (sim/tasksim.nml). Its control lines
 # (see sim/tasksim/tasksim.hh) go into the pipe $rundir/tasksim.in, its answers into tasksim.log.

@@ -1,8 +1,10 @@
-// A PLC stand-in for height following on the simulated machine: writes axis parameters through
-// the parameter ring, powers the axis and posts a follow command into its buffered ring (as the
-// PLC's follow blocks do, replacing whatever runs), then waits for the answer.
+// A PLC stand-in for height following and the height sensor's calibrations on the simulated
+// machine: writes axis parameters through the parameter ring (and calibration heights into the
+// parameter record), powers the axis and posts a follow command into its buffered ring (as the
+// PLC's follow blocks do, replacing whatever runs) or a calibration into its immediate ring, then
+// waits for the answer.
 //
-//   nc_post_height [--set NAME=VALUE]... [--wait SECONDS] AXIS [COMMAND]
+//   nc_post_height [--set NAME=VALUE]... [--heights H0,H1,...] [--wait SECONDS] AXIS [COMMAND]
 //
 //   follow HEIGHT [VELOCITY]             follow at HEIGHT on the kernel's own height measurement when
 //                                        HeightType is set; waits until in place
@@ -18,9 +20,18 @@
 //   suppress ANVS LEVEL MOVEVEL ANRS LEVEL EDGE
 //                                        writes the vibration, resonance and edge suppression
 //                                        slots (ANVS, ANRS, EDGE: 1 on, 0 off)
+//   calibrate                            height calibration (the auxiliary application must serve
+//                                        it); prints "done accuracy A stability S hitpanelcap C0
+//                                        bodycap C1"
+//   rtcal [--force]                      real-time calibration of the body reading; prints
+//                                        "done succeeded 0|1"
+//   rtcali 0|1                           switches the body-reading compensation off or on
+//   selftune [HEIGHT]                    self-tuning (HEIGHT: the current height the PLC reports
+//                                        when HeightType is clear); prints "done fh FH cf CF"
 // Without a command only the parameters are written. NAME is one of the axis parameters listed by
-// --help (FollowTimeOut=0.2, HeightType=1, ...). --wait bounds each wait (default 30 s).
-// Prints "inplace HEIGHT", "done" or "error ID"; exit status 0 when the command was answered Done.
+// --help (FollowTimeOut=0.2, HeightType=1, ...); --heights writes the calibration heights (1 to
+// 30, rising). --wait bounds each wait (default 30 s).
+// Prints "inplace HEIGHT", "done ..." or "error ID"; exit status 0 when the command was answered Done.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -63,6 +74,16 @@ const Para kParas[] = {
     {"HWarnHeight", false, HWarnHeight},
     {"HWarnFilterTime", false, HWarnFilterTime},
     {"FrogDownDis", false, FrogDownDis},
+    {"AxisDefaultVel", false, AxisDefaultVel},
+    {"CalCapStep", false, CalCapStep},
+    {"CalCapSumStep", false, CalCapSumStep},
+    {"FindBoardVel", false, FindBoardVel},
+    {"LeaveBoardVel", false, LeaveBoardVel},
+    {"CalOverUpCoord", false, CalOverUpCoord},
+    {"RTCaliBodyCapWarn", false, RTCaliBodyCapWarn},
+    {"RTCaliEffectDis", false, RTCaliEffectDis},
+    {"RTCaliEffectH", false, RTCaliEffectH},
+    {"SelfTuningVel", false, SelfTuningVel},
 };
 
 struct Setting {
@@ -72,9 +93,10 @@ struct Setting {
 
 void Usage(FILE *out) {
   std::fprintf(out,
-               "usage: %s [--set NAME=VALUE]... [--wait SECONDS] AXIS [follow HEIGHT [VELOCITY] | smooth PIERCE CUT "
-               "TIME [VELOCITY] | out | leapfrog HEIGHT LEAP LIFT TIME LENGTH [PIERCE PIERCETIME] | suppress ANVS "
-               "LEVEL MOVEVEL ANRS LEVEL EDGE]\nparameters:",
+               "usage: %s [--set NAME=VALUE]... [--heights H0,H1,...] [--wait SECONDS] AXIS [follow HEIGHT "
+               "[VELOCITY] | smooth PIERCE CUT TIME [VELOCITY] | out | leapfrog HEIGHT LEAP LIFT TIME LENGTH [PIERCE "
+               "PIERCETIME] | suppress ANVS LEVEL MOVEVEL ANRS LEVEL EDGE | calibrate | rtcal [--force] | rtcali 0|1 "
+               "| selftune [HEIGHT]]\nparameters:",
                kName);
   for (const Para &p : kParas) std::fprintf(out, " %s", p.name);
   std::fprintf(out, "\n");
@@ -97,6 +119,20 @@ bool ParseSetting(const char *text, Setting *s) {
     }
   }
   return false;
+}
+
+// A comma-separated list of 1 to 30 rising heights above 0.
+bool ParseHeights(const char *text, std::vector<double> *h) {
+  std::string rest = text;
+  for (size_t at = 0; at <= rest.size();) {
+    const size_t comma = std::min(rest.find(',', at), rest.size());
+    double v;
+    if (!Number(rest.substr(at, comma - at).c_str(), &v) || !(v > 0.0)) return false;
+    if (!h->empty() && !(v > h->back())) return false;
+    h->push_back(v);
+    at = comma + 1;
+  }
+  return !h->empty() && h->size() <= static_cast<size_t>(CALIBRATION_H_MAX);
 }
 
 // Waits for the answer of an entry with Done, Error and ErrorID; 0 on Done.
@@ -175,10 +211,40 @@ int PostFollow(MC_Axis_data_t &ax, int axis, const Axis_Buf_t &e, double wait, c
   return 0;
 }
 
+// Posts an immediate command (calibration, self-tuning) and waits for its answer; prints what
+// the command reports.
+int PostImmediate(MC_Axis_data_t &ax, int axis, const Axis_Cmd_t &e, double wait) {
+  if (!plcsim::PowerAxis(kName, axis)) return 1;
+  const int slot = nc_ring::post(ax.CmdQueue, e);
+  if (slot < 0) {
+    std::fprintf(stderr, "%s: immediate ring of axis %d is full\n", kName, axis);
+    return 1;
+  }
+  const Axis_Cmd_t &entry = ax.CmdQueue.CmdBuf[slot];
+  const int r = Answer(entry, wait);
+  if (r < 0) return 1;
+  if (r > 0) {
+    std::printf("error %d\n", r);
+    return 1;
+  }
+  const auto &d = entry.CmdData;
+  if (e.Type == AxisCmd_Calibration) {
+    const MoveHeightCalibrate_ctrl &c = d.HeightCalibrate;
+    std::printf("done accuracy %.6f stability %.6f hitpanelcap %.0f bodycap %.0f\n", c.Accuracy, c.Stability,
+                c.HitPanelCap, c.BodyCap);
+  } else if (e.Type == AxisCmd_RTCalibration) {
+    std::printf("done succeeded %d\n", d.RTCalibrate.Succeeded ? 1 : 0);
+  } else {
+    std::printf("done fh %.6f cf %.6f\n", d.MoveSelfTuning.FH, d.MoveSelfTuning.CF);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   std::vector<Setting> settings;
+  std::vector<double> heights;
   double wait = 30.0;
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
@@ -193,6 +259,8 @@ int main(int argc, char **argv) {
       ++i;
     } else if (opt == "--wait" && i + 1 < argc && Number(argv[i + 1], &wait) && wait > 0) {
       ++i;
+    } else if (opt == "--heights" && i + 1 < argc && heights.empty() && ParseHeights(argv[i + 1], &heights)) {
+      ++i;
     } else {
       Usage(stderr);
       return 2;
@@ -205,7 +273,8 @@ int main(int argc, char **argv) {
     return 2;
   }
   std::vector<double> values;
-  for (size_t k = 2; k < args.size(); ++k) {
+  const bool force = args.size() == 3 && args[1] == "rtcal" && args[2] == "--force";
+  for (size_t k = force ? 3 : 2; k < args.size(); ++k) {
     double v;
     if (!Number(args[k].c_str(), &v)) {
       Usage(stderr);
@@ -216,7 +285,9 @@ int main(int argc, char **argv) {
   Axis_Buf_t e{};
   e.BufferMode = MC_Aborting;
   CrossMove cross{-1.0, 0.0};
-  bool suppress = false;
+  bool suppress = false, rtcali = false;
+  Axis_Cmd_t cmd{};
+  cmd.Type = -1;
   const std::string command = args.size() > 1 ? args[1] : "";
   if (command == "follow" && (values.size() == 1 || values.size() == 2)) {
     e.Type = AxisCmd_FollowIn;
@@ -248,6 +319,14 @@ int main(int argc, char **argv) {
     cross = {values[3], values[4]};
   } else if (command == "suppress" && values.size() == 6) {
     suppress = true;
+  } else if ((command == "calibrate" || command == "rtcal") && values.empty()) {
+    cmd.Type = command == "calibrate" ? AxisCmd_Calibration : AxisCmd_RTCalibration;
+    cmd.CmdData.RTCalibrate.Force = force;
+  } else if (command == "selftune" && values.size() <= 1) {
+    cmd.Type = AxisCmd_SelfTuning;
+    cmd.CmdData.MoveSelfTuning.CurHeight = values.empty() ? 0.0 : values[0];
+  } else if (command == "rtcali" && values.size() == 1 && (values[0] == 0 || values[0] == 1)) {
+    rtcali = true;
   } else if (!command.empty()) {
     Usage(stderr);
     return 2;
@@ -260,7 +339,20 @@ int main(int argc, char **argv) {
   NcShmem = nc.get();
   for (const Setting &s : settings)
     if (WriteParameter(*ax, s, wait) != 0) return 1;
+  if (!heights.empty()) {
+    // The calibration heights have no parameter id: they go into the axis's record as the
+    // loader writes them, the count last.
+    CalibrationPara &cal = nc.get()->Para.AxisPara[axis].stCali;
+    for (size_t k = 0; k < heights.size(); ++k) cal.H[k] = heights[k];
+    __atomic_store_n(&cal.num, static_cast<int32_t>(heights.size()), __ATOMIC_RELEASE);
+  }
   if (command.empty()) return 0;
+  if (rtcali) {
+    nc_ring::store_flag(ax->Special[SpecialCmd_RTCali].RTCali, values[0] != 0);
+    std::printf("done\n");
+    return 0;
+  }
+  if (cmd.Type >= 0) return PostImmediate(*ax, axis, cmd, wait);
   if (suppress) {
     MC_MotionSpecial *sp = ax->Special;
     sp[SpecialCmd_Anvs].Anvs.Level = static_cast<int32_t>(values[1]);

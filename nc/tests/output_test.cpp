@@ -311,6 +311,9 @@ TEST(Output, SelfTuningVelocityHasNoCorrectionAndNoVelocityLimit) {
   k.para(0).dData[VelocityFeedForward] = 1.0;
   k.power(0);
   k.priv(0).iCurMode = Mode_SelfTuning;
+  // The self-tuning waits for the auxiliary application to take its first data set.
+  k.priv(0).stSelfTuning.iSwitchFlag = 35;
+  k.aux().Axis[0].stTuning.bCalFH_Request = 1;
   k.priv(0).fItpVelCmd = 5.0;
   k.cycle();
   EXPECT_DOUBLE_EQ(k.pins(0).motorVelCmd, 5.0);

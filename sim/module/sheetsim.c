@@ -9,6 +9,11 @@
  *   sheetsim.N.surface (float in)     the sheet's surface, in the same coordinates
  *   sheetsim.N.cap-offset (s32 in)    added to the reading (a fit with offset -cap-offset undoes it)
  *   sheetsim.N.delay (u32 in)         cycles the reading is late, at most 99
+ *   sheetsim.N.touch-drop (u32 in)    the reading falls by this much more once the nozzle touches
+ *                                     the sheet (gap 0 or less), as the sensor shorts against it
+ *   sheetsim.N.body-drift (float in)  drift of the sensor body: the reciprocal reading K / c
+ *                                     (K = 8e11) is shifted by this much, as a body whose own
+ *                                     reading has changed since the calibration shifts it
  *   sheetsim.N.height (float out)     the gap between head and sheet now
  *   sheetsim.N.height-cap (u32 out)   the reading
  * Function sheetsim.update: add it to the thread ahead of nc-controller. */
@@ -29,6 +34,7 @@ RTAPI_MP_INT(count, "number of sheets");
 #define CTRLS 20
 #define READING_LOW 2153804  /* first reading the curve evaluates */
 #define READING_HIGH 2258492 /* last reading the curve evaluates */
+#define BODY_SCALE 800000000000.0 /* K of the reciprocal reading K / c */
 
 /* The reference curve from reading to height: a clamped quintic B-spline. */
 static const double knot[KNOTS] = {
@@ -89,6 +95,8 @@ typedef struct {
   hal_float_t *surface;
   hal_s32_t *cap_offset;
   hal_u32_t *delay;
+  hal_u32_t *touch_drop;
+  hal_float_t *body_drift;
   hal_float_t *height;
   hal_u32_t *height_cap;
   hal_u32_t past[LAG_LEN]; /* the readings of the last cycles */
@@ -104,7 +112,14 @@ static void update(void *arg, long period) {
   for (int i = 0; i < count; ++i) {
     sheet_t *s = &sheets[i];
     const double gap = *s->pos_fb - *s->surface;
-    long long r = (long long)reading_for(gap) + *s->cap_offset;
+    double c = (double)reading_for(gap);
+    if (gap <= 0.0) c -= (double)*s->touch_drop;
+    if (*s->body_drift != 0.0 && c > 0.0) {
+      const double den = BODY_SCALE / c + *s->body_drift;
+      c = den > 0.0 ? BODY_SCALE / den : 0.0;
+    }
+    if (!(c < 4294967295.0)) c = 4294967295.0;
+    long long r = (long long)c + *s->cap_offset;
     if (r < 0) r = 0;
     if (r > 0xFFFFFFFFLL) r = 0xFFFFFFFFLL;
     s->head = (s->head + 1) % LAG_LEN;
@@ -133,6 +148,8 @@ int rtapi_app_main(void) {
         hal_pin_float_newf(HAL_IN, &s->surface, comp_id, "sheetsim.%d.surface", i) ||
         hal_pin_s32_newf(HAL_IN, &s->cap_offset, comp_id, "sheetsim.%d.cap-offset", i) ||
         hal_pin_u32_newf(HAL_IN, &s->delay, comp_id, "sheetsim.%d.delay", i) ||
+        hal_pin_u32_newf(HAL_IN, &s->touch_drop, comp_id, "sheetsim.%d.touch-drop", i) ||
+        hal_pin_float_newf(HAL_IN, &s->body_drift, comp_id, "sheetsim.%d.body-drift", i) ||
         hal_pin_float_newf(HAL_OUT, &s->height, comp_id, "sheetsim.%d.height", i) ||
         hal_pin_u32_newf(HAL_OUT, &s->height_cap, comp_id, "sheetsim.%d.height-cap", i)) {
       hal_exit(comp_id);

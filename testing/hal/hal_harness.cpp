@@ -231,6 +231,70 @@ Result run(const std::string& program, const std::string& args) {
   return result;
 }
 
+Background::Background(const std::string& program, const std::string& args) {
+  mkdir(kRuntimeDir, 01777);
+  std::string path = std::string(kRuntimeDir) + "/bg-XXXXXX";
+  out_ = mkstemp(path.data());
+  if (out_ < 0) return;
+  unlink(path.c_str());
+  pid_ = fork();
+  if (pid_ == 0) {
+    redirect_stdin_null();
+    dup2(out_, 1);
+    dup2(out_, 2);
+    close(out_);
+    exec_or_die(program, split(args));
+  }
+}
+
+Background::~Background() {
+  stop();
+  if (out_ >= 0) close(out_);
+}
+
+int Background::stop() {
+  if (pid_ <= 0) return status_;
+  kill(pid_, SIGTERM);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  int st = 0;
+  pid_t r = 0;
+  while ((r = waitpid(pid_, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (r == 0) {
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+    }
+    status_ = -1;
+  } else {
+    status_ = r == pid_ && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  pid_ = -1;
+  return status_;
+}
+
+std::string Background::output() const {
+  std::string text;
+  if (out_ < 0) return text;
+  char buf[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(out_, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+    at += n;
+  }
+  return text;
+}
+
+bool Background::wait_for(const std::string& text, double seconds) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    if (output().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < end);
+  return output().find(text) != std::string::npos;
+}
+
 std::string HalSession::log_path() { return std::string(kRuntimeDir) + "/rtapi.log"; }
 
 HalSession::HalSession() {

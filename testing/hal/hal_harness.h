@@ -28,6 +28,28 @@ void prepare_environment();
 // True while a realtime master answers on this machine.
 bool hal_running();
 
+// A program (a stand-in peer) running in the background in the harness environment while the
+// object lives; its stdout and stderr go to a file read by output(). The destructor ends it
+// with SIGTERM (SIGKILL after two seconds) and reaps it.
+class Background {
+ public:
+  Background(const std::string& program, const std::string& args);
+  ~Background();
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  std::string output() const;
+  // Waits until the output holds `text` (at most `seconds`); false when it never did.
+  bool wait_for(const std::string& text, double seconds) const;
+  // Ends the program now; its exit status (-1 when it did not exit by itself on SIGTERM).
+  int stop();
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int status_ = -1;
+};
+
 class HalSession {
  public:
   HalSession();                       // throws std::runtime_error when realtime cannot be started
