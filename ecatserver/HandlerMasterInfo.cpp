@@ -1,32 +1,42 @@
 // The tool's version, the masters, and the PDO and SDO listings of the slaves.
+#include "ecatserver/CommandMaster.h"
+#include "ecatserver/CommandVersion.h"
+#include "ecatserver/InfoConversion.h"
+#include "ecatserver/InfoListing.h"
 #include "ecatserver/ethercatHandler.h"
+
+using namespace info_conversion;
+using info_listing::answerEach;
+using info_listing::answerOne;
 
 void ethercatHandler::master_version(std::string &_return)
 {
-    notServed("master_version");
+    _return = CommandVersion().myexecute();  // no set-up: the version needs no master
 }
 
 void ethercatHandler::masterinfo(master_info &_return, const std::string &masterindex)
 {
-    notServed("masterinfo");
+    CommandMaster command;
+    ecat_service::commonSetup(command, {&masterindex});
+    convertMaster(command.myexecute(), _return);  // zeros when the selection holds no master
 }
 
 void ethercatHandler::pdoinfo_each(pdoinfo_all &_return)
 {
-    notServed("pdoinfo_each");
+    answerEach<CommandPdos>(_return, convertPdos, &pdo_info::num);
 }
 
 void ethercatHandler::pdoinfo_a(pdo_info &_return, const std::string &masterindex, int8_t slaveindex)
 {
-    notServed("pdoinfo_a");
+    answerOne<CommandPdos>(_return, masterindex, slaveindex, convertPdos, &pdo_info::num);
 }
 
 void ethercatHandler::sdoinfo_each(sdoinfo_all &_return)
 {
-    notServed("sdoinfo_each");
+    answerEach<CommandSdos>(_return, convertSdos, &sdo_info::num);
 }
 
 void ethercatHandler::sdoinfo_a(sdo_info &_return, const std::string &masterindex, int8_t slaveindex)
 {
-    notServed("sdoinfo_a");
+    answerOne<CommandSdos>(_return, masterindex, slaveindex, convertSdos, &sdo_info::num);
 }

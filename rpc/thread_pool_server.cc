@@ -35,6 +35,15 @@ class ListenOnceSocket : public transport::TServerSocket {
   bool listening_ = false;
 };
 
+// Buffered transports of 64 KiB each way: an answer of several megabytes leaves in a hundred writes
+// instead of fourteen thousand (the library's default is 512 bytes). The bytes on the wire are the same.
+class WideBufferedTransportFactory : public transport::TTransportFactory {
+ public:
+  std::shared_ptr<transport::TTransport> getTransport(std::shared_ptr<transport::TTransport> trans) override {
+    return std::make_shared<transport::TBufferedTransport>(trans, 1u << 16, 1u << 16);
+  }
+};
+
 void setDefaultThreadStack(std::size_t bytes) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -62,7 +71,7 @@ std::unique_ptr<server::TThreadPoolServer> makeThreadPoolServer(std::shared_ptr<
   auto socket = std::make_shared<ListenOnceSocket>(frame.bind, frame.port);
   auto protocols = std::make_shared<protocol::TBinaryProtocolFactory>(kStringLimit, kContainerLimit,
                                                                       /*strict_read=*/false, /*strict_write=*/true);
-  auto transports = std::make_shared<transport::TBufferedTransportFactory>();
+  auto transports = std::make_shared<WideBufferedTransportFactory>();
   auto workers = concurrency::ThreadManager::newSimpleThreadManager(frame.workers, /*pendingTaskCountMax=*/0);
   workers->threadFactory(std::make_shared<concurrency::ThreadFactory>(/*detached=*/true));
   workers->start();

@@ -248,11 +248,11 @@ TEST(EcatServerProcess, TheFrameKeepsConnectionsApartAndQueuesTheSixteenth)
 
     // A method this build does not serve fails with its name; the connection goes on.
     try {
-        client->slavenum();
-        ADD_FAILURE() << "slavenum answered";
+        client->th_sii_read(SiiXml());
+        ADD_FAILURE() << "th_sii_read answered";
     } catch (const TApplicationException &e) {
         EXPECT_EQ(e.getType(), TApplicationException::UNKNOWN);
-        EXPECT_STREQ(e.what(), "slavenum: not served by this build of ecatserver");
+        EXPECT_STREQ(e.what(), "th_sii_read: not served by this build of ecatserver");
     }
     std::vector<pdo_entry_lcec_read_t> all;
     client->th_pdo_lcec_read(all);
