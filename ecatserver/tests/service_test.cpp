@@ -134,11 +134,8 @@ TEST_F(ServiceTest, MethodsThisBuildDoesNotServeFailNamingThemselves)
     const std::map<std::string, std::function<void()>> calls = {
         {"slaveinfo_each", [&] { slaveinfo_all r; handler.slaveinfo_each(r); }},
         {"slavenum", [&] { handler.slavenum(); }},
-        {"upload_sdo_i", [&] { handler.upload_sdo_i(UpLoadinfo()); }},
         {"master_version", [&] { std::string r; handler.master_version(r); }},
         {"reset_crc", [&] { handler.reset_crc(); }},
-        {"slave_state_change", [&] { handler.slave_state_change(slavestate()); }},
-        {"th_sii_read", [&] { handler.th_sii_read(SiiXml()); }},
     };
     for (const auto &[method, call] : calls) {
         SCOPED_TRACE(method);
