@@ -22,6 +22,15 @@ SetupFromRequest setupOf(const Request &request)
     return {&request.master_index, &request.slave_position, &request.data_type};
 }
 
+// Runs `operation` once on a fresh command set up from the request.
+template <typename CommandType, typename Request, typename Operation>
+auto runOnce(const Request &request, Operation operation)
+{
+    CommandType command;
+    ecat_service::commonSetup(command, setupOf(request));
+    return operation(command);
+}
+
 }  // namespace
 
 void ethercatHandler::download_sdo(const DownLoadinfo &downloadinfo)
@@ -39,20 +48,18 @@ void ethercatHandler::download_sdo(const DownLoadinfo &downloadinfo)
 
 int64_t ethercatHandler::upload_sdo_i(const UpLoadinfo &uploadinfo)
 {
-    const Command::StringVector args{uploadinfo.sdo_index, uploadinfo.sdo_subindex};
-    CommandUpload command;
-    ecat_service::commonSetup(command, setupOf(uploadinfo));
-    const int64_t value = command.myexecute_i(args);
+    const int64_t value = runOnce<CommandUpload>(uploadinfo, [&](CommandUpload &command) {
+        return command.myexecute_i({uploadinfo.sdo_index, uploadinfo.sdo_subindex});
+    });
     std::cout << "upload success:" << value << std::endl;
     return value;
 }
 
 double ethercatHandler::upload_sdo_d(const UpLoadinfo &uploadinfo)
 {
-    const Command::StringVector args{uploadinfo.sdo_index, uploadinfo.sdo_subindex};
-    CommandUpload command;
-    ecat_service::commonSetup(command, setupOf(uploadinfo));
-    const double value = command.myexecute_d(args);
+    const double value = runOnce<CommandUpload>(uploadinfo, [&](CommandUpload &command) {
+        return command.myexecute_d({uploadinfo.sdo_index, uploadinfo.sdo_subindex});
+    });
     std::cout << "upload success" << std::endl;
     return value;
 }
@@ -72,20 +79,16 @@ void ethercatHandler::write_reg(const Write_Reg &writereg)
 
 int64_t ethercatHandler::read_reg_i(const Read_Reg &readreg)
 {
-    const Command::StringVector args{readreg.reg_address};
-    CommandRegRead command;
-    ecat_service::commonSetup(command, setupOf(readreg));
-    const int64_t value = command.myexecute_i(args);
+    const int64_t value = runOnce<CommandRegRead>(
+        readreg, [&](CommandRegRead &command) { return command.myexecute_i({readreg.reg_address}); });
     std::cout << "reg read success" << std::endl;
     return value;
 }
 
 double ethercatHandler::read_reg_d(const Read_Reg &readreg)
 {
-    const Command::StringVector args{readreg.reg_address};
-    CommandRegRead command;
-    ecat_service::commonSetup(command, setupOf(readreg));
-    const double value = command.myexecute_d(args);
+    const double value = runOnce<CommandRegRead>(
+        readreg, [&](CommandRegRead &command) { return command.myexecute_d({readreg.reg_address}); });
     std::cout << "reg read success" << std::endl;
     return value;
 }

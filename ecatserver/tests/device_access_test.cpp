@@ -26,6 +26,15 @@ protected:
         return r;
     }
 
+    template <typename Request>
+    static Request onTheDrive()
+    {
+        Request r;
+        r.master_index = "0";
+        r.slave_position = "2";
+        return r;
+    }
+
     std::vector<unsigned> alStates() const
     {
         std::vector<unsigned> states;
@@ -68,18 +77,14 @@ TEST_F(DeviceAccessTest, AStateRequestReachesEachSelectedSlaveWithItsCode)
 TEST_F(DeviceAccessTest, EachTransferRunsOnceAndOnlySuccessPrints)
 {
     install(defaultSimulatedBus());
-    UpLoadinfo up;
-    up.master_index = "0";
-    up.slave_position = "2";
+    auto up = onTheDrive<UpLoadinfo>();
     up.sdo_index = "0x6041";
     up.sdo_subindex = "0";
     EXPECT_EQ(output([&] { EXPECT_EQ(handler.upload_sdo_i(up), 567); }), "upload success:567\n");
     EXPECT_EQ(output([&] { EXPECT_EQ(handler.upload_sdo_d(up), -1.0); }), "upload success\n");
     EXPECT_EQ(answered(master_request::sdoUpload).size(), 2u);
 
-    DownLoadinfo down;
-    down.master_index = "0";
-    down.slave_position = "2";
+    auto down = onTheDrive<DownLoadinfo>();
     down.sdo_index = "0x6060";
     down.sdo_subindex = "0";
     down.value = "6";
@@ -90,9 +95,7 @@ TEST_F(DeviceAccessTest, EachTransferRunsOnceAndOnlySuccessPrints)
     up.sdo_index = "0x6041";
     up.sdo_subindex = "256";
     down.sdo_index = "0x6041";
-    Read_Reg read;
-    read.master_index = "0";
-    read.slave_position = "2";
+    auto read = onTheDrive<Read_Reg>();
     read.reg_address = "0x1000";
     std::string printed = "untouched";
     const std::function<void()> failing[] = {
@@ -115,14 +118,10 @@ TEST_F(DeviceAccessTest, EachTransferRunsOnceAndOnlySuccessPrints)
 TEST_F(DeviceAccessTest, RefusedRequestsOpenNoDevice)
 {
     install(defaultSimulatedBus());
-    Write_Reg untyped;
-    untyped.master_index = "0";
-    untyped.slave_position = "2";
+    auto untyped = onTheDrive<Write_Reg>();
     untyped.reg_address = "0x1000";
     untyped.value = "/etc/passwd";
-    DownLoadinfo fromStdin;
-    fromStdin.master_index = "0";
-    fromStdin.slave_position = "2";
+    auto fromStdin = onTheDrive<DownLoadinfo>();
     fromStdin.sdo_index = "0x6060";
     fromStdin.sdo_subindex = "0";
     fromStdin.data_type = "string";
