@@ -42,11 +42,25 @@ std::string Command::numericInfo()
 
 std::string Command::helpHeading(const std::string &binaryBaseName, const std::string &arguments) const
 {
+    const std::string suffix = " [OPTIONS]" + (arguments.empty() ? "" : " " + arguments);
+    return usageHeading(binaryBaseName, {suffix.c_str()});
+}
+
+std::string Command::usageHeading(const std::string &binaryBaseName,
+                                  std::initializer_list<const char *> suffixes) const
+{
     std::stringstream text;
-    text << binaryBaseName << " " << name << " [OPTIONS]" << (arguments.empty() ? "" : " ") << arguments << std::endl
-         << std::endl
-         << briefDesc << std::endl;
+    for (const char *suffix : suffixes)
+        text << binaryBaseName << " " << name << suffix << std::endl;
+    text << std::endl << briefDesc << std::endl;
     return text.str();
+}
+
+std::string Command::slaveSelectionInfo()
+{
+    return "  --alias    -a <alias>\n"
+           "  --position -p <pos>    Slave selection. See the help of\n"
+           "                         the 'slaves' command.\n";
 }
 
 std::string Command::alStateString(uint8_t state)
@@ -89,9 +103,15 @@ void Command::throwSingleSlaveRequired(unsigned int count) const
 
 void Command::requireNoArguments(const StringVector &args) const
 {
-    if (!args.empty()) {
+    requireArgumentCount(args, 0, 0, "takes no arguments!");
+}
+
+void Command::requireArgumentCount(const StringVector &args, std::size_t min, std::size_t max,
+                                   const char *text) const
+{
+    if (args.size() < min || args.size() > max) {
         std::stringstream message;
-        message << "'" << name << "' takes no arguments!";
+        message << "'" << name << "' " << text;
         throwInvalidUsageException(message);
     }
 }

@@ -11,6 +11,7 @@
 
 #include "ecatserver/MasterDevice.h"
 
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -77,6 +78,11 @@ public:
     /// The head of a help text: the usage line (with the arguments, when there are any), an empty line
     /// and the brief description.
     std::string helpHeading(const std::string &binaryBaseName, const std::string &arguments = "") const;
+    /// The head of a help text with usage lines of their own: one line per suffix (the tool's name, the
+    /// command word and the suffix), an empty line and the brief description.
+    std::string usageHeading(const std::string &binaryBaseName, std::initializer_list<const char *> suffixes) const;
+    /// The option lines of the slave selection by alias and position.
+    static std::string slaveSelectionInfo();
     /// The name of an AL state code ("OP", "PREOP+ERROR", "???").
     static std::string alStateString(uint8_t state);
 
@@ -86,6 +92,8 @@ public:
     [[noreturn]] void throwSingleSlaveRequired(unsigned int count) const;
     /// Throws the usage failure "'<name>' takes no arguments!" unless args is empty.
     void requireNoArguments(const StringVector &args) const;
+    /// Throws the usage failure "'<name>' " + text unless args holds min to max words.
+    void requireArgumentCount(const StringVector &args, std::size_t min, std::size_t max, const char *text) const;
 
     /// The selected master indices, in the order of the masters text.
     MasterIndexList getMasterIndices() const;

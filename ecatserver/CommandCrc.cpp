@@ -11,25 +11,24 @@ namespace {
 mycrc_port crcport[CommandCrc::kTableSize];
 int snum = 0;
 
-/// Reads the counter block of one slave.
-void readCounters(MasterDevice &device, uint16_t position, uint8_t (&block)[CommandCrc::kCounterSize])
-{
-    ec_ioctl_slave_reg_t request;
-    std::memset(static_cast<void *>(&request), 0, sizeof request);
-    request.slave_position = position;
-    request.emergency = 0;
-    request.address = CommandCrc::kCounterAddress;
-    request.size = CommandCrc::kCounterSize;
-    request.data = block;
-    device.readReg(&request);
-}
-
 std::string shortName(const ec_ioctl_slave_t &slave)
 {
     return std::string(slave.name, strnlen(slave.name, sizeof slave.name)).substr(0, 11);
 }
 
 }  // namespace
+
+void CommandCrc::readCounters(MasterDevice &device, uint16_t position, uint8_t (&block)[kCounterSize])
+{
+    ec_ioctl_slave_reg_t request;
+    std::memset(static_cast<void *>(&request), 0, sizeof request);
+    request.slave_position = position;
+    request.emergency = 0;
+    request.address = kCounterAddress;
+    request.size = kCounterSize;
+    request.data = block;
+    device.readReg(&request);
+}
 
 CommandCrc::CommandCrc() : Command("crc", "CRC error register diagnosis.") {}
 

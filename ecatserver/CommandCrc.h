@@ -48,4 +48,9 @@ public:
     mycrc_port *myexecute();
     /// The records the last myexecute stored (0 to kTableSize).
     int get_num_crc() const;
+
+    /// Reads the counter registers of one slave: per port p the CRC error counter at byte 2p, the
+    /// physical-interface error counter at 2p + 1, the forwarded-receive error counter at 8 + p and the
+    /// lost-link counter at 16 + p.
+    static void readCounters(MasterDevice &device, uint16_t position, uint8_t (&block)[kCounterSize]);
 };

@@ -10,7 +10,7 @@ packages=(
   linuxcnc-uspace linuxcnc-uspace-dev
   thrift-compiler libthrift-dev libboost-dev python3-thrift
   libgtest-dev libgmock-dev libbenchmark-dev
-  cmake ninja-build g++ pkg-config ccache procps
+  cmake ninja-build g++ gcc python3 pkg-config ccache procps
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -83,18 +83,36 @@ protected:
     }
 
     /// What fn writes to standard output.
-    static std::string output(const std::function<void()> &fn)
+    static std::string output(const std::function<void()> &fn) { return written(std::cout, fn); }
+
+    /// What fn writes to a stream (std::cout, std::cerr).
+    static std::string written(std::ostream &stream, const std::function<void()> &fn)
     {
         std::stringstream captured;
-        std::streambuf *previous = std::cout.rdbuf(captured.rdbuf());
+        std::streambuf *previous = stream.rdbuf(captured.rdbuf());
         try {
             fn();
         } catch (...) {
-            std::cout.rdbuf(previous);
+            stream.rdbuf(previous);
             throw;
         }
-        std::cout.rdbuf(previous);
+        stream.rdbuf(previous);
         return captured.str();
+    }
+
+    /// What fn writes to standard output before it throws an exception of type E, whose text goes to
+    /// message ("" when fn returns).
+    template <typename E = std::runtime_error>
+    static std::string outputBefore(const std::function<void()> &fn, std::string &message)
+    {
+        message.clear();
+        return output([&] {
+            try {
+                fn();
+            } catch (const E &e) {
+                message = e.what();
+            }
+        });
     }
 
     /// The message of the exception of type E that fn throws; "" when it throws none.

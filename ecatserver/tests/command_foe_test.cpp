@@ -1,5 +1,6 @@
-// "foe_write": files stored on a simulated slave over FoE, the password, the slave-side name and the
-// texts and result codes of refused transfers.
+// "foe_write" and "foe_read": files stored on and read from a simulated slave over FoE, the password,
+// the slave-side name and the texts and result codes of refused transfers.
+#include "ecatserver/CommandFoeRead.h"
 #include "ecatserver/CommandFoeWrite.h"
 
 #include "sdo_fixture.h"
@@ -196,6 +197,127 @@ TEST_F(FoeTest, TextsOfResultsAndErrorCodes)
         EXPECT_EQ(FoeCommand::resultText(row.value), row.result) << row.value;
         EXPECT_EQ(FoeCommand::errorText(row.value), row.error) << row.value;
     }
+}
+
+TEST_F(FoeTest, ReadsAFileToStandardOutput)
+{
+    CommandFoeRead read;
+    read.setMasters("0");
+    read.setAliases("-");
+    read.setPositions("2");
+    EXPECT_EQ(output([&] { read.execute({"firmware.bin"}); }), "SIM-DRV1 firmware 1.0");
+    const ec_ioctl_slave_foe_t sent = answeredRecords<ec_ioctl_slave_foe_t>(master_request::readFoe).back();
+    EXPECT_EQ(sent.slave_position, 2);
+    EXPECT_EQ(sent.offset, 0);
+    EXPECT_EQ(sent.buffer_size, 0x8800u);
+    EXPECT_EQ(sent.password, 0u);
+    EXPECT_EQ(std::string(sent.file_name), "firmware.bin");
+    for (const SimLogEntry &entry : sim->log())
+        EXPECT_FALSE(entry.kind == SimLogEntry::Open && entry.writable) << "read-only device";
+
+    // Bytes of every value, a file filling the buffer exactly and an empty file; --output-file changes
+    // nothing.
+    std::string binary(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        binary[i] = static_cast<char>(i);
+    const std::string full(0x8800, 'f');
+    sim->edit([&](SimModule &m) {
+        m.masters[0].slaves[2].files["binary"] = bytes(binary);
+        m.masters[0].slaves[2].files["full"] = bytes(full);
+        m.masters[0].slaves[2].files["empty"] = {};
+    });
+    read.setOutputFile(dir + "/never-written");
+    EXPECT_EQ(output([&] { read.execute({"binary"}); }), binary);
+    EXPECT_EQ(output([&] { read.execute({"full"}); }), full);
+    EXPECT_EQ(output([&] { read.execute({"empty"}); }), "");
+    EXPECT_NE(access((dir + "/never-written").c_str(), F_OK), 0);
+
+    // A long name is cut to 31 characters and ends with a zero.
+    const std::string forty = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    sim->edit([&](SimModule &m) { m.masters[0].slaves[2].files[forty.substr(0, 31)] = bytes("cut"); });
+    EXPECT_EQ(output([&] { read.execute({forty}); }), "cut");
+    const ec_ioctl_slave_foe_t cut = answeredRecords<ec_ioctl_slave_foe_t>(master_request::readFoe).back();
+    EXPECT_EQ(std::string(cut.file_name, sizeof cut.file_name), forty.substr(0, 31) + '\0');
+    EXPECT_EQ(sim->openDescriptors(), 0u);
+}
+
+TEST_F(FoeTest, ReadRefusals)
+{
+    SimFault noResult = SimFault::failing(master_request::readFoe, EIO);
+    noResult.foeResult = 0;
+    SimFault timeout = SimFault::failing(master_request::readFoe, EIO);
+    timeout.foeResult = 9;
+    SimFault unknownResult = SimFault::failing(master_request::readFoe, EIO);
+    unknownResult.foeResult = 77;
+    SimFault oddCode = SimFault::refusing(master_request::readFoe, EIO, 0x1234);
+    oddCode.foeResult = 8;
+    sim->edit([](SimModule &m) { m.masters[0].slaves[2].files["huge"] = std::vector<uint8_t>(0x8801, 1); });
+
+    const struct {
+        std::vector<std::string> args;
+        const char *positions;
+        std::optional<SimFault> fault;
+        uint32_t password;   // of the slave
+        std::string message;
+        bool commandFailure;   // CommandException rather than the device's own
+    } table[] = {
+        {{"firmware.bin"}, "2", noResult, 0, "Failed to read via FoE: Input/output error", false},
+        {{"huge"}, "2", std::nullopt, 0, "Failed to read via FoE: Value too large for defined data type", false},
+        {{"missing.bin"}, "2", std::nullopt, 0, "FoE read aborted with error code 0x00008001: Not found.", true},
+        {{"firmware.bin"}, "2", std::nullopt, 7, "FoE read aborted with error code 0x00008002: Access denied.", true},
+        {{"firmware.bin"}, "2", oddCode, 0, "FoE read aborted with error code 0x00001234: Unknown error code", true},
+        {{"firmware.bin"}, "2", timeout, 0, "FOE_TIMEOUT_ERROR", true},
+        {{"firmware.bin"}, "2", unknownResult, 0, "???", true},
+        {{"firmware.bin"}, "1,2", std::nullopt, 0,
+         "The slave selection matches 2 slaves. 'foe_read' requires a single slave.", false},
+        {{}, "2", std::nullopt, 0, "'foe_read' takes exactly one argument!", false},
+        {{"a", "b"}, "2", std::nullopt, 0, "'foe_read' takes exactly one argument!", false},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.message);
+        sim->edit([&](SimModule &m) { m.masters[0].slaves[2].foePassword = row.password; });
+        if (row.fault)
+            sim->injectFault(*row.fault);
+        CommandFoeRead read;
+        read.setMasters("0");
+        read.setAliases("-");
+        read.setPositions(row.positions);
+        std::stringstream printed;
+        std::streambuf *previous = std::cout.rdbuf(printed.rdbuf());
+        try {
+            read.execute(row.args);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(e.what(), row.message);
+            EXPECT_EQ(dynamic_cast<const CommandException *>(&e) != nullptr, row.commandFailure);
+        }
+        std::cout.rdbuf(previous);
+        EXPECT_EQ(printed.str(), "");
+        sim->clearFaults();
+    }
+    EXPECT_EQ(sim->openDescriptors(), 0u);
+}
+
+TEST_F(FoeTest, ReadHelpText)
+{
+    EXPECT_EQ(CommandFoeRead().helpString("ethercat"),
+              "ethercat foe_read [OPTIONS] <SOURCEFILE>\n"
+              "\n"
+              "Read a file from a slave via FoE.\n"
+              "\n"
+              "This command requires a single slave to be selected.\n"
+              "\n"
+              "Arguments:\n"
+              "  SOURCEFILE is the name of the source file on the slave.\n"
+              "\n"
+              "Command-specific options:\n"
+              "  --output-file -o <file>   Accepted, but the file's contents\n"
+              "                            always go to stdout.\n"
+              "  --alias       -a <alias>\n"
+              "  --position    -p <pos>    Slave selection. See the help of\n"
+              "                            the 'slaves' command.\n"
+              "\n" +
+                  Command::numericInfo());
 }
 
 }  // namespace

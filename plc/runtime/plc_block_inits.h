@@ -1,9 +1,8 @@
 // Initialisations of the configuration's global block instances and of the three programs, as the
 // start-state initialisation calls them (config_init.h): the instance, then retain (always FALSE there).
 //
-// Each is defined by the library of its type. Until that library exists, plc_init_placeholders.cpp
-// defines it to leave the instance as it is; the library deletes that line (a second definition
-// fails the link).
+// Each is defined by the library of its type: the IEC library (plc/interface) for the standard and
+// motion blocks, the program library (plc/program) for the ring and the programs.
 #pragma once
 
 #include "plc/runtime/iec_types.h"

@@ -1,6 +1,5 @@
 // One scan of each of the three programs, on its instance in PLCMOMERY (plc_segment.h). Defined by
-// the program library; until a program is built, plc_init_placeholders.cpp defines its body as an
-// empty scan (the program library deletes that line).
+// the program library (plc/program).
 #pragma once
 
 #include "plc/runtime/plc_block_inits.h"

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "plc/runtime/plc_cell.h"
+#include "plc/runtime/plc_layer_records.h"
 #include "plc/runtime/plc_types.h"
 
 #define PLC_OPAQUE_RECORD(T, bytes) \
@@ -21,15 +22,19 @@
 
 PLC_OPAQUE_RECORD(__ARRAY_OF_ST_AOPRESSURE_10, 200)
 PLC_OPAQUE_RECORD(ST_DAARRAY, 336)
-PLC_OPAQUE_RECORD(ST_POWER_CONTROL, 916)
-PLC_OPAQUE_RECORD(ST_TECHDATAH, 2460)
-PLC_OPAQUE_RECORD(DT_ALARM, 2820)
-PLC_OPAQUE_RECORD(ST_MULTIL_TECGDATA, 12024)
-PLC_OPAQUE_RECORD(ST_MULTIL_TECGDATAH, 22140)
 PLC_OPAQUE_RECORD(HMIARR, 22516)
 PLC_OPAQUE_RECORD(LAYSTARTPOINT, 32016)
 PLC_OPAQUE_RECORD(QTRDATAMONITOR, 62072)
 PLC_OPAQUE_RECORD(ST_CALIBRATEDATA, 240012)
+
+// The alarm table (global G_ALARM): every alarm condition owns one slot, which holds its alarm
+// number while the alarm is present and 0 otherwise. The operator panel reads it by place.
+struct DT_ALARM {
+  INT ALARMARRAY[400];         // machine alarm slots
+  INT NCALARMARRAY[200];       // NC axis alarm slots: group base plus motion error id
+  UINT DRIVERARRAY[10];        // error words of the servo drives
+  REAL ALARMVALUEARRAY[400];   // a measured value belonging to the ALARMARRAY slot of the same index
+};
 
 // EtherCAT slave communication check: one flag per slave.
 struct ST_COMMUNICATIONCHECK {
@@ -41,43 +46,30 @@ struct ST_COMMUNICATIONCHECK {
 #undef PLC_OPAQUE_RECORD
 
 // Preset values of the records that start with members other than zero: the piercing time of every
-// piercing stage is 1. Stage s of a layer's technology record (ST_TECHDATAH) has its PIERCING_TIME
-// (DINT) at 208 + 120 * s, s = 0..5; the nine layers of ST_MULTIL_TECGDATAH are such records; the
-// nine layer records of ST_MULTIL_TECGDATA (1,336 bytes each) have NMOVE_PIERCING_TIME of
-// PROGRESS_CUTTING at 164.
-constexpr uint32_t PLC_LAYERS = 9;
-constexpr uint32_t PLC_PIERCING_STAGES = 6;
-constexpr uint32_t PLC_TECHDATAH_BYTES = 2460;
-constexpr uint32_t PLC_TECHDATAH_PIERCING_TIME = 208;
-constexpr uint32_t PLC_TECHDATAH_STAGE_BYTES = 120;
-constexpr uint32_t PLC_TECHDATA_LAYER_BYTES = 1336;
-constexpr uint32_t PLC_TECHDATA_PIERCING_TIME = 164;
-
+// piercing stage is 1 (PIERCING_TIME of each high-power stage, NMOVE_PIERCING_TIME of each standard
+// layer's progressive piercing).
 template <class T>
 constexpr T plc_preset_record();
 
-template <class T>
-constexpr void plc_preset_piercing_stages(T& record, uint32_t layer_offset) {
-  for (uint32_t s = 0; s < PLC_PIERCING_STAGES; ++s)
-    record.opaque[(layer_offset + PLC_TECHDATAH_PIERCING_TIME + PLC_TECHDATAH_STAGE_BYTES * s) / 4] = 1;
+constexpr void plc_preset_piercing_stages(ST_TECHDATAH& layer) {
+  for (ST_MULTIL_PERFORM_CUTTINGH& stage : layer.MULTIL_PIERCING_CUTTING) stage.PIERCING_TIME = 1;
 }
 template <>
 constexpr ST_TECHDATAH plc_preset_record<ST_TECHDATAH>() {
   ST_TECHDATAH v{};
-  plc_preset_piercing_stages(v, 0);
+  plc_preset_piercing_stages(v);
   return v;
 }
 template <>
 constexpr ST_MULTIL_TECGDATAH plc_preset_record<ST_MULTIL_TECGDATAH>() {
   ST_MULTIL_TECGDATAH v{};
-  for (uint32_t layer = 0; layer < PLC_LAYERS; ++layer) plc_preset_piercing_stages(v, PLC_TECHDATAH_BYTES * layer);
+  for (ST_TECHDATAH& layer : v.MULTILTECHDATAH) plc_preset_piercing_stages(layer);
   return v;
 }
 template <>
 constexpr ST_MULTIL_TECGDATA plc_preset_record<ST_MULTIL_TECGDATA>() {
   ST_MULTIL_TECGDATA v{};
-  for (uint32_t layer = 0; layer < PLC_LAYERS; ++layer)
-    v.opaque[(PLC_TECHDATA_LAYER_BYTES * layer + PLC_TECHDATA_PIERCING_TIME) / 4] = 1;
+  for (ST_TECHDATA& layer : v.MULTILTECHDATA) layer.PROGRESS_CUTTING.NMOVE_PIERCING_TIME = 1;
   return v;
 }
 
@@ -112,4 +104,7 @@ PLC_CHECK_CELL(LAYSTARTPOINT, 32016, 32020)
 PLC_CHECK_CELL(QTRDATAMONITOR, 62072, 62076)
 PLC_CHECK_CELL(ST_CALIBRATEDATA, 240012, 240016)
 #undef PLC_CHECK_CELL
+static_assert(offsetof(DT_ALARM, NCALARMARRAY) == 800 && offsetof(DT_ALARM, DRIVERARRAY) == 1200 &&
+                  offsetof(DT_ALARM, ALARMVALUEARRAY) == 1220,
+              "alarm table arrays");
 static_assert(alignof(__IEC_ST_COMMUNICATIONCHECK_t) == 1, "the communication-check cell may start at an odd offset");

@@ -1,5 +1,6 @@
 // The initialisation as the module links it: the IEC standard and motion blocks from their
-// libraries, stand-ins that leave the instance as it is for the block and program types not built yet.
+// libraries, the machine-state ring and the programs from the program library (whose own tests
+// check the program instances member by member).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,12 +15,11 @@ PLC_CHECK_BLOCK_ROOM(R_TRIG);
 
 namespace {
 
-TEST(ConfigInitAsLinked, GlobalsStartTimersEdgesAndMotionBlocksAreInitialisedOtherInstancesLeftAsTheyWere) {
+TEST(ConfigInitAsLinked, GlobalsStartTimersEdgesMotionBlocksAndTheRingAreInitialised) {
   SegmentBuffer seg(0x5A);  // keep bit clear, force bit set in every flags byte
   config_init__();
   expect_start_state(seg, 0x5A);
 
-  for (uint32_t at = 0; at < PLC_CELLS_OFFSET; ++at) ASSERT_EQ(seg.bytes()[at], 0x5A) << "program instances, at " << at;
   for (const auto& r : configuration_rows()) {
     if (r.kind != GlobalRow::block) continue;
     const std::string type = r.type;
@@ -42,6 +42,10 @@ TEST(ConfigInitAsLinked, GlobalsStartTimersEdgesAndMotionBlocksAreInitialisedOth
       EXPECT_EQ(seg.bytes()[r.offset], 1) << r.name << ": EN";
       EXPECT_EQ(seg.bytes()[r.offset + 1], 0x5A) << r.name << ": EN flags";
       EXPECT_EQ(seg.bytes()[r.offset + 2], 1) << r.name << ": ENO";
+    } else if (type == "FB_MACHINESTATERINGBUFFER") {
+      EXPECT_EQ(seg.get<BOOL>(r.offset), 1) << r.name << ": EN";
+      EXPECT_EQ(seg.get<DINT>(r.offset + 464), 100) << r.name << ": MAXLENGTH";
+      for (uint32_t at : {4u, 60u, 256u, 456u, 472u, 480u, 528u}) EXPECT_EQ(seg.get<DINT>(r.offset + at), 0) << r.name << " at " << at;
     } else {
       for (uint32_t i = 0; i < r.cell_bytes; ++i) ASSERT_EQ(seg.bytes()[r.offset + i], 0x5A) << r.name << " byte " << i;
     }

@@ -1,0 +1,3 @@
+#include "plc/program/blocks/FB_CLEARNCALARM.h"
+
+PLC_PLACEHOLDER_BLOCK(FB_CLEARNCALARM)

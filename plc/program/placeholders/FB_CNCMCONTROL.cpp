@@ -1,0 +1,3 @@
+#include "plc/program/blocks/FB_CNCMCONTROL.h"
+
+PLC_PLACEHOLDER_BLOCK(FB_CNCMCONTROL)

@@ -1,0 +1,3 @@
+#include "plc/program/blocks/FB_CNCMNUMBLE.h"
+
+PLC_PLACEHOLDER_BLOCK(FB_CNCMNUMBLE)

@@ -1,0 +1,3 @@
+#include "plc/program/blocks/FB_LASERLISTEN.h"
+
+PLC_PLACEHOLDER_BLOCK(FB_LASERLISTEN)

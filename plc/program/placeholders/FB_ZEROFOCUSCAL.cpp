@@ -1,0 +1,3 @@
+#include "plc/program/blocks/FB_ZEROFOCUSCAL.h"
+
+PLC_PLACEHOLDER_BLOCK(FB_ZEROFOCUSCAL)

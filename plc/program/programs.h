@@ -1,0 +1,164 @@
+// The three programs of the PLC tasks, instances at fixed places of PLCMOMERY: PRG_Q7MVERSION2
+// (task 1, the machine program), PRG_Q7MVERSION2EXT (task 2, warnings) and PRG_CNCPIN (task 3,
+// gantry and fly-cut laser). The operator panel reaches members of nested blocks by place, so every
+// member keeps its offset.
+#pragma once
+
+#include <cstddef>
+
+#include "plc/program/FB_DATALISTEN.h"
+#include "plc/program/FB_MACHINESTATERINGBUFFER.h"
+#include "plc/program/FB_WARNINGLISTEN.h"
+#include "plc/program/blocks/FB_2MOTORTABLESWITCHCTRL.h"
+#include "plc/program/blocks/FB_ALARMCLOSELASER.h"
+#include "plc/program/blocks/FB_ALARMHANDLE.h"
+#include "plc/program/blocks/FB_AUTOCROP.h"
+#include "plc/program/blocks/FB_AUTOPARALLE.h"
+#include "plc/program/blocks/FB_AUXILIARYLISTEN.h"
+#include "plc/program/blocks/FB_CUTTINGLISTEN.h"
+#include "plc/program/blocks/FB_EDGEPROTECTION.h"
+#include "plc/program/blocks/FB_FAXISLISTEN.h"
+#include "plc/program/blocks/FB_FEEDINGCONTROL.h"
+#include "plc/program/blocks/FB_FLYCUTLINSTEN.h"
+#include "plc/program/blocks/FB_GANTRYLISTEN.h"
+#include "plc/program/blocks/FB_GASLISTEN.h"
+#include "plc/program/blocks/FB_GENERALAXISLISTEN.h"
+#include "plc/program/blocks/FB_IOINPUTFILTER.h"
+#include "plc/program/blocks/FB_LASERLISTEN.h"
+#include "plc/program/blocks/FB_NCALARMHANDLE.h"
+#include "plc/program/blocks/FB_NEWDUSTCNOTROL.h"
+#include "plc/program/blocks/FB_OFFBOARDCROP.h"
+#include "plc/program/blocks/FB_RUNFRAMELASERDOT.h"
+#include "plc/program/blocks/FB_RUNFRAMEPROTECTION.h"
+#include "plc/program/blocks/FB_SWINGAXISLISTEN.h"
+#include "plc/program/blocks/FB_SWITCHBOARDLISTEN.h"
+#include "plc/program/blocks/FB_USERDEFINELISTEN.h"
+#include "plc/program/blocks/FB_VKT2000FLY_MICRO.h"
+#include "plc/program/blocks/FB_ZAXISLISTEN.h"
+#include "plc/runtime/plc_block_inits.h"
+#include "plc/runtime/plc_segment.h"
+
+#pragma pack(push, 4)
+
+struct PRG_Q7MVERSION2 {
+  FB_ZAXISLISTEN ZAXISLISTEN;
+  FB_FAXISLISTEN FAXISLISTEN;
+  FB_GASLISTEN GASLISTEN;
+  FB_LASERLISTEN LASERLISTEN;
+  FB_AUXILIARYLISTEN AUXILIARYLISTEN;
+  FB_SWITCHBOARDLISTEN SWITCHBOARDLISTEN;
+  FB_CUTTINGLISTEN CUTTINGLISTEN;
+  FB_DATALISTEN DATALISTEN;
+  FB_FLYCUTLINSTEN FLYQUARNLISTEN;
+  __IEC_INT_p G_NMACHINETYPE;
+  FB_NEWDUSTCNOTROL G_DUSTCLEAN;
+  FB_AUTOPARALLE AUTOFINDEDGE;
+  FB_AUTOCROP AUTOCROP;
+  FB_OFFBOARDCROP OFFBOARDCROP;
+  FB_IOINPUTFILTER IOINPUTFILTER;
+  FB_SWINGAXISLISTEN SWINGAXISLISTEN;
+  FB_EDGEPROTECTION EDGEPROTECTION;
+  FB_EDGEPROTECTION TRIGGER_RANDF;
+  FB_FEEDINGCONTROL FEEDINGCONTROL;
+  FB_NCALARMHANDLE NCALARMHANDLE;
+  FB_ALARMHANDLE ALARMHANDLE;
+  FB_GENERALAXISLISTEN STANARDAXISCONTROL;
+  FB_RUNFRAMEPROTECTION RUNFRAMEPROTECTION;
+  FB_RUNFRAMELASERDOT RUNFRAMELASERDOT;
+  FB_2MOTORTABLESWITCHCTRL FB2MOTORTABLESWITCH;
+  FB_ALARMCLOSELASER FBALARMCLOSELASER;
+  FB_USERDEFINELISTEN USERDEFINEPROCESS;
+  // References to globals.
+  __IEC_BOOL_p G_BHMIFORCEPAUSEPLCAXISBUFFER;
+  __IEC_INT_p G_NFOLLOWSTATETEST;
+  __IEC_BOOL_p G_BPLCHARDWARERESET;
+  __IEC_BOOL_p G_BOMASTERVALVE;
+  __IEC_BOOL_p G_BPLCSTOPCMDHMI;
+  __IEC_BOOL_p G_BONIRTOGENVALVE;
+  __IEC_BOOL_p G_BOPLCHEARTBEAT;
+  __IEC_BOOL_p G_BPLCPAUSE;
+  __IEC_DINT_p G_UOSHAREPRESSUREOUT;
+  __IEC_LREAL_p G_DCURMODE;
+  __IEC_UINT_p G_NLASERBRAND;
+  SegmentRef<FB_MACHINESTATERINGBUFFER> MACHINESSTATERINGBUFFER;  // the global ring instance
+  __IEC_BOOL_p G_BPLCPAUSEBUFFER;
+  __IEC_UDINT_p G_NOUPWMFREQ;
+  __IEC_DINT_p G_NTESTLIFTSTATE;
+  __IEC_DINT_p G_NFOLLOWMANUSTATE;
+  __IEC_BOOL_p G_BOAIRVALVE;
+  __IEC_BOOL_p G_BLASERPOWERONHMI;
+  __IEC_BOOL_p G_BOEXTENIN;
+  __IEC_BOOL_p G_BPLCSTARTBUFFER;
+  __IEC_DINT_p G_UOMASTERPRESSUREOUT;
+  __IEC_UDINT_p G_NOUPWMDUTY;
+  __IEC_INT_p G_NLAYERSTARTSTATETEST;
+  __IEC_BOOL_p G_BOLASERENABLE;
+  __IEC_BOOL_p G_BPLCRESETBUFFER;
+  __IEC_DINT_p G_UOOXYGENPRESSUREOUT;
+  __IEC_BOOL_p G_BLASERDOTENABLE;
+  __IEC_DINT_p G_NOULASERPOWERVALUE;
+  __IEC_UDINT_p G_NONOTRACEMICRODUTY;
+  __IEC_DINT_p G_UOAIRPRESSUREOUT;
+  __IEC_BOOL_p G_BPLCSTOPBUFFER;
+  __IEC_BOOL_p G_BHMIFORCEPAUSEPLCAXIS;
+  __IEC_BOOL_p G_BPLCHARDWARERESETBUFFER;
+  __IEC_BOOL_p G_BPLCNCAXISRESETBUFFER;
+  __IEC_BOOL_p G_BSWINGAXISOPEN;
+  __IEC_BOOL_p G_BDRYRUNENABLE;
+  __IEC_DINT_p G_NZLEAPSTATE;
+  __IEC_BOOL_p G_BPLCSTART;
+  __IEC_DINT_p G_UONIRTOGENPRESSUREOUT;
+  __IEC_BOOL_p G_BOOXYGENVALVE;
+  __IEC_BOOL_p G_BPLCNCAXISRESET;
+  __IEC_BOOL_p G_BPLCRESET;
+  __IEC_INT_p G_NLAYERENDSTATETEST;
+  __IEC_INT_p G_NHPOWERSTATE;
+  __IEC_BOOL_p G_BDUSTOUTPUTENABLE;
+  __IEC_BOOL_p G_BCHANGETOOL;
+  __IEC_BOOL_p G_BCONTROLPANELEMERGENCYSTOP;
+};
+
+struct PRG_Q7MVERSION2EXT {
+  FB_WARNINGLISTEN WARNINGLISTEN;
+};
+
+struct PRG_CNCPIN {
+  FB_VKT2000FLY_MICRO FBVKT2000FLYCUT_MICRO;
+  FB_GANTRYLISTEN GANTRYLISTEN;
+  __IEC_INT_p G_NLAYERSTARTSTATETEST;
+};
+
+#pragma pack(pop)
+
+static_assert(offsetof(PRG_Q7MVERSION2, FAXISLISTEN) == 787036 && offsetof(PRG_Q7MVERSION2, GASLISTEN) == 830244 &&
+                  offsetof(PRG_Q7MVERSION2, LASERLISTEN) == 839844 &&
+                  offsetof(PRG_Q7MVERSION2, AUXILIARYLISTEN) == 934656 &&
+                  offsetof(PRG_Q7MVERSION2, SWITCHBOARDLISTEN) == 953736 &&
+                  offsetof(PRG_Q7MVERSION2, CUTTINGLISTEN) == 975252 && offsetof(PRG_Q7MVERSION2, DATALISTEN) == 1434888 &&
+                  offsetof(PRG_Q7MVERSION2, FLYQUARNLISTEN) == 1898688 &&
+                  offsetof(PRG_Q7MVERSION2, G_NMACHINETYPE) == 2112104 &&
+                  offsetof(PRG_Q7MVERSION2, G_DUSTCLEAN) == 2112112 &&
+                  offsetof(PRG_Q7MVERSION2, AUTOFINDEDGE) == 2144652 && offsetof(PRG_Q7MVERSION2, AUTOCROP) == 2198324 &&
+                  offsetof(PRG_Q7MVERSION2, OFFBOARDCROP) == 2211252,
+              "main program blocks, first half");
+static_assert(offsetof(PRG_Q7MVERSION2, IOINPUTFILTER) == 2226912 &&
+                  offsetof(PRG_Q7MVERSION2, SWINGAXISLISTEN) == 2230628 &&
+                  offsetof(PRG_Q7MVERSION2, EDGEPROTECTION) == 2271944 &&
+                  offsetof(PRG_Q7MVERSION2, TRIGGER_RANDF) == 2272224 &&
+                  offsetof(PRG_Q7MVERSION2, FEEDINGCONTROL) == 2272504 &&
+                  offsetof(PRG_Q7MVERSION2, NCALARMHANDLE) == 2312788 && offsetof(PRG_Q7MVERSION2, ALARMHANDLE) == 2317744 &&
+                  offsetof(PRG_Q7MVERSION2, STANARDAXISCONTROL) == 2328700 &&
+                  offsetof(PRG_Q7MVERSION2, RUNFRAMEPROTECTION) == 2862024 &&
+                  offsetof(PRG_Q7MVERSION2, RUNFRAMELASERDOT) == 2862392 &&
+                  offsetof(PRG_Q7MVERSION2, FB2MOTORTABLESWITCH) == 2902912 &&
+                  offsetof(PRG_Q7MVERSION2, FBALARMCLOSELASER) == 2919108 &&
+                  offsetof(PRG_Q7MVERSION2, USERDEFINEPROCESS) == 2922008,
+              "main program blocks, second half");
+static_assert(offsetof(PRG_Q7MVERSION2, G_BHMIFORCEPAUSEPLCAXISBUFFER) == 3006032 &&
+                  offsetof(PRG_Q7MVERSION2, MACHINESSTATERINGBUFFER) == 3006032 + 100 &&
+                  sizeof(PRG_Q7MVERSION2) == PLC_INSTANCE1_BYTES,
+              "main program references");
+static_assert(sizeof(PRG_Q7MVERSION2EXT) == PLC_INSTANCE2_BYTES, "warning program");
+static_assert(offsetof(PRG_CNCPIN, GANTRYLISTEN) == 84788 && offsetof(PRG_CNCPIN, G_NLAYERSTARTSTATETEST) == 85816 &&
+                  sizeof(PRG_CNCPIN) == PLC_INSTANCE3_BYTES,
+              "task-3 program");
