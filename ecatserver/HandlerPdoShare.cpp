@@ -32,11 +32,6 @@ pdo_entry_lcec_read_t recordOf(const pdo_share::Entry &e)
 
 }  // namespace
 
-void ethercatHandler::notServed(const char *method)
-{
-    throw std::runtime_error(std::string(method) + ": not served by this build of ecatserver");
-}
-
 void ethercatHandler::th_pdo_lcec_read_one(pdo_entry_lcec_read_t &_return, const pdo_entry_lcec_read_t &pdo_read_data)
 {
     _return = recordOf(pdoShare_.read_one(keyOf(pdo_read_data)));

@@ -8,8 +8,7 @@
 //   HandlerTransfers.cpp    FoE and SII transfers
 //   HandlerPdoShare.cpp     the PDO share table
 // A method fails by throwing a std::exception; the client receives an application exception of
-// type UNKNOWN with its text, and the connection stays open. A method this build does not serve
-// fails that way with a text naming it (notServed).
+// type UNKNOWN with its text, and the connection stays open.
 #pragma once
 
 #include "ethercat.h"
@@ -61,10 +60,6 @@ public:
     int32_t th_pdo_lcec_write_release(const pdo_entry_lcec_write_t &pdo_entry_write_data) override;
     int8_t th_pdo_lcec_get_write_cmd(const pdo_entry_lcec_write_t &pdo_entry_write_data) override;
     int8_t th_pdo_lcec_write_release_all() override;
-
-protected:
-    // Fails the call of `method`, which this build does not serve.
-    [[noreturn]] static void notServed(const char *method);
 
 private:
     pdo_share::Table &pdoShare_;

@@ -121,7 +121,9 @@ fi
 # ecatserver: the ethercat service on 127.0.0.1:9090 over the simulated bus, with its PDO share table
 # (one record per mapped PDO entry), which pdo_share_sim drives as the EtherCAT HAL driver would.
 if [ -x "$build/ecatserver/ecatserver" ] && [ -x "$build/sim/pdo_share_sim" ]; then
-  "$build/ecatserver/ecatserver" </dev/null >"$rundir/ecatserver.log" 2>&1 9>&- &
+  mkdir -p "$rundir/ecatserver-files"
+  ECATSERVER_FILES="$rundir/ecatserver-files" \
+    "$build/ecatserver/ecatserver" </dev/null >"$rundir/ecatserver.log" 2>&1 9>&- &
   ecatserver_pid=$!
   for _ in $(seq 300); do
     grep -q '^start1 server' "$rundir/ecatserver.log" && break

@@ -246,13 +246,15 @@ TEST(EcatServerProcess, TheFrameKeepsConnectionsApartAndQueuesTheSixteenth)
     EXPECT_EQ(unknown.getType(), TApplicationException::UNKNOWN_METHOD);
     EXPECT_STREQ(unknown.what(), "Invalid method name: 'no_such_method'");
 
-    // A method this build does not serve fails with its name; the connection goes on.
+    // A method that fails answers its reason; the connection goes on.
     try {
-        client->th_sii_read(SiiXml());
+        SiiXml outside;
+        outside.__set_file_name("../x");
+        client->th_sii_read(outside);
         ADD_FAILURE() << "th_sii_read answered";
     } catch (const TApplicationException &e) {
         EXPECT_EQ(e.getType(), TApplicationException::UNKNOWN);
-        EXPECT_STREQ(e.what(), "th_sii_read: not served by this build of ecatserver");
+        EXPECT_STREQ(e.what(), "File '../x' refused: '..' is not allowed");
     }
     std::vector<pdo_entry_lcec_read_t> all;
     client->th_pdo_lcec_read(all);

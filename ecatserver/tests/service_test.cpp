@@ -126,20 +126,4 @@ TEST(ServiceHandler, PdoMethodsOnATableWithoutRecords)
     EXPECT_EQ(handler.th_pdo_lcec_write_release_all(), -2);  // the same byte, as a byte
 }
 
-TEST_F(ServiceTest, MethodsThisBuildDoesNotServeFailNamingThemselves)
-{
-    uint8_t segment[1] = {};
-    pdo_share::Table table(segment, 0, pdo_share::hold_for(std::chrono::nanoseconds(0)));
-    ethercatHandler handler(table);
-    const std::map<std::string, std::function<void()>> calls = {
-        {"upload_sdo_i", [&] { handler.upload_sdo_i(UpLoadinfo()); }},
-        {"slave_state_change", [&] { handler.slave_state_change(slavestate()); }},
-        {"th_sii_read", [&] { handler.th_sii_read(SiiXml()); }},
-    };
-    for (const auto &[method, call] : calls) {
-        SCOPED_TRACE(method);
-        EXPECT_EQ(failure<std::runtime_error>(call), method + ": not served by this build of ecatserver");
-    }
-}
-
 }  // namespace
