@@ -260,8 +260,8 @@ TEST(McodeControl, LayerSelectionRunsThePowerStepUnlessHighPowerDataIsOn) {
     EXPECT_EQ(G(G_NTOOLNUM), 3);
     EXPECT_EQ(G(G_NTOOLNUMPREVM101), 3) << "no earlier M101: the new layer";
     EXPECT_EQ(m.ctl.TOOLNUMM101.value, 3);
-    EXPECT_EQ(G(G_BM101CHANGEPOWER), !high_power);
     EXPECT_EQ(m.ctl.FBLASERPOWERADVANCE.ENO.value, !high_power) << "the power step ran in this scan";
+    EXPECT_FALSE(G(G_BM101CHANGEPOWER)) << "the power step consumes its request";
     EXPECT_EQ(G(NUMM101), 1.0);
   }
   // Zero-focus test on layer 1: the test's focus goes into the active layer record.
