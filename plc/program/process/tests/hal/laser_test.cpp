@@ -20,6 +20,7 @@ void run_machine(HalSession& hal) {
   hal.must("loadrt plc_Q7MVersion2_0");
   for (const char* f : {"pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
     hal.must(std::string("addf ") + f + " pt_Q7MVersion2_0_Task1");
+  hal.must("setp pin_0.__IX0_38 1");  // the emergency-stop chain closed
   hal.must("start");
 }
 
