@@ -20,6 +20,13 @@ inline bool plc_block_runs(B* data__) {
   return true;
 }
 
+// The start of a block's initialisation: EN and ENO TRUE.
+template <class B>
+inline void plc_block_init_en(B* b, BOOL retain) {
+  plc_init_member(b->EN, 1, retain);
+  plc_init_member(b->ENO, 1, retain);
+}
+
 // The timer run with IN and PT; its Q.
 inline bool plc_ton(TON& t, bool in, TIME pt) {
   plc_set_member(t.IN, in);

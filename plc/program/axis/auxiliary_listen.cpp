@@ -11,7 +11,7 @@ void FB_AUXILIARYLISTEN_init__(FB_AUXILIARYLISTEN* data__, BOOL retain) {
 }
 
 void FB_AUXILIARYLISTEN_body__(FB_AUXILIARYLISTEN* data__) {
-  if (!plc_block_enter(data__)) return;
+  if (!plc_block_runs(data__)) return;
   FB_SERVOMONITOR_body__(&data__->SERVOMONITOR);
   FB_SERVOCONTROL_body__(&data__->SERVOCONTROL);
   FB_AXISENABLEJUDGE_body__(&data__->AXISENABLEJUDGE);

@@ -11,6 +11,7 @@
 #include "plc/interface/iec_std_blocks.h"
 #include "plc/interface/iec_time.h"
 #include "plc/program/global_refs.h"
+#include "plc/program/scan_helpers.h"
 
 // For writes into part of a global record: true while the whole global may be written.
 template <class T>
@@ -25,21 +26,6 @@ inline void plc_set_unforced(IecCell<T>& member, const V& v) {
   if (plc_load_flags(&member.flags) == 0) member.value = static_cast<T>(v);
 }
 
-// The common head of a block body: FALSE when EN is FALSE (ENO cleared, nothing else done).
-template <class B>
-inline bool plc_block_enter(B* b) {
-  if (!b->EN.value) {
-    plc_set_member(b->ENO, 0);
-    return false;
-  }
-  plc_set_member(b->ENO, 1);
-  return true;
-}
-template <class B>
-inline void plc_block_init_en(B* b, BOOL retain) {
-  plc_init_member(b->EN, 1, retain);
-  plc_init_member(b->ENO, 1, retain);
-}
 
 // One call of a timer or an edge detector with its inputs.
 inline void plc_run_ton(TON& t, bool in, const IEC_TIME& pt) {
@@ -50,16 +36,6 @@ inline void plc_run_ton(TON& t, bool in, const IEC_TIME& pt) {
 inline void plc_run_ton(TON& t, bool in) {
   plc_set_member(t.IN, in);
   TON_body__(&t);
-}
-inline bool plc_run_edge(R_TRIG& e, bool clk) {
-  plc_set_member(e.CLK, clk);
-  R_TRIG_body__(&e);
-  return e.Q.value != 0;
-}
-inline bool plc_run_edge(F_TRIG& e, bool clk) {
-  plc_set_member(e.CLK, clk);
-  F_TRIG_body__(&e);
-  return e.Q.value != 0;
 }
 
 constexpr IEC_TIME plc_ms(int32_t n) { return IEC_TIME{n / 1000, (n % 1000) * 1000000}; }

@@ -83,7 +83,7 @@ void FB_C0C1C2ACTMOVEMOTION_init__(FB_C0C1C2ACTMOVEMOTION* data__, BOOL retain) 
 }
 
 void FB_C0C1C2ACTMOVEMOTION_body__(FB_C0C1C2ACTMOVEMOTION* data__) {
-  if (!plc_block_enter(data__)) return;
+  if (!plc_block_runs(data__)) return;
   FB_C0C1C2ACTMOVEMOTION& b = *data__;
 
   run_power(*b.G_C0POWER, C0);
@@ -171,7 +171,7 @@ LREAL following_error(const __IEC_AXIS_REF_p& axis) {
 }  // namespace
 
 void FB_C1C2AXISPOWER_body__(FB_C1C2AXISPOWER* data__) {
-  if (!plc_block_enter(data__)) return;
+  if (!plc_block_runs(data__)) return;
   power_request(*data__->G_C1POWER, PLC_GLOBAL(G_BC1POWERENABLE), PLC_GLOBAL(G_BC1POSENABLE), PLC_GLOBAL(G_BC1NEGENABLE));
   power_request(*data__->G_C2POWER, PLC_GLOBAL(G_BC2POWERENABLE), PLC_GLOBAL(G_BC2POSENABLE), PLC_GLOBAL(G_BC2NEGENABLE));
   PLC_WRITE_GLOBAL(G_DC1POSERROR, following_error(data__->AXIS_C1));

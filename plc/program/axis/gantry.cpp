@@ -84,7 +84,7 @@ void FB_GANTRYCONTROL_init__(FB_GANTRYCONTROL* data__, BOOL retain) {
 
 void FB_GANTRYCONTROL_body__(FB_GANTRYCONTROL* data__) {
   FB_GANTRYCONTROL& b = *data__;
-  if (!plc_block_enter(data__)) return;
+  if (!plc_block_runs(data__)) return;
   const LREAL dir_m = PLC_GLOBAL(G_FYMASTERENCODERDIRECTION);
   const LREAL dir_s = PLC_GLOBAL(G_FYSLAVEENCODERDIRECTION);
   const bool power = PLC_GLOBAL(G_BALLAXISPOWER) != 0;
@@ -165,7 +165,7 @@ void FB_HANDLEPLANEAXIS_init__(FB_HANDLEPLANEAXIS* data__, BOOL retain) {
 }
 
 void FB_HANDLEPLANEAXIS_body__(FB_HANDLEPLANEAXIS* data__) {
-  if (!plc_block_enter(data__)) return;
+  if (!plc_block_runs(data__)) return;
   const LREAL dir_x = PLC_GLOBAL(G_FXAXISENCODERDIRECTION);
   const LREAL cmd = PLC_GLOBAL(G_FIXAXISPOSCMD);
   const LREAL feedback = PLC_GLOBAL(G_FIXAXISPOSFB) * dir_x;
@@ -184,7 +184,7 @@ void FB_GANTRYLISTEN_init__(FB_GANTRYLISTEN* data__, BOOL retain) {
 }
 
 void FB_GANTRYLISTEN_body__(FB_GANTRYLISTEN* data__) {
-  if (!plc_block_enter(data__)) return;
+  if (!plc_block_runs(data__)) return;
   FB_GANTRYCONTROL_body__(&data__->GANTRYCONTROL);
   FB_HANDLEPLANEAXIS_body__(&data__->HANDLEPLANEAXIS);
 }

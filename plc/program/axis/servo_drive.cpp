@@ -37,7 +37,7 @@ void FB_SERVOENABLECONTROL_init__(FB_SERVOENABLECONTROL* data__, BOOL retain) {
 
 void FB_SERVOENABLECONTROL_body__(FB_SERVOENABLECONTROL* data__) {
   FB_SERVOENABLECONTROL& b = *data__;
-  if (!plc_block_enter(data__)) return;
+  if (!plc_block_runs(data__)) return;
 
   // Status bits 0 to 3: ready to switch on, switched on, operation enabled, fault.
   plc_set_member(b.NPOWERREADY, DWORD{1} << 0);
@@ -51,7 +51,7 @@ void FB_SERVOENABLECONTROL_body__(FB_SERVOENABLECONTROL* data__) {
   plc_set_member(b.BDRIVEERROR, (status & b.NDEFAULT.value) != 0);
   plc_set_member(b.BAXISENABLESTATUS, b.BPOWERREADY.value && b.BPOWERSWITCHON.value && b.BPOWEROPEARTION.value);
 
-  if (plc_run_edge(b.R_ENABLE, b.BENABLE.value != 0)) plc_set_member(b.NENABLESTATES, SERVO_STATE_START);
+  if (plc_rtrig(b.R_ENABLE, b.BENABLE.value != 0)) plc_set_member(b.NENABLESTATES, SERVO_STATE_START);
 
   switch (b.NENABLESTATES.value) {
     case SERVO_STATE_START:
@@ -194,16 +194,16 @@ void run_drive(FB_SERVOENABLECONTROL& drive, BOOL reset, BOOL enable, UDINT stat
 }  // namespace
 
 void FB_SERVOCONTROL_body__(FB_SERVOCONTROL* data__) {
-  if (!plc_block_enter(data__)) return;
+  if (!plc_block_runs(data__)) return;
 
   const bool all_power = PLC_GLOBAL(G_BALLAXISPOWER) != 0;
-  if (plc_run_edge(data__->G_BALLAXISPOWERON, all_power)) PLC_WRITE_GLOBAL(BDRIVEENABLE, 1);
-  if (plc_run_edge(data__->G_BALLAXISPOWEROFF, all_power)) PLC_WRITE_GLOBAL(BDRIVEENABLE, 0);
+  if (plc_rtrig(data__->G_BALLAXISPOWERON, all_power)) PLC_WRITE_GLOBAL(BDRIVEENABLE, 1);
+  if (plc_ftrig(data__->G_BALLAXISPOWEROFF, all_power)) PLC_WRITE_GLOBAL(BDRIVEENABLE, 0);
 
   // Only the edges reach the families: between them each axis may switch its own request.
   const bool drive_enable = PLC_GLOBAL(BDRIVEENABLE) != 0;
-  if (plc_run_edge(data__->BDRIVEENABLEON_TRIGGER, drive_enable)) set_power_requests(data__, true);
-  if (plc_run_edge(data__->BDRIVEENABLEOFF_TRIGGER, drive_enable)) set_power_requests(data__, false);
+  if (plc_rtrig(data__->BDRIVEENABLEON_TRIGGER, drive_enable)) set_power_requests(data__, true);
+  if (plc_ftrig(data__->BDRIVEENABLEOFF_TRIGGER, drive_enable)) set_power_requests(data__, false);
 
   const BOOL reset = PLC_GLOBAL(G_BPLCHARDWARERESETBUFFER);
   RUN_DRIVE(X);
@@ -282,7 +282,7 @@ bool disabled(const __IEC_AXIS_REF_p& axis) { return axis.value->NCTOPLC.AXISSTA
 
 void FB_AXISENABLEJUDGE_body__(FB_AXISENABLEJUDGE* data__) {
   FB_AXISENABLEJUDGE& b = *data__;
-  if (!plc_block_enter(data__)) return;
+  if (!plc_block_runs(data__)) return;
 
   plc_run_ton(b.TON_TIME, PLC_GLOBAL(G_BALLAXISPOWER) != 0, kJudgePeriod);
   if (!b.TON_TIME.Q.value) return;
@@ -337,7 +337,7 @@ void FB_SERVOMONITOR_init__(FB_SERVOMONITOR* data__, BOOL retain) {
 }
 
 void FB_SERVOMONITOR_body__(FB_SERVOMONITOR* data__) {
-  if (!plc_block_enter(data__)) return;
+  if (!plc_block_runs(data__)) return;
   DT_ALARM& alarm = *data__->G_ALARM.value;
   const bool may_write_alarm = PLC_MAY_WRITE(G_ALARM);
   // A drive's error code stands while the drive's fault alarm stands.

@@ -11,6 +11,7 @@
 #include "plc/interface/iec_block.h"
 #include "plc/interface/iec_std_blocks.h"
 #include "plc/program/global_refs.h"
+#include "plc/program/scan_helpers.h"
 #include "plc/runtime/plc_cell.h"
 
 // The accessors of one global: the address of its value and its flags byte.
@@ -34,23 +35,6 @@ inline void plc_write(const IecRef<T>& ref, const PlcGlobal<T>& global, const V&
   plc_guarded_store(ref, global.flags(), v);
 }
 
-// Start of a body: with EN FALSE only ENO is cleared and the scan is skipped.
-template <class B>
-inline bool plc_block_enter(B* b) {
-  if (!b->EN.value) {
-    plc_set_member(b->ENO, 0);
-    return false;
-  }
-  plc_set_member(b->ENO, 1);
-  return true;
-}
-
-// Start of an initialisation: EN and ENO TRUE.
-template <class B>
-inline void plc_block_init_en(B* b, BOOL retain) {
-  plc_init_member(b->EN, 1, retain);
-  plc_init_member(b->ENO, 1, retain);
-}
 
 // Runs a nested timer (TON or TOF) with IN and PT written first.
 template <class Timer, void (*Body)(Timer*)>

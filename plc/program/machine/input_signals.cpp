@@ -165,7 +165,7 @@ void FC_SINGNALFILTERLOGIC_init__(FC_SINGNALFILTERLOGIC* data__, BOOL retain) {
 
 void FC_SINGNALFILTERLOGIC_body__(FC_SINGNALFILTERLOGIC* data__) {
   FC_SINGNALFILTERLOGIC* d = data__;
-  if (!plc_block_enter(d)) return;
+  if (!plc_block_runs(d)) return;
   if (d->SINGNALLOGIC.value) {
     plc_run_timer<TON, TON_body__>(d->TON_FILTER, d->FILTER_IN.value != 0, d->FILTERTIME.value);
     plc_set_member(d->Q, d->TON_FILTER.Q.value);
@@ -196,7 +196,7 @@ void FB_IOINPUTFILTER_init__(FB_IOINPUTFILTER* data__, BOOL retain) {
 
 void FB_IOINPUTFILTER_body__(FB_IOINPUTFILTER* data__) {
   FB_IOINPUTFILTER* d = data__;
-  if (!plc_block_enter(d)) return;
+  if (!plc_block_runs(d)) return;
   // The panel's milliseconds, rounded to whole milliseconds, as a TIME.
   const DINT ms = LREAL_TO_DINT(1, nullptr, plc_read(d->G_NFILTERTIMEHMI));
   plc_write(d->G_NFILTERTIME, kFilterTime, LREAL_TO_TIME(1, nullptr, FUN_MSTOS(1, nullptr, ms)));
@@ -237,7 +237,7 @@ void FB_HARDSINGALHANDLE_init__(FB_HARDSINGALHANDLE* data__, BOOL retain) {
 
 void FB_HARDSINGALHANDLE_body__(FB_HARDSINGALHANDLE* data__) {
   FB_HARDSINGALHANDLE* d = data__;
-  if (!plc_block_enter(d)) return;
+  if (!plc_block_runs(d)) return;
   SignalGroup group = SignalGroup::always;
   bool held = false;
   for (int r = 0; r < HARDSIGNAL_ROWS; ++r) {
@@ -268,7 +268,7 @@ void FB_HOMESIGNALCHECK_init__(FB_HOMESIGNALCHECK* data__, BOOL retain) {
 
 void FB_HOMESIGNALCHECK_body__(FB_HOMESIGNALCHECK* data__) {
   FB_HOMESIGNALCHECK* d = data__;
-  if (!plc_block_enter(d)) return;
+  if (!plc_block_runs(d)) return;
   for (int r = 0; r < HOMESIGNAL_ROWS; ++r) {
     const HOMESIGNAL_ROW& refs = d->ROWS[r];
     const INT selector = plc_read(refs.SELECTOR);

@@ -101,7 +101,7 @@ void FB_RUNFRAMELASERDOT_init__(FB_RUNFRAMELASERDOT* data__, BOOL retain) {
 
 void FB_RUNFRAMELASERDOT_body__(FB_RUNFRAMELASERDOT* data__) {
   FB_RUNFRAMELASERDOT* d = data__;
-  if (!plc_block_enter(d)) return;
+  if (!plc_block_runs(d)) return;
 
   // A new M164 request: the P word chooses the sequence.
   plc_set_member(d->R164.CLK, d->M.value->ENABLE[kM164] != 0);

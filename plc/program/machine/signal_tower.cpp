@@ -45,7 +45,7 @@ void FB_TRICOLOURLIGHT_init__(FB_TRICOLOURLIGHT* data__, BOOL retain) {
 
 void FB_TRICOLOURLIGHT_body__(FB_TRICOLOURLIGHT* data__) {
   FB_TRICOLOURLIGHT* d = data__;
-  if (!plc_block_enter(d)) return;
+  if (!plc_block_runs(d)) return;
   for (int i = 0; i < TOWER_CHANNELS; ++i) {
     const TOWER_CHANNEL& refs = d->CHANNELS[i];
     FBN_LIGHTFLASH& lamp = d->*kChannels[i].lamp;
