@@ -38,7 +38,8 @@ protected:
     std::vector<unsigned> alStates() const
     {
         std::vector<unsigned> states;
-        for (const SimSlave &slave : sim->snapshot().masters[0].slaves)
+        const auto bus = sim->snapshot();  // the range below must not outlive it
+        for (const SimSlave &slave : bus.masters[0].slaves)
             states.push_back(slave.info.al_state);
         return states;
     }
