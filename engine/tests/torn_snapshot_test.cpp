@@ -111,9 +111,22 @@ std::string encode(const Th_EMC_STAT& status) {
 TEST(Snapshot, EverySnapshotHoldsOneStatusMessage) {
   engine_test::Machine machine("torn");
   ASSERT_EQ("ok churn", machine.tasksim().control("churn"));
+  {
+    // The counts start at 1: wait until the churned status reaches the engine, so that no client
+    // checks the status from before the churn.
+    engine_test::Client client(machine.port());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    Th_EMC_STAT status;
+    do client->Th_updateStatus(status);
+    while (status.task.motionLine == 0 && std::chrono::steady_clock::now() < limit);
+    ASSERT_NE(0, status.task.motionLine) << "the churned status never reached the engine";
+  }
 
+  // Each client reads until it has seen the status change often enough; the limit only guards a
+  // stand-in that stopped churning, so a loaded machine takes longer instead of failing.
   constexpr int kClients = 15;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  constexpr std::size_t kChanges = 10;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   std::mutex lock;
   std::vector<std::string> problems;
   std::vector<std::size_t> counts;
@@ -124,7 +137,7 @@ TEST(Snapshot, EverySnapshotHoldsOneStatusMessage) {
     clients.emplace_back([&] {
       engine_test::Client client(machine.port());
       std::set<int32_t> seen;
-      while (std::chrono::steady_clock::now() < end) {
+      while (seen.size() <= kChanges && std::chrono::steady_clock::now() < end) {
         Th_EMC_STAT status;
         client->Th_updateStatus(status);
         ++snapshots;
@@ -145,7 +158,7 @@ TEST(Snapshot, EverySnapshotHoldsOneStatusMessage) {
 
   EXPECT_TRUE(problems.empty()) << problems.size() << " torn snapshots, the first: " << problems.front();
   ASSERT_EQ(static_cast<std::size_t>(kClients), counts.size());
-  for (std::size_t seen : counts) EXPECT_GT(seen, 10u) << "the status changed under every client";
+  for (std::size_t seen : counts) EXPECT_GT(seen, kChanges) << "the status changed under every client";
   EXPECT_EQ("ok churn off", machine.tasksim().control("churn off"));
   RecordProperty("snapshots", static_cast<int>(snapshots.load()));
 }
