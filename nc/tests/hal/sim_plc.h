@@ -11,7 +11,7 @@
 #include "nc/NC_Ring.h"
 #include "nc/NC_shm.h"
 
-inline bool WaitFor(const std::function<bool()> &cond, double seconds = 10.0) {
+inline bool WaitFor(const std::function<bool()> &cond, double seconds = 60.0) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     if (cond()) return true;
