@@ -1,8 +1,5 @@
-// User-defined alarms, third block of the warning scan (instance USERDEFINEDALARM).
-// Not built yet: an opaque record of the room its instance has; the operations are placeholders
-// (placeholders/FB_USERDEFINEDALARM.cpp).
+// User-defined alarms, third block of the warning scan (instance USERDEFINEDALARM): built in
+// plc/program/userio/.
 #pragma once
 
-#include "plc/program/program_block.h"
-
-PLC_OPAQUE_BLOCK(FB_USERDEFINEDALARM, 3772)
+#include "plc/program/userio/user_inputs.h"

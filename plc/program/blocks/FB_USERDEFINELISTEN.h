@@ -1,8 +1,5 @@
-// User-defined outputs, step 2.24 of the main scan (instance USERDEFINEPROCESS).
-// Not built yet: an opaque record of the room its instance has; the operations are placeholders
-// (placeholders/FB_USERDEFINELISTEN.cpp).
+// User-defined outputs, board inputs and input wait, step 2.24 of the main scan (instance
+// USERDEFINEPROCESS): built in plc/program/userio/.
 #pragma once
 
-#include "plc/program/program_block.h"
-
-PLC_OPAQUE_BLOCK(FB_USERDEFINELISTEN, 84024)
+#include "plc/program/userio/user_outputs.h"

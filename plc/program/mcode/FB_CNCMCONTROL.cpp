@@ -6,6 +6,7 @@
 #include "plc/interface/iec_block.h"
 #include "plc/interface/iec_std_functions.h"
 #include "plc/program/global_refs.h"
+#include "plc/program/scan_helpers.h"
 #include "plc/runtime/plc_globals.h"
 #include "plc/runtime/plc_layer_records.h"
 
@@ -392,6 +393,507 @@ bool m150_cyclic_z(FB_CNCMCONTROL* d, const McWords& w) {
 BOOL start_check_edge_input(FB_CNCMCONTROL* d) { return GET(G_BISTARTCHEKCEDGEFORCUTEDGE); }
 BOOL open_follow_input(FB_CNCMCONTROL* d) { return GET(G_BIOPENFOLLOWFORCUTEDGE); }
 
+// --- process options, auxiliary outputs, swing axis, user I/O ---
+
+bool m121_cooling(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BCOOLM, BOOL{1});
+  return false;
+}
+
+// The panel turns the coordinates and then confirms through BROTATEOPENDONE / BROTATECLOSEDONE.
+bool m122_rotation_on(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BROTATEOPENM, BOOL{1});
+  return false;
+}
+bool m122_rotation_done(FB_CNCMCONTROL* d, const McWords&) {
+  if (run_edge(d->R_ROTATEOPENDONE, d->BROTATEOPENDONE.value)) {
+    acknowledge(d, 22);
+    plc_set_member(d->BROTATEOPENDONE, 0);
+    SET(G_BROTATEOPENM, BOOL{0});
+  }
+  return true;
+}
+bool m123_rotation_off(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BROTATECLOSEM, BOOL{1});
+  return false;
+}
+bool m123_rotation_done(FB_CNCMCONTROL* d, const McWords&) {
+  if (run_edge(d->R_ROTATECLOSEDONE, d->BROTATECLOSEDONE.value)) {
+    acknowledge(d, 23);
+    plc_set_member(d->BROTATECLOSEDONE, 0);
+    SET(G_BROTATECLOSEM, BOOL{0});
+  }
+  return true;
+}
+
+bool m124_gas_on(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BGAS_ENABLE, BOOL{1});
+  return true;
+}
+bool m125_gas_off(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BGAS_ENABLE, BOOL{0});
+  return true;
+}
+bool m126_ignore_touch_panel(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BTOUCHPANELIGNORE, BOOL{1});
+  return true;
+}
+bool m127_watch_touch_panel(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BTOUCHPANELIGNORE, BOOL{0});
+  return true;
+}
+bool m129_swing_enable(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BSWINGENABLEM, BOOL{1});
+  return false;
+}
+bool m130_swing_close(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BSWINGCLOSEM, BOOL{1});
+  return false;
+}
+bool m131_swing_angle(FB_CNCMCONTROL* d, const McWords& w) {
+  SET(G_BUSERMCODESETANGLE, BOOL{1});
+  SET(G_DMCODESETANGLE, w.Q);
+  return true;
+}
+
+// Outputs 1 and 2 of a pair by P; any other P switches nothing.
+#define SET_PAIR(out1, out2, p, v)  \
+  do {                              \
+    if ((p) == 1.0) SET(out1, (v)); \
+    if ((p) == 2.0) SET(out2, (v)); \
+  } while (0)
+
+bool m132_output_on(FB_CNCMCONTROL* d, const McWords& w) {
+  SET_PAIR(G_BOM132M133OUT1, G_BOM132M133OUT2, w.P, BOOL{1});
+  return true;
+}
+bool m133_output_off(FB_CNCMCONTROL* d, const McWords& w) {
+  SET_PAIR(G_BOM132M133OUT1, G_BOM132M133OUT2, w.P, BOOL{0});
+  return true;
+}
+bool m134_open(FB_CNCMCONTROL* d, const McWords& w) {
+  SET_PAIR(G_BOM134OPEN1, G_BOM134OPEN2, w.P, BOOL{1});
+  return false;
+}
+// A rising close input switches output 1 off when its own input closed while it is on, else output 2.
+bool m134_close(FB_CNCMCONTROL* d, const McWords&) {
+  if (run_edge(d->R134CLOSE, GET(G_BIM134CLOSE1) || GET(G_BIM134CLOSE2))) {
+    if (GET(G_BIM134CLOSE1) && GET(G_BOM134OPEN1))
+      SET(G_BOM134OPEN1, BOOL{0});
+    else
+      SET(G_BOM134OPEN2, BOOL{0});
+    acknowledge(d, 34);
+  }
+  return true;
+}
+
+bool m147_lead_off(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BOPENLEADM146, BOOL{0});
+  return true;
+}
+bool m148_record(FB_CNCMCONTROL*, const McWords&) { return true; }
+bool m149_slag_off(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_NOPENSLAGM148, BOOL{0});
+  return true;
+}
+bool m152_lead_circle_off(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BLEADCIRCLEING, BOOL{0});
+  SET(G_NOPENLEADCIRM151, BOOL{0});
+  return true;
+}
+// The slag technique only where the active layer enables slag piercing.
+bool m153_technique_options(FB_CNCMCONTROL* d, const McWords& w) {
+  SET(G_BOPENLEADM146, BOOL(w.H != 0.0));
+  SET(G_NOPENLEADCIRM151, BOOL(w.I != 0.0));
+  SET(G_NOPENSLAGM148, BOOL(w.J != 0.0 && d->CURUSELAYEROBJ.value->SLAG.BPIERCINGSLAGENABLE));
+  SET(G_FLEADDIS, w.P);
+  SET(G_BSLAGCLOSELASER, BOOL{0});
+  return true;
+}
+
+// The sixteen auxiliary outputs G_BOUSERDEFINEIOOUT1 to 16; output k for k from 1 to 16 only.
+struct AuxOutput {
+  IecRef<BOOL> FB_CNCMCONTROL::*ref;
+  IEC_BYTE (*flags)();
+};
+#define AUX(n) {&FB_CNCMCONTROL::G_BOUSERDEFINEIOOUT##n, __GET_GLOBALFLAGS_G_BOUSERDEFINEIOOUT##n}
+const AuxOutput kAuxOutputs[16] = {AUX(1), AUX(2),  AUX(3),  AUX(4),  AUX(5),  AUX(6),  AUX(7),  AUX(8),
+                                   AUX(9), AUX(10), AUX(11), AUX(12), AUX(13), AUX(14), AUX(15), AUX(16)};
+#undef AUX
+void set_aux_output(FB_CNCMCONTROL* d, INT k, BOOL v) {
+  if (k < 1 || k > 16) return;
+  plc_guarded_store(d->*kAuxOutputs[k - 1].ref, kAuxOutputs[k - 1].flags(), v);
+}
+bool m154_aux_on(FB_CNCMCONTROL* d, const McWords& w) {
+  plc_set_member(d->NM154PVALUE, to_int(w.P));
+  set_aux_output(d, d->NM154PVALUE.value, 1);
+  return true;
+}
+bool m155_aux_off(FB_CNCMCONTROL* d, const McWords& w) {
+  plc_set_member(d->NM155PVALUE, to_int(w.P));
+  set_aux_output(d, d->NM155PVALUE.value, 0);
+  return true;
+}
+bool m156_record(FB_CNCMCONTROL*, const McWords&) { return false; }
+
+bool m160_zero_focus_test(FB_CNCMCONTROL* d, const McWords& w) {
+  SET(G_BISZEROFTESTFLAG, BOOL(to_int(w.P) != 0));
+  SET(G_BSAVEFLAGFORZEROFTEST, BOOL(to_int(w.P) != 0));
+  return true;
+}
+bool m161_ball_bar_state(FB_CNCMCONTROL* d, const McWords& w) {
+  SET(G_NBARBALLTESTSTATUS, to_int(w.P));
+  return true;
+}
+bool m165_frame_run_protection(FB_CNCMCONTROL* d, const McWords& w) {
+  SET(G_BRUNFRAMEPROTCTENABLE, BOOL(w.P == 1.0));
+  return true;
+}
+bool m166_vibration_suppression(FB_CNCMCONTROL* d, const McWords& w) {
+  SET(G_BVIBRATIONSUPPESSIONM166, BOOL(w.P == 1.0));
+  SET(G_NVIBRATIONSUPPESSIONLEVELM166, LREAL_TO_DINT(1, nullptr, w.H));
+  return true;
+}
+bool m167_mdi_run_times(FB_CNCMCONTROL* d, const McWords& w) {
+  SET(G_NMDIRUNTIMES, to_int(w.P));
+  return true;
+}
+bool m300_save_record(FB_CNCMCONTROL* d, const McWords& w) {
+  SET(G_BSAVERECORDTC, BOOL(w.P != 0.0));
+  return true;
+}
+// The input wait of the user-defined I/O; with H = 0 the part program does not wait for it.
+bool m302_wait_for_input(FB_CNCMCONTROL* d, const McWords& w) {
+  SET(G_BWAITINPUTPORTM, BOOL{1});
+  SET(G_NWAITINPUTPORTNUMBER, w.P);
+  SET(G_NWAITINPUTPORTALARMTIME, w.Q);
+  SET(G_NWAITINPUTPORTJUDGETYPE, w.I);
+  SET(G_NWAITINPUTPORTBOARDTYPE, w.J);
+  SET(G_NWAITINPUTPORTEXECUTETYPE, w.K);
+  return w.H == 0.0;
+}
+// A user-defined output; with H = 0 the part program does not wait for it.
+bool m304_user_output(FB_CNCMCONTROL* d, const McWords& w) {
+  SET(G_BUSERDEFINECONTROLOUTPUTM, BOOL{1});
+  SET(G_DUSERDEFINECONTROLOUTPUTINDEXM, w.P);
+  SET(G_DUSERDEFINECONTROLOUTPUTENABLEM, w.Q);
+  SET(G_DUSERDEFINECONTROLBOARDNUMM, w.I);
+  return w.H == 0.0;
+}
+bool m521_open(FB_CNCMCONTROL* d, const McWords& w) {
+  SET_PAIR(G_BOM521OPEN1, G_BOM521OPEN2, w.P, BOOL{1});
+  return false;
+}
+// Either close input switches both outputs off.
+bool m521_close(FB_CNCMCONTROL* d, const McWords&) {
+  if (run_edge(d->R521CLOSE, GET(G_BIM521CLOSE1) || GET(G_BIM521CLOSE2))) {
+    SET(G_BOM521OPEN1, BOOL{0});
+    SET(G_BOM521OPEN2, BOOL{0});
+    acknowledge(d, 421);
+  }
+  return true;
+}
+bool m522_open(FB_CNCMCONTROL* d, const McWords& w) {
+  SET_PAIR(G_BOM522OPEN1, G_BOM522OPEN2, w.P, BOOL{1});
+  return false;
+}
+// The output whose input closed goes off, input 1 first.
+bool m522_close(FB_CNCMCONTROL* d, const McWords&) {
+  if (run_edge(d->R522CLOSE, GET(G_BIM522CLOSE1) || GET(G_BIM522CLOSE2))) {
+    if (GET(G_BIM522CLOSE1))
+      SET(G_BOM522OPEN1, BOOL{0});
+    else if (GET(G_BIM522CLOSE2))
+      SET(G_BOM522OPEN2, BOOL{0});
+    acknowledge(d, 422);
+  }
+  return true;
+}
+#undef SET_PAIR
+
+// --- general axes ---
+
+constexpr int kGeneralAxes = 11;  // the per-axis arrays, axes 0 to 10
+
+// The general axis number of H, or -1 outside the per-axis arrays: such a request touches no array
+// and waits for the operator's reset.
+int general_axis(const McWords& w) {
+  const INT h = to_int(w.H);
+  return h >= 0 && h < kGeneralAxes ? h : -1;
+}
+
+// Element writes into the per-axis arrays, with the force guard of the whole array.
+#define SET_AXIS_BOOL(name, h, v) \
+  if (WRITABLE(name)) d->name.value->table[h] = (v)
+#define SET_AXIS_LREAL(name, h, v) \
+  if (WRITABLE(name)) store(d->name.value->table[h], (v))
+
+const AXIS_REF* general_axis_ref(FB_CNCMCONTROL* d, int h) {
+  switch (h) {
+    case 0: return d->G_GENERALAXIS0.value.get();
+    case 1: return d->G_GENERALAXIS1.value.get();
+    case 2: return d->G_GENERALAXIS2.value.get();
+    case 3: return d->G_GENERALAXIS3.value.get();
+    case 4: return d->G_GENERALAXIS4.value.get();
+    case 5: return d->G_GENERALAXIS5.value.get();
+    case 6: return d->G_GENERALAXIS6.value.get();
+    case 7: return d->G_GENERALAXIS7.value.get();
+    case 8: return d->G_GENERALAXIS8.value.get();
+    case 9: return d->G_GENERALAXIS9.value.get();
+    default: return nullptr;
+  }
+}
+LREAL actual_position(const AXIS_REF* axis) { return load(axis->NCTOPLC.ACTPOS); }
+
+bool m157_zero_signal(FB_CNCMCONTROL* d, const McWords& w) {
+  const int h = general_axis(w);
+  if (h < 0) return false;
+  SET(G_NAXISSINGELID, INT(h));
+  if (d->G_BAXISZEROSINGELARR.value->table[h]) return true;
+  SET_AXIS_BOOL(G_BNOSINGELALARMARR, h, BOOL{1});
+  return false;
+}
+bool m200_jog_enable(FB_CNCMCONTROL* d, const McWords& w) {
+  const int h = general_axis(w);
+  if (h < 0) return false;
+  const BOOL enable = to_int(w.J) != 0;
+  if (to_int(w.I) != 0) {
+    SET_AXIS_BOOL(G_BAXISJOGFORWARDENABLEARR, h, enable);
+  } else {
+    SET_AXIS_BOOL(G_BAXISJOGBACKWARDENABLEARR, h, enable);
+  }
+  return true;
+}
+// Relative to the actual position of general axes 0 to 9; axis 10 has no reference: P as target.
+bool m201_relative_move(FB_CNCMCONTROL* d, const McWords& w) {
+  const int h = general_axis(w);
+  if (h < 0) return false;
+  const AXIS_REF* axis = general_axis_ref(d, h);
+  SET_AXIS_BOOL(G_BAXISABSEXECUTEARR, h, BOOL{1});
+  SET_AXIS_LREAL(G_DAXISABSPOSITIONARR, h, axis ? w.P + actual_position(axis) : w.P);
+  SET_AXIS_LREAL(G_DAXISABSVELOCITYARR, h, w.Q);
+  return to_int(w.K) == 0;
+}
+bool m202_absolute_move(FB_CNCMCONTROL* d, const McWords& w) {
+  const int h = general_axis(w);
+  if (h < 0) return false;
+  SET_AXIS_BOOL(G_BAXISABSEXECUTEARR, h, BOOL{1});
+  SET_AXIS_LREAL(G_DAXISABSPOSITIONARR, h, w.P);
+  SET_AXIS_LREAL(G_DAXISABSVELOCITYARR, h, w.Q);
+  return to_int(w.K) == 0;
+}
+bool m203_clamp(FB_CNCMCONTROL* d, const McWords& w) {
+  const int h = general_axis(w);
+  if (h < 0) return false;
+  SET_AXIS_BOOL(G_BCLAMPEXECUTEARR, h, BOOL{1});
+  SET_AXIS_LREAL(G_DTORQUEARR, h, w.I);
+  SET_AXIS_LREAL(G_DTORQUERAMPARR, h, w.J);
+  SET_AXIS_LREAL(G_DCLAMPPOSARR, h, w.P);
+  SET_AXIS_LREAL(G_DVELOCITYARR, h, w.Q);
+  return to_int(w.K) == 0;
+}
+bool m204_release(FB_CNCMCONTROL* d, const McWords& w) {
+  const int h = general_axis(w);
+  if (h < 0) return false;
+  SET_AXIS_BOOL(G_BRELEASEENABLEARR, h, BOOL{1});
+  SET_AXIS_LREAL(G_DRELEASEPOSARR, h, w.P);
+  SET_AXIS_LREAL(G_DVELOCITYARR, h, w.Q);
+  return to_int(w.K) == 0;
+}
+// The switch by I (0 zero, 1 positive limit, other negative limit) against the expected state J; a
+// switch in the wrong state raises its alarm (969, 979 or 989 plus the axis) and the request waits.
+bool m205_axis_switch(FB_CNCMCONTROL* d, const McWords& w) {
+  const int h = general_axis(w);
+  if (h < 0) return false;
+  const __ARRAY_OF_BOOL_11& switches = w.I == 0.0   ? *d->G_BAXISZEROFILTERARR.value
+                                       : w.I == 1.0 ? *d->G_BAXISPOSLIMITFILTERARR.value
+                                                    : *d->G_BAXISNEGLIMITFILTERARR.value;
+  const bool expected = w.J != 0.0;
+  if ((switches.table[h] != 0) == expected) return to_int(w.K) == 0;
+  const int slot = w.I == 0.0 ? 233 : w.I == 1.0 ? 234 : 235;
+  const int base = w.I == 0.0 ? 969 : w.I == 1.0 ? 979 : 989;
+  plc_set_alarm_slot(d, slot, INT(base + h));
+  return false;
+}
+bool m206_homing_check(FB_CNCMCONTROL* d, const McWords&) {
+  if (d->G_GENERALAXIS1.value->NCTOPLC.HOMINGSTATE && d->G_GENERALAXIS2.value->NCTOPLC.HOMINGSTATE) return true;
+  plc_set_alarm_slot(d, 239, INT{1012});
+  return false;
+}
+#undef SET_AXIS_BOOL
+#undef SET_AXIS_LREAL
+
+// --- fly-cut line, speed moves, feeding, switch axis ---
+
+bool flycut_line(FB_CNCMCONTROL* d) { return GET(G_NMACHINETYPE) == 1; }
+
+// Requests that the fly-cut type does not use are acknowledged unserved, before their detectors run.
+bool flycut_gate(FB_CNCMCONTROL* d, const McWords&) {
+  const INT type = GET(G_DFLYCUTTYPE);
+  if (type == 1 || type == 2)
+    for (int e = 400; e <= 403; ++e) acknowledge(d, e);
+  if (type == 0 || type == 2) acknowledge(d, 405);
+  return true;
+}
+bool m500_gear_in(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BFLYCUTGEARINEXECUTE, BOOL{1});
+  SET(G_BFLYCUTGEAROUTEXECUTE, BOOL{0});
+  return false;
+}
+bool m501_gear_out(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BFLYCUTGEARINEXECUTE, BOOL{0});
+  SET(G_BFLYCUTGEAROUTEXECUTE, BOOL{1});
+  return false;
+}
+bool m502_first_gear(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BFLYCUTFIRSTGEAR, BOOL{1});
+  SET(G_DFLYCUTGEARSLAVEPOS1, actual_position(d->AXIS_FLYCUTSLAVE.value.get()));
+  return false;
+}
+bool m503_master_velocity(FB_CNCMCONTROL* d, const McWords& w) {
+  const INT h = to_int(w.H);
+  if (h == 1 || h == 0) {
+    SET(G_BFLYCUTMASTERVELEXECUTE, BOOL(h == 1));
+    SET(G_BFLYCUTMASTERVELSTOPEXECUTE, BOOL(h == 0));
+  }
+  return true;
+}
+bool m504_slave_absolute(FB_CNCMCONTROL* d, const McWords& w) {
+  SET(G_BFLYCUTSLAVEABSEXECUTE, BOOL{1});
+  SET(G_FFLYCUTSLAVEABSPOSITION, w.Q);
+  SET(G_FFLYCUTSLAVEABSVELOCITY, w.H / 60.0);
+  return w.P == 0.0;
+}
+bool m505_next_frame(FB_CNCMCONTROL* d, const McWords& w) {
+  if (GET(G_DFLYCUTTYPE) == 1 && !GET(G_BFLYCUTBGEARSTATUS)) SET(G_BFLYCUTBGEARINEXECUTE, BOOL{1});
+  SET(G_BFLYCUTMASTERABSEXECUTE, BOOL{1});
+  SET(G_FFLYCUTMASTERABSPOSITION, actual_position(d->AXIS_FLYCUTMASTER.value.get()) + GET(G_DFLYCUTMASTERDIS) +
+                                      GET(G_DFLYCUTFRAMELENGTH));
+  SET(G_FFLYCUTMASTERABSVELOCITY, GET(G_DFLYCUTLOADVEL));
+  return w.P == 0.0;
+}
+bool m506_flycut_end(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BFLYCUTEND, BOOL{1});
+  return true;
+}
+bool m507_master_relative(FB_CNCMCONTROL* d, const McWords& w) {
+  SET(G_BFLYCUTMASTERABSEXECUTEM507, BOOL{1});
+  SET(G_FFLYCUTMASTERABSPOSITION, actual_position(d->AXIS_FLYCUTMASTER.value.get()) + w.P);
+  SET(G_FFLYCUTMASTERABSVELOCITY, w.Q == 0.0 ? GET(G_DFLYCUTLOADVEL) : w.Q);
+  if (w.H == 1.0) SET(G_BCAXISCROP, BOOL{1});
+  return true;
+}
+
+// The speed-move group runs only with the V/B option on; without it its requests are acknowledged
+// unserved in every scan.
+bool speed_moves_open(FB_CNCMCONTROL* d) { return GET(G_BOPENVBMOVEVEL) != 0; }
+bool speed_move_gate(FB_CNCMCONTROL* d, const McWords&) {
+  if (!speed_moves_open(d))
+    for (int e = 408; e <= 411; ++e) acknowledge(d, e);
+  return true;
+}
+
+// P = 1 acts on the load axis (V speed move, load gear), P = 2 on the B axis, P = 3 on both.
+#define SET_BY_AXES(p, load_flag, b_flag) \
+  do {                                    \
+    if ((p) == 1.0 || (p) == 3.0) SET(load_flag, BOOL{1}); \
+    if ((p) == 2.0 || (p) == 3.0) SET(b_flag, BOOL{1});    \
+  } while (0)
+bool m508_speed_start(FB_CNCMCONTROL* d, const McWords& w) {
+  SET_BY_AXES(w.P, G_BVMOVEVELEXECUTE, G_BBMOVEVELEXECUTE);
+  return true;
+}
+bool m509_speed_stop(FB_CNCMCONTROL* d, const McWords& w) {
+  SET_BY_AXES(w.P, G_BVMOVEVELSTOPEXECUTE, G_BBMOVEVELSTOPEXECUTE);
+  return false;
+}
+bool m510_gear_in(FB_CNCMCONTROL* d, const McWords& w) {
+  SET_BY_AXES(w.P, G_BFLYCUTLOADGEARINEXECUTE, G_BFLYCUTBGEARINEXECUTE);
+  return false;
+}
+bool m511_gear_out(FB_CNCMCONTROL* d, const McWords& w) {
+  SET_BY_AXES(w.P, G_BFLYCUTLOADGEAROUTEXECUTE, G_BFLYCUTBGEAROUTEXECUTE);
+  return false;
+}
+#undef SET_BY_AXES
+
+// The state test of M509 to M511, in every scan on the code's P word: P = 1 waits for the load axis,
+// P = 2 for the B axis (the axes those codes command), P = 3 for both.
+constexpr int32_t kStandstill = 2;
+constexpr int32_t kSynchronized = 8;
+template <bool (*Reached)(int32_t)>
+void complete_on_axis_state(FB_CNCMCONTROL* d, int e) {
+  const LREAL p = table(d).PARAMETER_P[e];
+  const bool load = Reached(d->AXIS_FLYCUTLOAD.value->NCTOPLC.AXISSTATE);
+  const bool b = Reached(d->G_BAXIS.value->NCTOPLC.AXISSTATE);
+  if ((p == 1.0 && load) || (p == 2.0 && b) || (p == 3.0 && load && b)) acknowledge(d, e);
+}
+bool standstill(int32_t s) { return s == kStandstill; }
+bool synchronized(int32_t s) { return s == kSynchronized; }
+bool unsynchronized(int32_t s) { return s != kSynchronized; }
+bool m509_done(FB_CNCMCONTROL* d, const McWords&) {
+  complete_on_axis_state<standstill>(d, 409);
+  return true;
+}
+bool m510_done(FB_CNCMCONTROL* d, const McWords&) {
+  complete_on_axis_state<synchronized>(d, 410);
+  return true;
+}
+bool m511_done(FB_CNCMCONTROL* d, const McWords&) {
+  complete_on_axis_state<unsynchronized>(d, 411);
+  return true;
+}
+
+bool m513_feeding(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_M513SIGN, BOOL{1});
+  return false;
+}
+bool m514_feeding(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_M514SIGN, BOOL{1});
+  return false;
+}
+bool m515_feeding(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_M515SIGN, BOOL{1});
+  return false;
+}
+bool m516_feeding(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_M516SIGN, BOOL{1});
+  return false;
+}
+
+// M519 to M520: the running time between the two in seconds, one count per running task-1 scan.
+bool m519_interval_start(FB_CNCMCONTROL* d, const McWords&) {
+  plc_set_member(d->BTON519ENABLE, 1);
+  plc_set_member(d->M520NUMBLE, 0.0);
+  return true;
+}
+bool m520_interval_end(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_DFLYCUTGEARSLAVEPOS2, actual_position(d->AXIS_FLYCUTSLAVE.value.get()));
+  SET(G_BPIDMASTERVEL, BOOL{1});
+  SET(G_DTIMEM520, d->M520NUMBLE.value * 0.001);
+  plc_set_member(d->BTON519ENABLE, 0);
+  return true;
+}
+bool m520_count(FB_CNCMCONTROL* d, const McWords&) {
+  if (d->BTON519ENABLE.value && GET(G_DCURPLCSTATE) == 1.0)
+    plc_set_member(d->M520NUMBLE, d->M520NUMBLE.value + 1.0);
+  return true;
+}
+
+bool m523_switch_axis_move(FB_CNCMCONTROL* d, const McWords& w) {
+  SET(G_BSWITCHAXISABSM523, BOOL{1});
+  SET(G_BSWITCHAXISPOSM523, w.Q);
+  return true;
+}
+bool m524_switch_axis_confirmation(FB_CNCMCONTROL*, const McWords&) { return false; }
+// The switch axis block confirms through G_BM524CLOSE.
+bool m524_close(FB_CNCMCONTROL* d, const McWords&) {
+  if (entry(d, 424) == 1 && GET(G_BM524CLOSE)) {
+    acknowledge(d, 424);
+    SET(G_BM524CLOSE, BOOL{0});
+  }
+  return true;
+}
+
 // --- the table ---
 
 enum class McAck : uint8_t {
@@ -413,15 +915,23 @@ struct McodeRow {
   McAck ack;
   IecRef<LREAL> FB_CNCMCONTROL::*counter;  // NUMM<code>, or null
   IEC_BYTE (*counter_flags)();
+  bool (*gate)(FB_CNCMCONTROL*);  // the row runs only in scans in which this holds; null: always
+  bool keeps_current_code;        // G_NCURMCODE left as it is (M304)
 };
 
 #define ROW(code, action, ack, counter) \
-  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, action, McAck::ack, counter}
-#define STEP(action) {0, nullptr, McEdge::kRising, nullptr, action, McAck::kLater, nullptr, nullptr}
+  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, action, McAck::ack, counter, nullptr, false}
+#define STEP(action) {0, nullptr, McEdge::kRising, nullptr, action, McAck::kLater, nullptr, nullptr, nullptr, false}
 #define COUNTED(code) &FB_CNCMCONTROL::NUMM##code, __GET_GLOBALFLAGS_NUMM##code
 #define UNCOUNTED nullptr, nullptr
+// A row that runs only while `gate` holds.
+#define GATED(gate, code, action, ack) \
+  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, action, McAck::ack, UNCOUNTED, gate, false}
+#define GATED_STEP(gate, action) {0, nullptr, McEdge::kRising, nullptr, action, McAck::kLater, UNCOUNTED, gate, false}
 
-// Scan order: the codes 101 to 135 with their every-scan steps, 142 to 163, 599 and its confirmation.
+// Scan order: the codes 101 to 135 with their every-scan steps; 142 to 304; the fly-cut line (only
+// on a fly-cut line machine); 506 and the speed-move group (only with the V/B option); feeding,
+// interval count, the close detectors of 521 and 522, the switch axis; 599 and its confirmation.
 const McodeRow kRows[] = {
     ROW(101, m101_select_layer, kAtOnce, COUNTED(101)),
     ROW(102, m102_program_start, kAtOnce, COUNTED(102)),
@@ -429,7 +939,8 @@ const McodeRow kRows[] = {
     ROW(103, m103_program_end, kAtOnce, COUNTED(103)),
     STEP(process_end_pulses),
     ROW(104, m104_layer_start, kAtOnce, COUNTED(104)),
-    {105, &FB_CNCMCONTROL::R105, McEdge::kWhileOne, nullptr, m105_layer_end, McAck::kAtOnce, COUNTED(105)},
+    {105, &FB_CNCMCONTROL::R105, McEdge::kWhileOne, nullptr, m105_layer_end, McAck::kAtOnce, COUNTED(105), nullptr,
+     false},
     ROW(106, m106_lift, kIfDone, COUNTED(106)),
     ROW(108, m108_process_state, kAtOnce, COUNTED(108)),
     ROW(109, m109_open_following, kIfDone, COUNTED(109)),
@@ -446,21 +957,94 @@ const McodeRow kRows[] = {
     ROW(118, m118_layer_cut, kAtOnce, COUNTED(118)),
     ROW(119, m119_controller_calibration, kIfDone, COUNTED(119)),
     ROW(120, m120_z_velocity, kLater, COUNTED(120)),
+    ROW(121, m121_cooling, kLater, COUNTED(121)),
+    ROW(122, m122_rotation_on, kLater, COUNTED(122)),
+    STEP(m122_rotation_done),
+    ROW(123, m123_rotation_off, kLater, COUNTED(123)),
+    STEP(m123_rotation_done),
+    ROW(124, m124_gas_on, kAtOnce, COUNTED(124)),
+    ROW(125, m125_gas_off, kAtOnce, COUNTED(125)),
+    ROW(126, m126_ignore_touch_panel, kAtOnce, COUNTED(126)),
+    ROW(127, m127_watch_touch_panel, kAtOnce, COUNTED(127)),
     ROW(128, m128_sensor_calibration, kLater, COUNTED(128)),
+    ROW(129, m129_swing_enable, kLater, COUNTED(129)),
+    ROW(130, m130_swing_close, kLater, COUNTED(130)),
+    ROW(131, m131_swing_angle, kAtOnce, COUNTED(131)),
+    ROW(132, m132_output_on, kAtOnce, COUNTED(132)),
+    ROW(133, m133_output_off, kAtOnce, COUNTED(133)),
+    ROW(134, m134_open, kLater, COUNTED(134)),
+    STEP(m134_close),
     ROW(135, m135_height_check, kAtOnce, COUNTED(135)),
-    {142, nullptr, McEdge::kRising, start_check_edge_input, m142_offboard_edge, McAck::kAtOnce, COUNTED(142)},
+    {142, nullptr, McEdge::kRising, start_check_edge_input, m142_offboard_edge, McAck::kAtOnce, COUNTED(142),
+     nullptr, false},
     ROW(143, m143_lift, kIfDone, COUNTED(143)),
     {144, &FB_CNCMCONTROL::R144, McEdge::kRising, open_follow_input, m144_follow_at_layer_height, McAck::kIfDone,
-     COUNTED(144)},
+     COUNTED(144), nullptr, false},
     ROW(145, m145_offboard_crop, kAtOnce, COUNTED(145)),
+    ROW(147, m147_lead_off, kAtOnce, COUNTED(147)),
+    ROW(148, m148_record, kAtOnce, COUNTED(148)),
+    ROW(149, m149_slag_off, kAtOnce, COUNTED(149)),
     ROW(150, m150_cyclic_z, kAtOnce, COUNTED(150)),
+    ROW(152, m152_lead_circle_off, kAtOnce, COUNTED(152)),
+    ROW(153, m153_technique_options, kAtOnce, COUNTED(153)),
+    ROW(154, m154_aux_on, kAtOnce, COUNTED(154)),
+    ROW(155, m155_aux_off, kAtOnce, COUNTED(155)),
+    ROW(156, m156_record, kLater, COUNTED(156)),
+    ROW(157, m157_zero_signal, kIfDone, COUNTED(157)),
+    ROW(160, m160_zero_focus_test, kAtOnce, COUNTED(160)),
+    ROW(161, m161_ball_bar_state, kAtOnce, COUNTED(161)),
     ROW(162, m162_set_layer, kAtOnce, COUNTED(162)),
     ROW(163, m163_slag_close_laser, kAtOnce, UNCOUNTED),
+    ROW(165, m165_frame_run_protection, kAtOnce, UNCOUNTED),
+    ROW(166, m166_vibration_suppression, kAtOnce, UNCOUNTED),
+    ROW(167, m167_mdi_run_times, kAtOnce, UNCOUNTED),
+    ROW(200, m200_jog_enable, kIfDone, COUNTED(200)),
+    ROW(201, m201_relative_move, kIfDone, COUNTED(201)),
+    ROW(202, m202_absolute_move, kIfDone, COUNTED(202)),
+    ROW(203, m203_clamp, kIfDone, COUNTED(203)),
+    ROW(204, m204_release, kIfDone, COUNTED(204)),
+    ROW(205, m205_axis_switch, kIfDone, COUNTED(205)),
+    ROW(206, m206_homing_check, kIfDone, COUNTED(206)),
+    ROW(300, m300_save_record, kAtOnce, UNCOUNTED),
+    ROW(302, m302_wait_for_input, kIfDone, UNCOUNTED),
+    {304, &FB_CNCMCONTROL::R304, McEdge::kRising, nullptr, m304_user_output, McAck::kIfDone, UNCOUNTED, nullptr, true},
+    GATED_STEP(flycut_line, flycut_gate),
+    GATED(flycut_line, 500, m500_gear_in, kLater),
+    GATED(flycut_line, 501, m501_gear_out, kLater),
+    GATED(flycut_line, 502, m502_first_gear, kLater),
+    GATED(flycut_line, 503, m503_master_velocity, kAtOnce),
+    GATED(flycut_line, 504, m504_slave_absolute, kIfDone),
+    GATED(flycut_line, 505, m505_next_frame, kIfDone),
+    GATED(flycut_line, 507, m507_master_relative, kAtOnce),
+    ROW(506, m506_flycut_end, kAtOnce, UNCOUNTED),
+    STEP(speed_move_gate),
+    GATED(speed_moves_open, 508, m508_speed_start, kAtOnce),
+    GATED(speed_moves_open, 509, m509_speed_stop, kLater),
+    GATED_STEP(speed_moves_open, m509_done),
+    GATED(speed_moves_open, 510, m510_gear_in, kLater),
+    GATED_STEP(speed_moves_open, m510_done),
+    GATED(speed_moves_open, 511, m511_gear_out, kLater),
+    GATED_STEP(speed_moves_open, m511_done),
+    ROW(513, m513_feeding, kLater, UNCOUNTED),
+    ROW(514, m514_feeding, kLater, UNCOUNTED),
+    ROW(515, m515_feeding, kLater, UNCOUNTED),
+    ROW(516, m516_feeding, kLater, UNCOUNTED),
+    ROW(519, m519_interval_start, kAtOnce, UNCOUNTED),
+    ROW(520, m520_interval_end, kAtOnce, UNCOUNTED),
+    STEP(m520_count),
+    ROW(521, m521_open, kLater, UNCOUNTED),
+    STEP(m521_close),
+    ROW(522, m522_open, kLater, UNCOUNTED),
+    STEP(m522_close),
+    ROW(523, m523_switch_axis_move, kAtOnce, UNCOUNTED),
+    ROW(524, m524_switch_axis_confirmation, kLater, UNCOUNTED),
+    STEP(m524_close),
     ROW(599, m599_confirmation, kLater, UNCOUNTED),
     STEP(m599_close),
 };
 
 void run_row(FB_CNCMCONTROL* d, const McodeRow& r) {
+  if (r.gate && !r.gate(d)) return;
   if (r.code == 0) {
     r.action(d, McWords{});
     return;
@@ -471,7 +1055,7 @@ void run_row(FB_CNCMCONTROL* d, const McodeRow& r) {
   const bool rose = run_edge(detector, request != 0 || (r.also && r.also(d)));
   if (!(r.fires == McEdge::kWhileOne ? request == 1 : rose)) return;
   const bool done = r.action(d, words(d, e));
-  SET(G_NCURMCODE, r.code);
+  if (!r.keeps_current_code) SET(G_NCURMCODE, r.code);
   if (r.ack == McAck::kAtOnce || (r.ack == McAck::kIfDone && done)) acknowledge(d, e);
   if (r.counter) {
     IecRef<LREAL>& counter = d->*r.counter;

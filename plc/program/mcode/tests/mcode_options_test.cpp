@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "mcode_fixture.h"
+
+namespace {
+
+TEST(McodeOptions, AHeldGasRequestActsOnceAndAgainAfterANewRequest) {
+  McodeScan m;
+  m.request(124);
+  m.scan();
+  EXPECT_TRUE(G(G_BGAS_ENABLE));
+  EXPECT_FALSE(m.pending(124));
+  m.entry(124) = 1;  // held: the handshake never does this, a forced table would
+  G(G_BGAS_ENABLE) = 0;
+  m.scan(20);
+  EXPECT_FALSE(G(G_BGAS_ENABLE));
+  m.entry(124) = 0;
+  m.scan();
+  m.request(124);
+  m.scan();
+  EXPECT_TRUE(G(G_BGAS_ENABLE));
+  EXPECT_EQ(G(NUMM124), 2.0);
+}
+
+// The three pairs of outputs closed by feedback inputs differ in which output a close edge switches off.
+TEST(McodeOptions, CloseInputsSwitchOffTheirPairAsEachCodeSays) {
+  {  // M134: output 1 only when its own input closes while it is on, else output 2
+    McodeScan m;
+    m.request(134, {.P = 2});
+    m.scan();
+    EXPECT_TRUE(G(G_BOM134OPEN2));
+    EXPECT_TRUE(m.pending(134));
+    G(G_BIM134CLOSE1) = 1;
+    m.scan();
+    EXPECT_FALSE(G(G_BOM134OPEN2));
+    EXPECT_FALSE(m.pending(134));
+  }
+  {  // M522: input 1 first; output 2 waits for a later edge of either input
+    McodeScan m;
+    m.request(522, {.P = 1});
+    m.scan();
+    m.entry(522) = 0;
+    m.scan();
+    m.request(522, {.P = 2});
+    m.scan();
+    ASSERT_TRUE(G(G_BOM522OPEN1) && G(G_BOM522OPEN2));
+    G(G_BIM522CLOSE1) = G(G_BIM522CLOSE2) = 1;
+    m.scan();
+    EXPECT_FALSE(G(G_BOM522OPEN1));
+    EXPECT_TRUE(G(G_BOM522OPEN2));
+    EXPECT_FALSE(m.pending(522));
+    G(G_BIM522CLOSE1) = 0;
+    m.scan(3);
+    EXPECT_TRUE(G(G_BOM522OPEN2)) << "the combined input stayed TRUE";
+    G(G_BIM522CLOSE2) = 0;
+    m.scan();
+    G(G_BIM522CLOSE2) = 1;
+    m.scan();
+    EXPECT_FALSE(G(G_BOM522OPEN2));
+  }
+  {  // M521: either input switches both off; a close edge with nothing pending clears the free entry
+    McodeScan m;
+    G(G_BOM521OPEN1) = G(G_BOM521OPEN2) = 1;
+    G(G_BIM521CLOSE2) = 1;
+    m.scan();
+    EXPECT_FALSE(G(G_BOM521OPEN1));
+    EXPECT_FALSE(G(G_BOM521OPEN2));
+  }
+}
+
+TEST(McodeOptions, AuxiliaryOutputsOneTo16AndNoOther) {
+  McodeScan m;
+  m.request(154, {.P = 16});
+  m.scan();
+  EXPECT_TRUE(G(G_BOUSERDEFINEIOOUT16));
+  m.scan();
+  m.request(154, {.P = 17});
+  m.scan();
+  EXPECT_EQ(m.ctl.NM154PVALUE.value, 17);
+  EXPECT_FALSE(m.pending(154));
+  m.scan();
+  m.request(155, {.P = 16});
+  m.scan();
+  EXPECT_FALSE(G(G_BOUSERDEFINEIOOUT16));
+  EXPECT_EQ(m.ctl.NM155PVALUE.value, 16);
+  m.scan();
+  G(G_BOUSERDEFINEIOOUT1) = 1;
+  m.request(155, {.P = 0});
+  m.scan();
+  EXPECT_TRUE(G(G_BOUSERDEFINEIOOUT1));
+}
+
+TEST(McodeOptions, TechniqueOptionsTakeTheSlagEnableOfTheActiveLayer) {
+  for (bool slag_enabled : {false, true}) {
+    McodeScan m;
+    G(CURUSELAYEROBJ).SLAG.BPIERCINGSLAGENABLE = slag_enabled;
+    G(G_BSLAGCLOSELASER) = 1;
+    m.request(153, {.P = 2.5, .H = 1, .I = 0, .J = 1});
+    m.scan();
+    EXPECT_TRUE(G(G_BOPENLEADM146));
+    EXPECT_FALSE(G(G_NOPENLEADCIRM151));
+    EXPECT_EQ(G(G_NOPENSLAGM148), slag_enabled);
+    EXPECT_EQ(G(G_FLEADDIS), 2.5);
+    EXPECT_FALSE(G(G_BSLAGCLOSELASER));
+  }
+}
+
+TEST(McodeOptions, ZeroFocusTestFollowsTheNearestIntegerOfP) {
+  for (double p : {0.4, 0.6}) {
+    McodeScan m;
+    m.request(160, {.P = p});
+    m.scan();
+    EXPECT_EQ(G(G_BISZEROFTESTFLAG), p > 0.5) << p;
+    EXPECT_EQ(G(G_BSAVEFLAGFORZEROFTEST), p > 0.5) << p;
+  }
+}
+
+TEST(McodeOptions, ARotationWaitsForThePanelsConfirmation) {
+  McodeScan m;
+  m.request(122);
+  m.scan(10);
+  EXPECT_TRUE(m.pending(122));
+  EXPECT_TRUE(G(G_BROTATEOPENM));
+  m.seg.put<uint8_t>(1491060, 1);  // the panel: rotation done
+  m.scan();
+  EXPECT_FALSE(m.pending(122));
+  EXPECT_FALSE(G(G_BROTATEOPENM));
+  EXPECT_EQ(m.ctl.BROTATEOPENDONE.value, 0);
+
+  m.request(123);
+  m.scan();
+  m.seg.put<uint8_t>(1491080, 1);
+  m.scan();
+  EXPECT_FALSE(m.pending(123));
+  EXPECT_FALSE(G(G_BROTATECLOSEM));
+}
+
+TEST(McodeOptions, TheInputWaitAndTheUserOutputHandTheirWordsOver) {
+  McodeScan m;
+  G(G_NCURMCODE) = 161;
+  m.request(304, {.P = 5, .H = 1, .Q = 1, .I = 2});
+  m.request(302, {.P = 3, .H = 1, .Q = 500, .I = 1, .J = 1, .K = 0});
+  m.scan();
+  EXPECT_TRUE(G(G_BUSERDEFINECONTROLOUTPUTM));
+  EXPECT_EQ(G(G_DUSERDEFINECONTROLOUTPUTINDEXM), 5.0);
+  EXPECT_EQ(G(G_DUSERDEFINECONTROLOUTPUTENABLEM), 1.0);
+  EXPECT_EQ(G(G_DUSERDEFINECONTROLBOARDNUMM), 2.0);
+  EXPECT_TRUE(G(G_BWAITINPUTPORTM));
+  EXPECT_EQ(G(G_NWAITINPUTPORTNUMBER), 3.0);
+  EXPECT_EQ(G(G_NWAITINPUTPORTALARMTIME), 500.0);
+  EXPECT_EQ(G(G_NWAITINPUTPORTJUDGETYPE), 1.0);
+  EXPECT_EQ(G(G_NWAITINPUTPORTBOARDTYPE), 1.0);
+  EXPECT_EQ(G(G_NWAITINPUTPORTEXECUTETYPE), 0.0);
+  EXPECT_EQ(G(G_NCURMCODE), 302) << "M304 records nothing";
+}
+
+}  // namespace
