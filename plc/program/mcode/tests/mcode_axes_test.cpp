@@ -79,22 +79,23 @@ TEST(McodeAxes, AHomingCheckWithAnAxisNotHomedRaises1012AndWaits) {
 TEST(McodeAxes, AnAxisNumberOutsideTheArraysTouchesNothingAndWaits) {
   struct Code {
     int code;
-    LREAL* counter;
+    LREAL* (*counter_of)();  // the accessor: the segment is bound per scan fixture
   };
-  const Code codes[] = {{157, __GET_GLOBAL_NUMM157()}, {200, __GET_GLOBAL_NUMM200()}, {201, __GET_GLOBAL_NUMM201()},
-                        {202, __GET_GLOBAL_NUMM202()}, {203, __GET_GLOBAL_NUMM203()}, {204, __GET_GLOBAL_NUMM204()},
-                        {205, __GET_GLOBAL_NUMM205()}};
+  const Code codes[] = {{157, __GET_GLOBAL_NUMM157}, {200, __GET_GLOBAL_NUMM200}, {201, __GET_GLOBAL_NUMM201},
+                        {202, __GET_GLOBAL_NUMM202}, {203, __GET_GLOBAL_NUMM203}, {204, __GET_GLOBAL_NUMM204},
+                        {205, __GET_GLOBAL_NUMM205}};
   for (const Code& c : codes) {
     for (double h : {11.0, -1.0, 40000.0}) {
       McodeScan m;
+      LREAL* const counter_cell = c.counter_of();
       const std::vector<uint8_t> before(m.seg.bytes() + PLC_CELLS_OFFSET, m.seg.bytes() + PLC_BLOCKS_OFFSET);
       m.request(c.code, {.P = 1, .H = h, .Q = 1, .I = 1, .J = 1});
       m.scan();
       EXPECT_TRUE(m.pending(c.code)) << c.code << " H" << h;
       EXPECT_EQ(G(G_NCURMCODE), c.code);
-      EXPECT_EQ(*c.counter, 1.0);
+      EXPECT_EQ(*counter_cell, 1.0);
       // Of the global cells only the request table, the counter and G_NCURMCODE may have changed.
-      const uint32_t table = m.seg_offset(&G(M)), counter = m.seg_offset(c.counter),
+      const uint32_t table = m.seg_offset(&G(M)), counter = m.seg_offset(counter_cell),
                      code = m.seg_offset(&G(G_NCURMCODE));
       for (uint32_t off = PLC_CELLS_OFFSET; off < PLC_BLOCKS_OFFSET; ++off) {
         if ((off >= table && off < table + sizeof(CNC_MCONTROL)) || (off >= counter && off < counter + 8) ||
