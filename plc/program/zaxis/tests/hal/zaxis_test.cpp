@@ -98,10 +98,12 @@ class ZAxisInPlc : public ::testing::Test {
     plc_->write<BOOL>(zaxis_hmi::in_segment(zaxis_hmi::kHomeEnable), 1);
     ASSERT_TRUE(eventually([&] { return read<BOOL>("G_BZHOMEDONE") == 1 && hal_.get_int("pin_0.__QW0_13") == 0; }));
   }
+  // M109 P<height> as the task controller hands it to the M-code service.
   void follow_in(double height) {
-    plc_->write<INT>(plcaccess::offset_of("M") + offsetof(CNC_MCONTROL, ENABLE) + 2 * 9, 1);
-    write<LREAL>("G_DFOLLOWHEIGHTM", height);
-    write<BOOL>("G_BFOLLOWOPENM", 1);
+    const uint32_t m = plcaccess::offset_of("M");
+    plc_->write<LREAL>(m + offsetof(CNC_MCONTROL, PARAMETER_P) + 8 * 9, height);
+    plc_->write<LREAL>(m + offsetof(CNC_MCONTROL, PARAMETER_Q) + 8 * 9, 0.0);
+    plc_->write<INT>(m + offsetof(CNC_MCONTROL, ENABLE) + 2 * 9, 1);
     ASSERT_TRUE(eventually([&] { return z_state() == 9 && out("__QX0_2"); }))
         << z_state() << " " << read<INT>("G_NFOLLOWSTATETEST");
   }
