@@ -1,0 +1,170 @@
+// Height following (FB_ZAXISFOLLOWCONTROL): follow-in to G_FZFOLLOWHEIGHT, follow-out, the manual
+// follow by M109, and the follow-in's inputs every scan (current and set height, and the path
+// coordinate's change over the last scan as the distance).
+#include "plc/program/zaxis/z_support.h"
+
+namespace {
+
+constexpr INT kIdle = 0;
+constexpr INT kFollowIn = 2;
+constexpr INT kFollowOut = 3;
+constexpr INT kDropped = 10;
+constexpr INT kFollowInError = 100;
+constexpr INT kFollowOutError = 200;
+
+constexpr USINT kOperationInError = 112;
+
+void set_state(FB_ZAXISFOLLOWCONTROL* data__, INT s) { plc_set_member(data__->NFOLLOWSTATE, s); }
+
+}  // namespace
+
+void FB_ZAXISFOLLOWCONTROL_init__(FB_ZAXISFOLLOWCONTROL* data__, BOOL retain) {
+  plc_block_init_en(data__, retain);
+  plc_init_member(data__->NFOLLOWSTATE, 0, retain);
+  plc_init_member(data__->DLASTCOORD, 0.0, retain);
+  TON_init__(&data__->TON10, retain);
+  plc_init_member(data__->ZAXISISFOLLOWING, 0, retain);
+  FB_ZAXISFOLLOWCONTROL_REFS(ZAXIS_BIND_REF)
+  FB_ZAXISFOLLOWCONTROL_INSTANCES(ZAXIS_BIND_INSTANCE)
+  zaxis_bind_ncaddr(data__);
+}
+
+void FB_ZAXISFOLLOWCONTROL_body__(FB_ZAXISFOLLOWCONTROL* data__) {
+  if (!plc_block_runs(data__)) return;
+  FB_ZAXISFOLLOWCONTROL& b = *data__;
+  const DINT axis_state = ZAXISSTATE();
+  const bool following = axis_state == zaxis_state::kFollowing;
+
+  ZSET(TESTLISTENZAXISCURHEIGHT, ZG(G_FZAXISHEIGHT));
+
+  // Follow-out request: nothing to end answers at once.
+  if (ZG(G_BZFOLLOWCLOSE)) {
+    if (following || b.NFOLLOWSTATE.value == kFollowIn) {
+      set_state(data__, kFollowOut);
+      ZSET(G_BZFOLLOWOUTDONE, false);
+      ZSET(G_BOZFOLLOWOUTDONE, false);
+    } else {
+      ZSET(G_BZFOLLOWOUTDONE, true);
+      ZSET(G_BOZFOLLOWOUTDONE, true);
+      zaxis_acknowledge(data__, zaxis_ack::kM110FollowOut);
+    }
+    ZSET(G_BZFOLLOWCLOSE, false);
+    ZSET(G_BOZFOLLOWDONE, false);
+    ZSET(G_BZFOLLOWDONE, false);
+    ZSET(G_BZLEAPFORGDONE, false);
+  }
+
+  const LREAL distance = ZG(G_FIZFOLLOWCOORD) - b.DLASTCOORD.value;
+  ZIN(G_ZFOLLOWIN, CURHEIGHT, ZG(G_FZAXISHEIGHT));
+  ZIN(G_ZFOLLOWIN, SETHEIGHT, ZG(G_FZFOLLOWHEIGHT));
+  ZIN(G_ZFOLLOWIN, DISTANCE, distance);
+  ZIN(G_ZFOLLOWIN, VELOCITY, ZG(G_BMODIFYFOLLOWUPSPEED) ? ZG(G_DMANUALFOLLOWUPSPEED) : 0.0);
+  ZSET(TESTLISTENZAXISSETHEIGHT, ZG(G_FZFOLLOWHEIGHT));
+  ZSET(TESTLISTENZFOLLOWINDISTANCE, distance);
+  if (ZG(G_BPLCRESETBUFFER)) ZSET(G_BMODIFYFOLLOWUPSPEED, false);
+
+  switch (b.NFOLLOWSTATE.value) {
+    case kIdle:
+      if (ZG(G_BZFOLLOWEXECUTE)) {
+        ZSET(G_BZFOLLOWDONE, false);
+        ZSET(G_BOZFOLLOWDONE, false);
+        ZSET(G_BZFOLLOWOUTDONE, false);
+        ZSET(G_BOZFOLLOWOUTDONE, false);
+        ZSET(G_BZFOLLOWEXECUTE, false);
+        set_state(data__, following || axis_state == zaxis_state::kStandStill ? kFollowIn : kDropped);
+      }
+      break;
+    case kFollowIn:
+      ZIN(G_ZFOLLOWIN, EXECUTE, 1);
+      ZIN(G_ZFOLLOWIN, DISABLENEGATIVE, 0);
+      if (ZOUT(G_ZFOLLOWIN, DONE)) {
+        ZSET(G_BOZFOLLOWDONE, true);
+        ZSET(G_BZFOLLOWDONE, true);
+        zaxis_acknowledge(data__, zaxis_ack::kM109FollowIn);
+        ZIN(G_ZFOLLOWIN, EXECUTE, 0);
+        set_state(data__, kIdle);
+      } else if (ZOUT(G_ZFOLLOWIN, ERROR)) {
+        if (b.G_ZFOLLOWIN->ERRORID.value == kOperationInError) ZSET(G_BZFOLLOWWARNING, true);
+        ZIN(G_ZFOLLOWIN, EXECUTE, 0);
+        set_state(data__, kFollowInError);
+      }
+      break;
+    case kFollowOut:
+      ZIN(G_ZFOLLOWOUT, EXECUTE, 1);
+      ZIN(G_ZFOLLOWIN, EXECUTE, 0);
+      ZIN(G_ZLEAPFROG, EXECUTE, 0);
+      if (ZOUT(G_ZFOLLOWOUT, DONE)) {
+        ZIN(G_ZFOLLOWOUT, EXECUTE, 0);
+        ZSET(G_BZFOLLOWOUTDONE, true);
+        ZSET(G_BOZFOLLOWOUTDONE, true);
+        zaxis_acknowledge(data__, zaxis_ack::kM110FollowOut);
+        set_state(data__, kIdle);
+      } else if (ZOUT(G_ZFOLLOWOUT, ERROR)) {
+        ZIN(G_ZFOLLOWOUT, EXECUTE, 0);
+        set_state(data__, kFollowOutError);
+      }
+      break;
+    case kDropped:
+      set_state(data__, kIdle);
+      break;
+    case 100:
+    case 200:
+    case 300:
+    case 400:
+    case 500:
+      ZSET(G_BZFOLLOWEXECUTE, false);
+      ZSET(G_BFOLLOWOPENM, false);
+      set_state(data__, kIdle);
+      break;
+    default:
+      break;
+  }
+
+  // Manual follow by M109: a follow-in at the code's height; a pause while following ends it.
+  switch (ZG(G_NFOLLOWMANUSTATE)) {
+    case 0:
+      if (ZG(G_BFOLLOWOPENM)) {
+        ZSET(G_BFOLLOWOPENM, false);
+        plc_ton_reset(b.TON10);
+        ZSET(G_NFOLLOWMANUSTATE, 5);
+      }
+      break;
+    case 5:
+      ZSET(G_BZFOLLOWEXECUTE, true);
+      ZSET(G_FZFOLLOWHEIGHT, ZG(G_DFOLLOWHEIGHTM));
+      ZSET(G_NFOLLOWMANUSTATE, 7);
+      break;
+    case 7:
+      if (plc_ton(b.TON10, true, plc_ms(20))) {
+        ZSET(G_NFOLLOWMANUSTATE, 10);
+        plc_ton_reset(b.TON10);
+      }
+      break;
+    case 10:
+      if (ZG(G_BPLCPAUSEBUFFER)) {
+        ZSET(G_BZFOLLOWCLOSE, true);
+        ZSET(G_NFOLLOWMANUSTATE, 0);
+      }
+      if (!following) ZSET(G_NFOLLOWMANUSTATE, 0);
+      break;
+    default:
+      break;
+  }
+
+  if (ZG(G_BPLCRESETBUFFER)) {
+    set_state(data__, kIdle);
+    ZIN(G_ZFOLLOWIN, EXECUTE, 0);
+    ZIN(G_ZFOLLOWOUT, EXECUTE, 0);
+    ZIN(G_ZFOLLOWIN, DISABLENEGATIVE, 0);
+    ZSET(G_BOZFOLLOWDONE, false);
+    ZSET(G_BZFOLLOWDONE, false);
+    ZSET(G_BZFOLLOWEXECUTE, false);
+    ZSET(G_BFOLLOWOPENM, false);
+    ZSET(G_BZFOLLOWCLOSE, false);
+    ZSET(G_NFOLLOWMANUSTATE, 0);
+  }
+
+  plc_set_member(b.ZAXISISFOLLOWING, following);
+  plc_set_member(b.DLASTCOORD, ZG(G_FIZFOLLOWCOORD));
+  ZSET(G_NFOLLOWSTATETEST, b.NFOLLOWSTATE.value);
+}

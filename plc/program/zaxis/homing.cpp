@@ -1,0 +1,151 @@
+// Z homing (FB_ZAXISHOMECONTROL): the HMI's home request by G_NHOMINGMODE, set-zero, unhome and the
+// restore of the stored datum, all through G_ZHOME.
+#include "plc/program/zaxis/z_support.h"
+
+namespace {
+
+constexpr INT kIdle = 0;
+constexpr INT kHoming = 5;
+constexpr INT kStopping = 20;
+
+// MC_HOME2 homing modes.
+constexpr INT kDefaultHoming = 0;
+constexpr INT kUnHome = 1;
+constexpr INT kDirect = 4;
+constexpr INT kAbsolute = 5;
+
+constexpr int kHomingAlarmSlot = 343;
+
+void home_to(FB_ZAXISHOMECONTROL* data__, INT mode, LREAL position) {
+  ZIN(G_ZHOME, HOMINGMODE, mode);
+  ZIN(G_ZHOME, POSITION, position);
+  ZIN(G_ZHOME, DISTANCE, 0.0);
+  ZIN(G_ZHOME, EXECUTE, 1);
+}
+
+// Mode 0 against a limit switch that is not its reference: the alarm number, else 0.
+INT limit_alarm(FB_ZAXISHOMECONTROL* data__) {
+  const INT signal = ZG(G_NZAXISHOMESIGNAL);
+  const bool pos = ZG(G_BZAXISPOSLIMIT) != 0, neg = ZG(G_BZAXISNEGLIMIT) != 0;
+  if (signal == 2) return pos ? 1121 : 0;
+  if (signal == 1) return neg ? 1120 : 0;
+  if (signal == 0) return (pos || neg) ? 1119 : 0;
+  return 0;
+}
+
+}  // namespace
+
+void FB_ZAXISHOMECONTROL_init__(FB_ZAXISHOMECONTROL* data__, BOOL retain) {
+  plc_block_init_en(data__, retain);
+  plc_init_member(data__->NHOMESTATE, 0, retain);
+  plc_init_member(data__->NRECOVERZDATUMMARKSTATE, 0, retain);
+  plc_init_member(data__->BHOMEENABLE, 0, retain);
+  R_TRIG_init__(&data__->RTRIGGER, retain);
+  R_TRIG_init__(&data__->RTRIGGER2, retain);
+  FB_ZAXISHOMECONTROL_REFS(ZAXIS_BIND_REF)
+  FB_ZAXISHOMECONTROL_INSTANCES(ZAXIS_BIND_INSTANCE)
+  zaxis_bind_ncaddr(data__);
+}
+
+void FB_ZAXISHOMECONTROL_body__(FB_ZAXISHOMECONTROL* data__) {
+  if (!plc_block_runs(data__)) return;
+  FB_ZAXISHOMECONTROL& b = *data__;
+
+  if (plc_rtrig(b.RTRIGGER, b.BHOMEENABLE.value != 0)) {
+    plc_set_member(b.NHOMESTATE, 1);
+    ZSET(G_BZHOMEDONE, false);
+    plc_set_member(b.BHOMEENABLE, 0);
+    ZSET(G_DZHOMEINGACTPOS, ZG(G_FZCOORDINATE));
+  }
+
+  switch (b.NHOMESTATE.value) {
+    case 1: {
+      const INT mode = ZG(G_NHOMINGMODE);
+      if (mode == 2) {
+        home_to(data__, kDirect, 0.0);
+      } else if (mode == 1) {
+        home_to(data__, kAbsolute, 0.0);
+      } else if (mode == 0) {
+        ZIN(G_ZHOME, HOMINGMODE, kDefaultHoming);
+        ZIN(G_ZHOME, POSITION, ZG(G_DHOMEPOSITION));
+        ZIN(G_ZHOME, BCALIBRATIONCAM, ZG(G_BZAXISZERO));
+        const LREAL offset = ZG(G_DHOMEOFFSET);
+        const INT signal = ZG(G_NZAXISHOMESIGNAL);
+        ZIN(G_ZHOME, DISTANCE, signal == 0 ? offset : signal == 1 ? -std::fabs(offset) : std::fabs(offset));
+      }
+      ZIN(G_ZHOME, EXECUTE, 1);
+      plc_set_member(b.NHOMESTATE, kHoming);
+      break;
+    }
+    case kHoming: {
+      ZIN(G_ZHOME, BCALIBRATIONCAM, ZG(G_BZAXISZERO));
+      const INT alarm = ZG(G_NHOMINGMODE) == 0 ? limit_alarm(data__) : 0;
+      if (ZOUT(G_ZHOME, DONE)) {
+        ZIN(G_ZHOME, EXECUTE, 0);
+        plc_set_member(b.NHOMESTATE, kIdle);
+        ZSET(G_BZHOMEDONE, true);
+      } else if (ZG(G_BPLCPAUSEBUFFER)) {
+        plc_set_member(b.NHOMESTATE, kStopping);
+      } else if (ZOUT(G_ZHOME, COMMANDABORTED) || ZOUT(G_ZHOME, ERROR)) {
+        ZIN(G_ZHOME, EXECUTE, 0);
+        plc_set_member(b.NHOMESTATE, kIdle);
+      } else if (alarm != 0) {
+        plc_set_alarm_slot(data__, kHomingAlarmSlot, alarm);
+        plc_set_member(b.NHOMESTATE, kStopping);
+      }
+      break;
+    }
+    case kStopping:
+      ZIN(G_ZHOME, EXECUTE, 0);
+      ZIN(G_ZMOVESTOP, EXECUTE, 1);
+      if (ZOUT(G_ZMOVESTOP, DONE) || ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
+        ZIN(G_ZMOVESTOP, EXECUTE, 0);
+        plc_set_member(b.NHOMESTATE, kIdle);
+      }
+      break;
+    default:
+      break;
+  }
+  ZSET(G_NZHOMESTATE, b.NHOMESTATE.value);
+
+  if (ZG(G_BSETZZEROPOS)) {
+    home_to(data__, kDirect, 0.0);
+    if (ZOUT(G_ZHOME, DONE) || ZOUT(G_ZHOME, ERROR)) {
+      ZSET(G_BZHOMEDONE, true);
+      ZIN(G_ZHOME, EXECUTE, 0);
+      ZSET(G_BSETZZEROPOS, false);
+    }
+  }
+  if (ZG(G_BCLEANZHOMED)) {
+    ZIN(G_ZHOME, HOMINGMODE, kUnHome);
+    ZIN(G_ZHOME, DISTANCE, 0.0);
+    ZIN(G_ZHOME, EXECUTE, 1);
+    ZSET(G_BZHOMEDONE, false);
+    if (ZOUT(G_ZHOME, DONE) || ZOUT(G_ZHOME, ERROR)) {
+      ZIN(G_ZHOME, EXECUTE, 0);
+      ZSET(G_BCLEANZHOMED, false);
+    }
+  }
+  if (plc_rtrig(b.RTRIGGER2, ZG(G_BRECOVERZDATUMMARK) != 0)) {
+    ZSET(G_BRECOVERZDATUMMARK, false);
+    plc_set_member(b.NRECOVERZDATUMMARKSTATE, 1);
+  }
+  if (b.NRECOVERZDATUMMARKSTATE.value == 1) {
+    home_to(data__, kDirect, ZG(G_ZDATUMMARK1));
+    if (ZOUT(G_ZHOME, DONE) || ZOUT(G_ZHOME, ERROR)) {
+      ZSET(G_BZHOMEDONE, true);
+      ZIN(G_ZHOME, EXECUTE, 0);
+      ZSET(G_BSETZZEROPOS, false);
+      plc_set_member(b.NRECOVERZDATUMMARKSTATE, 0);
+    }
+  }
+
+  if (ZG(G_BPLCRESETBUFFER)) {
+    plc_set_member(b.NHOMESTATE, kIdle);
+    ZSET(G_BZHOMEDONE, true);
+    ZIN(G_ZMOVESTOP, EXECUTE, 0);
+    ZIN(G_ZHOME, EXECUTE, 0);
+    ZSET(G_BSETZZEROPOS, false);
+    ZSET(G_BCLEANZHOMED, false);
+  }
+}

@@ -1,0 +1,186 @@
+// Z lift (FB_ZAXISLIFTSETCOORD): the process and touch-panel lifts by the real-time calibration
+// command (which lifts Z to the lift coordinate), the M143 lift by an absolute move; following is
+// ended first. Z already at or above the lift coordinate answers at once.
+#include "plc/program/zaxis/z_support.h"
+
+namespace {
+
+constexpr DINT kIdle = 0;
+constexpr DINT kM143Move = 5;
+constexpr DINT kDone = 7;
+constexpr DINT kLift = 10;
+constexpr DINT kLiftFollowOut = 11;
+constexpr DINT kLiftFollowOutWait = 12;
+constexpr DINT kLiftRun = 14;
+constexpr DINT kStopping = 20;
+constexpr DINT kPanel = 25;
+constexpr DINT kPanelStop = 26;
+constexpr DINT kPanelFollowOut = 27;
+constexpr DINT kPanelFollowOutWait = 28;
+constexpr DINT kPanelRun = 30;
+
+void set_state(FB_ZAXISLIFTSETCOORD* data__, DINT s) { plc_set_member(data__->NLIFTSTATE, s); }
+
+// States 14 and 30: the lift by the real-time calibration command. True when it ended.
+bool run_lift(FB_ZAXISLIFTSETCOORD* data__) {
+  ZIN(FBZREALTIMECAL, EXECUTE, 1);
+  ZSET(G_BLIFTING, true);
+  if (ZOUT(FBZREALTIMECAL, DONE)) {
+    const LREAL actpos = data__->AXIS_Z.value->NCTOPLC.ACTPOS;
+    if (ZG(G_FLIFTCOORD) - 0.5 <= actpos && ZG(G_NIZSENSORVALUE) < ZG(G_NZLIFTSENSORMIN))
+      ZSET(G_ZLIFTSENSORMINALARM, true);
+    ZIN(FBZREALTIMECAL, EXECUTE, 0);
+    ZSET(G_BLIFTING, false);
+    ZSET(G_BZLIFTINGDONE, true);
+    set_state(data__, kDone);
+    return true;
+  }
+  if (ZOUT(FBZREALTIMECAL, COMMANDABORTED) || ZOUT(FBZREALTIMECAL, ERROR)) {
+    ZIN(FBZREALTIMECAL, EXECUTE, 0);
+    ZSET(G_BLIFTING, false);
+    set_state(data__, kIdle);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void FB_ZAXISLIFTSETCOORD_init__(FB_ZAXISLIFTSETCOORD* data__, BOOL retain) {
+  plc_block_init_en(data__, retain);
+  plc_init_member(data__->NLIFTSTATE, 0, retain);
+  plc_init_member(data__->DTARGETCOORD, 0.0, retain);
+  plc_init_member(data__->DTARGETVEL, 0.0, retain);
+  FB_ZAXISLIFTSETCOORD_REFS(ZAXIS_BIND_REF)
+  FB_ZAXISLIFTSETCOORD_INSTANCES(ZAXIS_BIND_INSTANCE)
+  zaxis_bind_ncaddr(data__);
+}
+
+void FB_ZAXISLIFTSETCOORD_body__(FB_ZAXISLIFTSETCOORD* data__) {
+  if (!plc_block_runs(data__)) return;
+  FB_ZAXISLIFTSETCOORD& b = *data__;
+  const DINT axis_state = ZAXISSTATE();
+  const bool pause_or_reset = ZG(G_BPLCPAUSEBUFFER) || ZG(G_BPLCRESETBUFFER);
+
+  switch (b.NLIFTSTATE.value) {
+    case kIdle: {
+      const bool m143 = ZG(G_BZAXISUPLIFTM143) != 0, panel = ZG(G_BZTOUCHPANELAUTOLIFTEXCUT) != 0;
+      if (!(ZG(G_BZLIFTINGEXECUTE) || m143 || panel)) break;
+      if (b.AXIS_Z.value->NCTOPLC.ACTPOS < ZG(G_FLIFTCOORD)) {
+        if (m143) {
+          set_state(data__, kM143Move);
+          plc_set_member(b.DTARGETCOORD, ZG(G_DM143POS));
+          plc_set_member(b.DTARGETVEL, ZG(G_DLIFTVELOCITY));
+        } else {
+          set_state(data__, panel ? kPanel : kLift);
+        }
+        ZSET(G_BZLIFTINGDONE, false);
+      } else {
+        zaxis_acknowledge(data__, zaxis_ack::kM106Lift);
+        zaxis_acknowledge(data__, zaxis_ack::kM143Lift);
+        ZSET(G_BZLIFTINGDONE, true);
+      }
+      ZSET(G_BLIFTING, false);
+      ZSET(G_BZAXISUPLIFTM143, false);
+      ZSET(G_BZLIFTINGEXECUTE, false);
+      ZSET(G_BZTOUCHPANELAUTOLIFTEXCUT, false);
+      break;
+    }
+    case kM143Move:
+      ZIN(G_ZMOVEABS, EXECUTE, 1);
+      ZIN(G_ZMOVEABS, VELOCITY, b.DTARGETVEL.value);
+      ZIN(G_ZMOVEABS, POSITION, b.DTARGETCOORD.value);
+      ZSET(G_BLIFTING, true);
+      if (ZOUT(G_ZMOVEABS, DONE)) {
+        ZIN(G_ZMOVEABS, EXECUTE, 0);
+        zaxis_acknowledge(data__, zaxis_ack::kM143Lift);
+        zaxis_acknowledge(data__, zaxis_ack::kM106Lift);
+        ZSET(G_BLIFTING, false);
+        ZSET(G_BZLIFTINGDONE, true);
+        set_state(data__, kDone);
+      } else if (ZOUT(G_ZMOVEABS, COMMANDABORTED) || ZOUT(G_ZMOVEABS, ERROR)) {
+        ZIN(G_ZMOVEABS, EXECUTE, 0);
+        ZSET(G_BLIFTING, false);
+        set_state(data__, kIdle);
+      } else if (pause_or_reset) {
+        ZSET(G_BLIFTING, false);
+        set_state(data__, kStopping);
+      }
+      break;
+    case kDone:
+      set_state(data__, kIdle);
+      break;
+    case kLift:
+      set_state(data__, axis_state == zaxis_state::kStandStill ? kLiftRun
+                        : axis_state == zaxis_state::kFollowing ? kLiftFollowOut
+                                                                : kIdle);
+      break;
+    case kLiftFollowOut:
+      ZSET(G_BZFOLLOWCLOSE, true);
+      set_state(data__, kLiftFollowOutWait);
+      break;
+    case kLiftFollowOutWait:
+      if (ZG(G_BZFOLLOWOUTDONE)) set_state(data__, kLiftRun);
+      break;
+    case kLiftRun:
+      if (!run_lift(data__) && pause_or_reset) {
+        ZIN(FBZREALTIMECAL, EXECUTE, 0);
+        ZSET(G_BLIFTING, false);
+        set_state(data__, kStopping);
+      }
+      break;
+    case kStopping:
+      ZIN(G_ZMOVEABS, EXECUTE, 0);
+      ZIN(G_ZMOVESTOP, EXECUTE, 1);
+      ZSET(G_BLIFTING, false);
+      if (ZOUT(G_ZMOVESTOP, DONE) || ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
+        ZIN(G_ZMOVESTOP, EXECUTE, 0);
+        set_state(data__, kIdle);
+      }
+      break;
+    case kPanel:
+      if (axis_state == 0 || axis_state == zaxis_state::kDisabled || axis_state == zaxis_state::kErrorStop)
+        set_state(data__, kIdle);
+      else if (axis_state == zaxis_state::kStandStill)
+        set_state(data__, kPanelRun);
+      else if (axis_state == zaxis_state::kFollowing)
+        set_state(data__, kPanelFollowOut);
+      else
+        set_state(data__, kPanelStop);
+      break;
+    case kPanelStop:
+      ZIN(G_ZMOVESTOP, EXECUTE, 1);
+      if (ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
+        ZIN(G_ZMOVESTOP, EXECUTE, 0);
+        set_state(data__, kIdle);
+      } else if (ZOUT(G_ZMOVESTOP, DONE)) {
+        ZIN(G_ZMOVESTOP, EXECUTE, 0);
+        set_state(data__, kPanel);
+      }
+      break;
+    case kPanelFollowOut:
+      ZSET(G_BZFOLLOWCLOSE, true);
+      set_state(data__, kPanelFollowOutWait);
+      break;
+    case kPanelFollowOutWait:
+      if (ZG(G_BZFOLLOWOUTDONE)) set_state(data__, kPanelRun);
+      break;
+    case kPanelRun:
+      run_lift(data__);
+      break;
+    default:
+      break;
+  }
+
+  if (ZG(G_BPLCRESETBUFFER)) {
+    ZIN(G_ZMOVEABS, EXECUTE, 0);
+    ZIN(G_ZMOVESTOP, EXECUTE, 0);
+    ZIN(FBZREALTIMECAL, EXECUTE, 0);
+    ZSET(G_BLIFTING, false);
+    ZSET(G_BZAXISUPLIFTM143, false);
+    ZSET(G_BZLIFTINGEXECUTE, false);
+    ZSET(G_BZTOUCHPANELAUTOLIFTEXCUT, false);
+    set_state(data__, kIdle);
+  }
+  ZSET(G_NTESTLIFTSTATE, b.NLIFTSTATE.value);
+}

@@ -1,0 +1,311 @@
+// Height following, leapfrog, smooth follow-in, suppression and the cyclic move, scan by scan with
+// the axis state and the motion instances' outputs played by the test.
+#include <gtest/gtest.h>
+
+#include "plc/program/zaxis/tests/z_fixture.h"
+
+namespace {
+
+using FollowBlock = ZBlock<FB_ZAXISFOLLOWCONTROL, FB_ZAXISFOLLOWCONTROL_init__, FB_ZAXISFOLLOWCONTROL_body__>;
+struct Follow : FollowBlock {
+  MC_MOVEFOLLOWIN2& in = G(G_ZFOLLOWIN);
+  MC_MOVEFOLLOWOUT& out = G(G_ZFOLLOWOUT);
+  void replies_set() {
+    G(G_BZFOLLOWDONE) = G(G_BOZFOLLOWDONE) = G(G_BZFOLLOWOUTDONE) = G(G_BOZFOLLOWOUTDONE) = 1;
+  }
+};
+
+TEST_F(Follow, CloseWhileNotFollowingAnswersInTheSameScan) {
+  axis_state(zaxis_state::kStandStill);
+  m_entry(zaxis_ack::kM110FollowOut) = 1;
+  G(G_BZFOLLOWCLOSE) = 1;
+  scan();
+  EXPECT_EQ(G(G_BZFOLLOWOUTDONE), 1);
+  EXPECT_EQ(G(G_BOZFOLLOWOUTDONE), 1);
+  EXPECT_EQ(m_entry(zaxis_ack::kM110FollowOut), 0);
+  EXPECT_EQ(G(G_BZFOLLOWCLOSE), 0);
+  scan(2);
+  EXPECT_EQ(out.EXECUTE.value, 0) << "nothing to end, no NC command";
+}
+
+TEST_F(Follow, FollowInRepliesAndAcknowledgesM109ThenCloseDuringFollowInAbortsIt) {
+  axis_state(zaxis_state::kStandStill);
+  replies_set();
+  SETL(G_FZFOLLOWHEIGHT, 1.0);
+  SETL(G_FZAXISHEIGHT, 20.0);
+  G(G_BZFOLLOWEXECUTE) = 1;
+  scan();
+  EXPECT_EQ(G(G_BZFOLLOWEXECUTE), 0);
+  EXPECT_EQ(G(G_BZFOLLOWDONE) | G(G_BOZFOLLOWDONE) | G(G_BZFOLLOWOUTDONE) | G(G_BOZFOLLOWOUTDONE), 0);
+  scan();
+  EXPECT_EQ(in.EXECUTE.value, 1);
+  EXPECT_EQ(in.SETHEIGHT.value, 1.0);
+  EXPECT_EQ(in.CURHEIGHT.value, 20.0);
+  EXPECT_EQ(G(G_NFOLLOWSTATETEST), 2);
+  // Closed while the follow-in runs: the follow-in is dropped for a follow-out.
+  G(G_BZFOLLOWCLOSE) = 1;
+  scan(2);
+  EXPECT_EQ(in.EXECUTE.value, 0);
+  EXPECT_EQ(out.EXECUTE.value, 1);
+  out.DONE.value = 1;
+  m_entry(zaxis_ack::kM110FollowOut) = 1;
+  scan();
+  EXPECT_EQ(G(G_BZFOLLOWOUTDONE), 1);
+  EXPECT_EQ(m_entry(zaxis_ack::kM110FollowOut), 0);
+  EXPECT_EQ(out.EXECUTE.value, 0);
+}
+
+TEST_F(Follow, FollowInDoneRepliesAndAcknowledgesM109) {
+  axis_state(zaxis_state::kStandStill);
+  m_entry(zaxis_ack::kM109FollowIn) = 1;
+  G(G_BZFOLLOWEXECUTE) = 1;
+  scan(2);
+  in.DONE.value = 1;
+  scan();
+  EXPECT_EQ(G(G_BZFOLLOWDONE), 1);
+  EXPECT_EQ(G(G_BOZFOLLOWDONE), 1);
+  EXPECT_EQ(m_entry(zaxis_ack::kM109FollowIn), 0);
+  EXPECT_EQ(in.EXECUTE.value, 0);
+}
+
+class FollowDropped : public Follow, public ::testing::WithParamInterface<DINT> {};
+TEST_P(FollowDropped, FollowInWithTheAxisNeitherStandingNorFollowingIsDroppedWithoutReply) {
+  axis_state(GetParam());
+  G(G_BZFOLLOWEXECUTE) = 1;
+  scan();
+  EXPECT_EQ(G(G_NFOLLOWSTATETEST), 10);
+  scan();
+  EXPECT_EQ(G(G_NFOLLOWSTATETEST), 0);
+  EXPECT_EQ(in.EXECUTE.value, 0);
+  EXPECT_EQ(G(G_BZFOLLOWDONE), 0);
+  EXPECT_EQ(G(G_BZFOLLOWEXECUTE), 0);
+}
+INSTANTIATE_TEST_SUITE_P(States, FollowDropped,
+                         ::testing::Values(zaxis_state::kErrorStop, zaxis_state::kDisabled, DINT{0}));
+
+TEST_F(Follow, FollowInErrorOperationInErrorWarnsAndGivesNoReply) {
+  axis_state(zaxis_state::kStandStill);
+  G(G_BZFOLLOWEXECUTE) = 1;
+  scan(2);
+  in.ERROR.value = 1;
+  in.ERRORID.value = 112;
+  scan();
+  EXPECT_EQ(G(G_BZFOLLOWWARNING), 1);
+  EXPECT_EQ(G(G_NFOLLOWSTATETEST), 100);
+  scan();
+  EXPECT_EQ(G(G_NFOLLOWSTATETEST), 0);
+  EXPECT_EQ(G(G_BZFOLLOWDONE), 0);
+}
+
+TEST_F(Follow, DistanceIsTheCoordinatesChangeOverOneScan) {
+  SETL(G_FIZFOLLOWCOORD, 100.0);
+  scan();
+  SETL(G_FIZFOLLOWCOORD, 100.25);
+  scan();
+  EXPECT_EQ(in.DISTANCE.value, 0.25);
+  EXPECT_EQ(GL(TESTLISTENZFOLLOWINDISTANCE), 0.25);
+  scan();
+  EXPECT_EQ(in.DISTANCE.value, 0.0) << "0 while the coordinate stands still";
+}
+
+TEST_F(Follow, M109FollowsInAtItsHeightAndAPauseEndsIt) {
+  axis_state(zaxis_state::kStandStill);
+  SETL(G_DFOLLOWHEIGHTM, 1.0);
+  G(G_BFOLLOWOPENM) = 1;
+  scan(2);
+  EXPECT_EQ(G(G_BFOLLOWOPENM), 0);
+  EXPECT_EQ(G(G_BZFOLLOWEXECUTE), 1);
+  EXPECT_EQ(GL(G_FZFOLLOWHEIGHT), 1.0);
+  scan();
+  EXPECT_EQ(G(G_NFOLLOWSTATETEST), 2);
+  axis_state(zaxis_state::kFollowing);
+  scan(25);
+  EXPECT_EQ(G(G_NFOLLOWMANUSTATE), 10);
+  ONE_SCAN(G_BPLCPAUSEBUFFER, *this);
+  EXPECT_EQ(G(G_BZFOLLOWCLOSE), 1);
+  EXPECT_EQ(G(G_NFOLLOWMANUSTATE), 0);
+}
+
+TEST_F(Follow, ResetClearsRequestsRepliesAndCommands) {
+  axis_state(zaxis_state::kStandStill);
+  G(G_BZFOLLOWEXECUTE) = 1;
+  scan(2);
+  G(G_BZFOLLOWCLOSE) = 1;
+  G(G_BPLCRESETBUFFER) = 1;
+  scan();
+  EXPECT_EQ(in.EXECUTE.value, 0);
+  EXPECT_EQ(out.EXECUTE.value, 0);
+  EXPECT_EQ(G(G_NFOLLOWSTATETEST), 0);
+  EXPECT_EQ(G(G_BZFOLLOWCLOSE), 0);
+}
+
+using LeapBlock = ZBlock<FB_ZAXISLEAPFROG, FB_ZAXISLEAPFROG_init__, FB_ZAXISLEAPFROG_body__>;
+struct Leapfrog : LeapBlock {
+  MC_MOVELEAPFROG_SMOOTH& leap = G(G_ZLEAPFROG);
+};
+
+TEST_F(Leapfrog, RunsToPierceEndWithPierceTimeInSeconds) {
+  SETL(G_FZLEAPPIERCETIME, 500.0);
+  SETL(G_FZLEAPUPHEIGHT, 5.0);
+  SETL(G_FZLEAPDOWNHEIGHT, 3.0);
+  SETL(G_FZLEAPCUTHEIGHT, 1.0);
+  G(G_BZFOLLOWOUTDONE) = G(G_BZLEAPFORGDONE) = 1;
+  G(G_BZLEAPFORGENABLE) = 1;
+  scan();
+  EXPECT_EQ(leap.PIERCETIME.value, 0.5);
+  EXPECT_EQ(leap.LIFTHEIGHT.value, 5.0);
+  EXPECT_EQ(G(G_BZLEAPFORGENABLE), 0);
+  EXPECT_EQ(G(G_BZFOLLOWOUTDONE), 0);
+  EXPECT_EQ(G(G_BZLEAPFORGDONE), 0);
+  scan();
+  EXPECT_EQ(leap.EXECUTE.value, 1);
+  EXPECT_EQ(leap.PIERCEHEIGHT.value, 3.0);
+  leap.LEAPDONE.value = 1;
+  leap.PIERCESTART.value = 1;
+  scan();
+  EXPECT_EQ(G(G_BZLEAPDONE), 1);
+  EXPECT_EQ(G(G_BZLEAPFROGPIERCESTART), 1);
+  EXPECT_EQ(G(G_BZLEAPFORGDONE), 0);
+  leap.PIERCEEND.value = 1;
+  scan();
+  EXPECT_EQ(G(G_BZLEAPFORGDONE), 1);
+  EXPECT_EQ(leap.EXECUTE.value, 0);
+  EXPECT_EQ(G(G_NZLEAPSTATE), 0);
+}
+
+TEST_F(Leapfrog, ErrorKeepsItsIdAndGivesNoReply) {
+  G(G_BZLEAPFORGENABLE) = 1;
+  scan(2);
+  leap.ERROR.value = 1;
+  leap.ERRORID.value = 33;
+  scan(3);
+  EXPECT_EQ(G(G_NZLEAPSTATE), 10);
+  EXPECT_EQ(block.ERRORID.value, 33);
+  EXPECT_EQ(G(G_BZLEAPFORGDONE), 0);
+  G(G_BPLCRESETBUFFER) = 1;
+  scan();
+  EXPECT_EQ(G(G_NZLEAPSTATE), 0);
+}
+
+using SmoothBlock = ZBlock<FB_ZAXISFOLLOWSMOOTH, FB_ZAXISFOLLOWSMOOTH_init__, FB_ZAXISFOLLOWSMOOTH_body__>;
+TEST_F(SmoothBlock, WhileFollowingEndsTheFollowingThenPiercesAndCuts) {
+  MC_MOVEFOLLOWIN_SMOOTH& smooth = G(G_BZFOLLOWSMOOTH);
+  axis_state(zaxis_state::kFollowing);
+  SETL(G_BZFOLLOWSMOOTHPIERCETIME, 1500.0);
+  G(G_BZFOLLOWSMOOTHEXECUTE) = 1;
+  scan(2);
+  EXPECT_EQ(smooth.PIERCETIME.value, 1.5);
+  EXPECT_EQ(G(G_BZFOLLOWCLOSE), 1);
+  scan(3);
+  EXPECT_EQ(smooth.EXECUTE.value, 0) << "waits for standstill";
+  axis_state(zaxis_state::kStandStill);
+  scan(2);
+  EXPECT_EQ(smooth.EXECUTE.value, 1);
+  smooth.PIERCEEND.value = 1;
+  scan();
+  EXPECT_EQ(G(G_BZFOLLOWSMOOTHPIERCEEND), 1);
+  EXPECT_EQ(smooth.EXECUTE.value, 0);
+}
+
+using KpBlock = ZBlock<FB_AUTOZCHANGEFOLLOWKP, FB_AUTOZCHANGEFOLLOWKP_init__, FB_AUTOZCHANGEFOLLOWKP_body__>;
+struct Suppression : KpBlock {
+  MC_EDGEVIBRATIONSUPPRESSION& edge = G(G_ZEDGEVIBRATIONSUPPRESSION);
+  Suppression() {
+    axis_state(zaxis_state::kFollowing);
+    SETL(G_FIXYCURRENTSPEEDFILTER, 1000.0);
+    scan();
+  }
+  void landed() {
+    G(G_ZFOLLOWIN).DONE.value = 1;
+    scan();
+    G(G_ZFOLLOWIN).DONE.value = 0;
+  }
+};
+
+TEST_F(Suppression, EdgeSuppressionCoversTheFirstFourUnitsAfterALanding) {
+  landed();
+  EXPECT_EQ(edge.ENABLE.value, 1) << "on in the scan of state 5";
+  scan(4);
+  EXPECT_EQ(edge.ENABLE.value, 1) << "4.0 units gone after four scans";
+  EXPECT_EQ(block.GONEDIST.value, 4.0);
+  scan();
+  EXPECT_EQ(edge.ENABLE.value, 0) << "5.0 > 4.0";
+}
+
+TEST_F(Suppression, EdgeSuppressionEndsAtOnceWhenFollowingEnds) {
+  landed();
+  scan();
+  axis_state(zaxis_state::kStandStill);
+  scan();
+  EXPECT_EQ(edge.ENABLE.value, 0);
+}
+
+struct SelectionCase {
+  double mode;
+  INT layer;
+  bool m166;
+  bool vibration, resonance;
+  DINT level;
+};
+class Selection : public Suppression, public ::testing::WithParamInterface<SelectionCase> {};
+TEST_P(Selection, VibrationAndResonanceByLayerM166AndEdgeFinding) {
+  const SelectionCase& c = GetParam();
+  SETL(G_DOPENZCSVS, c.mode);
+  SETL(G_DVIBRATIONCONTROL, 5.0);
+  G(G_BNLAYERSTARTSTATE) = c.layer;
+  G(G_BVIBRATIONSUPPESSIONM166) = c.m166;
+  G(G_NVIBRATIONSUPPESSIONLEVELM166) = 7;
+  scan();
+  EXPECT_EQ(G(G_ZVIBRATIONSUPPESSION).ENABLE.value, c.vibration);
+  EXPECT_EQ(G(G_ZRESONANCESUPPORESSION).ENABLE.value, c.resonance);
+  if (c.vibration) {
+    EXPECT_EQ(G(G_ZVIBRATIONSUPPESSION).LEVEL.value, c.level);
+    EXPECT_EQ(G(G_ZVIBRATIONSUPPESSION).MOVEVELOCITY.value, 1000.0);
+  }
+  if (c.resonance) EXPECT_EQ(G(G_ZRESONANCESUPPORESSION).LEVEL.value, c.level);
+}
+INSTANTIATE_TEST_SUITE_P(Sources, Selection,
+                         ::testing::Values(SelectionCase{1.0, 100, false, true, false, 5},
+                                           SelectionCase{1.0, 620, false, false, false, 0},
+                                           SelectionCase{1.0, 0, true, true, false, 7},
+                                           SelectionCase{2.0, 100, false, false, true, 5},
+                                           SelectionCase{2.0, 0, false, false, false, 0}));
+
+using CycleBlock = ZBlock<FB_CYCLEZRELMOVE, FB_CYCLEZRELMOVE_init__, FB_CYCLEZRELMOVE_body__>;
+TEST_F(CycleBlock, PausedCycleReturnsToItsStartBeforeCyclingAgain) {
+  MC_MOVERELATIVE& rel = G(G_ZMOVEREL);
+  MC_MOVEABSOLUTE& abs = G(G_ZMOVEABS);
+  SETL(G_FZCOORDINATE, 30.0);
+  SETL(G_CYCLEZRELMOVEDISM, 2.0);
+  SETL(G_CYCLEZRELMOVEVELM, 10.0);
+  G(G_BCYCLEZRELMOVEENABLEM) = 1;
+  scan();
+  EXPECT_EQ(rel.EXECUTE.value, 1);
+  EXPECT_EQ(rel.DISTANCE.value, 2.0);
+  rel.DONE.value = 1;
+  scan();
+  rel.DONE.value = 0;
+  scan();
+  EXPECT_EQ(rel.DISTANCE.value, -2.0);
+  SETL(G_FZCOORDINATE, 31.0);
+  ONE_SCAN(G_BPLCPAUSEBUFFER, *this);
+  EXPECT_EQ(rel.EXECUTE.value, 0);
+  scan();
+  G(G_ZMOVESTOP).DONE.value = 1;
+  scan();
+  G(G_ZMOVESTOP).DONE.value = 0;
+  scan(5);
+  EXPECT_EQ(abs.EXECUTE.value, 0) << "waits for the start command";
+  ONE_SCAN(G_BPLCSTARTBUFFER, *this);
+  scan();
+  EXPECT_EQ(abs.EXECUTE.value, 1);
+  EXPECT_EQ(abs.POSITION.value, 30.0);
+  abs.DONE.value = 1;
+  scan();
+  abs.DONE.value = 0;
+  scan();
+  EXPECT_EQ(rel.EXECUTE.value, 1);
+  EXPECT_EQ(rel.DISTANCE.value, 2.0);
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The Z container: the sensor branch, the reset sequence and the position latch with the executor
+// switched off (the test plays the axis and the instances), then the whole container with its
+// executor against the NC kernel core run in-process.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "plc/interface/tests/motion/motion_support.h"
+#include "plc/program/zaxis/tests/z_fixture.h"
+#include "plc/program/zaxis/z_hmi_offsets.h"
+
+namespace {
+
+using ListenBlock = ZBlock<FB_ZAXISLISTEN, FB_ZAXISLISTEN_init__, FB_ZAXISLISTEN_body__>;
+
+// The executor is off: AXIS_Z and the instances' outputs are what the test writes.
+struct Scripted : ListenBlock {
+  Scripted() { block.FBZAXISACTMOTION.EN.value = 0; }
+};
+
+TEST_F(Scripted, RealTimeCalibrationStaysDisabledOutsideNcCalibration) {
+  G(FBZREALTIMECAL).ENABLE.value = 1;
+  G(G_NSENSOR) = 0;
+  scan();
+  EXPECT_EQ(G(FBZREALTIMECAL).ENABLE.value, 0);
+  G(FBZREALTIMECAL).ENABLE.value = 1;
+  G(G_NSENSOR) = 1;
+  G(G_BNCALCONTROLTYPE) = 2;
+  scan();
+  EXPECT_EQ(G(FBZREALTIMECAL).ENABLE.value, 1);
+}
+
+TEST_F(Scripted, PositionLatchTakesThePositionOnceAndClearsTheRequest) {
+  axis().NCTOPLC.ACTPOS = 12.5;
+  SETL(G_DICURRENTPOSZ, 3.0);
+  G(G_FREADZAXISPOSFBDOWN) = 1;
+  scan();
+  EXPECT_EQ(GL(G_FZAXISPOSFBDOWN), 12.5);
+  EXPECT_EQ(G(G_FREADZAXISPOSFBDOWN), 0);
+  EXPECT_EQ(block.ZPOSFBTOSAVE.ENABLE.value, 1);
+  EXPECT_EQ(block.ZPOSFBTOSAVE.DONE.value, 0);
+  EXPECT_EQ(GL(G_FLASTCOORD), 3.0);
+}
+
+enum class Trigger { NcAxisReset, HardwareReset, ClearAlarm };
+struct ResetCase {
+  const char* name;
+  DINT state;
+  INT follow_mode;
+  Trigger trigger;
+  double plc_state;
+  bool close, stop, reset;
+};
+class ResetSequence : public Scripted, public ::testing::WithParamInterface<ResetCase> {};
+TEST_P(ResetSequence, StepsByAxisStateAndFollowMode) {
+  const ResetCase& c = GetParam();
+  axis_state(c.state);
+  G(G_NFOLLOWMODE) = c.follow_mode;
+  SETL(G_DCURPLCSTATE, c.plc_state);
+  switch (c.trigger) {
+    case Trigger::NcAxisReset: G(G_BPLCNCAXISRESETBUFFER) = 1; break;
+    case Trigger::HardwareReset: G(G_BPLCHARDWARERESETBUFFER) = 1; break;
+    case Trigger::ClearAlarm: G(G_BCLEARALARM) = 1; break;
+  }
+  scan();
+  G(G_BPLCNCAXISRESETBUFFER) = G(G_BPLCHARDWARERESETBUFFER) = G(G_BCLEARALARM) = 0;
+  bool close = false, stop = false, reset = false;
+  for (int i = 0; i < 30; ++i) {
+    close |= G(G_ZFOLLOWOUT).EXECUTE.value != 0;
+    stop |= G(G_ZMOVESTOP).EXECUTE.value != 0;
+    reset |= G(G_ZRESET).EXECUTE.value != 0;
+    // The kernel's part: each command is done one scan after it was given.
+    G(G_ZFOLLOWOUT).DONE.value = G(G_ZFOLLOWOUT).EXECUTE.value;
+    G(G_ZMOVESTOP).DONE.value = G(G_ZMOVESTOP).EXECUTE.value;
+    G(G_ZRESET).DONE.value = G(G_ZRESET).EXECUTE.value;
+    if (G(G_ZFOLLOWOUT).DONE.value) axis_state(zaxis_state::kStandStill);
+    scan();
+  }
+  EXPECT_EQ(close, c.close);
+  EXPECT_EQ(stop, c.stop);
+  EXPECT_EQ(reset, c.reset);
+  EXPECT_EQ(block.ZRESTSTATE.value, 0);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResetSequence,
+    ::testing::Values(ResetCase{"Following", 9, 0, Trigger::NcAxisReset, 0.0, true, true, true},
+                      ResetCase{"FollowingFollowMode1", 9, 1, Trigger::NcAxisReset, 0.0, true, true, false},
+                      ResetCase{"StandStill", 2, 0, Trigger::HardwareReset, 1.0, false, true, true},
+                      ResetCase{"ErrorStop", 3, 0, Trigger::ClearAlarm, 0.0, false, false, true},
+                      ResetCase{"Disabled", 1, 0, Trigger::NcAxisReset, 0.0, false, false, true},
+                      ResetCase{"ClearWhileRunning", 3, 0, Trigger::ClearAlarm, 1.0, false, false, false},
+                      ResetCase{"ClearWithoutError", 2, 0, Trigger::ClearAlarm, 0.0, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZAxisListenRecord, HmiMembersLieInsideTheInstance) {
+  for (uint32_t member : {zaxis_hmi::kHomeEnable, zaxis_hmi::kJogForward, zaxis_hmi::kJogBackward,
+                          zaxis_hmi::kJogFast, zaxis_hmi::kRelExecute, zaxis_hmi::kRelDistance,
+                          zaxis_hmi::kCalStart})
+    EXPECT_LT(member, sizeof(FB_ZAXISLISTEN));
+  EXPECT_EQ(zaxis_hmi::in_segment(zaxis_hmi::kHomeEnable), 14752 + zaxis_hmi::kHomeEnable);
+}
+
+// The whole container with its executor against the kernel core: Z is NC axis 0.
+struct WithKernel : ListenBlock {
+  KernelScan k{1};
+  WithKernel() : ListenBlock(0) {}
+  void cycle(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      scan();
+      k.step();
+    }
+  }
+  uint32_t posted() { return k.hal().Axis[0].BufQueue.WdIdx; }
+  bool power_up() {
+    G(G_ZPOWERENABLE) = 1;
+    for (int i = 0; i < 500; ++i) {
+      cycle();
+      if (G(G_ZPOWER).STATUS.value && axis().NCTOPLC.AXISSTATE == zaxis_state::kStandStill) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(WithKernel, RequestIsPostedInItsScanAndItsDoneSeenLater) {
+  ASSERT_TRUE(power_up());
+  const uint32_t before = posted();
+  SETL(G_FZABSPOSITION, 5.0);
+  SETL(G_FZABSVELOCITY, 50.0);
+  G(G_BZABSEXECUTE) = 1;
+  scan();
+  EXPECT_EQ(posted(), before + 1) << "the executor posts in the request's scan";
+  EXPECT_EQ(G(G_BZABSDONE), 0);
+  int scans = 0;
+  for (; scans < 5000 && !G(G_BZABSDONE); ++scans) cycle();
+  ASSERT_TRUE(G(G_BZABSDONE));
+  EXPECT_GT(scans, 1);
+  EXPECT_NEAR(k.set_pos(0), 5.0, 1e-9);
+  cycle();
+  EXPECT_NEAR(GL(G_FZCOORDINATE), axis().NCTOPLC.ACTPOS, 1e-12);
+  EXPECT_NEAR(GL(G_FZCOORDINATE), 5.0, 1e-6);
+  EXPECT_EQ(posted(), before + 1) << "one move for a request held TRUE";
+}
+
+TEST_F(WithKernel, DirectHomingHomesTheAxis) {
+  ASSERT_TRUE(power_up());
+  G(G_NHOMINGMODE) = 2;
+  block.FBZAXISHOME.BHOMEENABLE.value = 1;
+  cycle();
+  EXPECT_EQ(G(G_BZHOMEDONE), 0);
+  for (int i = 0; i < 2000 && !G(G_BZHOMEDONE); ++i) cycle();
+  EXPECT_EQ(G(G_BZHOMEDONE), 1);
+  cycle();
+  EXPECT_TRUE(axis().NCTOPLC.HOMINGSTATE);
+  EXPECT_EQ(G(G_NZHOMESTATE), 0);
+}
+
+TEST_F(WithKernel, ForcedAxisIsNeverOverwritten) {
+  ASSERT_TRUE(power_up());
+  FORCE_CELL(AXIS_Z);
+  axis().NCTOPLC.AXISSTATE = zaxis_state::kFollowing;
+  axis().NCTOPLC.ACTPOS = 77.0;
+  cycle(5);
+  EXPECT_EQ(axis().NCTOPLC.AXISSTATE, zaxis_state::kFollowing);
+  EXPECT_EQ(axis().NCTOPLC.ACTPOS, 77.0);
+  EXPECT_EQ(GL(G_FZCOORDINATE), 77.0) << "the blocks see the forced status";
+}
+
+TEST_F(WithKernel, AxisResetStopsAMoveAndResetsTheAxis) {
+  ASSERT_TRUE(power_up());
+  SETL(G_FZABSPOSITION, 500.0);
+  SETL(G_FZABSVELOCITY, 50.0);
+  G(G_BZABSEXECUTE) = 1;
+  cycle(50);
+  G(G_BPLCNCAXISRESETBUFFER) = 1;
+  cycle();
+  G(G_BPLCNCAXISRESETBUFFER) = 0;
+  bool reset_seen = false;
+  for (int i = 0; i < 3000 && (block.ZRESTSTATE.value != 0 || !reset_seen); ++i) {
+    reset_seen |= block.ZRESTSTATE.value == 15;
+    cycle();
+  }
+  EXPECT_TRUE(reset_seen);
+  EXPECT_EQ(block.ZRESTSTATE.value, 0);
+  EXPECT_EQ(G(G_ZMOVESTOP).EXECUTE.value, 0);
+  EXPECT_LT(k.set_pos(0), 500.0);
+  EXPECT_EQ(G(G_BZABSDONE), 0);
+  cycle(5);
+  EXPECT_EQ(axis().NCTOPLC.AXISSTATE, zaxis_state::kStandStill);
+}
+
+TEST_F(WithKernel, UnassignedAxisEndsPowerIn999AndTouchesNoConfiguredRing) {
+  NA_Axis_Z = 100;
+  FB_ZAXISLISTEN_init__(&block, 0);
+  const uint32_t buf = posted(), cmd = k.hal().Axis[0].CmdQueue.WdIdx;
+  G(G_ZPOWERENABLE) = 1;
+  cycle(20);
+  EXPECT_EQ(block.FBZAXISPOWER.NPOWERID.value, 999);
+  EXPECT_EQ(G(G_BOZAXISHOLDBRAKE), 0);
+  EXPECT_EQ(posted(), buf);
+  EXPECT_EQ(k.hal().Axis[0].CmdQueue.WdIdx, cmd);
+}
+
+}  // namespace
