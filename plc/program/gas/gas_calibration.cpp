@@ -183,8 +183,9 @@ void sort_table(B* data__) {
   }
 }
 
+// `stop`: the abort command or a PLC reset, taken by every calibration of the scan.
 template <class B>
-void cal_body(B* data__, bool another_runs) {
+void cal_body(B* data__, bool another_runs, bool stop) {
   using C = Cal<B>;
   if (!plc_block_runs(data__)) return;
   IecCell<INT>& state = C::state(data__);
@@ -294,7 +295,7 @@ void cal_body(B* data__, bool another_runs) {
     PLC_WRITE_GLOBAL(G_UOMASTERPRESSUREOUT, DINT{0});
     C::word(data__, 0);
   }
-  if (PLC_GLOBAL(G_BPLCRESETBUFFER) || PLC_GLOBAL(G_BGASCALSTOP)) {
+  if (stop) {
     plc_set_member(data__->BDAOUTPUTVOLENABLE, 0);
     C::set_execute(data__, false);
     plc_set_member(state, CAL_IDLE);
@@ -323,6 +324,11 @@ void cal_bind(FB_AIRCAL* data__, BOOL retain) {
   PLC_BIND_GLOBAL(G_STAIRCAL, retain);
 }
 
+template <class B>
+bool stop_requested(const B* data__) {
+  return PLC_GLOBAL(G_BPLCRESETBUFFER) || PLC_GLOBAL(G_BGASCALSTOP);
+}
+
 }  // namespace
 
 void FB_N2CAL_init__(FB_N2CAL* data__, BOOL retain) {
@@ -337,10 +343,11 @@ void FB_AIRCAL_init__(FB_AIRCAL* data__, BOOL retain) {
   cal_init(data__, retain);
   cal_bind(data__, retain);
 }
+
 // Run alone, a calibration block knows of no other.
-void FB_N2CAL_body__(FB_N2CAL* data__) { cal_body(data__, false); }
-void FB_O2CAL_body__(FB_O2CAL* data__) { cal_body(data__, false); }
-void FB_AIRCAL_body__(FB_AIRCAL* data__) { cal_body(data__, false); }
+void FB_N2CAL_body__(FB_N2CAL* data__) { cal_body(data__, false, stop_requested(data__)); }
+void FB_O2CAL_body__(FB_O2CAL* data__) { cal_body(data__, false, stop_requested(data__)); }
+void FB_AIRCAL_body__(FB_AIRCAL* data__) { cal_body(data__, false, stop_requested(data__)); }
 
 // --- FB_GASCAL ---
 
@@ -368,8 +375,10 @@ void FB_GASCAL_body__(FB_GASCAL* data__) {
   PLC_WRITE_GLOBAL(G_CUTPREAVERAGE, stats.AVERAGE.value);
   PLC_WRITE_GLOBAL(G_CUTPREVARIANCE, stats.VARIANCE.value);
 
+  // The abort command stops all three: each block clears it, so it is read once for the scan.
+  const bool stop = stop_requested(&data__->FBAIRCAL);
   const auto runs = [](INT state) { return state != CAL_IDLE; };
-  cal_body(&data__->FBAIRCAL, runs(data__->FBN2CAL.N2CALSTATE.value) || runs(data__->FBO2CAL.O2CALSTATE.value));
-  cal_body(&data__->FBN2CAL, runs(data__->FBAIRCAL.AIRCALSTATE.value) || runs(data__->FBO2CAL.O2CALSTATE.value));
-  cal_body(&data__->FBO2CAL, runs(data__->FBAIRCAL.AIRCALSTATE.value) || runs(data__->FBN2CAL.N2CALSTATE.value));
+  cal_body(&data__->FBAIRCAL, runs(data__->FBN2CAL.N2CALSTATE.value) || runs(data__->FBO2CAL.O2CALSTATE.value), stop);
+  cal_body(&data__->FBN2CAL, runs(data__->FBAIRCAL.AIRCALSTATE.value) || runs(data__->FBO2CAL.O2CALSTATE.value), stop);
+  cal_body(&data__->FBO2CAL, runs(data__->FBAIRCAL.AIRCALSTATE.value) || runs(data__->FBN2CAL.N2CALSTATE.value), stop);
 }
