@@ -91,13 +91,17 @@ TEST(GasHal, OpenTheOxygen) {
   plc.step();
   EXPECT_TRUE(hal.get_bit("pin_0.__QX0_13"));
   hal.must("setp pin_0.__IX0_38 0");
-  steps(3);
-  EXPECT_EQ(plc.get<uint8_t>("G_BGAS_ENABLE"), 1);
+  steps(45);  // past the input filter
   for (const char* pin : {"pin_0.__QX0_11", "pin_0.__QX0_12", "pin_0.__QX0_13", "pin_0.__QX0_14"})
     EXPECT_FALSE(hal.get_bit(pin)) << pin;
   for (const char* pin : {"pin_0.__QD0_55", "pin_0.__QD0_56", "pin_0.__QD0_51", "pin_0.__QD0_57", "pin_0.__QD0_58"})
     EXPECT_EQ(hal.get_int(pin), 0) << pin;
-  hal.must("setp pin_0.__IX0_38 1");
+  hal.must("setp pin_0.__IX0_38 1");  // released: a new request opens the oxygen again
+  steps(3);
+  plc.set<uint8_t>("G_BGAS_ENABLE", 1);
+  plc.step();
+  EXPECT_TRUE(hal.get_bit("pin_0.__QX0_13"));
+  EXPECT_EQ(hal.get_int("pin_0.__QD0_51"), 16384);
   plc.run();
 }
 
