@@ -20,8 +20,20 @@
 
 #pragma pack(push, 4)
 
-PLC_OPAQUE_RECORD(__ARRAY_OF_ST_AOPRESSURE_10, 200)
-PLC_OPAQUE_RECORD(ST_DAARRAY, 336)
+// One point of a gas valve calibration: the valve voltage, the head pressure it gave, measured.
+struct ST_AOPRESSURE {
+  LREAL AO;
+  LREAL PRESSURE;
+  BOOL DONE;
+};
+struct __ARRAY_OF_ST_AOPRESSURE_10 {
+  ST_AOPRESSURE table[10];
+};
+// A valve's voltage against pressure table, points 1 to 21 at elements 0 to 20, pressures ascending.
+struct ST_DAARRAY {
+  LREAL DAOUTPUTVOL[21];
+  LREAL ACTUALPRESSURE[21];
+};
 PLC_OPAQUE_RECORD(HMIARR, 22516)
 // The machine X and Y at each layer start and end of a program (rows 0 to 1999 written).
 struct LAYSTARTPOINT {
@@ -98,6 +110,9 @@ PLC_DECLARE_IEC_CELLS(ST_COMMUNICATIONCHECK)
 PLC_CHECK_CELL(ST_COMMUNICATIONCHECK, 30, 31)
 PLC_CHECK_CELL(__ARRAY_OF_ST_AOPRESSURE_10, 200, 204)
 PLC_CHECK_CELL(ST_DAARRAY, 336, 340)
+static_assert(sizeof(ST_AOPRESSURE) == 20 && offsetof(ST_AOPRESSURE, PRESSURE) == 8 && offsetof(ST_AOPRESSURE, DONE) == 16,
+              "a calibration point");
+static_assert(offsetof(ST_DAARRAY, ACTUALPRESSURE) == 168, "the pressures behind the 21 voltages");
 PLC_CHECK_CELL(ST_POWER_CONTROL, 916, 920)
 PLC_CHECK_CELL(ST_TECHDATAH, 2460, 2464)
 PLC_CHECK_CELL(DT_ALARM, 2820, 2824)

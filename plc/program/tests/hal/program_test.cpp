@@ -62,13 +62,13 @@ TEST(PlcPrograms, StepByStepTheOperatorSeesHeartbeatCommandsOverridesEmergencySt
   ASSERT_EQ(plcaccess::offset_of("G_DCURMODE"), 3132292u);
   plc.set<double>("G_DCURMODE", 2.0);
   plc.step();
-  for (const char* valve : {"G_BOMASTERVALVE", "G_BOAIRVALVE", "G_BOOXYGENVALVE", "G_BONIRTOGENVALVE"})
-    plc.set<uint8_t>(valve, 1);
-  for (const char* pressure : {"G_UOMASTERPRESSUREOUT", "G_UOAIRPRESSUREOUT", "G_UOOXYGENPRESSUREOUT",
-                               "G_UONIRTOGENPRESSUREOUT", "G_UOSHAREPRESSUREOUT"})
-    plc.set<int32_t>(pressure, 3000);
+  plc.set<double>("G_DAIR_MAXVALUE", 12.0);  // air at 6 bar through the gas control
+  plc.set<uint16_t>("G_UGAS_TYPE", 0);
+  plc.set<double>("G_DAIR_PRESSURE", 6.0);
+  plc.set<uint8_t>("G_BGAS_ENABLE", 1);
   plc.step();
   EXPECT_TRUE(hal.get_bit("pin_0.__QX0_12")) << "the valves are open before the stop";
+  EXPECT_EQ(hal.get_int("pin_0.__QD0_56"), 16384);
   EXPECT_TRUE(hal.get_bit("pin_0.__QX0_27")) << "no stop, no servo warning";
   plc.set<uint8_t>("G_BCONTROLPANELEMERGENCYSTOP", 1);
   plc.step();
