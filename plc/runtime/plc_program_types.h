@@ -40,9 +40,10 @@ struct DT_ALARM {
   REAL ALARMVALUEARRAY[400];   // a measured value belonging to the ALARMARRAY slot of the same index
 };
 
-// EtherCAT slave communication check: one flag per slave.
+// EtherCAT slave communication check: element n-1 is TRUE while station n is in the OP state
+// (debounced).
 struct ST_COMMUNICATIONCHECK {
-  BOOL opaque[30];
+  BOOL SLAVESTATEOP[30];
 };
 
 #pragma pack(pop)
