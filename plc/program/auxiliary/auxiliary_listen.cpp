@@ -1,5 +1,5 @@
 // The auxiliary container: the drive blocks in their order.
-#include "plc/program/axis/auxiliary_listen.h"
+#include "plc/program/auxiliary/auxiliary_listen.h"
 
 #include "plc/program/axis/block_support.h"
 
