@@ -42,7 +42,7 @@ void FB_PLANPROCESS_body__(FB_PLANPROCESS* data__) {
   const bool start = plc_rtrig(data__->R_TRIGGERSTART, PLC_GLOBAL(G_BSTARTCOUNTTIME));
   if (done) {
     if (data__->BPLANENABLE.value && !PLC_GLOBAL(G_BDRYRUNENABLE))
-      PLC_WRITE_GLOBAL(G_NPROCESSEDPART, PLC_GLOBAL(G_NPROCESSEDPART) + 1);
+      PLC_WRITE_GLOBAL(G_NPROCESSEDPART, static_cast<DINT>(static_cast<UDINT>(PLC_GLOBAL(G_NPROCESSEDPART)) + 1u));
     plc_set_member(data__->BTIMERSTART, 0);
   }
   if (data__->BTIMERSTART.value && PLC_GLOBAL(G_DCURPLCSTATE) == STATE_RUNNING)

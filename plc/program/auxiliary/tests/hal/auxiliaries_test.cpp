@@ -24,6 +24,8 @@ void run_machine(HalSession& hal) {
   for (const char* f : {"pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
     hal.must(std::string("addf ") + f + " pt_Q7MVersion2_0_Task1");
   hal.must("setp pin_0.__IX0_38 1");  // the emergency-stop chain closed
+  hal.must("setp pin_0.__IX0_36 1");  // the panel's pause and stop contacts closed
+  hal.must("setp pin_0.__IX0_37 1");
   hal.must("start");
 }
 
