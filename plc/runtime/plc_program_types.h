@@ -52,7 +52,8 @@ struct DT_ALARM {
   REAL ALARMVALUEARRAY[400];   // a measured value belonging to the ALARMARRAY slot of the same index
 };
 
-// EtherCAT slave communication check: element n - 1 is TRUE while slave station n is operational.
+// EtherCAT slave communication check: element n-1 is TRUE while station n is in the OP state
+// (debounced).
 struct ST_COMMUNICATIONCHECK {
   BOOL SLAVESTATEOP[30];
 };

@@ -1,4 +1,4 @@
 // Auxiliaries, step 2.6 of the main scan (instance AUXILIARYLISTEN).
 #pragma once
 
-#include "plc/program/axis/auxiliary_listen.h"
+#include "plc/program/auxiliary/auxiliary_listen.h"

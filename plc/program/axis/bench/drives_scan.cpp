@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "plc/interface/tests/plc_scan.h"
-#include "plc/program/axis/auxiliary_listen.h"
+#include "plc/program/auxiliary/auxiliary_listen.h"
 #include "plc/program/axis/gantry.h"
 #include "plc/runtime/config_init.h"
 #include "plc/runtime/tests/segment_buffer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plc/program/axis/auxiliary_listen.h"
+#include "plc/program/auxiliary/auxiliary_listen.h"
 #include "plc/program/axis/tests/block_fixture.h"
 #include "plc/runtime/plc_module_params.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "hal_harness.h"
-#include "plc/program/axis/auxiliary_listen.h"
+#include "plc/program/auxiliary/auxiliary_listen.h"
 #include "plc_access.h"
 
 using halharness::HalSession;
