@@ -285,16 +285,19 @@ TEST_F(PiercingTest, SoftLimitStopsTheLevel) {
     int highest, level;
     bool to_one;
     DINT type2;
+    LREAL limit;
   } cases[] = {
-      {"lift from 1 mm", 1, 1, true, 0},
-      {"later level", 2, 1, false, 0},
-      {"height change with the laser on", 2, 2, false, 1},
+      {"lift from 1 mm", 1, 1, true, 0, 100.0},
+      {"later level", 2, 1, false, 0, 100.0},
+      {"height change with the laser on", 2, 2, false, 1, 100.0},
+      {"soft limit not a number", 1, 1, true, 0, std::numeric_limits<LREAL>::quiet_NaN()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     z = Responder{};
     z.z = 99.5;
     GSET(G_BPIERCINGHEIGHTALARM, 0);
+    GSET(G_DZPOSSOFTLIMIT, c.limit);
     GSET(G_BZFOLLOWTOONE, c.to_one);
     level(1).PIERCING_HEIGHT = 5.0;  // above level 2: a move up
     level(2).PIERCING_HEIGHT = 3.0;
