@@ -1,0 +1,135 @@
+// The HE exchange table (type 0): one pallet carrier moved forward and back by one motor with fast
+// and slow speed and a brake; held at the front by the upper cylinder and bolt, at the back by the
+// lower ones (valve side A opens / loosens, side B locks / clamps), optional safety door.
+//
+//   FB_HEXTABLE_AUTO    a whole forward, back or exchange sequence on a one-scan request
+//                       (state G_TABLE_STATE)
+//   FB_HEXTABLE_MANUAL  travel while a button is held, and the HMI's cylinder and bolt commands
+//                       (state G_BOHETABLE_STATE)
+#pragma once
+
+#include "plc/program/table/table_support.h"
+
+#pragma pack(push, 4)
+
+#define PLC_HE_TABLE_REFS                        \
+  PLC_REF(BOOL, G_BTABLESTOP)                    \
+  PLC_REF(BOOL, G_BTABLEEMERG)                   \
+  PLC_REF(BOOL, G_BSWITCHSTOPCMD)                \
+  PLC_REF(BOOL, G_BPLCRESETBUFFER)               \
+  PLC_REF(BOOL, G_BTABLEF_INPLACE)               \
+  PLC_REF(BOOL, G_BTABLER_INPLACE)               \
+  PLC_REF(BOOL, G_BTABLE1SLOW)                   \
+  PLC_REF(BOOL, G_BTABLE2SLOW)                   \
+  PLC_REF(BOOL, G_BOTABLE_HS)                    \
+  PLC_REF(BOOL, G_BOTABLE_LS)                    \
+  PLC_REF(BOOL, G_BOTABLE_F)                     \
+  PLC_REF(BOOL, G_BOTABLE_R)                     \
+  PLC_REF(BOOL, G_BOHIGHTTABLEBRAKE)             \
+  PLC_REF(BOOL, G_BOUPCYLINDER_A)                \
+  PLC_REF(BOOL, G_BOUPCYLINDER_B)                \
+  PLC_REF(BOOL, G_BODOWNCYLINDER_A)              \
+  PLC_REF(BOOL, G_BODOWNCYLINDER_B)              \
+  PLC_REF(BOOL, G_BOUPBOLT_A)                    \
+  PLC_REF(BOOL, G_BOUPBOLT_B)                    \
+  PLC_REF(BOOL, G_BODOWNBOLT_A)                  \
+  PLC_REF(BOOL, G_BODOWNBOLT_B)                  \
+  PLC_REF(BOOL, G_BCYLINDERUPOPEN)               \
+  PLC_REF(BOOL, G_BCYLINDERUPLOCK)               \
+  PLC_REF(BOOL, G_BCYLINDERDOWNOPEN)             \
+  PLC_REF(BOOL, G_BCYLINDERDOWNLOCK)             \
+  PLC_REF(BOOL, G_BUPBOLTCLAMP)                  \
+  PLC_REF(BOOL, G_BUPBOLTLOOSE)                  \
+  PLC_REF(BOOL, G_BDOWNBOLTCLAMP)                \
+  PLC_REF(BOOL, G_BDOWNBOLTLOOSE)                \
+  PLC_REF(BOOL, G_BBOLT)                         \
+  PLC_REF(BOOL, G_BUSEBOLTSIGNAL)                \
+  PLC_REF(BOOL, G_BUSEBOLTSIGNAL2)               \
+  PLC_REF(BOOL, G_BUSECYLINDERSIGNAL)            \
+  PLC_REF(BOOL, G_BUSECYLINDERSIGNAL2)           \
+  PLC_REF(BOOL, G_TABLESINGLECYLINDERENABLE)     \
+  PLC_REF(BOOL, G_BUSESWITCHTSAFEDOOR)           \
+  PLC_REF(BOOL, G_BSWITCHTSAFEDOORMOVEDONE)      \
+  PLC_REF(BOOL, G_BSWITCHTSAFEDOORCLOSECTRL)     \
+  PLC_REF(BOOL, G_BSWITCHINFORWARD)              \
+  PLC_REF(BOOL, G_BSWITCHINBACK)                 \
+  PLC_REF(TIME, G_BBOLTIDELAYTIME1)              \
+  PLC_REF(TIME, G_BCYLINDERDELAYTIME1)           \
+  PLC_REF(TIME, G_DTABLEBRAKEDELAY)              \
+  PLC_REF(BOOL, G_BOEXTABLEOK)
+
+struct FB_HEXTABLE_AUTO {
+  __IEC_BOOL_t EN;
+  __IEC_BOOL_t ENO;
+  __IEC_BOOL_t BTABLEFORWARTFLAG;      // one-scan requests: forward, back, exchange
+  __IEC_BOOL_t BTABLEBACKFORWARTFLAG;
+  __IEC_BOOL_t BTABLEEXCHANGEFLAG;
+  R_TRIG F_SLOW1;
+  R_TRIG F_SLOW2;
+  __IEC_BOOL_t BSLOW1;  // slow-down sensor 1 / 2 seen during this sequence
+  __IEC_BOOL_t BSLOW2;
+  __IEC_BOOL_t BEXCHANGE_F;
+  __IEC_BOOL_t BEXCHANGE_R;
+  __IEC_BOOL_t BTABLEF;
+  __IEC_BOOL_t BTABLER;
+  TON TON1;  // settling after arrival at the front / back, T#1s
+  TON TON2;
+  TON BBOLTDELAY;
+  TON BCYLINDERDELAY;
+  TON TON_ALARM1;  // slow-down supervision
+  TON TON_ALARM2;  // in-place supervision
+  TON TON_BRAKEDELAY;
+  PLC_HE_TABLE_REFS
+  PLC_REF(INT, G_TABLE_STATE)
+  PLC_REF(BOOL, G_BHIGHTWAITSLOWSIGNAL)
+  PLC_REF(BOOL, G_BHIGHTWAITINPLACESIGNAL)
+  PLC_REF(BOOL, G_BHIGHT_USESLOWALARM)
+  PLC_REF(BOOL, G_BHIGHT_USEINPLACEALARM)
+  PLC_REF(TIME, G_THIGHTWAITSLOWTIME)
+  PLC_REF(TIME, G_THIGHTWAITINPLACETIME)
+  PLC_REF(INT, G_NHIGHTWAITALARM)
+  PLC_REF(BOOL, G_BTABLENOINPLACESENSOR_ALRAM)
+};
+
+struct FB_HEXTABLE_MANUAL {
+  __IEC_BOOL_t EN;
+  __IEC_BOOL_t ENO;
+  R_TRIG R_TRRIGER_F;
+  R_TRIG R_TRRIGER_R;
+  R_TRIG R_TRRIGER_CYLINDERUPLOCK;
+  R_TRIG R_TRRIGER_CYLINDERUPOPEN;
+  R_TRIG R_TRRIGER_CYLINDERDOWNOPEN;
+  R_TRIG R_TRRIGER_CYLINDERDOWNLOCK;
+  R_TRIG R_TRRIGER_UPBOLTCLAMP;
+  R_TRIG R_TRRIGER_UPBOLTLOOSE;
+  R_TRIG R_TRRIGER_DOWNBOLTCLAMP;
+  R_TRIG R_TRRIGER_DOWNBOLTLOOSE;
+  TON BBOLTDELAY;  // travel sequence
+  TON BBOLTDELAY1;  // HMI commands
+  TON BCYLINDERDELAY;
+  TON BCYLINDERDELAY1;
+  TON TON_BRAKEDELAY;
+  TON TON1;
+  PLC_HE_TABLE_REFS
+  PLC_REF(INT, G_BOHETABLE_STATE)
+  PLC_REF(BOOL, G_BTABLE_F)
+  PLC_REF(BOOL, G_BTABLE_R)
+  PLC_REF(BOOL, G_BSWITCHFORWARDCMD)
+  PLC_REF(BOOL, G_BSWITCHBACKWARDCMD)
+  PLC_REF(BOOL, G_BOSWITCHBACKLOADDONE)
+  PLC_REF(BOOL, G_BOMACHINELOCK)
+  PLC_REF(BOOL, G_BTABLESAFELIMIT)
+  PLC_REF(BOOL, G_BCYLINDERUPLOCK_HMI)
+  PLC_REF(BOOL, G_BCYLINDERUPOPEN_HMI)
+  PLC_REF(BOOL, G_BCYLINDERDOWNOPEN_HMI)
+  PLC_REF(BOOL, G_BCYLINDERDOWNLOCK_HMI)
+  PLC_REF(BOOL, G_BUPBOLTCLAMP_HMI)
+  PLC_REF(BOOL, G_BUPBOLTLOOSE_HMI)
+  PLC_REF(BOOL, G_BDOWNBOLTCLAMP_HMI)
+  PLC_REF(BOOL, G_BDOWNBOLTLOOSE_HMI)
+};
+
+#pragma pack(pop)
+
+PLC_DECLARE_BLOCK(FB_HEXTABLE_AUTO)
+PLC_DECLARE_BLOCK(FB_HEXTABLE_MANUAL)

@@ -1,0 +1,68 @@
+// A PLC memory segment on the heap in its start state, the PLC clock at 0, access to globals by
+// name, and a model of the tables that answers the outputs with the sensors, for scanning the
+// exchange-table blocks one task-1 scan (1 ms) at a time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "plc/interface/tests/plc_scan.h"
+#include "plc/runtime/config_init.h"
+#include "plc/runtime/tests/segment_buffer.h"
+#include "table_model.h"
+
+template <class T, class V>
+void global_put(T* at, V v) {
+  const T value = static_cast<T>(v);
+  std::memcpy(at, &value, sizeof value);
+}
+template <class T>
+T global_get(const T* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+#define GSET(name, v) global_put(__GET_GLOBAL_##name(), (v))
+#define GGET(name) global_get(__GET_GLOBAL_##name())
+#define GON(name) (GGET(name) != 0)
+
+inline int64_t time_ms(const TIME& t) { return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000; }
+inline TIME ms_time(int64_t ms) { return TIME{int32_t(ms / 1000), int32_t(ms % 1000) * 1000000}; }
+
+struct TableFixture : ::testing::Test {
+  SegmentBuffer seg;
+  ScanClock clock;
+
+  TableFixture() { config_init__(); }
+
+  INT alarm_slot(int slot) { return global_get(reinterpret_cast<const INT*>(__GET_GLOBAL_G_ALARM()) + slot); }
+  void set_alarm_slot(int slot, INT v) { global_put(reinterpret_cast<INT*>(__GET_GLOBAL_G_ALARM()) + slot, v); }
+
+  template <class B>
+  std::unique_ptr<B> make(void (*init)(B*, BOOL)) {
+    std::unique_ptr<B> b(static_cast<B*>(::operator new(sizeof(B))));
+    std::memset(static_cast<void*>(b.get()), 0, sizeof(B));
+    init(b.get(), 0);
+    return b;
+  }
+
+  // The Z axis homed at `z` and standing still, as the Z blocks report it.
+  void z_homed_at(double z) {
+    AXIS_REF* axis = __GET_GLOBAL_AXIS_Z();
+    axis->NCTOPLC.HOMINGSTATE = 1;
+    axis->NCTOPLC.AXISSTATE = 2;
+    GSET(G_BZHOMEDONE, 1);
+    GSET(G_FZCOORDINATE, z);
+    GSET(G_FZVELOCITYFB, 0.0);
+  }
+  // The HMI up and alive, the machine out of emergency stop.
+  void machine_ready() {
+    GSET(G_BHMISTART_UP, 1);
+    GSET(G_BHEARTCHECKWITHHMI, 1);
+    GSET(G_BOEMERGENCYSTOPOUT, 1);
+    GSET(G_BSWITCHTABLEOPEN, 1);
+  }
+};

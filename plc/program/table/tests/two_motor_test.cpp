@@ -1,0 +1,460 @@
+#include "plc/program/table/two_motor.h"
+#include "table_fixture.h"
+
+namespace {
+
+// The two-motor table in the top block, with both carriages and the four clamp cylinders modelled.
+struct TwoMotorTest : TableFixture {
+  std::unique_ptr<FB_2MOTORTABLESWITCHCTRL> top = make(FB_2MOTORTABLESWITCHCTRL_init__);
+  TableCarriage high, low;
+  Clamp hf, hr, lf, lr;
+  bool model = true;
+
+  LREAL* params() { return top->FBSWITCHDATA.A_DUALMOTORPALLET.value.table; }
+
+  TwoMotorTest() {
+    for (int i : {0, 1, 2, 7, 8, 9, 10, 11, 12, 13, 14, 28, 29, 30, 31, 32, 33, 34, 35}) params()[i] = 1.0;
+    params()[5] = 200;  // brake delay, ms
+    machine_ready();
+    GSET(G_TABLE_MODLE, 6);
+    z_homed_at(60.0);
+    GSET(G_FLIFTCOORD, 50.0);
+    GSET(G_BITABLEENABLE, 1);
+    GSET(G_BIZINSAFEPOS, 1);
+    high.at_front();
+    low.at_rear();
+    for (Clamp* c : {&hf, &hr, &lf, &lr}) c->step(true, false), c->since = 1000000, c->step(true, false);
+    step(5);  // the conditioned inputs and the table enable settle
+  }
+
+  void sensors() {
+    GSET(G_BIHIGHTTABLEF_INPLACE, high.front());
+    GSET(G_BIHIGHTTABLER_INPLACE, high.rear());
+    GSET(G_BIHIGHTTABLEF_SLOW, high.front_slow());
+    GSET(G_BIHIGHTTABLER_SLOW, high.rear_slow());
+    GSET(G_BILOWTABLEF_INPLACE, low.front());
+    GSET(G_BILOWTABLER_INPLACE, low.rear());
+    GSET(G_BILOWTABLEF_SLOW, low.front_slow());
+    GSET(G_BILOWTABLER_SLOW, low.rear_slow());
+    GSET(G_BIHIGHTF_CLAMPINPLACE, hf.clamped);
+    GSET(G_BIHIGHTF_LOOSEINPLACE, hf.loose);
+    GSET(G_BIHIGHTR_CLAMPINPLACE, hr.clamped);
+    GSET(G_BIHIGHTR_LOOSEINPLACE, hr.loose);
+    GSET(G_BILOWF_CLAMPINPLACE, lf.clamped);
+    GSET(G_BILOWF_LOOSEINPLACE, lf.loose);
+    GSET(G_BILOWR_CLAMPINPLACE, lr.clamped);
+    GSET(G_BILOWR_LOOSEINPLACE, lr.loose);
+  }
+  void step(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      if (model) sensors();
+      FB_2MOTORTABLESWITCHCTRL_body__(top.get());
+      if (model) {
+        high.step(GON(G_BOHIGHTTABLEF), GON(G_BOHIGHTTABLER), GON(G_BOHIGHTTABLE_HS), GON(G_BOHIGHTTABLELS),
+                  GON(G_BOHIGHTTABLEBRAKE));
+        low.step(GON(G_BOLOWTABLEF), GON(G_BOLOWTABLER), GON(G_BOLOWTABLE_HS), GON(G_BOLOWTABLELS),
+                 GON(G_BOLOWTABLEBRAKE));
+        hf.step(GON(G_BOHIGHTF_CLAMP), GON(G_BOHIGHTF_LOOSE));
+        hr.step(GON(G_BOHIGHTR_CLAMP), GON(G_BOHIGHTR_LOOSE));
+        lf.step(GON(G_BOLOWF_CLAMP), GON(G_BOLOWF_LOOSE));
+        lr.step(GON(G_BOLOWR_CLAMP), GON(G_BOLOWR_LOOSE));
+      }
+      clock.tick();
+    }
+  }
+  template <class F>
+  int until(F done, int limit) {
+    int n = 0;
+    while (!done() && n < limit) step(), ++n;
+    return n;
+  }
+  // A request held for `ms` and released.
+  template <class Set>
+  void press(Set set, int ms = 5) {
+    set(1);
+    step(ms);
+    set(0);
+  }
+  bool any_motor() {
+    return GON(G_BOHIGHTTABLEF) || GON(G_BOHIGHTTABLER) || GON(G_BOHIGHTTABLE_HS) || GON(G_BOHIGHTTABLELS) ||
+           GON(G_BOLOWTABLEF) || GON(G_BOLOWTABLER) || GON(G_BOLOWTABLE_HS) || GON(G_BOLOWTABLELS);
+  }
+};
+
+// The parameter array: all zero inverts the sensors but keeps the buttons; times in milliseconds,
+// NaN as no time; index 6 is not read.
+TEST_F(TwoMotorTest, ParameterArrayUnpacksIntoTheOptions) {
+  for (int i = 0; i < 100; ++i) params()[i] = 0.0;
+  params()[6] = 1.0;
+  params()[20] = 1500;
+  params()[21] = std::nan("");
+  model = false;
+  step();
+  EXPECT_EQ(GGET(G_SWITCHEMERGELOGIC), 0);
+  EXPECT_EQ(GGET(G_BZINSAFEPOS_LOGIC), 0);
+  EXPECT_EQ(GGET(G_BHIGHTTABLEF_INPLACELOGIC), 0);
+  EXPECT_EQ(GGET(G_BLOWR_LOOSEINPLACELOGIC), 0);
+  for (BOOL b : {GGET(G_BTABLEAUTOSWITCHLOGIC), GGET(G_BLOWTABLEF_LOGIC), GGET(G_BLOWTABLER_LOGIC),
+                 GGET(G_BHIGHTTABLEF_LOGIC), GGET(G_BHIGHTTABLER_LOGIC)})
+    EXPECT_EQ(b, 1) << "button polarities are not in the array";
+  EXPECT_EQ(time_ms(GGET(G_THIGHTWAITSLOWTIME)), 1500);
+  EXPECT_EQ(time_ms(GGET(G_THIGHTWAITINPLACETIME)), 0);
+  EXPECT_EQ(GGET(G_BSLOWRANGEALAWYSVAILD), 0) << "index 6 reaches nothing";
+  // Inverted: a sensor whose pin is off reads on.
+  EXPECT_EQ(GGET(G_BHIGHTTABLER_INPLACE), 1);
+  EXPECT_EQ(GGET(G_BHIGHTF_CYLINDERCLAMP), 0) << "clamp switches are never inverted";
+}
+
+// Debounce: with polarity TRUE a pulse shorter than the filter time never arrives and a longer one
+// arrives that late; with FALSE the conditioned signal rises at once and falls that late.
+TEST_F(TwoMotorTest, InputsAreDebouncedByTheirPolarity) {
+  model = false;
+  GSET(G_NFILTERTIME, ms_time(20));
+  GSET(G_BIHIGHTTABLEF, 1);
+  step(15);
+  GSET(G_BIHIGHTTABLEF, 0);
+  bool seen = false;
+  for (int i = 0; i < 40; ++i) step(), seen |= GON(G_BHIGHTTABLEF);
+  EXPECT_FALSE(seen) << "a 15 ms pulse is filtered away";
+  GSET(G_BIHIGHTTABLEF, 1);
+  EXPECT_EQ(until([] { return GON(G_BHIGHTTABLEF); }, 100), 21) << "20 ms after the first scan that saw it";
+
+  params()[9] = 0.0;  // high front in-place sensor inverted
+  GSET(G_BIHIGHTTABLEF_INPLACE, 1);
+  step(30);
+  EXPECT_EQ(GGET(G_BHIGHTTABLEF_INPLACE), 0);
+  GSET(G_BIHIGHTTABLEF_INPLACE, 0);
+  step();
+  EXPECT_EQ(GGET(G_BHIGHTTABLEF_INPLACE), 1) << "the active edge passes at once";
+  GSET(G_BIHIGHTTABLEF_INPLACE, 1);
+  EXPECT_EQ(until([] { return !GON(G_BHIGHTTABLEF_INPLACE); }, 100), 21);
+}
+
+// A table reset held 5 s gives one 1 s pulse on the enable-reset output and holds the enable off.
+TEST_F(TwoMotorTest, TableResetGivesOnePulse) {
+  model = false;
+  ASSERT_TRUE(GON(G_BOTABLEENABLE));
+  GSET(G_BTABLERESET_CMD, 1);
+  int pulse = 0, rises = 0;
+  bool last = false;
+  for (int i = 0; i < 5000; ++i) {
+    step();
+    EXPECT_FALSE(GON(G_BOTABLEENABLE));
+    const bool q = GON(G_BOTABLEENBLERESET);
+    pulse += q;
+    rises += q && !last;
+    last = q;
+  }
+  EXPECT_EQ(rises, 1);
+  EXPECT_NEAR(pulse, 1000, 1);
+}
+
+// First boot of every table type: the clamp, bolt and lifting-cylinder outputs follow the in-place
+// sensors; no table at an end raises 1118 in slot 342 and changes nothing.
+TEST_F(TableFixture, FirstBootMatchesThePosition) {
+  struct Case {
+    const char* name;
+    INT type;
+    bool front, rear, single;
+    int expect_alarm;
+    // HE: up cyl A,B, down cyl A,B, up bolt A,B, down bolt A,B
+    int outputs[8];
+  };
+  const Case he[] = {{"HE front", 0, true, false, false, 0, {0, 1, 1, 0, 0, 1, 1, 0}},
+                     {"HE rear", 0, false, true, false, 0, {1, 0, 0, 1, 1, 0, 0, 1}},
+                     {"HE single", 0, true, false, true, 0, {0, 1, 0, 1, 0, 1, 0, 1}},
+                     {"HE neither", 0, false, false, false, 1118, {7, 7, 7, 7, 7, 7, 7, 7}}};
+  for (const Case& c : he) {
+    auto fb = make(FB_SWITCHFIRSTBOOT_init__);
+    for (auto* o : {__GET_GLOBAL_G_BOUPCYLINDER_A(), __GET_GLOBAL_G_BOUPCYLINDER_B(), __GET_GLOBAL_G_BODOWNCYLINDER_A(),
+                    __GET_GLOBAL_G_BODOWNCYLINDER_B(), __GET_GLOBAL_G_BOUPBOLT_A(), __GET_GLOBAL_G_BOUPBOLT_B(),
+                    __GET_GLOBAL_G_BODOWNBOLT_A(), __GET_GLOBAL_G_BODOWNBOLT_B()})
+      *o = 7;  // untouched marker
+    set_alarm_slot(342, 0);
+    GSET(G_TABLE_MODLE, c.type);
+    GSET(G_BTABLEF_INPLACE, c.front);
+    GSET(G_BTABLER_INPLACE, c.rear);
+    GSET(G_TABLESINGLECYLINDERENABLE, c.single);
+    GSET(G_BSWITCHTSAFEDOORCLOSECTRL, 0);
+    FB_SWITCHFIRSTBOOT_body__(fb.get());
+    const BOOL got[8] = {GGET(G_BOUPCYLINDER_A), GGET(G_BOUPCYLINDER_B), GGET(G_BODOWNCYLINDER_A),
+                         GGET(G_BODOWNCYLINDER_B), GGET(G_BOUPBOLT_A),  GGET(G_BOUPBOLT_B),
+                         GGET(G_BODOWNBOLT_A),     GGET(G_BODOWNBOLT_B)};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(got[i], c.outputs[i]) << c.name << " output " << i;
+    EXPECT_EQ(alarm_slot(342), c.expect_alarm) << c.name;
+    EXPECT_EQ(GGET(G_BSWITCHTSAFEDOORCLOSECTRL), c.expect_alarm == 0) << c.name;
+  }
+
+  // ME/DE: main cylinder by the front sensor, each level locked with its pallet.
+  for (INT type : {1, 2}) {
+    auto fb = make(FB_SWITCHFIRSTBOOT_init__);
+    GSET(G_TABLE_MODLE, type);
+    GSET(G_BTABLEF_INPLACE, 1);
+    GSET(G_BTABLER_INPLACE, 0);
+    GSET(G_BTABLEUPINPLACE, 1);
+    GSET(G_BUPTABLE_CHECK, 1);
+    GSET(G_BTABLEDOWNINPLACE, 1);
+    GSET(G_BDOWNTABLE_CHECK, 0);
+    FB_SWITCHFIRSTBOOT_body__(fb.get());
+    EXPECT_EQ(GGET(G_BOCYLINDER_A), 0);
+    EXPECT_EQ(GGET(G_BOCYLINDER_B), 1);
+    EXPECT_EQ(GGET(G_BOUPCYLINDER_B), 1);
+    EXPECT_EQ(GGET(G_BODOWNCYLINDER_A), 1) << "no pallet on the lower level";
+    EXPECT_EQ(GGET(G_BSWITCHTSAFEDOORCLOSECTRL), 1);
+  }
+
+  // Two-motor: high front + low rear, high rear + low front, both rear, both front.
+  const struct {
+    bool hf, hr, lf, lr;
+    int states[4];  // high front, high rear, low front, low rear; 7 untouched
+    bool door;
+  } two[] = {{true, false, false, true, {1, 0, 0, 1}, true},
+             {false, true, true, false, {0, 1, 1, 0}, true},
+             {false, true, false, true, {0, 0, 0, 1}, false},
+             {true, false, true, false, {7, 7, 7, 7}, false}};
+  for (const auto& c : two) {
+    auto fb = make(FB_SWITCHFIRSTBOOT_init__);
+    GSET(G_TABLE_MODLE, 6);
+    GSET(G_BHIGHTTABLEF_INPLACE, c.hf);
+    GSET(G_BHIGHTTABLER_INPLACE, c.hr);
+    GSET(G_BLOWTABLEF_INPLACE, c.lf);
+    GSET(G_BLOWTABLER_INPLACE, c.lr);
+    for (auto* s : {__GET_GLOBAL_G_BHIGHTFCYLINDERSTATE(), __GET_GLOBAL_G_BHIGHTRCYLINDERSTATE(),
+                    __GET_GLOBAL_G_BLOWFCYLINDERSTATE(), __GET_GLOBAL_G_BLOWRCYLINDERSTATE()})
+      *s = 7;
+    GSET(G_BSWITCHTSAFEDOORCLOSECTRL, 1);
+    set_alarm_slot(342, 0);
+    FB_SWITCHFIRSTBOOT_body__(fb.get());
+    const BOOL got[4] = {GGET(G_BHIGHTFCYLINDERSTATE), GGET(G_BHIGHTRCYLINDERSTATE), GGET(G_BLOWFCYLINDERSTATE),
+                         GGET(G_BLOWRCYLINDERSTATE)};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], c.states[i]) << i;
+    EXPECT_EQ(GGET(G_BSWITCHTSAFEDOORCLOSECTRL), c.door);
+    EXPECT_EQ(alarm_slot(342), 0);
+  }
+}
+
+// Clamp done follows the clamp sensor exactly; with the delay option it comes the delay after the
+// command whatever the sensor says, and a loose command in between restarts it.
+TEST_F(TableFixture, CylinderReportsBySensorOrDelay) {
+  auto cyl = make(FB_SWITCHCYLINDER_init__);
+  GSET(G_BHIGHTFCYLINDERSTATE, 1);
+  for (bool sensor : {false, true, false}) {
+    GSET(G_BHIGHTF_CLAMPINPLACE, sensor);
+    FB_SWITCHCYLINDER_body__(cyl.get());
+    clock.tick();
+    EXPECT_EQ(GGET(G_BHIGHTF_CLAMPDONE), sensor);
+    EXPECT_EQ(GGET(G_BHIGHTF_LOOSEDONE), 0);
+    EXPECT_EQ(GGET(G_BOHIGHTF_CLAMP), 1);
+    EXPECT_EQ(GGET(G_BOHIGHTF_LOOSE), 0);
+  }
+  GSET(G_BCYLINDERCLAMP_USEDELAY, 1);
+  GSET(G_TCYLINDER_CLAMPDELAY, ms_time(300));
+  const auto scans_to_done = [&] {
+    int n = 0;
+    do FB_SWITCHCYLINDER_body__(cyl.get()), clock.tick(), ++n;
+    while (!GON(G_BHIGHTF_CLAMPDONE) && n < 1000);
+    return n;
+  };
+  EXPECT_EQ(scans_to_done(), 301);
+  GSET(G_BHIGHTFCYLINDERSTATE, 0);
+  FB_SWITCHCYLINDER_body__(cyl.get());
+  EXPECT_EQ(GGET(G_BHIGHTF_CLAMPDONE), 0);
+  GSET(G_BHIGHTFCYLINDERSTATE, 1);
+  EXPECT_EQ(scans_to_done(), 301) << "the delay starts again";
+}
+
+// The full automatic exchange: high table front, low table rear; Z lifted first.
+TEST_F(TwoMotorTest, AutomaticExchangeSwapsTheTables) {
+  GSET(G_FZCOORDINATE, 10.0);
+  step(10);
+  GSET(G_BAUTOSWITCH_CMD, 1);
+  step();
+  EXPECT_TRUE(GON(G_BZLIFTINGEXECUTE));
+  GSET(G_BAUTOSWITCH_CMD, 0);
+  step(200);
+  EXPECT_FALSE(any_motor()) << "Z is still below the lift level";
+  EXPECT_EQ(GGET(G_NAUTOSWITCHSTATE), 10);
+  GSET(G_FZCOORDINATE, 49.0);
+  bool fast_both = false, slow_seen = false;
+  int scans = 0;
+  for (; scans < 20000 && !GON(G_AUTOSWITCHDONE); ++scans) {
+    step();
+    fast_both |= GON(G_BOHIGHTTABLER) && GON(G_BOHIGHTTABLE_HS) && GON(G_BOLOWTABLEF) && GON(G_BOLOWTABLE_HS);
+    slow_seen |= GON(G_BOHIGHTTABLELS) && !GON(G_BOHIGHTTABLE_HS);
+    if (GON(G_BOHIGHTTABLER)) {
+      EXPECT_TRUE(GON(G_BOHIGHTTABLEBRAKE));
+    }
+    EXPECT_TRUE(GON(G_BOMACHINELOCK) || GGET(G_NAUTOSWITCHSTATE) == 0);
+  }
+  ASSERT_TRUE(GON(G_AUTOSWITCHDONE));
+  EXPECT_TRUE(fast_both);
+  EXPECT_TRUE(slow_seen);
+  EXPECT_TRUE(high.rear());
+  EXPECT_TRUE(low.front());
+  step(2);
+  EXPECT_EQ(GGET(G_NAUTOSWITCHSTATE), 0);
+  EXPECT_EQ(GGET(G_NHIGHTTBLESTATE), 0);
+  EXPECT_EQ(GGET(G_NLOWTBLESTATE), 0);
+  EXPECT_FALSE(GON(G_BOMACHINELOCK));
+  EXPECT_FALSE(GON(G_BOHIGHTTABLEBRAKE) || GON(G_BOLOWTABLEBRAKE));
+  EXPECT_TRUE(GON(G_BOHIGHTR_CLAMP)) << "high table held at the rear";
+  EXPECT_TRUE(GON(G_BOLOWF_CLAMP)) << "low table held at the front";
+  EXPECT_FALSE(GON(G_BOHIGHTF_CLAMP) || GON(G_BOLOWR_CLAMP));
+  EXPECT_EQ(GGET(G_NHIGHTWAITALARM), 0);
+  EXPECT_EQ(GGET(G_NLOWWAITALARM), 0);
+}
+
+// The table emergency stop mid-travel: motors and brakes off once it passed the input filter (the
+// filter time, here 0, plus one scan), commands dropped.
+TEST_F(TwoMotorTest, EmergencyStopMidTravel) {
+  GSET(G_BAUTOSWITCH_CMD, 1);
+  ASSERT_LT(until([] { return GON(G_BOHIGHTTABLE_HS); }, 5000), 5000);
+  step(100);
+  GSET(G_BHIGHTTABLEF_CMD, 1);
+  GSET(G_BITABLEEMERGE, 1);
+  step();
+  EXPECT_TRUE(any_motor()) << "the filter takes one scan";
+  step();
+  EXPECT_FALSE(any_motor());
+  EXPECT_FALSE(GON(G_BOHIGHTTABLEBRAKE) || GON(G_BOLOWTABLEBRAKE));
+  EXPECT_FALSE(GON(G_BAUTOSWITCH_CMD) || GON(G_BHIGHTTABLEF_CMD));
+  EXPECT_TRUE(GON(G_SWITCHEMERGE));
+  GSET(G_BITABLEEMERGE, 0);
+  step(100);
+  EXPECT_FALSE(any_motor()) << "nothing restarts by itself";
+}
+
+// Two requests together start nothing, though the request still raises the Z alarms.
+TEST_F(TwoMotorTest, TwoRequestsStartNothing) {
+  GSET(G_BIZINSAFEPOS, 0);
+  GSET(G_BIHIGHTTABLEF, 1);
+  GSET(G_BILOWTABLER, 1);
+  step(300);
+  EXPECT_EQ(top->NBUTTONNUM.value, 2);
+  EXPECT_EQ(GGET(G_NAUTOSWITCHSTATE), 0);
+  EXPECT_FALSE(any_motor());
+  EXPECT_TRUE(GON(G_BTABLEZSAFEPOSALARM));
+  GSET(G_BIZINSAFEPOS, 1);
+  GSET(G_BILOWTABLER, 0);
+  step(5);
+  EXPECT_EQ(GGET(G_NAUTOSWITCHSTATE), 0) << "the remaining request had its edge while another was on";
+}
+
+// Manual: hold to run; releasing stops in that scan with the brake applied. A table alone waits in
+// 80 with its clamp open, because the clamp follows the other table's rear sensor.
+TEST_F(TwoMotorTest, ManualTravelIsHoldToRun) {
+  GSET(G_BITABLEMODESWITCH, 1);
+  high.at_rear();
+  low.position = 500;  // neither end: the low table holds nothing
+  GSET(G_BIHIGHTTABLEF, 1);
+  ASSERT_LT(until([] { return GON(G_BOHIGHTTABLEF); }, 2000), 2000);
+  EXPECT_TRUE(GON(G_BOHIGHTTABLELS)) << "manual travel is slow";
+  EXPECT_FALSE(GON(G_BOHIGHTTABLE_HS));
+  step(50);
+  GSET(G_BIHIGHTTABLEF, 0);
+  step();
+  EXPECT_EQ(GGET(G_NHIGHTTBLESTATE), 0);
+  EXPECT_FALSE(GON(G_BOHIGHTTABLEF) || GON(G_BOHIGHTTABLELS) || GON(G_BOHIGHTTABLEBRAKE));
+  GSET(G_BIHIGHTTABLEF, 1);
+  ASSERT_LT(until([&] { return GGET(G_NHIGHTTBLESTATE) == 80; }, 20000), 20000);
+  step(2000);
+  EXPECT_EQ(GGET(G_NHIGHTTBLESTATE), 80);
+  EXPECT_FALSE(GON(G_BOHIGHTTABLEBRAKE));
+  EXPECT_FALSE(GON(G_BHIGHTFCYLINDERSTATE));
+  EXPECT_TRUE(high.front());
+}
+
+// In-place supervision: without the alarm option the table counts as arrived the supervision time
+// after its motor started; with it the travel ends with code 2.
+TEST_F(TwoMotorTest, InPlaceTimeoutArrivesOrAlarms) {
+  for (bool alarm : {false, true}) {
+    top = make(FB_2MOTORTABLESWITCHCTRL_init__);
+    for (int i : {0, 1, 2, 7, 8, 9, 10, 11, 12, 13, 14, 28, 29, 30, 31, 32, 33, 34, 35}) params()[i] = 1.0;
+    params()[5] = 200;
+    params()[17] = 1.0;
+    params()[19] = alarm;
+    params()[21] = 300;
+    step(5);
+    GSET(G_NHIGHTWAITALARM, 0);
+    high.at_rear();
+    high.slow = high.fast = 0.0;  // the table never gets anywhere
+    low.at_front();
+    GSET(G_BIHIGHTTABLEF, 1);  // automatic: bring the high table to the front
+    step(5);
+    GSET(G_BIHIGHTTABLEF, 0);
+    ASSERT_LT(until([] { return GON(G_BOHIGHTTABLEF); }, 5000), 5000);
+    const int scans = until([] { return GGET(G_NHIGHTTBLESTATE) == 0 || GGET(G_NHIGHTTBLESTATE) >= 80; }, 5000);
+    EXPECT_NEAR(scans, 302, 2) << "alarm option " << alarm;
+    EXPECT_EQ(GGET(G_NHIGHTWAITALARM), alarm ? 2 : 0);
+    EXPECT_EQ(GGET(G_NHIGHTTBLESTATE), alarm ? 0 : 80);
+    high.slow = 0.2, high.fast = 1.0;
+  }
+}
+
+// Both in-place sensors of the high table: code 5 in every scan (the alarm handling resets it).
+TEST_F(TwoMotorTest, BothInPlaceSensorsAlarmEveryScan) {
+  model = false;
+  GSET(G_BIHIGHTTABLEF_INPLACE, 1);
+  GSET(G_BIHIGHTTABLER_INPLACE, 1);
+  step(2);
+  for (int i = 0; i < 3; ++i) {
+    step();
+    EXPECT_EQ(GGET(G_NHIGHTWAITALARM), 5);
+    GSET(G_NHIGHTWAITALARM, 0);
+  }
+  set_alarm_slot(332, 1108);
+  GSET(G_BIHIGHTTABLER_INPLACE, 0);
+  step(2);
+  EXPECT_EQ(alarm_slot(332), 0);
+}
+
+// Both tables at the rear: the exchange brings only the high table forward.
+TEST_F(TwoMotorTest, BothAtRearMovesOnlyTheHighTable) {
+  high.at_rear();
+  low.at_rear();
+  GSET(G_BAUTOSWITCH_CMD, 1);
+  step(3);
+  GSET(G_BAUTOSWITCH_CMD, 0);
+  bool low_moved = false;
+  for (int i = 0; i < 20000 && !GON(G_AUTOSWITCHDONE); ++i) step(), low_moved |= GON(G_BOLOWTABLEF) || GON(G_BOLOWTABLER);
+  EXPECT_TRUE(GON(G_AUTOSWITCHDONE));
+  EXPECT_FALSE(low_moved);
+  EXPECT_TRUE(high.front());
+}
+
+// One table in place and the other lost: the no-sensor flag stays up and slot 293 is not cleared.
+TEST_F(TwoMotorTest, LostTableKeepsTheSensorAlarm) {
+  low.position = 500;
+  set_alarm_slot(293, 1066);
+  for (int i = 0; i < 3; ++i) {
+    step();
+    EXPECT_TRUE(GON(G_BTABLENOINPLACESENSOR_ALRAM));
+    EXPECT_EQ(alarm_slot(293), 1066);
+    GSET(G_BTABLENOINPLACESENSOR_ALRAM, 0);  // as the alarm handling does
+  }
+  low.at_rear();
+  step(60);
+  EXPECT_EQ(alarm_slot(293), 0) << "both tables found again";
+}
+
+// With the XY back-load check the HMI sees the request while the high table waits, though the low
+// table is idle, and the table goes on once the HMI answers.
+TEST_F(TwoMotorTest, BackLoadHandshakeReachesTheHmi) {
+  GSET(G_BXYBACKLOADPOSCHECK, 1);
+  GSET(G_BAUTOSWITCH_CMD, 1);
+  step(3);
+  GSET(G_BAUTOSWITCH_CMD, 0);
+  ASSERT_LT(until([] { return GON(G_BXYBACKLOADPOSSTATUSTOHMI); }, 100), 100);
+  step(20);
+  EXPECT_TRUE(GON(G_BXYBACKLOADPOSSTATUSTOHMI));
+  EXPECT_FALSE(any_motor());
+  GSET(G_BXYBACKLOADPOSDONESTATUSTOPLC, 1);
+  // The exchange and then each table ask once more.
+  for (int i = 0; i < 20 && !GON(G_BOHIGHTTABLEBRAKE); ++i) {
+    step(5);
+    GSET(G_BXYBACKLOADPOSDONESTATUSTOPLC, 1);
+  }
+  EXPECT_LT(until([&] { return any_motor(); }, 5000), 5000);
+}
+
+}  // namespace
