@@ -85,12 +85,12 @@ TEST(PlcPrograms, StepByStepTheOperatorSeesHeartbeatCommandsOverridesEmergencySt
 
   // Sequence states changed in one scan appear in the ring, in source order.
   plc.set<int16_t>("G_NHPOWERSTATE", 20);
-  plc.set<int32_t>("G_NTESTLIFTSTATE", 3);
+  plc.set<int32_t>("G_NZLEAPSTATE", 3);
   plc.step();
   const int32_t head = plc.read<int32_t>(3656640 + 472);
   ASSERT_GE(head, 2);
   EXPECT_EQ(plc.read<int32_t>(3656700 + 4 * (head - 1)), 300020);
-  EXPECT_EQ(plc.read<int32_t>(3656700 + 4 * head), 600003);
+  EXPECT_EQ(plc.read<int32_t>(3656700 + 4 * head), 700003);
 
   plc.run();
 }

@@ -114,7 +114,9 @@ TEST(MachineInputs, M164P3TeachesTheZPositionAndCompletes) {
   plcaccess::TaskController task;
   ASSERT_NE(m.plc.get(), nullptr);
   ASSERT_TRUE(task.attached());
-  // Z's actual position as the mirror of its axis handle shows it.
+  // Z's actual position as the mirror of its axis handle shows it, forced so that the Z executor
+  // does not refresh it from the (absent) NC axis.
+  m.plc.write<uint8_t>(plcaccess::offset_of("AXIS_Z") + offsetof(__IEC_AXIS_REF_t, flags), PLC_FLAG_FORCED);
   m.plc.write<double>(plcaccess::offset_of("AXIS_Z") + offsetof(AXIS_REF, NCTOPLC) + offsetof(NCTOPLC_AXIS_REF, ACTPOS),
                       7.5);
   task.request(164, 0, 0, 0, 0, 3);

@@ -102,7 +102,7 @@ TEST(McodeService, RequestsWaitForTheirExecutorOrForThePanelsReset) {
   pp.tc.request(112, 0, 0, 0, 0, 5, 10);
   EXPECT_FALSE(pp.complete(20)) << "the Z absolute move acknowledges it";
   EXPECT_EQ(pp.entry(112), 1);
-  EXPECT_EQ(pp.plc.get<uint8_t>("G_BZAXISABSMOVEM"), 1);
+  EXPECT_EQ(pp.plc.get<uint8_t>("G_BZAXISABSMOVEM"), 0) << "taken by the Z absolute move, which has no NC axis here";
   pp.plc.write<int16_t>(plcaccess::offset_of("M") + sizeof(int16_t) * 12, 0);  // the move is done
   EXPECT_TRUE(pp.complete());
 
