@@ -1,8 +1,9 @@
-// The panel exchange per main scan: the status upload alone, and a download scan copying all 274
-// machine-parameter slots.
+// The panel exchange per main scan: the status upload alone, a download scan copying all 274
+// machine-parameter slots, a technology download scan (nine layers and their curves), an unpacking
+// scan of a high-power layer, and an idle scan of the three layer blocks.
 #include <benchmark/benchmark.h>
 
-#include "plc/program/exchange/tests/exchange_fixture.h"
+#include "plc/program/exchange/tests/layer_fixture.h"
 
 namespace {
 
@@ -21,5 +22,41 @@ void BM_ParameterDownloadCopy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParameterDownloadCopy);
+
+void BM_TechnologyDownload(benchmark::State& state) {
+  LayerScan x;
+  FB_DOWNLOADTECHDATATOPLC& b = x.dl.FBDOWNLOADTECHDATATOPLC;
+  for (auto _ : state) {
+    x.byte(kTechnologySaveFlagAt) = 1;
+    FB_DOWNLOADTECHDATATOPLC_body__(&b);
+  }
+}
+BENCHMARK(BM_TechnologyDownload);
+
+void BM_HighPowerUnpack(benchmark::State& state) {
+  LayerScan x;
+  FB_HLAYERARRTOLAYEROBJ& b = x.dl.FBHLAYERARRTOLAYEROBJ;
+  G(G_NTOOLNUM) = 2;
+  G(G_BOLASERENABLE) = 1;  // the power request waits
+  for (auto _ : state) {
+    x.byte(kHighPowerSaveFlagAt) = 1;
+    FB_HLAYERARRTOLAYEROBJ_body__(&b);
+  }
+}
+BENCHMARK(BM_HighPowerUnpack);
+
+void BM_LayerBlocksIdle(benchmark::State& state) {
+  LayerScan x;
+  FB_DATALISTEN& d = x.dl;
+  FB_DOWNLOADTECHDATATOPLC_body__(&d.FBDOWNLOADTECHDATATOPLC);
+  FB_HLAYERARRTOLAYEROBJ_body__(&d.FBHLAYERARRTOLAYEROBJ);
+  FB_ZEROFOCUSCAL_body__(&d.ZEROFOCUSCAL);
+  for (auto _ : state) {
+    FB_DOWNLOADTECHDATATOPLC_body__(&d.FBDOWNLOADTECHDATATOPLC);
+    FB_HLAYERARRTOLAYEROBJ_body__(&d.FBHLAYERARRTOLAYEROBJ);
+    FB_ZEROFOCUSCAL_body__(&d.ZEROFOCUSCAL);
+  }
+}
+BENCHMARK(BM_LayerBlocksIdle);
 
 }  // namespace
