@@ -34,7 +34,21 @@ struct ST_DAARRAY {
   LREAL DAOUTPUTVOL[21];
   LREAL ACTUALPRESSURE[21];
 };
-PLC_OPAQUE_RECORD(HMIARR, 22516)
+// The exchange record of the operator panel (global STATUSFB), reached by both sides by byte offset:
+// status flags and numbers the PLC rewrites every main scan, the machine parameters and layer
+// technology the panel writes before it raises a download's save flag, and the dust-zone limits.
+struct HMIARR {
+  BOOL BOOLARR[400];            // status flags, written by the PLC
+  DINT INTARR[200];             // neither read nor written by the PLC
+  LREAL DOUBLEARR[200];         // status numbers, written by the PLC
+  LREAL AXISPARAMARR[500];      // machine parameters from the panel
+  LREAL LAYER1[100], LAYER2[100], LAYER3[100], LAYER4[100], LAYER5[100], LAYER6[100], LAYER7[100],
+      LAYER8[100], LAYER9[100];  // technology of layers 1 to 9
+  ST_POWER_CONTROL POWERCONTROL0, POWERCONTROL1, POWERCONTROL2, POWERCONTROL3, POWERCONTROL4, POWERCONTROL5,
+      POWERCONTROL6, POWERCONTROL7, POWERCONTROL8;  // power curves of layers 1 to 9
+  LREAL DUSTCLEAN_X[17];        // dust-zone limits
+  LREAL DUSTCLEAN_Y[17];
+};
 // The machine X and Y at each layer start and end of a program (rows 0 to 1999 written).
 struct LAYSTARTPOINT {
   LREAL X[2001];
@@ -127,4 +141,10 @@ PLC_CHECK_CELL(ST_CALIBRATEDATA, 240012, 240016)
 static_assert(offsetof(DT_ALARM, NCALARMARRAY) == 800 && offsetof(DT_ALARM, DRIVERARRAY) == 1200 &&
                   offsetof(DT_ALARM, ALARMVALUEARRAY) == 1220,
               "alarm table arrays");
+static_assert(offsetof(HMIARR, INTARR) == 400 && offsetof(HMIARR, DOUBLEARR) == 1200 &&
+                  offsetof(HMIARR, AXISPARAMARR) == 2800 && offsetof(HMIARR, LAYER1) == 6800 &&
+                  offsetof(HMIARR, LAYER9) == 6800 + 800 * 8 && offsetof(HMIARR, POWERCONTROL0) == 14000 &&
+                  offsetof(HMIARR, POWERCONTROL8) == 14000 + 916 * 8 && offsetof(HMIARR, DUSTCLEAN_X) == 22244 &&
+                  offsetof(HMIARR, DUSTCLEAN_Y) == 22380,
+              "exchange record areas");
 static_assert(alignof(__IEC_ST_COMMUNICATIONCHECK_t) == 1, "the communication-check cell may start at an odd offset");

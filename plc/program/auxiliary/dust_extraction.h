@@ -40,8 +40,8 @@ constexpr int PLC_DUST_ZONES = 16;     // row or column zones; their limits are 
 constexpr LREAL PLC_DUST_MANUAL_MODE = 2.0;  // G_DCURMODE in which extraction requests count
 
 // Byte offsets of the zone limits in the HMI exchange record STATUSFB (LREAL[17] each).
-constexpr uint32_t PLC_HMIARR_DUSTCLEAN_X = 22244;
-constexpr uint32_t PLC_HMIARR_DUSTCLEAN_Y = 22380;
+constexpr uint32_t PLC_HMIARR_DUSTCLEAN_X = offsetof(HMIARR, DUSTCLEAN_X);
+constexpr uint32_t PLC_HMIARR_DUSTCLEAN_Y = offsetof(HMIARR, DUSTCLEAN_Y);
 static_assert(PLC_HMIARR_DUSTCLEAN_Y + 17 * sizeof(LREAL) == sizeof(HMIARR), "the limits end the record");
 
 #define PLC_NEWDUSTCNOTROL_MEMBERS                                      \

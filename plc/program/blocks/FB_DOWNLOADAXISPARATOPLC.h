@@ -1,8 +1,5 @@
-// Machine parameter download, third block of the data exchange (instance FBDOWNLOADAXISPARATOPLC).
-// Not built yet: an opaque record of the room its instance has; the operations are placeholders
-// (placeholders/FB_DOWNLOADAXISPARATOPLC.cpp).
+// Machine parameter download, third block of the data exchange (instance FBDOWNLOADAXISPARATOPLC):
+// built in plc/program/exchange/.
 #pragma once
 
-#include "plc/program/program_block.h"
-
-PLC_OPAQUE_BLOCK(FB_DOWNLOADAXISPARATOPLC, 26008)
+#include "plc/program/exchange/parameter_download.h"

@@ -1,8 +1,5 @@
-// Layer technology download, standard branch of the data exchange (instance FBDOWNLOADTECHDATATOPLC).
-// Not built yet: an opaque record of the room its instance has; the operations are placeholders
-// (placeholders/FB_DOWNLOADTECHDATATOPLC.cpp).
+// Layer technology download, standard branch of the data exchange (instance FBDOWNLOADTECHDATATOPLC):
+// built in plc/program/exchange/.
 #pragma once
 
-#include "plc/program/program_block.h"
-
-PLC_OPAQUE_BLOCK(FB_DOWNLOADTECHDATATOPLC, 34576)
+#include "plc/program/exchange/technology_download.h"

@@ -121,16 +121,17 @@ TEST(AlarmTableHal, ZAxisErrorReachesTheTableAndThePanelClearsIt) {
   ASSERT_NE(m.nc->get(), nullptr);
 
   m.z_error(2);
-  m.plc.set<uint8_t>("G_BUSERDEFINEALARM1", 1);
+  m.hal.must("setp pin_0.__IX0_107 1");  // user alarm 1, active high with no filter time
   m.plc.write<UINT>(kAlarmTable + offsetof(DT_ALARM, DRIVERARRAY) + 2 * 9, 0x1234);  // no writer of element 9
   m.steps(2);
+  for (int k = 0; k < 50 && m.slot(57) != 128; ++k) m.steps(1);
   EXPECT_EQ(m.nc_slot(11), 10002);
   EXPECT_EQ(m.plc.read<INT>(3250986), 10002);
   EXPECT_EQ(m.slot(57), 128);
 
   // The error goes away: the NC alarm stays until the panel clears the table.
   m.z_error(0);
-  m.plc.set<uint8_t>("G_BUSERDEFINEALARM1", 0);
+  m.hal.must("setp pin_0.__IX0_107 0");
   m.steps(5);
   EXPECT_EQ(m.nc_slot(11), 10002);
 
