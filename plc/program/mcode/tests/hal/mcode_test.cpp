@@ -88,7 +88,7 @@ TEST(McodeService, APartProgramRunsThroughItsFlowCodes) {
   EXPECT_FALSE(hal.get_bit("pin_0.__QX0_374"));
 
   EXPECT_EQ(hal.get_int("pin_0.__QW4_27"), 2) << "G_NTOOLNUM";
-  EXPECT_EQ(hal.get_int("pin_0.__QW0_16"), 103) << "G_NCURMCODE";
+  EXPECT_EQ(hal.get_int("pin_0.__QW0_16"), 0) << "G_NCURMCODE: 103, cleared by the end of the program";
   for (const char* counter : {"pin_0.__QL2_101", "pin_0.__QL2_102", "pin_0.__QL2_103", "pin_0.__QL2_104",
                               "pin_0.__QL2_105"})
     EXPECT_DOUBLE_EQ(hal.get_float(counter), 1.0) << counter;
