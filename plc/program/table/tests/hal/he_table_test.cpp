@@ -9,6 +9,7 @@
 #include "hal_harness.h"
 #include "plc_access.h"
 #include "../table_model.h"
+#include "z_mirror.h"
 
 #include "nc/NC_AxisRef.h"
 #include "plc/program/table/switchboard.h"
@@ -62,13 +63,7 @@ struct Rig {
       down_bolt.step(out("G_BODOWNBOLT_B"), out("G_BODOWNBOLT_A"));
     }
   }
-  void z_at(double z) {
-    const unsigned long mirror = plcaccess::offset_of("AXIS_Z") + offsetof(AXIS_REF, NCTOPLC);
-    plc.write<uint8_t>(mirror + offsetof(NCTOPLC_AXIS_REF, HOMINGSTATE), 1);
-    plc.write<int32_t>(mirror + offsetof(NCTOPLC_AXIS_REF, AXISSTATE), 2);
-    plc.write<double>(mirror + offsetof(NCTOPLC_AXIS_REF, ACTPOS), z);
-    plc.set<double>("G_FZCOORDINATE", z);
-  }
+  void z_at(double z) { force_z_at(plc, z); }
 };
 
 TEST(HeTableHal, ExchangeThePallets) {
@@ -110,9 +105,13 @@ TEST(HeTableHal, ExchangeThePallets) {
   rig.z_at(10.0);
   rig.step(60);
   plc.set<uint8_t>("G_BSWITCHONEKEYCHANGECMD", 1);
-  rig.step(2);
+  bool lift_requested = false;  // the Z lift takes the request in the next scan
+  for (int i = 0; i < 2; ++i) {
+    rig.step();
+    lift_requested |= plc.get<uint8_t>("G_BZLIFTINGEXECUTE") != 0;
+  }
   plc.set<uint8_t>("G_BSWITCHONEKEYCHANGECMD", 0);
-  EXPECT_TRUE(plc.get<uint8_t>("G_BZLIFTINGEXECUTE"));
+  EXPECT_TRUE(lift_requested);
   rig.step(100);
   EXPECT_FALSE(hal.get_bit("pin_0.__QX8_22")) << "Z below the lift level";
   rig.z_at(49.5);

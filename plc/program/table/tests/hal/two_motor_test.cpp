@@ -9,6 +9,7 @@
 #include "hal_harness.h"
 #include "plc_access.h"
 #include "../table_model.h"
+#include "z_mirror.h"
 
 #include "nc/NC_AxisRef.h"
 
@@ -73,14 +74,7 @@ struct Rig {
       if (out(o)) return true;
     return false;
   }
-  // Z as the Z blocks report it: homed, standing at `z`.
-  void z_at(double z) {
-    const unsigned long mirror = plcaccess::offset_of("AXIS_Z") + offsetof(AXIS_REF, NCTOPLC);
-    plc.write<uint8_t>(mirror + offsetof(NCTOPLC_AXIS_REF, HOMINGSTATE), 1);
-    plc.write<int32_t>(mirror + offsetof(NCTOPLC_AXIS_REF, AXISSTATE), 2);
-    plc.write<double>(mirror + offsetof(NCTOPLC_AXIS_REF, ACTPOS), z);
-    plc.set<double>("G_FZCOORDINATE", z);
-  }
+  void z_at(double z) { force_z_at(plc, z); }
 };
 
 TEST(TwoMotorTableHal, ExchangeThePallets) {
@@ -124,8 +118,12 @@ TEST(TwoMotorTableHal, ExchangeThePallets) {
   rig.step(60);
 
   plc.set<uint8_t>("G_BAUTOSWITCH_CMD", 1);
-  rig.step(2);
-  EXPECT_TRUE(plc.get<uint8_t>("G_BZLIFTINGEXECUTE"));
+  bool lift_requested = false;  // the Z lift takes the request in the next scan
+  for (int i = 0; i < 2; ++i) {
+    rig.step();
+    lift_requested |= plc.get<uint8_t>("G_BZLIFTINGEXECUTE") != 0;
+  }
+  EXPECT_TRUE(lift_requested);
   plc.set<uint8_t>("G_BAUTOSWITCH_CMD", 0);
   for (int i = 0; i < 100; ++i) {
     rig.step();
