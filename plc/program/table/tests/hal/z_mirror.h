@@ -9,7 +9,7 @@
 #include "plc_access.h"
 
 // Z homed and standing at `z`, as the Z blocks report it.
-inline void force_z_at(PlcSegment& plc, double z) {
+inline void force_z_at(plcaccess::PlcSegment& plc, double z) {
   plc.write<uint8_t>(plcaccess::offset_of("AXIS_Z") + offsetof(__IEC_AXIS_REF_t, flags), PLC_FLAG_FORCED);
   const unsigned long mirror = plcaccess::offset_of("AXIS_Z") + offsetof(AXIS_REF, NCTOPLC);
   plc.write<uint8_t>(mirror + offsetof(NCTOPLC_AXIS_REF, HOMINGSTATE), 1);
