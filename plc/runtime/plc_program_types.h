@@ -55,7 +55,13 @@ struct LAYSTARTPOINT {
   LREAL Y[2001];
 };
 PLC_OPAQUE_RECORD(QTRDATAMONITOR, 62072)
-PLC_OPAQUE_RECORD(ST_CALIBRATEDATA, 240012)
+// The height sensor's calibration table: point i pairs a filtered sensor value (strictly increasing
+// over the recorded points) with its height above the touch position. Unrecorded points hold the
+// filler 8,000,000 + i and 100.0 + i x 0.001.
+struct ST_CALIBRATEDATA {
+  UDINT NSENSORVALUE[20001];
+  LREAL DACTUALHEIGHT[20001];
+};
 
 // The alarm table (global G_ALARM): every alarm condition owns one slot, which holds its alarm
 // number while the alarm is present and 0 otherwise. The operator panel reads it by place.
@@ -137,6 +143,7 @@ PLC_CHECK_CELL(HMIARR, 22516, 22520)
 PLC_CHECK_CELL(LAYSTARTPOINT, 32016, 32020)
 PLC_CHECK_CELL(QTRDATAMONITOR, 62072, 62076)
 PLC_CHECK_CELL(ST_CALIBRATEDATA, 240012, 240016)
+static_assert(offsetof(ST_CALIBRATEDATA, DACTUALHEIGHT) == 80004, "the heights behind the 20,001 values");
 #undef PLC_CHECK_CELL
 static_assert(offsetof(DT_ALARM, NCALARMARRAY) == 800 && offsetof(DT_ALARM, DRIVERARRAY) == 1200 &&
                   offsetof(DT_ALARM, ALARMVALUEARRAY) == 1220,

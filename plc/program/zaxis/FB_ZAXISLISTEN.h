@@ -9,9 +9,7 @@
 //
 // Every block keeps one reference per global it uses, named after the global and listed per block in
 // an X(type, global) list below, and one SegmentRef per global motion instance it commands
-// (I(type, instance) lists). The calibration, touch-panel, external-head, self-tuning and soft-limit
-// blocks have their records here and are called in the container's order; their bodies do nothing
-// yet.
+// (I(type, instance) lists). The height-measurement blocks' records are in z_height_blocks.h.
 #pragma once
 
 #include <cstddef>
@@ -148,6 +146,8 @@ struct SSA {
   __IEC_BOOL_t DONE;
 };
 
+#include "plc/program/zaxis/z_height_blocks.h"
+
 struct FB_ZAXISABSCONTROL {
   __IEC_BOOL_t EN;
   __IEC_BOOL_t ENO;
@@ -158,52 +158,6 @@ struct FB_ZAXISABSCONTROL {
   R_TRIG RTRIGGER;
   FB_ZAXISABSCONTROL_REFS(ZAXIS_DECLARE_REF)
   FB_ZAXISABSCONTROL_INSTANCES(ZAXIS_DECLARE_INSTANCE)
-};
-
-// Sensor-touch and touch-panel calibration (body still empty).
-struct FB_ZAXISCALCONTROL {
-  __IEC_BOOL_t EN;
-  __IEC_BOOL_t ENO;
-  __IEC_INT_t NCALIBRATESTATE;
-  __IEC_INT_t NTOUCHCALIBRATESTATE;
-  __IEC_INT_t NCALIBRATEPAUSESTATE;
-  __IEC_INT_t NSENSORSTATE;
-  __IEC_INT_t NCOUNT;
-  __IEC_UDINT_t NCYCLE;
-  __IEC_UDINT_t NSENSORVALUE;
-  __IEC_UDINT_t NFIRSTSENSORVALUE;
-  __IEC_UDINT_t NLASTSENSORVALUE;
-  __IEC_UDINT_t NLASTSENSORFILTERVALUE;
-  __IEC_UDINT_t NSENSORVALUEPLUSOFFSET;
-  __IEC_UDINT_t NTRAALARM;
-  __IEC_LREAL_t LRSENSORFILTERVALUE;
-  __IEC_LREAL_t LRLASTSENSORVALUE;
-  __IEC_LREAL_t NSENSORDELT;
-  __IEC_LREAL_t LASTPERIODCAPVALUE;
-  __IEC_LREAL_t DPOSFBDOWN;
-  __IEC_LREAL_t DPOSFBUP;
-  __IEC_LREAL_t DCURRENTPOSFB;
-  __IEC_LREAL_t DLASTPOSFB;
-  __IEC_LREAL_t DRESETHEIGHT;
-  __IEC_LREAL_t FZAXISCALSTARTPOS;
-  __IEC_LREAL_t FZAXISCALTOUCHTORQUE;
-  __IEC_LREAL_t LASTFZAXISHEIGHT;
-  __IEC_LREAL_t FZAXISHEIGHTDELT;
-  __IEC_DINT_t NLEFT;
-  __IEC_DINT_t NRIGHT;
-  __IEC_DINT_t NMID;
-  __IEC_DINT_t NTOUCHDETECEDBYDELT;
-  __IEC_DINT_t NTOUCHDETECEDBYCAPDEV20MS;
-  __IEC_BOOL_t BTOUCBDETECEDBYDELTFLAG;
-  __IEC_BOOL_t BTOUCHDETECEDBYCAPDEV20MSFLAG;
-  __IEC_BOOL_t BCALSTART;  // HMI request
-  __IEC_INT_t NSENSORDELTNUM;
-  __IEC_ST_CALIBRATEDATA_t STDATALIST_CACHE;
-  FB_CTRL_PT1 FBCTRLPT1;
-  SSA CALOFZTOSAVE;
-  TON TON1, TON2, TON3, TON4, TONCAPCHECK, TONTOROUECHECK;
-  R_TRIG RTRIGGE_ON, RTRIGGE_OFF;
-  F_TRIG F_TRIGISCAL;
 };
 
 struct FB_ZACTMOVE_MOTION {
@@ -298,16 +252,6 @@ struct FB_ZAXISLIFTSETCOORD {
   FB_ZAXISLIFTSETCOORD_INSTANCES(ZAXIS_DECLARE_INSTANCE)
 };
 
-// Touch detection, external head calibration, negative soft limit, NC and real-time calibration,
-// self-tuning (bodies still empty).
-struct FB_ZAXISTOUCHPANEL {
-  __IEC_BOOL_t EN;
-  __IEC_BOOL_t ENO;
-};
-struct FB_ZAXISPRESTERCAL {
-  __IEC_BOOL_t EN;
-  __IEC_BOOL_t ENO;
-};
 struct FB_ZAXISNEGSOFTLIMIT {
   __IEC_BOOL_t EN;
   __IEC_BOOL_t ENO;
@@ -353,19 +297,6 @@ struct FB_ZAXISFOLLOWSMOOTH {
   R_TRIG RTRIGGER1;
   FB_ZAXISFOLLOWSMOOTH_REFS(ZAXIS_DECLARE_REF)
   FB_ZAXISFOLLOWSMOOTH_INSTANCES(ZAXIS_DECLARE_INSTANCE)
-};
-
-struct FB_ZAXISNCCAL {
-  __IEC_BOOL_t EN;
-  __IEC_BOOL_t ENO;
-};
-struct FB_ZAXISREALTIMECAL {
-  __IEC_BOOL_t EN;
-  __IEC_BOOL_t ENO;
-};
-struct FB_ZAXISSELFTUNING {
-  __IEC_BOOL_t EN;
-  __IEC_BOOL_t ENO;
 };
 
 // The members in the container's order (RTRIGGE_ON1: the reset trigger, RTRIGGE_ON2: the position

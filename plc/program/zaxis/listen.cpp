@@ -1,36 +1,13 @@
 // The Z container FB_ZAXISLISTEN: the sub-blocks in their order, the sensor branch, the reset
-// sequence, the position latch, and last the executor. Also SSA and the blocks whose bodies are
-// still empty (calibration, touch panel, external head, soft limit, self-tuning).
+// sequence, the position latch, and last the executor. Also SSA and the soft-limit block, whose body
+// is still empty.
 #include "plc/program/zaxis/z_support.h"
 
 #define ZAXIS_EMPTY_BLOCK(B)                                                    \
   void B##_init__(B* data__, BOOL retain) { plc_block_init_en(data__, retain); } \
   void B##_body__(B* data__) { plc_block_runs(data__); }
 
-ZAXIS_EMPTY_BLOCK(FB_ZAXISTOUCHPANEL)
-ZAXIS_EMPTY_BLOCK(FB_ZAXISPRESTERCAL)
 ZAXIS_EMPTY_BLOCK(FB_ZAXISNEGSOFTLIMIT)
-ZAXIS_EMPTY_BLOCK(FB_ZAXISNCCAL)
-ZAXIS_EMPTY_BLOCK(FB_ZAXISREALTIMECAL)
-ZAXIS_EMPTY_BLOCK(FB_ZAXISSELFTUNING)
-
-void FB_ZAXISCALCONTROL_init__(FB_ZAXISCALCONTROL* data__, BOOL retain) {
-  plc_block_init_en(data__, retain);
-  plc_init_member(data__->BCALSTART, 0, retain);
-  plc_init_member(data__->NSENSORDELTNUM, 100, retain);
-  TON_init__(&data__->TON1, retain);
-  TON_init__(&data__->TON2, retain);
-  TON_init__(&data__->TON3, retain);
-  TON_init__(&data__->TON4, retain);
-  TON_init__(&data__->TONCAPCHECK, retain);
-  TON_init__(&data__->TONTOROUECHECK, retain);
-  R_TRIG_init__(&data__->RTRIGGE_ON, retain);
-  R_TRIG_init__(&data__->RTRIGGE_OFF, retain);
-  F_TRIG_init__(&data__->F_TRIGISCAL, retain);
-  FB_CTRL_PT1_init__(&data__->FBCTRLPT1, retain);
-  SSA_init__(&data__->CALOFZTOSAVE, retain);
-}
-void FB_ZAXISCALCONTROL_body__(FB_ZAXISCALCONTROL* data__) { plc_block_runs(data__); }
 
 void SSA_init__(SSA* data__, BOOL retain) {
   plc_block_init_en(data__, retain);

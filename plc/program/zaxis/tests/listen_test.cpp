@@ -19,15 +19,18 @@ struct Scripted : ListenBlock {
 };
 
 TEST_F(Scripted, RealTimeCalibrationStaysDisabledOutsideNcCalibration) {
+  G(G_BREALTIMECALIBRATE) = 1;
   G(FBZREALTIMECAL).ENABLE.value = 1;
   G(G_NSENSOR) = 0;
   scan();
   EXPECT_EQ(G(FBZREALTIMECAL).ENABLE.value, 0);
-  G(FBZREALTIMECAL).ENABLE.value = 1;
   G(G_NSENSOR) = 1;
   G(G_BNCALCONTROLTYPE) = 2;
   scan();
-  EXPECT_EQ(G(FBZREALTIMECAL).ENABLE.value, 1);
+  EXPECT_EQ(G(FBZREALTIMECAL).ENABLE.value, 1) << "follows the setting with the NC calibration";
+  G(G_BREALTIMECALIBRATE) = 0;
+  scan();
+  EXPECT_EQ(G(FBZREALTIMECAL).ENABLE.value, 0);
 }
 
 TEST_F(Scripted, PositionLatchTakesThePositionOnceAndClearsTheRequest) {

@@ -1,0 +1,214 @@
+// Calibration by the motion controller (FB_ZAXISNCCAL): starts, watches and stops the controller's
+// height calibration FBZAXISCAL, publishes the height the controller reports and runs the sensor
+// checks.
+#include <cstring>
+
+#include "plc/program/zaxis/z_sensor_checks.h"
+
+namespace {
+
+constexpr INT kIdle = 0;
+constexpr INT kStart = 5;
+constexpr INT kRunning = 20;
+constexpr INT kSuccess = 30;
+constexpr INT kStop = 40;
+constexpr INT kTorqueStop = 50;
+constexpr INT kWaitLift = 55;
+constexpr int kM128Calibrate = 28;
+constexpr LREAL kNoCalibrationHeight = 0.2;
+
+void go(FB_ZAXISNCCAL* data__, INT s) { plc_set_member(data__->NCALIBRATESTATE, s); }
+
+void running(FB_ZAXISNCCAL* data__) {
+  FB_ZAXISNCCAL& b = *data__;
+  const NCTOPLC_AXIS_REF& nc = b.AXIS_Z.value->NCTOPLC;
+  const UDINT raw = ZG(G_NIZSENSORVALUE);
+  if (plc_ton(b.TONCAPCHECK, true, plc_s(4))) {
+    plc_ton_reset(b.TONCAPCHECK);
+    // An unsigned difference: a reading that rose counts as a very large fall.
+    const UDINT fall = b.LASTPERIODCAPVALUE.value - raw;
+    if (static_cast<LREAL>(fall) < 0.25 * ZG(G_NCALIBRATEDOWNVALUE) && ZG(G_FZVELOCITYFB) < 0.0) {
+      go(data__, kStop);
+      ZSET(G_BTRACALIBRATIONCHECK, true);
+    }
+    plc_set_member(b.LASTPERIODCAPVALUE, raw);
+  }
+  if (b.FZAXISCALSTARTPOS.value - nc.ACTPOS > b.FZAXISCALMOVEPOSSET.value) {
+    ZSET(G_BTRACALIBRATIONCHECK, true);
+    go(data__, kStop);
+  }
+  if (plc_ton(b.TONTOROUECHECK, true, plc_ms(500)) && ZG(G_BZCALTORQUEENABLE) &&
+      std::fabs(nc.ACTTORQUE) > b.FZAXISCALTOUCHTORQUESET.value && ZG(G_FZVELOCITYFB) < 0.0) {
+    ZSET(G_BTRACALTORQUEALARM, true);
+    plc_set_member(b.FZAXISCALTOUCHTORQUE, nc.ACTTORQUE);
+    plc_ton_reset(b.TONTOROUECHECK);
+    go(data__, kTorqueStop);
+  }
+  if (plc_rtrig(b.RTRIGGE_ON2, nc.HEIGHTWARN != 0)) ZSET(G_FREADZAXISPOSFBDOWN, true);
+  MC_HEIGHTCALIBRATE& cal = *b.FBZAXISCAL;
+  if (ZOUT(FBZAXISCAL, DONE)) {
+    ZSET(G_ZHEIGHTCALACCURACY, cal.ACCURACY.value);
+    ZSET(G_ZHEIGHTCALSTABILITY, cal.STABILITY.value);
+    ZSET(G_NSENSORDOWN, static_cast<UDINT>(cal.HITPANELCAP.value));
+    ZSET(G_NZENDSENSOR, static_cast<UDINT>(cal.BODYCAP.value));
+    ZIN(FBZAXISCAL, EXECUTE, 0);
+    go(data__, kSuccess);
+  }
+  if (ZOUT(FBZAXISCAL, COMMANDABORTED) || ZOUT(FBZAXISCAL, ERROR)) {
+    ZIN(FBZAXISCAL, EXECUTE, 0);
+    ZSET(G_NCALSTATUS, INT{0});
+    go(data__, kIdle);
+  }
+  if (ZG(G_BPLCPAUSEBUFFER)) go(data__, kStop);
+}
+
+void stopping(FB_ZAXISNCCAL* data__, bool torque) {
+  ZIN(FBZAXISCAL, EXECUTE, 0);
+  ZIN(G_ZMOVESTOP, EXECUTE, 1);
+  if (ZOUT(G_ZMOVESTOP, DONE)) {
+    ZSET(G_NCALSTATUS, INT{0});
+    ZIN(G_ZMOVESTOP, EXECUTE, 0);
+    if (torque) {
+      ZSET(G_BZTOUCHPANELAUTOLIFTEXCUT, true);
+      ZSET(G_BZLIFTINGDONE, false);
+    }
+    go(data__, torque ? kWaitLift : kIdle);
+  } else if (ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
+    ZIN(G_ZMOVESTOP, EXECUTE, 0);
+    ZSET(G_NCALSTATUS, INT{0});
+    go(data__, kIdle);
+  }
+}
+
+// The height the controller reports, with the spike hold of the raw reading.
+void height(FB_ZAXISNCCAL* data__) {
+  FB_ZAXISNCCAL& b = *data__;
+  const LREAL act = b.AXIS_Z.value->NCTOPLC.ACTHEIGHT;
+  const UDINT raw = ZG(G_NIZSENSORVALUE), end = ZG(G_NZENDSENSOR);
+  if (ZG(G_BRESETCURHEIGH)) {
+    ZSET(G_FZAXISHEIGHT, kNoCalibrationHeight);
+    ZSET(G_BRESETCURHEIGH, false);
+  } else if (!ZG(G_BISCAL)) {
+    ZSET(G_FZAXISHEIGHT, kNoCalibrationHeight);
+  } else if (b.NSENSORSTATE.value == 0) {
+    if (ZG(TEST_NSENSORDELT) < 30001 || raw <= end) {
+      ZSET(G_FZAXISHEIGHT, act);
+    } else {
+      plc_ton_reset(b.TON4);
+      plc_set_member(b.NSENSORSTATE, 20);
+    }
+  } else if (b.NSENSORSTATE.value == 20) {
+    if (plc_ton(b.TON4, true, plc_ms(100)) || raw < end) {
+      plc_ton_reset(b.TON4);
+      ZSET(G_FZAXISHEIGHT, act);
+      plc_set_member(b.NSENSORSTATE, 0);
+    }
+  }
+}
+
+}  // namespace
+
+void FB_ZAXISNCCAL_init__(FB_ZAXISNCCAL* data__, BOOL retain) {
+  plc_block_init_en(data__, retain);
+  R_TRIG_init__(&data__->RTRIGGE_ON, retain);
+  R_TRIG_init__(&data__->RTRIGGE_ON2, retain);
+  R_TRIG_init__(&data__->RTRIGGE_OFF, retain);
+  plc_init_member(data__->NCALIBRATESTATE, 0, retain);
+  plc_init_member(data__->NSENSORSTATE, 0, retain);
+  TON_init__(&data__->TONCAPCHECK, retain);
+  TON_init__(&data__->TONTOROUECHECK, retain);
+  TON_init__(&data__->TON2, retain);
+  TON_init__(&data__->TON3, retain);
+  TON_init__(&data__->TON4, retain);
+  SSA_init__(&data__->CALOFZTOSAVE, retain);
+  plc_init_member(data__->FZAXISCALTOUCHTORQUESET, 300.0, retain);
+  plc_init_member(data__->FZAXISCALMOVEPOSSET, 50.0, retain);
+  FB_ZAXISNCCAL_REFS(ZAXIS_BIND_REF)
+  FB_ZAXISNCCAL_INSTANCES(ZAXIS_BIND_INSTANCE)
+  zaxis_bind_ncaddr(data__);
+}
+
+void FB_ZAXISNCCAL_body__(FB_ZAXISNCCAL* data__) {
+  if (!plc_block_runs(data__)) return;
+  FB_ZAXISNCCAL& b = *data__;
+
+  // 1. The controller's calibration, run here with AXIS_Z in and out.
+  MC_HEIGHTCALIBRATE& cal = *b.FBZAXISCAL;
+  if (plc_load_flags(&cal.AXIS.flags) == 0) std::memcpy(&cal.AXIS.value, b.AXIS_Z.value.get(), sizeof(AXIS_REF));
+  MC_HEIGHTCALIBRATE_body__(&cal);
+  if (PLC_MAY_WRITE(AXIS_Z)) std::memcpy(b.AXIS_Z.value.get(), &cal.OUTAXIS.value, sizeof(AXIS_REF));
+  TON_body__(&b.TONCAPCHECK);
+  TON_body__(&b.TONTOROUECHECK);
+
+  // 2.-3. Start and stop.
+  if (plc_rtrig(b.RTRIGGE_ON, ZG(G_BZCALIBRATEENABLE) || ZG(G_BZCALIBRATEENABLEM))) {
+    ZSET(G_NCALSTATUS, INT{1});
+    ZSET(G_BZCALIBRATEENABLE, false);
+    ZSET(G_BZCALIBRATEENABLEM, false);
+    ZSET(G_BZCALIBRATEDONE, false);
+    plc_ton_reset(b.TONTOROUECHECK);
+    plc_ton_reset(b.TONCAPCHECK);
+    const UDINT raw = ZG(G_NIZSENSORVALUE);
+    if (raw == 0) {
+      go(data__, kIdle);
+      ZSET(G_BTRACALIBRATIONCHECK, true);
+      ZSET(G_NCALSTATUS, INT{0});
+    } else {
+      go(data__, kStart);
+      plc_set_member(b.LASTPERIODCAPVALUE, raw);
+    }
+  }
+  if (plc_rtrig(b.RTRIGGE_OFF, ZG(G_BCALSTOP) != 0)) {
+    go(data__, kStop);
+    ZSET(G_BCALSTOP, false);
+  }
+
+  // 4.
+  switch (b.NCALIBRATESTATE.value) {
+    case kStart:
+      ZIN(FBZAXISCAL, EXECUTE, 1);
+      plc_set_member(b.FZAXISCALSTARTPOS, b.AXIS_Z.value->NCTOPLC.ACTPOS);
+      go(data__, kRunning);
+      break;
+    case kRunning:
+      running(data__);
+      break;
+    case kSuccess:
+      ZSET(G_NNCCALIBRATEHEIGHT, b.AXIS_Z.value->NCTOPLC.ACTHEIGHT);
+      zaxis_acknowledge(data__, kM128Calibrate);
+      ZSET(G_BZCALIBRATEDONE, true);
+      ZSET(G_BISCAL, true);
+      plc_set_member(b.CALOFZTOSAVE.ENABLE, 1);
+      SSA_body__(&b.CALOFZTOSAVE);
+      ZSET(G_NCALSTATUS, INT{0});
+      go(data__, kIdle);
+      break;
+    case kStop:
+      stopping(data__, false);
+      break;
+    case kTorqueStop:
+      stopping(data__, true);
+      break;
+    case kWaitLift:
+      if (ZG(G_BZLIFTINGDONE)) go(data__, kIdle);
+      break;
+    default:
+      break;
+  }
+
+  // 5.-6.
+  height(data__);
+  if (ZG(G_BPLCRESETBUFFER)) {
+    go(data__, kIdle);
+    ZSET(G_NCALSTATUS, INT{0});
+    zaxis_acknowledge(data__, kM128Calibrate);
+    ZIN(FBZAXISCAL, EXECUTE, 0);
+    ZIN(G_ZMOVESTOP, EXECUTE, 0);
+  }
+
+  // 7.-11. The sensor checks; the reading counts as too high only outside a calibration.
+  zaxis_line_alarm(data__, ZG(G_NCALSTATUS) == 0);
+  zaxis_dead_sensor(data__);
+  zaxis_descent_checks(data__, 100, b.FZAXISHEIGHTDELT.value);
+  zaxis_sensor_history(data__, ZG(G_NIZSENSORVALUE));
+}

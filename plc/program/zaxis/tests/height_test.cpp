@@ -1,0 +1,659 @@
+// The height measurement: the ring buffers' touch detection, the capacitive calibration on a
+// simulated sensor and axis, the table look-up, the sensor checks, the calibration by the motion
+// controller, the real-time calibration, the external head and the touch detection.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "plc/program/zaxis/tests/z_fixture.h"
+
+namespace {
+
+constexpr LREAL kNaN = std::numeric_limits<LREAL>::quiet_NaN();
+
+// A fixture made by hand, so that one test can run several over a table of cases.
+template <class F>
+struct Made : F {
+  using F::F;
+  void TestBody() override {}
+};
+
+// ---- ring buffers ----
+
+using TouchBlocks = Made<ZBlock<FB_RINGBUFFERCHECKTOUCH, FB_RINGBUFFERCHECKTOUCH_init__, FB_RINGBUFFERCHECKTOUCH_body__>>;
+
+struct SumsCase {
+  const char* name;
+  LREAL sums[6];  // oldest to newest
+  bool touched;
+};
+
+TEST(RingBufferCheckTouch, TouchFromTheBlockSums) {
+  const SumsCase cases[] = {
+      {"falling faster, newest no longer", {-1000, -2000, -4000, -8000, -16000, -12000}, true},
+      {"newest still falling faster", {-1000, -2000, -4000, -8000, -16000, -20000}, false},
+      {"two oldest not strictly falling", {-2000, -2000, -4000, -8000, -16000, -12000}, false},
+      {"falling but the block before the newest above -10000", {-100, -200, -400, -800, -9000, -5000}, false},
+  };
+  for (const SumsCase& c : cases) {
+    TouchBlocks f;
+    for (LREAL sum : c.sums) {
+      for (int i = 0; i < 50; ++i) {
+        f.block.INVALUE.value = sum / 50.0;
+        f.scan();
+      }
+    }
+    EXPECT_EQ(f.block.BTOUCHED.value != 0, c.touched) << c.name;
+    EXPECT_DOUBLE_EQ(f.block.HEADVALUE.value, c.sums[5]) << c.name;
+  }
+}
+
+TEST(RingBuffer, DerivIsTheOneScanChangeAcrossTheWrap) {
+  using Ring = Made<ZBlock<FB_RINGBUFFER, FB_RINGBUFFER_init__, FB_RINGBUFFER_body__>>;
+  Ring f;
+  for (int i = 0; i < 650; ++i) {
+    f.block.INVALUE.value = i * 2.0;
+    f.scan();
+    if (i > 0) ASSERT_DOUBLE_EQ(f.block.DERIV.value, 2.0) << i;
+  }
+  Ring broken;
+  broken.block.MAXLENGTH.value = 0;  // unconfigured: both indices 0, nothing outside the array
+  broken.block.INVALUE.value = 5.0;
+  broken.scan();
+  EXPECT_EQ(broken.block.HEADIDX.value, 0);
+  EXPECT_DOUBLE_EQ(broken.block.DERIV.value, 0.0);
+}
+
+// ---- capacitive calibration ----
+
+using CalBlock = ZBlock<FB_ZAXISCALCONTROL, FB_ZAXISCALCONTROL_init__, FB_ZAXISCALCONTROL_body__>;
+
+// The test plays the executor and a sensor over a sheet at Z 0: 30000 + 10000 per mm above the
+// sheet, 1000 in contact. Velocity and relative moves go 0.01 per scan; stops end at once.
+struct CalSim : CalBlock {
+  MC_MOVEVELOCITY& vel = G(G_ZMOVEVEL);
+  MC_MOVERELATIVE& rel = G(G_ZMOVEREL);
+  MC_MOVEABSOLUTE& abs_ = G(G_ZMOVEABS);
+  MC_STOP& stop = G(G_ZMOVESTOP);
+  int rise_left = 0;  // scans the relative move still rises
+  bool touch_panel = false;
+
+  CalSim() {
+    G(G_NCALTOUCHCHECKMETHOD) = 0;
+    SETL(G_NCALIBRATEDOWNVALUE, 2000.0);
+    SETL(G_DZPOSSOFTLIMIT, 100.0);
+    SETL(G_DCALIBRATEHEIGHT, 5.0);
+    SETL(G_DCALIBRATEVEL, 1.0);
+    SETL(G_FLIFTCOORD, -100.0);
+    step_to(500);
+  }
+  int steps = 0;  // the nozzle never goes through the sheet
+  void step_to(int n) {
+    steps = n;
+    pos(n * 0.01);
+  }
+  LREAL pos() const { return owned->AXIS_Z.value->NCTOPLC.ACTPOS; }
+  void pos(LREAL p) {
+    axis().NCTOPLC.ACTPOS = p;
+    G(G_NIZSENSORVALUE) = p > 0.0 ? static_cast<UDINT>(30000 + std::lround(10000 * p)) : 1000u;
+    if (touch_panel) G(G_BITOUCHPANEL) = p <= 0.0 ? 1 : 0;
+  }
+  void play() {
+    if (vel.EXECUTE.value && !stop.EXECUTE.value && steps > 0) step_to(steps - 1);
+    if (rel.EXECUTE.value && !rel.DONE.value) {
+      if (rise_left > 0) {
+        step_to(steps + 1);
+        --rise_left;
+      } else {
+        rel.DONE.value = 1;
+      }
+    }
+    if (!rel.EXECUTE.value) rel.DONE.value = 0;
+    stop.DONE.value = stop.EXECUTE.value;
+  }
+  void run(long n = 1) {
+    for (long i = 0; i < n; ++i) {
+      scan();
+      play();
+    }
+  }
+  INT state() const { return touch_panel ? owned->NTOUCHCALIBRATESTATE.value : owned->NCALIBRATESTATE.value; }
+  // Until the block reaches `s`; false when it did not within `limit` scans.
+  bool run_until(INT s, long limit = 20000) {
+    for (long i = 0; i < limit; ++i) {
+      if (state() == s) return true;
+      run();
+    }
+    return state() == s;
+  }
+  // A whole calibration that rises `rises` scans after the touch.
+  void calibrate(int rises) {
+    run(50);  // the filter settles on the reading
+    rise_left = rises;
+    G(G_BZCALIBRATEENABLE) = 1;
+    run();
+    ASSERT_TRUE(run_until(0));
+  }
+  ST_CALIBRATEDATA& table() { return G(STCALDATALIST); }
+};
+
+using Cal = Made<CalSim>;
+
+struct CountCase {
+  bool panel;
+  int rises;
+  bool success;
+};
+
+TEST(CalibrationPoints, EnoughPointsSucceedTooFewKeepTheOldTable) {
+  const CountCase cases[] = {{false, 101, true}, {false, 100, false}, {true, 1001, true}, {true, 1000, false}};
+  for (const CountCase& c : cases) {
+    Cal f;
+    f.touch_panel = c.panel;
+    G(G_BNCALCONTROLTYPE) = c.panel ? 1 : 0;
+    f.table().NSENSORVALUE[0] = 4242;  // the old table
+    f.m_entry(28) = 1;
+    f.calibrate(c.rises);
+    const char* what = c.panel ? "touch panel" : "sensor touch";
+    EXPECT_EQ(G(G_NCALSTATUS), 0) << what;
+    EXPECT_EQ(G(G_BZCALIBRATEDONE) != 0, c.success) << what << " " << c.rises;
+    EXPECT_EQ(G(G_BISCAL) != 0, c.success) << what << " " << c.rises;
+    EXPECT_EQ(f.m_entry(28), c.success ? 0 : 1) << what;
+    if (!c.success) {
+      EXPECT_EQ(f.table().NSENSORVALUE[0], 4242u) << what;
+      continue;
+    }
+    EXPECT_EQ(G(G_NCALPOINTNUM), c.rises) << what;
+    const ST_CALIBRATEDATA& t = f.table();
+    for (int i = 1; i <= c.rises; ++i) ASSERT_LT(t.NSENSORVALUE[i - 1], t.NSENSORVALUE[i]) << what << " " << i;
+    EXPECT_NEAR(t.DACTUALHEIGHT[c.rises], c.rises * 0.01, 1e-9) << what;
+    EXPECT_EQ(t.NSENSORVALUE[c.rises + 1], 8000000u + c.rises + 1) << "filler behind the points";
+    EXPECT_NEAR(t.DACTUALHEIGHT[c.rises + 1], 100.0 + (c.rises + 1) * 0.001, 1e-9);
+    // Measuring: at a gap of 0.5 the height reads 0.5 within one point.
+    f.step_to(50);
+    f.scan(80);
+    EXPECT_NEAR(GL(G_FZAXISHEIGHT), 0.5, 0.03) << what << " (the filter lags the rise by about two points)";
+  }
+}
+
+TEST(Calibration, StartConditionsAndLimits) {
+  {
+    Cal f;  // filtered reading 0: no descent
+    G(G_NIZSENSORVALUE) = 0;
+    G(G_BZCALIBRATEENABLE) = 1;
+    f.scan();
+    EXPECT_EQ(G(G_NCALSTATUS), 0);
+    EXPECT_EQ(G(G_BTRACALIBRATIONCHECK), 1);
+    EXPECT_EQ(f.block.NCALIBRATESTATE.value, 0);
+  }
+  for (LREAL bad : {0.0, -1.0, kNaN}) {
+    Cal f;
+    SETL(G_DCALIBRATEVEL, bad);
+    f.run(20);
+    G(G_BZCALIBRATEENABLE) = 1;
+    f.run(2);
+    EXPECT_EQ(GL(G_DCALIBRATEVEL), 2.0) << bad;
+    EXPECT_EQ(f.vel.VELOCITY.value, 2.0) << bad;
+    EXPECT_EQ(f.vel.DIRECTION.value, 3);
+  }
+  {
+    Cal f;  // the rise stops 0.1 below the positive soft limit
+    SETL(G_DZPOSSOFTLIMIT, 2.0);
+    f.rise_left = 1000;
+    f.run(20);
+    G(G_BZCALIBRATEENABLE) = 1;
+    ASSERT_TRUE(f.run_until(4));
+    f.run();
+    EXPECT_NEAR(f.rel.DISTANCE.value, 2.0 - f.block.DPOSFBUP.value - 0.1, 1e-12);
+  }
+}
+
+TEST(Calibration, DescentWithoutTouchStopsAfter50AndKeepsTheTable) {
+  Cal f;
+  f.step_to(6000);
+  f.table().NSENSORVALUE[0] = 4242;
+  SETL(G_NCALIBRATEDOWNVALUE, 50000.0);  // no touch, and the reading falls enough for the progress check
+  f.run(50);
+  G(G_BZCALIBRATEENABLE) = 1;
+  ASSERT_TRUE(f.run_until(40, 8000));
+  EXPECT_EQ(G(G_BTRACALIBRATIONCHECK), 1);
+  EXPECT_LT(f.pos(), 10.0);
+  ASSERT_TRUE(f.run_until(0, 10));
+  EXPECT_EQ(G(G_NCALSTATUS), 0);
+  EXPECT_EQ(f.table().NSENSORVALUE[0], 4242u);
+  EXPECT_EQ(f.vel.EXECUTE.value, 0);
+}
+
+TEST(Calibration, PauseWhileRecordingRestartsAtTheDescentWithAnEmptyTable) {
+  Cal f;
+  f.rise_left = 1000;
+  f.run(50);
+  G(G_BZCALIBRATEENABLE) = 1;
+  ASSERT_TRUE(f.run_until(4));
+  f.run(30);
+  ASSERT_GT(f.block.NCOUNT.value, 10);
+  G(G_BPLCPAUSEBUFFER) = 1;
+  f.run();
+  G(G_BPLCPAUSEBUFFER) = 0;
+  EXPECT_EQ(f.block.NCALIBRATESTATE.value, 20);
+  EXPECT_EQ(f.block.NCOUNT.value, 0);
+  EXPECT_EQ(f.block.STDATALIST_CACHE.value.NSENSORVALUE[1], 8000001u);
+  f.run(5);
+  EXPECT_EQ(f.block.NCALIBRATESTATE.value, 20) << "waits for the start";
+  G(G_BPLCSTARTBUFFER) = 1;
+  f.run();
+  G(G_BPLCSTARTBUFFER) = 0;
+  EXPECT_EQ(f.block.NCALIBRATESTATE.value, 1);
+  EXPECT_EQ(G(G_NCALSTATUS), 1);
+}
+
+// A table of `points` points: values 1000 + 100 i, heights 0.01 i.
+void fill_table(ST_CALIBRATEDATA& t, int points) {
+  for (int i = 0; i <= 20000; ++i) {
+    t.NSENSORVALUE[i] = i <= points ? 1000u + 100u * i : 8000000u + i;
+    t.DACTUALHEIGHT[i] = i <= points ? 0.01 * i : 100.0 + 0.001 * i;
+  }
+}
+
+TEST(HeightLookUp, PointsOfTheTableAndHostileCounts) {
+  struct Case {
+    INT points;
+    UDINT reading;
+    LREAL height;
+    const char* what;
+  };
+  const Case cases[] = {
+      {500, 1000 + 100 * 250, 2.50, "an exact point"},
+      {500, 1000 + 100 * 250 + 50, 2.505, "between points: one of the two (the last probed)"},
+      {500, 60000, 4.99, "at or above the end value: point N - 1"},
+      {500, 10, 0.0, "below the first value: all probes go left"},
+      {0, 60000, 0.0, "no point"},
+  };
+  for (const Case& c : cases) {
+    Cal f;
+    fill_table(f.table(), c.points < 0 ? 0 : c.points);
+    G(G_NCALPOINTNUM) = c.points;
+    G(G_NZENDSENSOR) = 1000 + 100 * 500;
+    G(G_BISCAL) = 1;
+    G(G_NIZSENSORVALUE) = c.reading;
+    f.scan(80);
+    EXPECT_NEAR(GL(G_FZAXISHEIGHT), c.height, c.height == 2.505 ? 0.0051 : 1e-9) << c.what;
+  }
+  Cal f;  // a count outside the table is taken as 20000
+  fill_table(f.table(), 20000);
+  for (INT bad : {30000, -3}) {
+    G(G_NCALPOINTNUM) = bad;
+    G(G_BISCAL) = 1;
+    f.scan();
+    EXPECT_EQ(G(G_NCALPOINTNUM), 20000) << bad;
+  }
+  G(G_BISCAL) = 0;
+  G(G_NIZSENSORVALUE) = 1000 + 100 * 250;
+  f.scan(80);
+  EXPECT_EQ(GL(G_FZAXISHEIGHT), 0.0) << "no valid calibration";
+}
+
+TEST(HeightLookUp, FallingCalibrationFlagWithoutPointsWritesNothing) {
+  Cal f;
+  G(G_NCALPOINTNUM) = 0;
+  G(G_BISCAL) = 1;
+  f.scan();
+  G(G_BISCAL) = 0;
+  f.scan();
+  EXPECT_EQ(G(G_WRITEPARAMETERID40).EXECUTE.value, 0);
+  fill_table(f.table(), 300);
+  G(G_NCALPOINTNUM) = 300;
+  G(G_BISCAL) = 1;
+  f.scan();
+  G(G_BISCAL) = 0;
+  f.scan();
+  EXPECT_NEAR(GL(G_DACTCALIBRATEHEIGHT), 2.99, 1e-12);
+  EXPECT_EQ(G(G_WRITEPARAMETERID40).EXECUTE.value, 1);
+  EXPECT_EQ(G(G_WRITEPARAMETERID40).PARAMETERNUMBER.value, 40);
+}
+
+TEST(SensorChecks, SpikeLineDeadAndFrozen) {
+  Cal f;
+  G(G_NZENDSENSOR) = 10000;
+  G(G_NTRAALARMVALUE) = 5000;
+  G(G_NIZSENSORVALUE) = 5000;
+  f.scan(5);
+  // After a jump of more than 30,000 above the end value the readings are held 100 ms.
+  G(G_NIZSENSORVALUE) = 50000;
+  f.scan(2);
+  G(G_NIZSENSORVALUE) = 60000;
+  f.scan();
+  EXPECT_EQ(f.block.NSENSORVALUE.value, 50000u);
+  EXPECT_EQ(G(G_BTRALINEERROR1), 1);
+  f.scan(16);
+  EXPECT_EQ(G(G_BTRALINEERROR), 0) << "line alarm after 20 ms";
+  f.scan(2);
+  EXPECT_EQ(G(G_BTRALINEERROR), 1);
+  EXPECT_EQ(G(G_BTRALINEERRORVALUE), 50000);
+  int held = 20;
+  while (f.block.NSENSORVALUE.value == 50000u && held < 200) {
+    f.scan();
+    ++held;
+  }
+  EXPECT_EQ(f.block.NSENSORVALUE.value, 60000u);
+  EXPECT_GE(held, 99);
+  EXPECT_LE(held, 102) << "held at most 100 scans";
+
+  G(G_NIZSENSORVALUE) = 0;  // dead sensor after 3 s
+  f.scan(2990);
+  EXPECT_EQ(G(G_BSENSORLINEERROR), 0);
+  f.scan(20);
+  EXPECT_EQ(G(G_BSENSORLINEERROR), 1);
+  G(G_NIZSENSORVALUE) = 7000;
+  f.scan();
+  EXPECT_EQ(G(G_BSENSORLINEERROR), 0);
+
+  // Frozen during a follow-in below 15.0: after 100 scans.
+  G(G_ZFOLLOWIN).EXECUTE.value = 1;
+  f.scan(99);
+  EXPECT_EQ(G(G_BFOLLOWSENSORLINEERROR), 0);
+  f.scan(2);
+  EXPECT_EQ(G(G_BFOLLOWSENSORLINEERROR), 1);
+  G(G_ZFOLLOWIN).DONE.value = 1;
+  f.scan();
+  EXPECT_EQ(G(G_BFOLLOWSENSORLINEERROR), 0);
+  EXPECT_EQ(G(G_NSENSORDELTNUM), 0);
+}
+
+TEST(Calibration, ResetAcknowledgesM128AndStops) {
+  Cal f;
+  f.run(20);
+  G(G_BZCALIBRATEENABLE) = 1;
+  f.run(3);
+  f.m_entry(28) = 1;
+  G(G_BPLCRESETBUFFER) = 1;
+  f.scan();
+  EXPECT_EQ(f.m_entry(28), 0);
+  EXPECT_EQ(G(G_NCALSTATUS), 0);
+  EXPECT_EQ(f.block.NCALIBRATESTATE.value, 0);
+  EXPECT_EQ(f.vel.EXECUTE.value, 0);
+  EXPECT_EQ(f.vel.VELOCITY.value, 0.0);
+}
+
+// ---- calibration by the motion controller ----
+
+using NcCal = Made<ZBlock<FB_ZAXISNCCAL, FB_ZAXISNCCAL_init__, FB_ZAXISNCCAL_body__>>;
+
+TEST(NcCalibration, StartWithoutReadingAndHeightWithoutCalibration) {
+  NcCal f(100);  // no NC axis: the controller's block never runs a calibration here
+  G(G_NIZSENSORVALUE) = 0;
+  G(G_BZCALIBRATEENABLEM) = 1;
+  f.scan();
+  EXPECT_EQ(G(G_NCALSTATUS), 0);
+  EXPECT_EQ(G(G_BTRACALIBRATIONCHECK), 1);
+  EXPECT_EQ(G(G_BZCALIBRATEENABLEM), 0);
+  EXPECT_EQ(GL(G_FZAXISHEIGHT), 0.2);
+  G(G_BISCAL) = 1;
+  f.axis().NCTOPLC.ACTHEIGHT = 1.25;
+  G(G_NIZSENSORVALUE) = 5000;
+  f.scan();
+  EXPECT_EQ(GL(G_FZAXISHEIGHT), 1.25);
+}
+
+TEST(NcCalibration, ControllerErrorEndsWithoutReply) {
+  NcCal f;  // the axis slot has no kernel behind it: the controller's block refuses the run
+  G(G_NIZSENSORVALUE) = 50000;
+  G(G_BZCALIBRATEDONE) = 1;
+  G(G_BZCALIBRATEENABLE) = 1;
+  f.scan();
+  EXPECT_EQ(G(G_NCALSTATUS), 1);
+  EXPECT_EQ(G(G_BZCALIBRATEDONE), 0);
+  f.scan(5);
+  EXPECT_EQ(G(G_NCALSTATUS), 0);
+  EXPECT_EQ(G(G_BZCALIBRATEDONE), 0);
+  EXPECT_EQ(G(G_BISCAL), 0);
+  EXPECT_EQ(G(FBZAXISCAL).EXECUTE.value, 0);
+  EXPECT_EQ(f.block.NCALIBRATESTATE.value, 0);
+}
+
+// ---- real-time calibration ----
+
+using RealTime = Made<ZBlock<FB_ZAXISREALTIMECAL, FB_ZAXISREALTIMECAL_init__, FB_ZAXISREALTIMECAL_body__>>;
+
+TEST(RealTimeCalibration, PeriodRequestTakenByTheProcessAndCancelledAtItsEnd) {
+  RealTime f;
+  G(G_BREALTIMECALIBRATE) = 1;
+  f.scan();
+  EXPECT_EQ(G(FBZREALTIMECAL).ENABLE.value, 1);
+  G(G_BOPROCESSSTART) = 1;
+  f.scan(99990);
+  EXPECT_EQ(G(G_BZREALTIMECALSTART), 0);
+  f.scan(20);
+  ASSERT_EQ(G(G_BZREALTIMECALSTART), 1) << "100 s after the process start";
+  f.scan(200000);
+  EXPECT_EQ(f.block.REALTIMECALSTATE.value, 10) << "not again until the process takes it";
+  G(G_BZREALTIMECALSTART) = 0;
+  f.scan(99990);
+  EXPECT_EQ(G(G_BZREALTIMECALSTART), 0);
+  f.scan(20);
+  EXPECT_EQ(G(G_BZREALTIMECALSTART), 1);
+  G(G_BOPROCESSEND1) = 1;
+  f.scan();
+  EXPECT_EQ(G(G_BZREALTIMECALSTART), 0);
+  EXPECT_EQ(f.block.REALTIMECALSTATE.value, 0);
+  G(G_BREALTIMECALIBRATE) = 0;
+  SETL(G_ZREALTIMECANUM, 7.0);
+  f.scan();
+  EXPECT_EQ(GL(G_ZREALTIMECANUM), 0.0);
+  EXPECT_EQ(G(FBZREALTIMECAL).ENABLE.value, 0);
+}
+
+TEST(RealTimeCalibration, PeriodNotPositiveGivesNoRequest) {
+  for (LREAL bad : {0.0, -5.0, kNaN, std::numeric_limits<LREAL>::infinity()}) {
+    RealTime f;
+    SETL(G_ZREALTIMECALTIME, bad);
+    G(G_BREALTIMECALIBRATE) = 1;
+    G(G_BOPROCESSSTART) = 1;
+    f.scan(50);
+    EXPECT_EQ(G(G_BZREALTIMECALSTART), 0) << bad;
+    G(G_BZREALTIMECALSTART) = 0;
+    f.scan(50);
+    EXPECT_EQ(G(G_BZREALTIMECALSTART), 0) << bad;
+  }
+}
+
+TEST(RealTimeCalibration, ForcedCalibrationRepliesOnlyOnSuccess) {
+  for (bool success : {false, true}) {
+    RealTime f;
+    MC_REALTIMECALIBRATE& cal = G(FBZREALTIMECAL);
+    G(G_BZREALTIMECAFORCESUCCEED) = 1;
+    G(G_BZREALTIMECAFORCE) = 1;
+    f.scan(2);
+    EXPECT_EQ(G(G_BZREALTIMECAFORCE), 0);
+    EXPECT_EQ(G(G_BZREALTIMECAFORCESUCCEED), 0);
+    EXPECT_EQ(cal.FORCE.value, 1);
+    EXPECT_EQ(cal.EXECUTE.value, 1);
+    cal.DONE.value = 1;
+    cal.CALIBRATESUCCEEDED.value = success;
+    f.scan();
+    EXPECT_EQ(G(G_BZREALTIMECAFORCESUCCEED) != 0, success);
+    EXPECT_EQ(cal.EXECUTE.value, 0);
+    EXPECT_EQ(f.block.REALTIMECALFORCESTATE.value, 0);
+  }
+}
+
+// ---- external head ----
+
+TEST(ExternalHead, HeightFromTheAnalogueValue) {
+  struct Case {
+    INT reading, contact;
+    LREAL height;
+  };
+  const Case cases[] = {{16767, 767, 5.0}, {32767, 767, 10.0}, {500, 767, 0.0}, {767, 767, 0.0},
+                        {32767, 32767, 0.0}, {100, 32767, 0.0}};
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(zaxis_external_head_height(c.reading, c.contact, 10.0), c.height) << c.reading << " " << c.contact;
+}
+
+using Prester = Made<ZBlock<FB_ZAXISPRESTERCAL, FB_ZAXISPRESTERCAL_init__, FB_ZAXISPRESTERCAL_body__>>;
+
+TEST(ExternalHead, M119StepsAndParameter40OnTheFirstScan) {
+  Prester f(100);
+  G(G_NPERSTERCRASHHEIGHT) = 767;
+  G(G_INPERSTERHEIGHTINT) = 16767;
+  f.scan();
+  EXPECT_EQ(f.block.TRIGGER.Q.value, 1) << "first scan writes parameter 40";
+  EXPECT_EQ(G(G_WRITEPARAMETERID40).VALUE.value, 10.0);
+  EXPECT_EQ(G(G_WRITEPARAMETERID40).PARAMETERNUMBER.value, 40);
+  EXPECT_DOUBLE_EQ(GL(G_FZAXISHEIGHT), 5.0);
+  f.scan();
+  EXPECT_EQ(f.block.TRIGGER.Q.value, 0) << "only once";
+
+  G(G_NPRESTERZAXISCLIBRTASTATE) = 10;
+  f.m_entry(19) = 1;
+  f.scan(2);
+  EXPECT_EQ(G(G_BOPRESTERREQUEST), 1);
+  EXPECT_EQ(f.m_entry(19), 0);
+  EXPECT_EQ(G(G_NPRESTERZAXISCLIBRTASTATE), 110);
+  G(G_NPRESTERZAXISCLIBRTASTATE) = 20;
+  f.scan(2);
+  EXPECT_EQ(G(G_BOPRESTERCAL), 1);
+  G(G_NPRESTERZAXISCLIBRTASTATE) = 30;
+  f.m_entry(19) = 1;
+  f.scan(50);
+  EXPECT_EQ(f.m_entry(19), 1) << "pending until the head reports";
+  EXPECT_EQ(G(G_NPRESTERZAXISCLIBRTASTATE), 30);
+  G(G_BIPRESTERCALSTATE) = 1;
+  f.scan(2);
+  EXPECT_EQ(f.m_entry(19), 0);
+  EXPECT_EQ(G(G_BOPRESTERCAL), 0);
+  G(G_NPRESTERZAXISCLIBRTASTATE) = 40;
+  f.m_entry(19) = 1;
+  f.scan();
+  EXPECT_EQ(G(G_BISCAL), 1);
+  EXPECT_EQ(G(G_BZCALIBRATEDONE), 1);
+  EXPECT_EQ(G(G_BOPRESTERREQUEST), 0);
+  EXPECT_EQ(f.m_entry(19), 0);
+  EXPECT_EQ(G(G_NPRESTERZAXISCLIBRTASTATE), 0);
+}
+
+TEST(ExternalHead, M120DescendsToContactAndLatches) {
+  Prester f(100);
+  MC_MOVEVELOCITY& vel = G(G_ZMOVEVEL);
+  MC_STOP& stop = G(G_ZMOVESTOP);
+  SETL(G_DZAXISVELMOVEVELM, 3.0);
+  G(G_BZAXISVELMOVEM) = 1;
+  f.m_entry(20) = 1;
+  f.scan(3);
+  EXPECT_EQ(vel.EXECUTE.value, 1);
+  EXPECT_EQ(vel.VELOCITY.value, 3.0);
+  EXPECT_EQ(vel.DIRECTION.value, 3);
+  ONE_SCAN(G_BPLCPAUSEBUFFER, f);
+  f.scan();
+  EXPECT_EQ(vel.EXECUTE.value, 0);
+  stop.DONE.value = 1;
+  f.scan();
+  stop.DONE.value = 0;
+  EXPECT_EQ(f.block.NVELSTATE.value, 50);
+  ONE_SCAN(G_BPLCSTARTBUFFER, f);
+  f.scan(2);
+  EXPECT_EQ(vel.EXECUTE.value, 1) << "the descent starts again";
+  G(G_BIPRESTERZCRASHALARM) = 1;
+  f.scan();
+  EXPECT_EQ(G(G_FREADZAXISPOSFBDOWN), 1);
+  f.scan();
+  EXPECT_EQ(stop.EXECUTE.value, 1);
+  EXPECT_EQ(f.m_entry(20), 1);
+  stop.DONE.value = 1;
+  f.scan();
+  EXPECT_EQ(f.m_entry(20), 0);
+  EXPECT_EQ(f.block.NVELSTATE.value, 0);
+}
+
+// ---- touch detection ----
+
+using Touch = Made<ZBlock<FB_ZAXISTOUCHPANEL, FB_ZAXISTOUCHPANEL_init__, FB_ZAXISTOUCHPANEL_body__>>;
+
+TEST(TouchDetection, DelayByMachineState) {
+  struct Case {
+    const char* what;
+    LREAL plc_state;
+    INT motion_type;
+    INT piercing;
+    LREAL vibration_on, level;
+    int delay_ms;
+  };
+  const Case cases[] = {
+      {"no program", 0.0, 0, 0, 0.0, 0.0, 3},
+      {"rapid", 1.0, 1, 0, 0.0, 0.0, 7},
+      {"piercing", 1.0, 0, 1, 0.0, 0.0, 9},
+      {"cutting", 1.0, 0, 0, 0.0, 0.0, 12},
+      {"cutting, vibration level 5", 1.0, 0, 0, 1.0, 5.0, 24},
+      {"cutting, vibration level 1", 1.0, 0, 0, 1.0, 1.0, 14},
+      {"cutting, vibration level NaN", 1.0, 0, 0, 1.0, kNaN, 12},
+  };
+  for (const Case& c : cases) {
+    Touch f;
+    G(G_NSENSOR) = 1;
+    G(G_BNCALCONTROLTYPE) = 1;
+    G(G_DTOUCHDELAYTIMEG00) = 7;
+    G(G_DTOUCHDELAYTIMEPIERCING) = 9;
+    G(G_DTOUCHDELAYTIMECUTTING) = 12;
+    SETL(G_DCURPLCSTATE, c.plc_state);
+    G(G_NIMOTIONTYPE) = c.motion_type;
+    SETL(G_FIXYCURRENTSPEEDFILTER, 100.0);
+    G(G_NPIERCINGSTATUS) = c.piercing;
+    SETL(G_DOPENZCSVS, c.vibration_on);
+    SETL(G_DVIBRATIONCONTROL, c.level);
+    G(G_BITOUCHPANEL) = 1;
+    f.scan(c.delay_ms);
+    EXPECT_EQ(G(G_BTOUCHPANEL), 0) << c.what;
+    f.scan(2);
+    EXPECT_EQ(G(G_BTOUCHPANEL), 1) << c.what;
+    EXPECT_EQ(G(G_BOPRESTERZCRASHALARM), 1) << c.what;
+  }
+  EXPECT_EQ(zaxis_touch_cutting_delay(12, 1.0, 1.0), 14);
+  EXPECT_EQ(zaxis_touch_cutting_delay(12, 1.0, 5.0), 24);
+}
+
+TEST(TouchDetection, FlagsFollowContactAndHoldDuringCalibration) {
+  Touch f;
+  G(G_NSENSOR) = 2;
+  G(G_BIPRESTERZCRASHALARM) = 1;
+  f.scan(5);
+  ASSERT_EQ(G(G_BTOUCHPANEL), 1);
+  G(G_NCALSTATUS) = 1;
+  G(G_BIPRESTERZCRASHALARM) = 0;
+  f.scan(5);
+  EXPECT_EQ(G(G_BTOUCHPANEL), 1) << "kept during a calibration";
+  G(G_NCALSTATUS) = 0;
+  f.scan();
+  EXPECT_EQ(G(G_BTOUCHPANEL), 0);
+  EXPECT_EQ(G(G_BOPRESTERZCRASHALARM), 0);
+  G(G_NSENSOR) = 1;  // the head's contact counts only with the head
+  G(G_BIPRESTERZCRASHALARM) = 1;
+  G(G_BNCALCONTROLTYPE) = 1;
+  f.scan(10);
+  EXPECT_EQ(G(G_BTOUCHPANEL), 0);
+}
+
+// ---- self-tuning ----
+
+using SelfTuning = Made<ZBlock<FB_ZAXISSELFTUNING, FB_ZAXISSELFTUNING_init__, FB_ZAXISSELFTUNING_body__>>;
+
+TEST(SelfTuning, LiftsFirstThenTunes) {
+  SelfTuning f(100);
+  G(G_BZLIFTINGDONE) = 1;
+  G(G_BZAXISSELFTUNING) = 1;
+  f.scan();
+  EXPECT_EQ(G(G_BZAXISSELFTUNING), 0);
+  EXPECT_EQ(G(G_BZLIFTINGDONE), 0);
+  f.scan(3);
+  EXPECT_EQ(G(G_BZLIFTINGEXECUTE), 1);
+  EXPECT_EQ(f.block.SELFTUNINGSTATE.value, 3);
+  G(G_BZLIFTINGDONE) = 1;
+  f.scan(2);
+  EXPECT_EQ(G(FBZSELFTTUNING).EXECUTE.value, 1);
+  ONE_SCAN(G_BPLCRESETBUFFER, f);
+  EXPECT_EQ(f.block.SELFTUNINGSTATE.value, 0);
+  EXPECT_EQ(G(FBZSELFTTUNING).EXECUTE.value, 0);
+  EXPECT_EQ(G(G_ZAXISSELFTUNINGDONE), 0);
+}
+
+}  // namespace
