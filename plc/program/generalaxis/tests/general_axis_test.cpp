@@ -244,3 +244,67 @@ TEST_F(WithKernel, AxisResetClearsRequestsAndIsOneScan) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drive's side of the mode of operation: the display follows the command after a few scans.
+struct Clamp : WithKernel {
+  INT& display() { return *G(G_FIMODEOFOPERATIONDISPLAYARR).table[0]; }
+  INT commanded() { return *G(G_FOMODEOFOPERATIONARR).table[0]; }
+  void drive_cycle(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      cycle();
+      display() = commanded();
+    }
+  }
+};
+
+// The kernel core has no torque loop: the axis stays at the approach position, so the clamp waits in
+// torque mode and is never reported done; after an axis reset a release resets the drive, confirms
+// position mode and moves to the release position.
+TEST_F(Clamp, ClampWaitsInTorqueModeUntilItsWindowAndReleaseEndsAtTheReleasePosition) {
+  ASSERT_TRUE(powered());
+  move_to(5.0, 20.0);  // sets velocity, acceleration and jerk of the move block
+  for (int i = 0; i < 5000 && G(G_BAXISABSEXECUTEARR).table[0]; ++i) drive_cycle();
+  ASSERT_EQ(G(G_BAXISABSEXECUTEARR).table[0], 0);
+  G(G_DCLAMPPOSARR).table[0] = 10.0;
+  G(G_DCLAMPINPOSARR).table[0] = 0.5;
+  G(G_DTORQUEARR).table[0] = 0.0;
+  G(G_DTORQUEINPOSARR).table[0] = 1.0;
+  G(G_DRELEASEPOSARR).table[0] = 2.0;
+  G(M).ENABLE[103] = G(M).ENABLE[104] = 1;
+  G(G_BCLAMPEXECUTEARR).table[0] = 1;
+  bool approached = false;
+  for (int i = 0; i < 3000; ++i) {
+    drive_cycle();
+    approached |= control(0).ISTATE.value == 40;
+  }
+  EXPECT_TRUE(approached);
+  EXPECT_NEAR(axis().ACTPOS, 10.0, 1e-3);
+  EXPECT_EQ(control(0).ISTATE.value, 60);
+  EXPECT_EQ(commanded(), 10) << "torque mode";
+  EXPECT_EQ(control(0).MOVETORQUE.EXECUTE.value, 1);
+  EXPECT_EQ(control(0).CLAMPDONE.value, 0) << "not at the torque beyond the approach position";
+  EXPECT_EQ(G(G_BCLAMPEXECUTEARR).table[0], 1);
+  EXPECT_EQ(G(M).ENABLE[103], 1);
+
+  // The operator gives up the clamp: the axis reset leaves torque mode and drops the request.
+  G(G_BAXISRESET) = 1;
+  drive_cycle();
+  EXPECT_EQ(G(G_BCLAMPEXECUTEARR).table[0], 0);
+  EXPECT_EQ(control(0).ISTATE.value, 0);
+  EXPECT_EQ(commanded(), 8);
+  EXPECT_EQ(G(M).ENABLE[103], 0);
+  drive_cycle(5);
+
+  G(G_BRELEASEENABLEARR).table[0] = 1;
+  for (int i = 0; i < 20000 && G(G_BRELEASEENABLEARR).table[0]; ++i) drive_cycle();
+  ASSERT_EQ(G(G_BRELEASEENABLEARR).table[0], 0);
+  EXPECT_EQ(control(0).RELEASEDONE.value, 1);
+  EXPECT_EQ(G(M).ENABLE[104], 0);
+  EXPECT_EQ(commanded(), 8) << "back in position mode";
+  EXPECT_EQ(control(0).MOVETORQUE.EXECUTE.value, 0);
+  EXPECT_NEAR(k.set_pos(0), 2.0, 1e-6);
+}
+
+}  // namespace
