@@ -1,8 +1,4 @@
-// General axes, step 4 of the main scan (instance STANARDAXISCONTROL).
-// Not built yet: an opaque record of the room its instance has; the operations are placeholders
-// (placeholders/FB_GENERALAXISLISTEN.cpp).
+// General servo axes, step 4 of the main scan (instance STANARDAXISCONTROL): plc/program/generalaxis/.
 #pragma once
 
-#include "plc/program/program_block.h"
-
-PLC_OPAQUE_BLOCK(FB_GENERALAXISLISTEN, 533324)
+#include "plc/program/generalaxis/general_axis.h"

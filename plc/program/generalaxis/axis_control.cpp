@@ -1,0 +1,433 @@
+// The composite axis block MC_AXISCONTROL: power, homing (with set zero and clear homed), jog,
+// absolute moves, and clamping a part by torque and releasing it, on one general axis.
+#include <cmath>
+
+#include "plc/program/generalaxis/general_axis_support.h"
+
+namespace {
+
+// MC_HOME homing modes.
+constexpr INT kDefaultHoming = 0;
+constexpr INT kUnHome = 1;
+constexpr INT kDirect = 4;
+constexpr INT kAbsolute = 5;
+
+constexpr UINT kTorqueMode = 10;
+constexpr DINT kStandstill = 2;
+constexpr LREAL kStandstillVelocity = 0.001;
+
+constexpr int kClampAlarmSlot = 237;
+constexpr int kMoveAlarmSlot = 238;
+
+#define SET(member, v) plc_set_member(b.member, (v))
+#define ON(member) (b.member.value != 0)
+
+bool paused(const MC_AXISCONTROL* data__) { return PLC_GLOBAL(G_BPLCPAUSEBUFFER) != 0; }
+bool started(const MC_AXISCONTROL* data__) { return PLC_GLOBAL(G_BPLCSTARTBUFFER) != 0; }
+bool reset_requested(const MC_AXISCONTROL* data__) {
+  return PLC_GLOBAL(G_BPLCRESETBUFFER) != 0 || PLC_GLOBAL(G_BAXISRESET) != 0;
+}
+
+// The block's failure outputs from a nested instance.
+template <class N>
+void take_failure(MC_AXISCONTROL& b, const N& nested) {
+  SET(COMMANDABORTED, nested.COMMANDABORTED.value);
+  SET(ERROR, nested.ERROR.value);
+  SET(ERRORID, nested.ERRORID.value);
+}
+template <class N>
+bool failed(const N& nested) {
+  return nested.COMMANDABORTED.value != 0 || nested.ERROR.value != 0;
+}
+
+void acknowledge_moves(MC_AXISCONTROL* data__) {
+  general_axis_acknowledge(data__, 201 - 100);
+  general_axis_acknowledge(data__, 202 - 100);
+}
+
+LREAL half_offset(const MC_AXISCONTROL& b) { return std::fabs(b.DIAXISHOMEOFFSET.value * 0.5); }
+
+void homing(MC_AXISCONTROL* data__) {
+  MC_AXISCONTROL& b = *data__;
+  if (plc_rtrig(b.HOMETRIG, ON(BIAXISHOMEENABLE))) {
+    SET(BIAXISHOMEENABLE, 0);
+    SET(BOAXISHOMEDONE, 0);
+    SET(NOAXISHOMESTATE, 1);
+  }
+  const INT signal = b.NIAXISHOMESIGNAL.value;
+  switch (b.NOAXISHOMESTATE.value) {
+    case 1: {
+      const INT mode = b.NIAXISHOMINGMODE.value;
+      SET(HOME.EXECUTE, 1);
+      SET(HOME.BCALIBRATIONCAM, b.BIAXISZERO.value);
+      SET(HOME.POSITION, signal == 0 ? 0.0 : signal == 1 ? half_offset(b) : -half_offset(b));
+      SET(HOME.HOMINGMODE, mode == 2 ? kDirect : mode == 1 ? kAbsolute : kDefaultHoming);
+      if (ON(HOME.DONE)) {
+        SET(HOME.EXECUTE, 0);
+        if (mode == 0) {
+          SET(NOAXISHOMESTATE, 2);
+        } else {
+          SET(BOAXISHOMEDONE, 1);
+          SET(NOAXISHOMESTATE, 0);
+        }
+      } else if (paused(data__)) {
+        SET(NOAXISHOMESTATE, 20);
+      } else if (failed(b.HOME)) {
+        take_failure(b, b.HOME);
+        SET(HOME.EXECUTE, 0);
+        SET(NOAXISHOMESTATE, 0);
+        plc_set_alarm_slot(data__, kMoveAlarmSlot, 1008);
+      }
+      break;
+    }
+    case 2:
+      SET(MOVEABS.EXECUTE, 1);
+      SET(MOVEABS.POSITION, signal == 0 ? b.DIAXISHOMEOFFSET.value : signal == 1 ? -half_offset(b) : half_offset(b));
+      SET(MOVEABS.VELOCITY, b.DIAXISHOMINGVEL.value);
+      SET(NOAXISHOMESTATE, 3);
+      break;
+    case 3:
+      if (ON(MOVEABS.DONE)) {
+        SET(MOVEABS.EXECUTE, 0);
+        SET(NOAXISHOMESTATE, 10);
+      } else if (paused(data__)) {
+        SET(NOAXISHOMESTATE, 20);
+      }
+      break;
+    case 10:
+      SET(HOME.HOMINGMODE, kDirect);
+      SET(HOME.POSITION, b.DIAXISHOMEPOSITION.value);
+      SET(HOME.EXECUTE, 1);
+      if (ON(HOME.DONE)) {
+        SET(HOME.EXECUTE, 0);
+        SET(BOAXISHOMEDONE, 1);
+        SET(NOAXISHOMESTATE, 0);
+      } else if (paused(data__)) {
+        SET(NOAXISHOMESTATE, 20);
+      }
+      break;
+    case 20:
+      SET(HOME.EXECUTE, 0);
+      SET(MOVEABS.EXECUTE, 0);
+      SET(MOVESTOP.EXECUTE, 1);
+      if (ON(MOVESTOP.DONE) && started(data__)) {
+        SET(MOVESTOP.EXECUTE, 0);
+        SET(NOAXISHOMESTATE, 1);
+      } else if (failed(b.MOVESTOP)) {
+        take_failure(b, b.MOVESTOP);
+        SET(MOVESTOP.EXECUTE, 0);
+        SET(NOAXISHOMESTATE, 0);
+        plc_set_alarm_slot(data__, kMoveAlarmSlot, 1009);
+      }
+      break;
+    default:
+      break;
+  }
+
+  // Set zero: the current position becomes 0.
+  if (plc_rtrig(b.SETZEROTRIG, ON(BISETAXISZEROPOS))) {
+    SET(HOME.EXECUTE, 0);
+    SET(NOAXISHOMESTATE0, 10);
+  }
+  if (b.NOAXISHOMESTATE0.value == 10) {
+    SET(HOME.HOMINGMODE, kDirect);
+    SET(HOME.POSITION, 0.0);
+    SET(HOME.EXECUTE, 1);
+    if (ON(HOME.DONE)) {
+      SET(BOAXISHOMEDONE, 1);
+      SET(HOME.EXECUTE, 0);
+      SET(NOAXISHOMESTATE0, 0);
+    }
+  }
+
+  // Clear homed: the axis loses its reference, and reports so.
+  if (plc_rtrig(b.UNHOMETRIG, ON(BICLEANAXISHOMED))) {
+    SET(HOME.EXECUTE, 0);
+    SET(NOAXISHOMESTATE1, 10);
+  }
+  if (b.NOAXISHOMESTATE1.value == 10) {
+    SET(HOME.HOMINGMODE, kUnHome);
+    SET(HOME.EXECUTE, 1);
+    SET(BOAXISHOMEDONE, 0);
+    if (ON(HOME.DONE)) {
+      SET(NOAXISHOMESTATE1, 0);
+      SET(HOME.EXECUTE, 0);
+    }
+  }
+}
+
+void absolute_move(MC_AXISCONTROL* data__) {
+  MC_AXISCONTROL& b = *data__;
+  if (plc_rtrig(b.ABSTRIG, ON(BIAXISABSEXECUTE))) {
+    SET(BOAXISABSDONE, 0);
+    SET(NOAXISABSSTATE, 1);
+    if (b.DIAXISABSVELOCITY.value == 0.0) SET(DIAXISABSVELOCITY, 10.0);
+  }
+  switch (b.NOAXISABSSTATE.value) {
+    case 1:
+      SET(MOVEABS.EXECUTE, 1);
+      SET(MOVEABS.VELOCITY, b.DIAXISABSVELOCITY.value);
+      SET(MOVEABS.POSITION, b.DIAXISABSPOSITION.value);
+      if (paused(data__)) {
+        SET(NOAXISABSSTATE, 20);
+      } else if (ON(MOVEABS.DONE)) {
+        SET(MOVEABS.EXECUTE, 0);
+        SET(BOAXISABSDONE, 1);
+        acknowledge_moves(data__);
+        SET(NOAXISABSSTATE, 0);
+      } else if (failed(b.MOVEABS)) {
+        take_failure(b, b.MOVEABS);
+        SET(MOVEABS.EXECUTE, 0);
+        SET(BOAXISABSDONE, 0);
+        SET(NOAXISABSSTATE, 0);
+        plc_set_alarm_slot(data__, kMoveAlarmSlot, 1010);
+      }
+      break;
+    case 20:
+      SET(MOVEABS.EXECUTE, 0);
+      SET(MOVESTOP.EXECUTE, 1);
+      if (ON(MOVESTOP.DONE) && started(data__)) {
+        SET(MOVESTOP.EXECUTE, 0);
+        SET(NOAXISABSSTATE, 1);
+      } else if (failed(b.MOVESTOP)) {
+        take_failure(b, b.MOVESTOP);
+        SET(MOVESTOP.EXECUTE, 0);
+        SET(NOAXISABSSTATE, 0);
+        plc_set_alarm_slot(data__, kMoveAlarmSlot, 1011);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void fail_clamp(MC_AXISCONTROL* data__, INT number) {
+  plc_set_member(data__->ISTATE, 0);
+  plc_set_alarm_slot(data__, kClampAlarmSlot, number);
+}
+
+void clamp_and_release(MC_AXISCONTROL* data__) {
+  MC_AXISCONTROL& b = *data__;
+  if (plc_rtrig(b.RELEASETRIG, ON(RELEASEENABLE))) {
+    SET(CLAMPDONE, 0);
+    SET(RELEASEDONE, 0);
+    SET(BCMDFROM60, 0);
+    SET(ISTATE, 110);
+  }
+  const bool clamp_edge = plc_rtrig(b.CLAMPTRIG, ON(CLAMPEXECUTE));
+  const NCTOPLC_AXIS_REF& nc = b.AXIS.value.NCTOPLC;
+  switch (b.ISTATE.value) {
+    case 0:
+      if (!ON(CLAMPEXECUTE) && !ON(RELEASEENABLE)) {
+        SET(BUSY, 0);
+        SET(COMMANDABORTED, 0);
+        SET(ERROR, 0);
+        SET(BCMDFROM60, 0);
+        SET(ERRORID, 0);
+      }
+      if (!ON(CLAMPEXECUTE)) SET(CLAMPDONE, 0);
+      if (!ON(RELEASEENABLE)) SET(RELEASEDONE, 0);
+      if (clamp_edge) {
+        if (ON(RELEASEENABLE)) {
+          SET(ERROR, 1);
+          SET(ERRORID, 1001);
+          plc_set_alarm_slot(data__, kClampAlarmSlot, 1001);
+        } else if (nc.AXISSTATE == kStandstill) {
+          SET(ISTATE, 10);
+        } else {
+          SET(ERROR, 1);
+          SET(ERRORID, 1002);
+          plc_set_alarm_slot(data__, kClampAlarmSlot, 1002);
+        }
+      }
+      break;
+    case 10:
+      SET(RESET.EXECUTE, 1);
+      if (ON(RESET.DONE)) {
+        SET(RESET.EXECUTE, 0);
+        SET(ISTATE, 20);
+      } else if (ON(RESET.ERROR)) {
+        SET(RESET.EXECUTE, 0);
+        SET(ERROR, 1);
+        SET(ERRORID, b.RESET.ERRORID.value);
+        fail_clamp(data__, 1000);
+      }
+      break;
+    case 20:
+      SET(OPERATIONMODECMD, b.IOPERATIONMODECMD.value);
+      if (b.OPERATIONMODEFB.value == b.IOPERATIONMODECMD.value) SET(ISTATE, 30);
+      break;
+    case 30:
+      SET(MOVEABS.EXECUTE, 1);
+      SET(MOVEABS.POSITION, b.CLAMPPOS.value);
+      if (ON(MOVEABS.DONE)) {
+        SET(MOVEABS.EXECUTE, 0);
+        SET(ISTATE, 40);
+      } else if (failed(b.MOVEABS)) {
+        take_failure(b, b.MOVEABS);
+        SET(MOVEABS.EXECUTE, 0);
+        fail_clamp(data__, 1003);
+      }
+      break;
+    case 40:
+      SET(MOVESTOP.EXECUTE, 1);
+      if (ON(MOVESTOP.DONE)) {
+        SET(MOVESTOP.EXECUTE, 0);
+        SET(MOVETORQUE.EXECUTE, 0);
+        SET(ISTATE, 50);
+      } else if (failed(b.MOVESTOP)) {
+        take_failure(b, b.MOVESTOP);
+        SET(MOVESTOP.EXECUTE, 0);
+        fail_clamp(data__, 1004);
+      }
+      break;
+    case 50:
+      SET(OPERATIONMODECMD, kTorqueMode);
+      if (b.OPERATIONMODEFB.value == kTorqueMode) SET(ISTATE, 60);
+      break;
+    case 60:
+      SET(MOVETORQUE.EXECUTE, 1);
+      if (std::fabs(std::fabs(nc.ACTTORQUE) - b.TORQUE.value) < b.TORQUEINPOS.value &&
+          std::fabs(nc.ACTPOS) > std::fabs(b.CLAMPPOS.value) + b.CLAMPINPOS.value &&
+          std::fabs(nc.ACTVELO) <= kStandstillVelocity) {
+        SET(BCMDFROM60, 1);
+        SET(ISTATE, 100);
+      }
+      break;
+    case 100:
+      SET(MOVEABS.EXECUTE, 0);
+      SET(MOVETORQUE.EXECUTE, 0);
+      SET(MOVESTOP.EXECUTE, 1);
+      if (ON(MOVESTOP.DONE) && std::fabs(nc.ACTVELO) <= kStandstillVelocity) {
+        SET(MOVESTOP.EXECUTE, 0);
+        SET(ISTATE, 110);
+      } else if (failed(b.MOVESTOP)) {
+        take_failure(b, b.MOVESTOP);
+        fail_clamp(data__, 1005);
+      }
+      break;
+    case 110:
+      SET(RESET.EXECUTE, 1);
+      if (ON(RESET.DONE)) {
+        SET(RESET.EXECUTE, 0);
+        SET(ISTATE, 120);
+      } else if (ON(RESET.ERROR)) {
+        SET(ERROR, 1);
+        SET(ERRORID, b.RESET.ERRORID.value);
+        fail_clamp(data__, 1006);
+      }
+      break;
+    case 120:
+      SET(OPERATIONMODECMD, b.IOPERATIONMODECMD.value);
+      if (b.OPERATIONMODEFB.value == b.IOPERATIONMODECMD.value) {
+        if (ON(BCMDFROM60)) {
+          SET(CLAMPDONE, 1);
+          general_axis_acknowledge(data__, 203 - 100);
+          SET(BCMDFROM60, 0);
+          SET(ISTATE, 0);
+        } else {
+          SET(ISTATE, 130);
+        }
+      }
+      break;
+    case 130:
+      SET(MOVEABS.EXECUTE, 1);
+      SET(MOVEABS.POSITION, b.RELEASEPOS.value);
+      if (ON(MOVEABS.DONE)) {
+        SET(MOVEABS.EXECUTE, 0);
+        SET(RELEASEDONE, 1);
+        general_axis_acknowledge(data__, 204 - 100);
+        SET(ISTATE, 0);
+      } else if (failed(b.MOVEABS)) {
+        take_failure(b, b.MOVEABS);
+        fail_clamp(data__, 1007);
+      }
+      break;
+    default:
+      break;
+  }
+  SET(BUSY, b.ISTATE.value != 0);
+}
+
+}  // namespace
+
+void MC_AXISCONTROL_init__(MC_AXISCONTROL* data__, BOOL retain) {
+  plc_block_init_en(data__, retain);
+  plc_init_member(data__->OPERATIONMODECMD, 8, retain);
+  plc_init_member(data__->VER, 9143, retain);
+  plc_init_member(data__->NIDIRECTION, 1, retain);
+  plc_init_member(data__->IOPERATIONMODECMD, 8, retain);
+  MC_POWER_init__(&data__->POWER, retain);
+  MC_HOME_init__(&data__->HOME, retain);
+  MC_JOG_init__(&data__->MOVEJOG, retain);
+  MC_MOVEABSOLUTE_init__(&data__->MOVEABS, retain);
+  MC_TORQUECONTROL_init__(&data__->MOVETORQUE, retain);
+  MC_STOP_init__(&data__->MOVESTOP, retain);
+  MC_RESET2_init__(&data__->RESET, retain);
+  MC_RESET2_init__(&data__->RESET2, retain);
+  for (R_TRIG* t : {&data__->HOMETRIG, &data__->SETZEROTRIG, &data__->UNHOMETRIG, &data__->ABSTRIG,
+                    &data__->CLAMPTRIG, &data__->RELEASETRIG})
+    R_TRIG_init__(t, retain);
+  MC_AXISCONTROL_REFS(GENERALAXIS_BIND_REF)
+}
+
+void MC_AXISCONTROL_body__(MC_AXISCONTROL* data__) {
+  if (!plc_block_runs(data__)) return;
+  MC_AXISCONTROL& b = *data__;
+
+  SET(POWER.ENABLE, b.BIAXISPOWEENABLE.value);
+  SET(POWER.ENABLENEGATIVE, b.BIAXISPOWEENABLENEGATIVE.value);
+  SET(POWER.ENABLEPOSITION, b.BIAXISPOWEENABLEPOSITION.value);
+  general_axis_call(b.POWER, MC_POWER_body__, b.AXIS);
+
+  general_axis_call(b.HOME, MC_HOME_body__, b.AXIS);
+  homing(data__);
+
+  SET(MOVEJOG.JOGFORWARD, b.BIAXISJOGFORWARDENABLE.value);
+  SET(MOVEJOG.JOGBACKWARDS, b.BIAXISJOGBACKWARDENABLE.value);
+  SET(MOVEJOG.MODE, b.NIAXISJOGMODE.value);
+  general_axis_call(b.MOVEJOG, MC_JOG_body__, b.AXIS);
+
+  SET(MOVEABS.ACCELERATION, b.DIACCELERATION.value);
+  SET(MOVEABS.DECELERATION, b.DIDECELERATION.value);
+  SET(MOVEABS.JERK, b.DIJERK.value);
+  general_axis_call(b.MOVEABS, MC_MOVEABSOLUTE_body__, b.AXIS);
+  absolute_move(data__);
+
+  SET(MOVETORQUE.TORQUE, b.TORQUE.value);
+  SET(MOVETORQUE.TORQUERAMP, b.TORQUERAMP.value);
+  SET(MOVETORQUE.VELOCITY, b.DITORQUEVELOCITY.value);
+  SET(MOVETORQUE.ACCELERATION, b.ACCELERATION.value);
+  SET(MOVETORQUE.DECELERATION, b.DECELERATION.value);
+  SET(MOVETORQUE.DIRECTION, b.NIDIRECTION.value);
+  general_axis_call(b.MOVETORQUE, MC_TORQUECONTROL_body__, b.AXIS);
+
+  clamp_and_release(data__);
+
+  SET(MOVESTOP.DECELERATION, b.DECELERATION.value);
+  SET(MOVESTOP.JERK, b.JERK.value);
+  general_axis_call(b.MOVESTOP, MC_STOP_body__, b.AXIS);
+  general_axis_call(b.RESET, MC_RESET2_body__, b.AXIS);
+  const bool reset = reset_requested(data__);
+  SET(RESET.EXECUTE, reset);
+
+  if (reset) {
+    SET(NRESETNUM, b.NRESETNUM.value + 1);
+    SET(ISTATE, 0);
+    SET(NOAXISHOMESTATE, 0);
+    SET(NOAXISHOMESTATE0, 0);
+    SET(NOAXISHOMESTATE1, 0);
+    SET(NOAXISABSSTATE, 0);
+    SET(BOAXISABSDONE, 0);
+    SET(BOAXISHOMEDONE, 0);
+    SET(CLAMPDONE, 0);
+    SET(RELEASEDONE, 0);
+    SET(BCMDFROM60, 0);
+    SET(HOME.EXECUTE, 0);
+    SET(MOVEABS.EXECUTE, 0);
+    SET(MOVESTOP.EXECUTE, 0);
+    SET(MOVETORQUE.EXECUTE, 0);
+    SET(OPERATIONMODECMD, b.IOPERATIONMODECMD.value);
+    for (int n = 201; n <= 204; ++n) general_axis_acknowledge(data__, n - 100);
+  }
+}

@@ -1,0 +1,113 @@
+// The swing axis: the container FB_SWINGAXISLISTEN (step 2.21 of the main scan, instance
+// SWINGAXISLISTEN, run only while G_BSWINGAXISOPEN) with the executor FB_SWINGAXISACT and the
+// control blocks FB_SWINGAXISPOWER, FB_SWINGAXISABS (M129, M130), FB_SWINGAXISHOME and
+// FB_SWINGAXISREL (relative steps and jog).
+//
+// The control blocks only write the inputs of the global motion instances G_SWINGAXIS_... and read
+// their outputs; the executor, run first, is the only caller of the instances. The references to
+// globals are kept once, in the container (one reference to the M-code table alone takes 40 kB of
+// the instance's room), and the control blocks work on the container's references.
+#pragma once
+
+#include <cstddef>
+
+#include "plc/interface/iec_motion_blocks.h"
+#include "plc/interface/iec_std_blocks.h"
+#include "plc/program/program_block.h"
+#include "plc/runtime/plc_cell.h"
+#include "plc/runtime/plc_program_types.h"
+#include "plc/runtime/plc_types.h"
+
+// clang-format off
+#define FB_SWINGAXISLISTEN_REFS(X) \
+  X(AXIS_REF, G_SWINGAXIS) X(BOOL, G_BSWINGAXIS_ENABLE) X(BOOL, G_BSWINGAXISPOSLIMIT) X(BOOL, G_BSWINGAXISNEGLIMIT) \
+  X(BOOL, G_BSWINGAXISZERO) X(INT, G_NSWINGAXISHOMESIGNAL) X(INT, G_NSWINGAXISHOMINGMODE) \
+  X(LREAL, G_DSWINGAXISHOMEPOSITION) X(LREAL, G_DSWINGAXISHOMEOFFSET) X(LREAL, G_DSWINGAXISHOMEVEL) \
+  X(LREAL, G_DSWINGAXISSLOWVEL) X(LREAL, G_DSWINGAXISFASTVEL) X(BOOL, G_BRAPID) X(LREAL, G_FSWINGAXISMAXPOSERROR) \
+  X(BOOL, G_BSWINGENABLEM) X(BOOL, G_BSWINGCLOSEM) X(BOOL, G_BUSERMCODESETANGLE) X(LREAL, G_DMCODESETANGLE) \
+  X(LREAL, G_FSWINGAXISABSPOS) X(BOOL, G_BSWINGAXISHOMEOPEN) X(BOOL, G_BSWINGAXISHOMECLOSE) \
+  X(BOOL, G_BSWINGAXISRELOPEN) X(BOOL, G_BSWINGAXISRELCLOSE) X(LREAL, G_FSWINGAXISRELDIS) \
+  X(LREAL, G_FSWINGAXISRELVEL) X(LREAL, G_DFEEDRATE) X(LREAL, G_FSWINGAXISACTPOS) X(LREAL, G_FSWINGAXISACTVEL) \
+  X(LREAL, G_FSWINGAXISPOSERROR) X(BOOL, G_BSWINGAXISPOSERRORALARM) X(BOOL, G_BSWINGAXISHOMEDONE) \
+  X(BOOL, G_BSWINGAXISRELDONE) X(BOOL, G_BSWINGAXISJOGFORWARD) X(BOOL, G_BSWINGAXISBACKWARD) \
+  X(USINT, G_NOSWINGAXISERRORID) X(BOOL, G_BFORWARDDONEFLAG) X(BOOL, G_BBACKDONEFLAG) X(BOOL, G_BPLCRESETBUFFER) \
+  X(BOOL, G_BPLCPAUSEBUFFER) X(BOOL, G_BPLCSTARTBUFFER) X(CNC_MCONTROL, M)
+#define FB_SWINGAXISLISTEN_INSTANCES(I) \
+  I(MC_POWER, G_SWINGAXIS_POWER) I(MC_MOVEABSOLUTE, G_SWINGAXIS_ABS) I(MC_MOVERELATIVE, G_SWINGAXIS_REL) \
+  I(MC_JOG, G_SWINGAXIS_JOG) I(MC_HOME, G_SWINGAXIS_HOME) I(MC_STOP, G_SWINGAXIS_STOP) I(MC_RESET2, G_SWINGAXIS_REST) \
+  I(MC_SETOVERRIDE, G_SWINGAXIS_OVERRIDE) I(MC_MOVEVELOCITY, G_SWINGAXIS_VEL)
+// clang-format on
+
+#define SWINGAXIS_DECLARE_REF(T, name) IecRef<T> name;
+#define SWINGAXIS_DECLARE_INSTANCE(T, name) SegmentRef<T> name;
+
+#pragma pack(push, 4)
+
+struct FB_SWINGAXISACT {
+  __IEC_BOOL_t EN;
+  __IEC_BOOL_t ENO;
+};
+struct FB_SWINGAXISPOWER {
+  __IEC_BOOL_t EN;
+  __IEC_BOOL_t ENO;
+};
+struct FB_SWINGAXISABS {
+  __IEC_BOOL_t EN;
+  __IEC_BOOL_t ENO;
+  __IEC_INT_t NSWINGAXISABSSTATE;
+  __IEC_LREAL_t DTARGET;
+  R_TRIG OPENTRIG;
+  R_TRIG CLOSETRIG;
+};
+struct FB_SWINGAXISHOME {
+  __IEC_BOOL_t EN;
+  __IEC_BOOL_t ENO;
+  __IEC_INT_t NSWITCHSTATE;
+  R_TRIG OPENTRIG;
+  R_TRIG CLOSETRIG;
+};
+struct FB_SWINGAXISREL {
+  __IEC_BOOL_t EN;
+  __IEC_BOOL_t ENO;
+  __IEC_BOOL_t BSWINGAXISJOGFORWARD;  // HMI jog buttons
+  __IEC_BOOL_t BSWINGAXISBACKWARD;
+  __IEC_BOOL_t BSWINGAXISRELENABLE;   // HMI step request, its cancel and distance
+  __IEC_BOOL_t BSWINGAXISRELCLOSE;
+  __IEC_LREAL_t DSWINGAXISRELDIS;
+  __IEC_INT_t BJOGSTATE;
+  __IEC_INT_t NRELSTATE;
+  __IEC_LREAL_t DTARGET;    // the step's target, fixed when the step begins
+  __IEC_LREAL_t DVELOCITY;
+  R_TRIG JOGFORWARDTRIG;
+  R_TRIG JOGBACKWARDTRIG;
+  R_TRIG OPENTRIG;
+  R_TRIG CLOSETRIG;
+};
+
+#define FB_SWINGAXISLISTEN_MEMBERS                      \
+  __IEC_BOOL_t EN;                                      \
+  __IEC_BOOL_t ENO;                                     \
+  FB_SWINGAXISACT SWINGAXISACT;                         \
+  FB_SWINGAXISPOWER SWINGAXISPOWER;                     \
+  FB_SWINGAXISABS SWINGAXISABS;                         \
+  FB_SWINGAXISHOME SWINGAXISHOME;                       \
+  FB_SWINGAXISREL SWINGAXISREL;                         \
+  FB_SWINGAXISLISTEN_REFS(SWINGAXIS_DECLARE_REF)        \
+  FB_SWINGAXISLISTEN_INSTANCES(SWINGAXIS_DECLARE_INSTANCE)
+
+struct FB_SWINGAXISLISTEN_BODY {
+  FB_SWINGAXISLISTEN_MEMBERS
+};
+
+constexpr std::size_t kSwingAxisListenBytes = 41316;
+
+struct FB_SWINGAXISLISTEN {
+  FB_SWINGAXISLISTEN_MEMBERS
+  uint8_t RESERVED[kSwingAxisListenBytes - sizeof(FB_SWINGAXISLISTEN_BODY)];
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(FB_SWINGAXISLISTEN) == kSwingAxisListenBytes, "FB_SWINGAXISLISTEN keeps its room in the main program");
+
+PLC_DECLARE_BLOCK(FB_SWINGAXISLISTEN)

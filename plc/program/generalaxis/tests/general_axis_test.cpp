@@ -1,0 +1,310 @@
+// General axes: which wrappers a scan runs and the NC alarm slots against a scripted NC segment,
+// then homing, absolute moves, pause and resume, clamp refusal and unhome against the NC kernel core
+// run in-process.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "plc/interface/tests/motion/motion_support.h"
+#include "plc/program/axis/tests/block_fixture.h"
+#include "plc/program/blocks/FB_GENERALAXISLISTEN.h"
+#include "plc/runtime/plc_module_params.h"
+
+namespace {
+
+int* const kAxisParameters[kGeneralAxes] = {&NA_g_GeneralAxis0, &NA_g_GeneralAxis1, &NA_g_GeneralAxis2,
+                                            &NA_g_GeneralAxis3, &NA_g_GeneralAxis4, &NA_g_GeneralAxis5,
+                                            &NA_g_GeneralAxis6, &NA_g_GeneralAxis7, &NA_g_GeneralAxis8,
+                                            &NA_g_GeneralAxis9};
+
+// The container on the heap (its room is half a megabyte), general axis i on NC slot i.
+struct Listen : SegmentFixture {
+  std::unique_ptr<FB_GENERALAXISLISTEN> owned{
+      static_cast<FB_GENERALAXISLISTEN*>(::operator new(sizeof(FB_GENERALAXISLISTEN)))};
+  FB_GENERALAXISLISTEN& block = *owned;
+
+  Listen() {
+    for (int i = 0; i < kGeneralAxes; ++i) *kAxisParameters[i] = i;
+    std::memset(owned.get(), 0, sizeof(FB_GENERALAXISLISTEN));
+    FB_GENERALAXISLISTEN_init__(owned.get(), 0);
+  }
+  ~Listen() override {
+    for (int* p : kAxisParameters) *p = 100;
+  }
+  void scan(long n = 1) {
+    for (long i = 0; i < n; ++i) {
+      FB_GENERALAXISLISTEN_body__(&block);
+      clock.tick();
+    }
+  }
+  MC_AXISCONTROL& control(int i) { return block.AXISCONTROL[i].AXISCONTROL; }
+};
+
+struct Scripted : Listen {
+  NcStandIn nc;
+};
+
+struct VisitCase {
+  const char* name;
+  INT axis_num;
+  unsigned configured;  // bit i: axis i configured
+  unsigned expected;    // bit i: axis i run
+};
+class Visits : public Scripted, public ::testing::WithParamInterface<VisitCase> {};
+TEST_P(Visits, RunsConfiguredAxesUpToTheAxisNumberOnly) {
+  const VisitCase& c = GetParam();
+  G(G_NAXISNUM) = c.axis_num;
+  for (int i = 0; i < kGeneralAxisElements; ++i) {
+    G(G_BOPENAXISCONTROLARR).table[i] = (c.configured >> i) & 1;
+    G(G_BAXISHOMEENABLEARR).table[i] = 1;
+    if (i < kGeneralAxes) nc.set_state(i, 2);
+  }
+  scan();
+  for (int i = 0; i < kGeneralAxes; ++i) {
+    const bool ran = (c.expected >> i) & 1;
+    EXPECT_EQ(G(G_GENERALAXISACTSTATES).table[i], ran ? 2 : 0) << "axis " << i;
+    if (!ran) EXPECT_EQ(G(G_BAXISHOMEENABLEARR).table[i], 1) << "a request of axis " << i << " stays pending";
+  }
+  EXPECT_EQ(G(G_GENERALAXISACTSTATES).table[10], 0) << "index 10 has no wrapper";
+}
+INSTANTIATE_TEST_SUITE_P(Cases, Visits,
+                         ::testing::Values(VisitCase{"Default", 10, 0x7ff, 0x3ff},
+                                           VisitCase{"UpToFour", 4, 0x7ff, 0x01f},
+                                           VisitCase{"UnconfiguredSkipped", 10, 0x2a5, 0x2a5},
+                                           VisitCase{"OnlyZero", 0, 0x7ff, 0x001},
+                                           VisitCase{"HmiWritesTooLarge", 32000, 0x7ff, 0x3ff},
+                                           VisitCase{"HmiWritesNegative", -3, 0x7ff, 0x000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Scripted, AxisErrorCodeGoesToItsNcAlarmSlotButCommandAbortedDoesNot) {
+  G(G_BOPENAXISCONTROLARR).table[3] = 1;
+  nc.set_state(3, 2);
+  struct {
+    int32_t code;
+    INT slot59;
+  } cases[] = {{51, 0}, {1, 0}, {112, 11112}};
+  for (const auto& c : cases) {
+    nc.axis(3).NcToPlc.iState[NTP_ErrorCode] = c.code;
+    scan();
+    EXPECT_EQ(G(G_ALARM).NCALARMARRAY[59], c.slot59) << "code " << c.code;
+  }
+  for (int s = 0; s < 200; ++s)
+    if (s != 59) EXPECT_EQ(G(G_ALARM).NCALARMARRAY[s], 0) << "slot " << s;
+}
+
+TEST_F(Scripted, ClampWhileTheAxisMovesIsRefusedAndTheRequestCleared) {
+  G(G_BOPENAXISCONTROLARR).table[2] = 1;
+  nc.set_state(2, 6);  // moving
+  G(G_BCLAMPEXECUTEARR).table[2] = 1;
+  scan(3);
+  EXPECT_EQ(G(G_ALARM).ALARMARRAY[237], 1002);
+  EXPECT_EQ(G(G_BCLAMPEXECUTEARR).table[2], 0);
+  EXPECT_EQ(control(2).ISTATE.value, 0);
+  EXPECT_EQ(control(2).MOVEABS.EXECUTE.value, 0) << "no motion";
+}
+
+// The composite block alone: a clamp while a release is held is refused with 1001.
+TEST_F(Scripted, ClampDuringAReleaseIsRefused) {
+  MC_AXISCONTROL c{};
+  MC_AXISCONTROL_init__(&c, 0);
+  c.AXIS.value.NCADDR = 1;
+  nc.set_state(1, 2);
+  c.RELEASEENABLE.value = 1;
+  MC_AXISCONTROL_body__(&c);
+  EXPECT_EQ(c.ISTATE.value, 110);
+  c.ISTATE.value = 0;  // the release ended, its request still held
+  c.CLAMPEXECUTE.value = 1;
+  MC_AXISCONTROL_body__(&c);
+  EXPECT_EQ(c.ERROR.value, 1);
+  EXPECT_EQ(c.ERRORID.value, 1001);
+  EXPECT_EQ(G(G_ALARM).ALARMARRAY[237], 1001);
+  EXPECT_EQ(c.VER.value, 9143);
+}
+
+// General axis 0 on the kernel core's axis 0.
+struct WithKernel : Listen {
+  KernelScan k{1};
+  WithKernel() {
+    G(G_BOPENAXISCONTROLARR).table[0] = 1;
+    G(G_BAXISPOWERENABLEARR).table[0] = 1;
+    G(G_BAXISPOWEENABLENEGATIVEARR).table[0] = 1;
+    G(G_BAXISPOWERENABLEPOSITIONARR).table[0] = 1;
+    G(G_DACCELERATIONARR).table[0] = 500.0;
+    G(G_DDECELERATIONARR).table[0] = 500.0;
+    G(G_DJERKARR).table[0] = 1e5;
+  }
+  void cycle(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      scan();
+      k.step();
+    }
+  }
+  const NCTOPLC_AXIS_REF& axis() { return G(G_GENERALAXIS0).NCTOPLC; }
+  bool powered() {
+    for (int i = 0; i < 500; ++i) {
+      cycle();
+      if (control(0).POWER.STATUS.value && axis().AXISSTATE == 2) return true;
+    }
+    return false;
+  }
+  // Cycles until `done` holds; the largest |set velocity| seen, or -1 when it did not get there.
+  template <class F>
+  double run_until(F done, int limit = 20000) {
+    double vmax = 0.0;
+    for (int i = 0; i < limit; ++i) {
+      cycle();
+      vmax = std::fmax(vmax, std::fabs(axis().SETVELO));
+      if (done()) return vmax;
+    }
+    return -1.0;
+  }
+  void move_to(double target, double velocity) {
+    G(G_DAXISABSPOSITIONARR).table[0] = target;
+    G(G_DAXISABSVELOCITYARR).table[0] = velocity;
+    G(G_BAXISABSEXECUTEARR).table[0] = 1;
+  }
+};
+
+TEST_F(WithKernel, AbsoluteMoveWithoutVelocityRunsAtTenAndIsAcknowledged) {
+  ASSERT_TRUE(powered());
+  G(M).ENABLE[102] = 1;
+  move_to(50.0, 0.0);
+  const double vmax = run_until([&] { return G(G_BAXISABSEXECUTEARR).table[0] == 0; });
+  ASSERT_GT(vmax, 0.0);
+  EXPECT_NEAR(vmax, 10.0, 1e-6);
+  EXPECT_NEAR(axis().ACTPOS, 50.0, 1e-6);
+  EXPECT_EQ(control(0).BOAXISABSDONE.value, 1);
+  EXPECT_EQ(G(M).ENABLE[102], 0);
+  EXPECT_NEAR(G(G_GENERALAXISACTPOS).table[0], 50.0, 1e-6);
+}
+
+TEST_F(WithKernel, ClampRequestDuringAMoveIsRefusedAndTheMoveGoesOn) {
+  ASSERT_TRUE(powered());
+  move_to(20.0, 40.0);
+  cycle(50);
+  G(G_BCLAMPEXECUTEARR).table[0] = 1;
+  cycle(3);
+  EXPECT_EQ(G(G_ALARM).ALARMARRAY[237], 1002);
+  EXPECT_EQ(G(G_BCLAMPEXECUTEARR).table[0], 0);
+  ASSERT_GE(run_until([&] { return G(G_BAXISABSEXECUTEARR).table[0] == 0; }), 0.0);
+  EXPECT_NEAR(axis().ACTPOS, 20.0, 1e-6);
+}
+
+TEST_F(WithKernel, PauseDuringAnAbsoluteMoveResumesTheSameTarget) {
+  ASSERT_TRUE(powered());
+  move_to(30.0, 20.0);
+  cycle(200);
+  G(G_BPLCPAUSEBUFFER) = 1;
+  cycle();
+  G(G_BPLCPAUSEBUFFER) = 0;
+  ASSERT_GE(run_until([&] { return control(0).MOVESTOP.DONE.value != 0 && axis().AXISSTATE == 2; }), 0.0);
+  const double stopped = axis().ACTPOS;
+  EXPECT_LT(stopped, 30.0);
+  EXPECT_EQ(control(0).NOAXISABSSTATE.value, 20);
+  G(G_BPLCSTARTBUFFER) = 1;
+  cycle();
+  G(G_BPLCSTARTBUFFER) = 0;
+  ASSERT_GE(run_until([&] { return G(G_BAXISABSEXECUTEARR).table[0] == 0; }), 0.0);
+  cycle(3);
+  EXPECT_NEAR(k.set_pos(0), 30.0, 1e-6);
+  EXPECT_NEAR(axis().ACTPOS, 30.0, 1.5e-3);  // one encoder count
+}
+
+TEST_F(WithKernel, DirectHomingHomesAndUnhomeLeavesTheAxisNotHomed) {
+  ASSERT_TRUE(powered());
+  G(G_NAXISHOMINGMODEARR).table[0] = 2;
+  G(G_BAXISHOMEENABLEARR).table[0] = 1;
+  ASSERT_GE(run_until([&] { return G(G_BAXISHOMEENABLEARR).table[0] == 0; }), 0.0);
+  cycle(2);
+  EXPECT_EQ(control(0).BOAXISHOMEDONE.value, 1);
+  EXPECT_EQ(control(0).NOAXISHOMESTATE.value, 0);
+  EXPECT_EQ(G(G_ALARM).ALARMARRAY[238], 0);
+
+  control(0).BICLEANAXISHOMED.value = 1;
+  ASSERT_GE(run_until([&] { return control(0).NOAXISHOMESTATE1.value == 0; }), 0.0);
+  cycle(2);
+  EXPECT_EQ(control(0).BOAXISHOMEDONE.value, 0) << "an axis whose reference was removed is not homed";
+}
+
+TEST_F(WithKernel, AxisResetClearsRequestsAndIsOneScan) {
+  ASSERT_TRUE(powered());
+  move_to(40.0, 20.0);
+  G(G_BAXISJOGFORWARDENABLEARR).table[7] = 1;
+  cycle(20);
+  G(G_BAXISRESET) = 1;
+  G(M).ENABLE[101] = G(M).ENABLE[102] = G(M).ENABLE[103] = G(M).ENABLE[104] = 1;
+  cycle();
+  EXPECT_EQ(G(G_BAXISRESET), 0);
+  EXPECT_EQ(G(G_BAXISABSEXECUTEARR).table[0], 0);
+  EXPECT_EQ(G(G_BAXISJOGFORWARDENABLEARR).table[7], 0);
+  EXPECT_EQ(control(0).NOAXISABSSTATE.value, 0);
+  for (int n = 101; n <= 104; ++n) EXPECT_EQ(G(M).ENABLE[n], 0) << "M" << n + 100;
+}
+
+}  // namespace
+
+namespace {
+
+// The drive's side of the mode of operation: the display follows the command after a few scans.
+struct Clamp : WithKernel {
+  INT& display() { return *G(G_FIMODEOFOPERATIONDISPLAYARR).table[0]; }
+  INT commanded() { return *G(G_FOMODEOFOPERATIONARR).table[0]; }
+  void drive_cycle(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      cycle();
+      display() = commanded();
+    }
+  }
+};
+
+// The kernel core has no torque loop: the axis stays at the approach position, so the clamp waits in
+// torque mode and is never reported done; after an axis reset a release resets the drive, confirms
+// position mode and moves to the release position.
+TEST_F(Clamp, ClampWaitsInTorqueModeUntilItsWindowAndReleaseEndsAtTheReleasePosition) {
+  ASSERT_TRUE(powered());
+  move_to(5.0, 20.0);  // sets velocity, acceleration and jerk of the move block
+  for (int i = 0; i < 5000 && G(G_BAXISABSEXECUTEARR).table[0]; ++i) drive_cycle();
+  ASSERT_EQ(G(G_BAXISABSEXECUTEARR).table[0], 0);
+  G(G_DCLAMPPOSARR).table[0] = 10.0;
+  G(G_DCLAMPINPOSARR).table[0] = 0.5;
+  G(G_DTORQUEARR).table[0] = 0.0;
+  G(G_DTORQUEINPOSARR).table[0] = 1.0;
+  G(G_DRELEASEPOSARR).table[0] = 2.0;
+  G(M).ENABLE[103] = G(M).ENABLE[104] = 1;
+  G(G_BCLAMPEXECUTEARR).table[0] = 1;
+  bool approached = false;
+  for (int i = 0; i < 3000; ++i) {
+    drive_cycle();
+    approached |= control(0).ISTATE.value == 40;
+  }
+  EXPECT_TRUE(approached);
+  EXPECT_NEAR(axis().ACTPOS, 10.0, 1e-3);
+  EXPECT_EQ(control(0).ISTATE.value, 60);
+  EXPECT_EQ(commanded(), 10) << "torque mode";
+  EXPECT_EQ(control(0).MOVETORQUE.EXECUTE.value, 1);
+  EXPECT_EQ(control(0).CLAMPDONE.value, 0) << "not at the torque beyond the approach position";
+  EXPECT_EQ(G(G_BCLAMPEXECUTEARR).table[0], 1);
+  EXPECT_EQ(G(M).ENABLE[103], 1);
+
+  // The operator gives up the clamp: the axis reset leaves torque mode and drops the request.
+  G(G_BAXISRESET) = 1;
+  drive_cycle();
+  EXPECT_EQ(G(G_BCLAMPEXECUTEARR).table[0], 0);
+  EXPECT_EQ(control(0).ISTATE.value, 0);
+  EXPECT_EQ(commanded(), 8);
+  EXPECT_EQ(G(M).ENABLE[103], 0);
+  drive_cycle(5);
+
+  G(G_BRELEASEENABLEARR).table[0] = 1;
+  for (int i = 0; i < 20000 && G(G_BRELEASEENABLEARR).table[0]; ++i) drive_cycle();
+  ASSERT_EQ(G(G_BRELEASEENABLEARR).table[0], 0);
+  EXPECT_EQ(control(0).RELEASEDONE.value, 1);
+  EXPECT_EQ(G(M).ENABLE[104], 0);
+  EXPECT_EQ(commanded(), 8) << "back in position mode";
+  EXPECT_EQ(control(0).MOVETORQUE.EXECUTE.value, 0);
+  EXPECT_NEAR(k.set_pos(0), 2.0, 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The swing axis container against the NC kernel core run in-process (swing axis on NC axis 0):
+// M129 and M130, homing and reset, relative steps with pause and resume, cancel and power errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "plc/interface/tests/motion/motion_support.h"
+#include "plc/program/axis/tests/block_fixture.h"
+#include "plc/program/blocks/FB_SWINGAXISLISTEN.h"
+#include "plc/runtime/plc_module_params.h"
+
+namespace {
+
+struct Swing : SegmentFixture {
+  std::unique_ptr<FB_SWINGAXISLISTEN> owned{static_cast<FB_SWINGAXISLISTEN*>(::operator new(sizeof(FB_SWINGAXISLISTEN)))};
+  FB_SWINGAXISLISTEN& block = *owned;
+  KernelScan k{1};
+
+  Swing() {
+    NA_g_SwingAxis = 0;
+    k.para(0).dData[AxisDefaultVel] = 25.0;
+    std::memset(owned.get(), 0, sizeof(FB_SWINGAXISLISTEN));
+    FB_SWINGAXISLISTEN_init__(owned.get(), 0);
+    G(G_BSWINGAXIS_ENABLE) = 1;
+  }
+  ~Swing() override { NA_g_SwingAxis = 100; }
+
+  void cycle(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      FB_SWINGAXISLISTEN_body__(&block);
+      clock.tick();
+      k.step();
+    }
+  }
+  const NCTOPLC_AXIS_REF& axis() { return G(G_SWINGAXIS).NCTOPLC; }
+  bool powered() {
+    for (int i = 0; i < 500; ++i) {
+      cycle();
+      if (G(G_SWINGAXIS_POWER).STATUS.value && axis().AXISSTATE == 2) return true;
+    }
+    return false;
+  }
+  template <class F>
+  double run_until(F done, int limit = 20000) {
+    double vmax = 0.0;
+    for (int i = 0; i < limit; ++i) {
+      cycle();
+      vmax = std::fmax(vmax, std::fabs(axis().SETVELO));
+      if (done()) return vmax;
+    }
+    return -1.0;
+  }
+  void one_scan(BOOL& flag) {
+    flag = 1;
+    cycle();
+    flag = 0;
+  }
+};
+
+TEST_F(Swing, M129GoesToTheDefaultAngleAtDefaultVelocityAndM130BackToZero) {
+  ASSERT_TRUE(powered());
+  SETL(G_FSWINGAXISABSPOS, 45.0);
+  G(M).ENABLE[29] = 1;
+  G(G_BSWINGENABLEM) = 1;
+  const double vmax = run_until([&] { return G(G_BSWINGENABLEM) == 0; });
+  ASSERT_GT(vmax, 0.0);
+  EXPECT_NEAR(vmax, 25.0, 1e-6);
+  EXPECT_NEAR(k.set_pos(0), 45.0, 1e-6);
+  EXPECT_EQ(G(M).ENABLE[29], 0);
+
+  G(M).ENABLE[30] = 1;
+  G(G_BSWINGCLOSEM) = 1;
+  ASSERT_GE(run_until([&] { return G(G_BSWINGCLOSEM) == 0; }), 0.0);
+  EXPECT_NEAR(k.set_pos(0), 0.0, 1e-6);
+  EXPECT_EQ(G(M).ENABLE[30], 0);
+}
+
+TEST_F(Swing, M129WithAnAngleUsesItOnce) {
+  ASSERT_TRUE(powered());
+  SETL(G_FSWINGAXISABSPOS, 45.0);
+  SETL(G_DMCODESETANGLE, -12.5);
+  G(G_BUSERMCODESETANGLE) = 1;
+  G(G_BSWINGENABLEM) = 1;
+  ASSERT_GE(run_until([&] { return G(G_BSWINGENABLEM) == 0; }), 0.0);
+  EXPECT_NEAR(k.set_pos(0), -12.5, 1e-6);
+  EXPECT_EQ(G(G_BUSERMCODESETANGLE), 0);
+}
+
+TEST_F(Swing, PausedStepResumesToTheTargetSetWhenItBegan) {
+  ASSERT_TRUE(powered());
+  SETL(G_FSWINGAXISRELDIS, 40.0);
+  SETL(G_FSWINGAXISRELVEL, 20.0);
+  G(G_BFORWARDDONEFLAG) = G(G_BBACKDONEFLAG) = 1;
+  G(G_BSWINGAXISRELOPEN) = 1;
+  cycle(300);
+  EXPECT_EQ(G(G_BFORWARDDONEFLAG), 0);
+  EXPECT_EQ(G(G_BBACKDONEFLAG), 0);
+  one_scan(G(G_BPLCPAUSEBUFFER));
+  ASSERT_GE(run_until([&] { return G(G_SWINGAXIS_STOP).DONE.value && axis().AXISSTATE == 2; }), 0.0);
+  EXPECT_LT(k.set_pos(0), 40.0);
+  // A cancel does not stop a step.
+  one_scan(G(G_BSWINGAXISRELCLOSE));
+  one_scan(G(G_BPLCSTARTBUFFER));
+  ASSERT_GE(run_until([&] { return G(G_BSWINGAXISRELDONE) != 0; }), 0.0);
+  EXPECT_NEAR(k.set_pos(0), 40.0, 1e-6);
+}
+
+TEST_F(Swing, StepCancelDoesNotStopARunningStep) {
+  ASSERT_TRUE(powered());
+  SETL(G_FSWINGAXISRELDIS, 10.0);
+  SETL(G_FSWINGAXISRELVEL, 20.0);
+  G(G_BSWINGAXISRELOPEN) = 1;
+  cycle(50);
+  one_scan(G(G_BSWINGAXISRELCLOSE));
+  ASSERT_GE(run_until([&] { return G(G_BSWINGAXISRELDONE) != 0; }), 0.0);
+  EXPECT_NEAR(k.set_pos(0), 10.0, 1e-6);
+}
+
+TEST_F(Swing, ResetReportsHomedAndDropsTheMCodeRequests) {
+  ASSERT_TRUE(powered());
+  G(G_BSWINGENABLEM) = 1;
+  cycle(5);
+  one_scan(G(G_BPLCRESETBUFFER));
+  EXPECT_EQ(G(G_BSWINGAXISHOMEDONE), 1);
+  EXPECT_EQ(G(G_BSWINGENABLEM), 0);
+  EXPECT_EQ(block.SWINGAXISABS.NSWINGAXISABSSTATE.value, 0);
+}
+
+TEST_F(Swing, OverrideFollowsTheFeedRateWithinZeroToHundred) {
+  struct {
+    double feed, factor;
+  } cases[] = {{50.0, 0.5}, {0.0, 0.0}, {100.0, 1.0}, {150.0, 1.0}, {-5.0, 1.0}, {NAN, 1.0}};
+  for (const auto& c : cases) {
+    SETL(G_DFEEDRATE, c.feed);
+    cycle();
+    EXPECT_DOUBLE_EQ(G(G_SWINGAXIS_OVERRIDE).VELFACTOR.value, c.factor) << c.feed;
+  }
+}
+
+TEST_F(Swing, PowerErrorWithdrawsThePowerRequest) {
+  NA_g_SwingAxis = 100;  // no axis behind the reference: the power block reports an error
+  FB_SWINGAXISLISTEN_init__(owned.get(), 0);
+  G(G_BSWINGAXIS_ENABLE) = 1;
+  cycle(3);
+  EXPECT_EQ(G(G_BSWINGAXIS_ENABLE), 0);
+}
+
+}  // namespace
