@@ -47,6 +47,8 @@ void FB_FOCUSSHIFT_body__(FB_FOCUSSHIFT* data__) {
 
 void FB_FAXISMOTIONCTRL_init__(FB_FAXISMOTIONCTRL* data__, BOOL retain) {
   plc_block_init_en(data__, retain);
+  FB_FAXISBS06K_init__(&data__->FBFAXISBS06K, retain);
+  FB_PRESTERAUTOFOCUSCONTROL_init__(&data__->FBPRESTERFOCUSCONTROL, retain);
   FB_FAXISMOTIONCTRL_REFS(FOCUS_BIND_REF)
 }
 
@@ -63,11 +65,20 @@ void FB_FAXISMOTIONCTRL_body__(FB_FAXISMOTIONCTRL* data__) {
         FSET(G_BFABSOLUTEENABLE, FG(G_BFOCUSENABLE));
       }
       break;
+    case focus_type::kPrester:
+    case focus_type::kBS06K:
+      FSET(G_BANALOGENABLE, FG(G_BFOCUSENABLE));
+      FSET(G_DANALOGPOSITION, FG(G_DZOOMPOSITION));
+      if (type == focus_type::kPrester)
+        FB_PRESTERAUTOFOCUSCONTROL_body__(&data__->FBPRESTERFOCUSCONTROL);
+      else
+        FB_FAXISBS06K_body__(&data__->FBFAXISBS06K);
+      break;
     case focus_type::kAnalogPositionOnly:
       FSET(G_DANALOGPOSITION, FG(G_DZOOMPOSITION));
       break;
     default:
-      // The analog and fieldbus heads (3, 4, 5, 6, 8, 9, 10, 11, 12) are not served yet; 1, negative
+      // The fieldbus heads (4, 5, 6, 8, 9, 11, 12) are not served yet; 1, negative
       // and above 12 have no device.
       break;
   }
