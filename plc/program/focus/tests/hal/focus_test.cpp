@@ -106,4 +106,22 @@ TEST_F(FocusInPlc, RequestWaitsForHomingThenMovesTheFocusAxis) {
   EXPECT_EQ(hal_.log().find("plc ERROR"), std::string::npos) << hal_.log();
 }
 
+TEST_F(FocusInPlc, AnalogHeadGetsTheVoltageCountAndTheStrobe) {
+  plc_->set<INT>("G_NFAXISCONTROLTYPE", 10);
+  plc_->set<LREAL>("G_DMAXVOLTAGE", 10.0);
+  plc_->set<LREAL>("G_DZEROPOSITIONVOLTAGE", 5.0);
+  plc_->set<LREAL>("G_DMINVOLTAGE", 0.0);
+  hal_.must("setp pin_0.__IX0_14 0");  // no arrival signal: done without waiting for it
+  request(2.5);
+  bool strobe = false;
+  ASSERT_TRUE(eventually([&] {
+    strobe |= out("__QX0_9");
+    return out("__QX4_87");
+  }));
+  EXPECT_EQ(hal_.get_int("pin_0.__QD0_1"), 12285);
+  EXPECT_TRUE(strobe);
+  EXPECT_EQ(plc_->get<BOOL>("G_BFOCUSENABLE"), 0);
+  EXPECT_EQ(hal_.log().find("plc ERROR"), std::string::npos) << hal_.log();
+}
+
 }  // namespace
