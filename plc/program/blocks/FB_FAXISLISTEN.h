@@ -1,8 +1,4 @@
-// Focus axis, step 2.3 of the main scan (instance FAXISLISTEN).
-// Not built yet: an opaque record of the room its instance has; the operations are placeholders
-// (placeholders/FB_FAXISLISTEN.cpp).
+// Focus of the cutting head, step 2.3 of the main scan (instance FAXISLISTEN): plc/program/focus/.
 #pragma once
 
-#include "plc/program/program_block.h"
-
-PLC_OPAQUE_BLOCK(FB_FAXISLISTEN, 43208)
+#include "plc/program/focus/FB_FAXISLISTEN.h"

@@ -1,0 +1,422 @@
+// The servo focus axis (type 2): the executor FB_FACT_MOTION, power and position-error watch
+// FB_FPOWER, homing FB_FAXISHOME, jog FB_FJOGCONTINCR, the absolute move FB_FABSOLUTE (the focus
+// request of the servo axis) and the relative move FB_FRELATIVE.
+#include <cstring>
+
+#include "plc/program/focus/focus_support.h"
+
+namespace {
+
+constexpr DINT kAxisHoming = 5;
+
+// MC_HOME2.HOMINGMODE values.
+constexpr INT kHomeDefault = 0;
+constexpr INT kHomeUnhome = 1;
+constexpr INT kHomeDirect = 4;
+constexpr INT kHomeAbsolute = 5;
+
+constexpr int kSlotHomingLimit = 344;
+constexpr int kSlotCutHead = 220;
+
+void axis_in(__IEC_AXIS_REF_t& input, const IecRef<AXIS_REF>& axis) {
+  if (plc_load_flags(&input.flags) == 0) std::memcpy(&input.value, axis.value.get(), sizeof(AXIS_REF));
+}
+void axis_back(const IecRef<AXIS_REF>& axis, const AXIS_REF& from) {
+  if (plc_may_write(axis, __GET_GLOBALFLAGS_G_FAXIS())) std::memcpy(axis.value.get(), &from, sizeof(AXIS_REF));
+}
+
+}  // namespace
+
+// ---- executor ----
+
+void FB_FACT_MOTION_init__(FB_FACT_MOTION* data__, BOOL retain) {
+  plc_block_init_en(data__, retain);
+  FB_FACT_MOTION_REFS(FOCUS_BIND_REF)
+  FB_FACT_MOTION_INSTANCES(FOCUS_BIND_INSTANCE)
+  faxis_bind_ncaddr();
+}
+
+void FB_FACT_MOTION_body__(FB_FACT_MOTION* data__) {
+  if (!plc_block_runs(data__)) return;
+  FB_FACT_MOTION& b = *data__;
+#define RUN(T, name)               \
+  axis_in(b.name->AXIS, b.G_FAXIS); \
+  T##_body__(b.name.get());
+#define RUN_WRITING_BACK(T, name) \
+  RUN(T, name)                    \
+  axis_back(b.G_FAXIS, b.name->OUTAXIS.value);
+  RUN_WRITING_BACK(MC_HOME2, G_FHOME)
+  FSET(G_DFCOORDINATE, b.G_FAXIS.value->NCTOPLC.ACTPOS);
+  RUN_WRITING_BACK(MC_POWER, G_FPOWER)
+  FSET(G_DFVELOCITY, b.G_FAXIS.value->NCTOPLC.ACTVELO);
+  RUN_WRITING_BACK(MC_SETPOSITION, G_FSETPOSITION)
+  RUN(MC_JOG, G_FJOG)
+  RUN(MC_MOVEABSOLUTE, G_FABSOLUTE)
+  RUN(MC_STOP, G_FPAUSE)
+  RUN(MC_RESET2, G_FRESET)
+  RUN(MC_MOVERELATIVE, G_FRELATIVE)
+#undef RUN_WRITING_BACK
+#undef RUN
+}
+
+// ---- power ----
+
+void FB_FPOWER_init__(FB_FPOWER* data__, BOOL retain) {
+  plc_block_init_en(data__, retain);
+  FB_FPOWER_REFS(FOCUS_BIND_REF)
+  FB_FPOWER_INSTANCES(FOCUS_BIND_INSTANCE)
+  faxis_bind_ncaddr();
+}
+
+void FB_FPOWER_body__(FB_FPOWER* data__) {
+  if (!plc_block_runs(data__)) return;
+  const AXIS_REF& axis = *data__->G_FAXIS.value;
+  const bool homing_free = axis.NCTOPLC.AXISSTATE == kAxisHoming && FG(G_BFAXISHOMESIGNAL) != 0;
+  FIN(G_FPOWER, ENABLE, FG(G_BFPOWERENABLE));
+  FIN(G_FPOWER, ENABLEPOSITION, homing_free || !FG(G_BFAXISPOSLIMIT));
+  FIN(G_FPOWER, ENABLENEGATIVE, homing_free || !FG(G_BFAXISNEGLIMIT));
+  if (FOUT(G_FPOWER, ERROR)) FSET(G_BFPOWERENABLE, false);
+  const LREAL error = std::fabs(axis.NCTOPLC.ACTPOS - axis.NCTOPLC.SETPOS);
+  FSET(G_FAXISPOSERROR, error);
+  FSET(G_BFAXISPOSERRORALARM, error > FG(G_FFAXISMAXPOSERROR));
+}
+
+// ---- homing ----
+
+void FB_FAXISHOME_init__(FB_FAXISHOME* data__, BOOL retain) {
+  plc_block_init_en(data__, retain);
+  plc_init_member(data__->BFHOMEENABLE, 0, retain);
+  R_TRIG_init__(&data__->R_TRIGGER, retain);
+  R_TRIG_init__(&data__->R_TRIGGER2, retain);
+  plc_init_member(data__->NFHOMESWITCH, 0, retain);
+  plc_init_member(data__->NRECOVERFDATUMMARKSTATE, 0, retain);
+  FB_FAXISHOME_REFS(FOCUS_BIND_REF)
+  FB_FAXISHOME_INSTANCES(FOCUS_BIND_INSTANCE)
+  faxis_bind_ncaddr();
+}
+
+namespace {
+
+void home_direct(FB_FAXISHOME* data__, LREAL position) {
+  FIN(G_FHOME, HOMINGMODE, kHomeDirect);
+  FIN(G_FHOME, POSITION, position);
+  FIN(G_FHOME, DISTANCE, 0.0);
+  FIN(G_FHOME, EXECUTE, 1);
+}
+
+void home_setup(FB_FAXISHOME* data__) {
+  switch (FG(G_NFHOMINGMODE)) {
+    case 2:
+      FIN(G_FHOME, HOMINGMODE, kHomeDirect);
+      FIN(G_FHOME, POSITION, 0.0);
+      FIN(G_FHOME, DISTANCE, 0.0);
+      break;
+    case 1:
+      FIN(G_FHOME, HOMINGMODE, kHomeAbsolute);
+      FIN(G_FHOME, POSITION, 0.0);
+      FIN(G_FHOME, DISTANCE, 0.0);
+      break;
+    case 0: {
+      FIN(G_FHOME, HOMINGMODE, kHomeDefault);
+      FIN(G_FHOME, POSITION, FG(G_DFHOMEPOSITION));
+      FIN(G_FHOME, BCALIBRATIONCAM, FG(G_BFAXISZERO));
+      const LREAL offset = FG(G_DFHOMEOFFSET);
+      const INT signal = FG(G_BFAXISHOMESIGNAL);
+      FIN(G_FHOME, DISTANCE, signal == 0 ? offset : signal == 1 ? -std::fabs(offset) : std::fabs(offset));
+      break;
+    }
+    default:
+      break;
+  }
+  FIN(G_FHOME, EXECUTE, 1);
+}
+
+}  // namespace
+
+void FB_FAXISHOME_body__(FB_FAXISHOME* data__) {
+  if (!plc_block_runs(data__)) return;
+  FB_FAXISHOME& b = *data__;
+  INT state = b.NFHOMESWITCH.value;
+
+  if (plc_rtrig(b.R_TRIGGER, b.BFHOMEENABLE.value != 0)) {
+    state = 1;
+    plc_set_member(b.BFHOMEENABLE, 0);
+    FSET(G_BOFHOMEDONE, false);
+  }
+
+  switch (state) {
+    case 1:
+      home_setup(data__);
+      state = 5;
+      break;
+    case 5: {
+      FIN(G_FHOME, BCALIBRATIONCAM, FG(G_BFAXISZERO));
+      if (FOUT(G_FHOME, DONE)) {
+        FIN(G_FHOME, EXECUTE, 0);
+        state = 0;
+        FSET(G_BOFHOMEDONE, true);
+      }
+      if (FG(G_BPLCPAUSEBUFFER)) state = 20;
+      if (FOUT(G_FHOME, COMMANDABORTED) || FOUT(G_FHOME, ERROR)) {
+        FIN(G_FHOME, EXECUTE, 0);
+        state = 0;
+      }
+      if (FG(G_NFHOMINGMODE) == 0) {
+        const INT signal = FG(G_BFAXISHOMESIGNAL);
+        const bool pos = FG(G_BFAXISPOSLIMIT), neg = FG(G_BFAXISNEGLIMIT);
+        INT alarm = 0;
+        if (signal == 0 && (pos || neg)) alarm = 1122;
+        else if (signal == 1 && neg) alarm = 1123;
+        else if (signal == 2 && pos) alarm = 1124;
+        if (alarm != 0) {
+          plc_set_alarm_slot(data__, kSlotHomingLimit, alarm);
+          state = 20;
+        }
+      }
+      break;
+    }
+    case 20:
+      FIN(G_FHOME, EXECUTE, 0);
+      FIN(G_FPAUSE, EXECUTE, 1);
+      if (FOUT(G_FPAUSE, DONE) || FOUT(G_FPAUSE, COMMANDABORTED) || FOUT(G_FPAUSE, ERROR)) {
+        FIN(G_FPAUSE, EXECUTE, 0);
+        state = 0;
+      }
+      break;
+    default:
+      break;
+  }
+  plc_set_member(b.NFHOMESWITCH, state);
+  FSET(G_NFHOMESTATE, state);
+
+  if (FG(G_BSETFZEROPOS)) {
+    home_direct(data__, 0.0);
+    if (FOUT(G_FHOME, DONE) || FOUT(G_FHOME, ERROR)) {
+      FSET(G_BOFHOMEDONE, true);
+      FIN(G_FHOME, EXECUTE, 0);
+      FSET(G_BSETFZEROPOS, false);
+    }
+  }
+  if (FG(G_BCLEANFHOMED)) {
+    FIN(G_FHOME, HOMINGMODE, kHomeUnhome);
+    FIN(G_FHOME, DISTANCE, 0.0);
+    FIN(G_FHOME, EXECUTE, 1);
+    FSET(G_BOFHOMEDONE, false);
+    if (FOUT(G_FHOME, DONE) || FOUT(G_FHOME, ERROR)) {
+      FIN(G_FHOME, EXECUTE, 0);
+      FSET(G_BCLEANFHOMED, false);
+    }
+  }
+  if (plc_rtrig(b.R_TRIGGER2, FG(G_BRECOVERFDATUMMARK))) {
+    FSET(G_BRECOVERFDATUMMARK, false);
+    plc_set_member(b.NRECOVERFDATUMMARKSTATE, 1);
+  }
+  if (b.NRECOVERFDATUMMARKSTATE.value == 1) {
+    home_direct(data__, FG(G_FDATUMMARK1));
+    if (FOUT(G_FHOME, DONE) || FOUT(G_FHOME, ERROR)) {
+      FSET(G_BOFHOMEDONE, true);
+      FIN(G_FHOME, EXECUTE, 0);
+      FSET(G_BSETFZEROPOS, false);
+      plc_set_member(b.NRECOVERFDATUMMARKSTATE, 0);
+    }
+  }
+
+  if (FG(G_BPLCRESETBUFFER)) {
+    plc_set_member(b.NFHOMESWITCH, 0);
+    FSET(G_BOFHOMEDONE, true);
+    FIN(G_FHOME, EXECUTE, 0);
+    FIN(G_FPAUSE, EXECUTE, 0);
+    FSET(G_BSETFZEROPOS, false);
+    FSET(G_BCLEANFHOMED, false);
+  }
+}
+
+// ---- jog ----
+
+void FB_FJOGCONTINCR_init__(FB_FJOGCONTINCR* data__, BOOL retain) {
+  plc_block_init_en(data__, retain);
+  plc_init_member(data__->NJOGSWITCH, 0, retain);
+  plc_init_member(data__->BJOGFORWARDENABLE, 0, retain);
+  plc_init_member(data__->BJOGBACKWARDENABLE, 0, retain);
+  FB_FJOGCONTINCR_REFS(FOCUS_BIND_REF)
+  FB_FJOGCONTINCR_INSTANCES(FOCUS_BIND_INSTANCE)
+  faxis_bind_ncaddr();
+}
+
+void FB_FJOGCONTINCR_body__(FB_FJOGCONTINCR* data__) {
+  if (!plc_block_runs(data__)) return;
+  FB_FJOGCONTINCR& b = *data__;
+  const bool fast = b.NJOGSWITCH.value != 0;
+  FIN(G_FJOG, MODE, fast ? 1 : 0);
+  FSET(G_BMNUALJOGANALOGFAST, fast);
+  FIN(G_FJOG, JOGFORWARD, b.BJOGFORWARDENABLE.value);
+  FIN(G_FJOG, JOGBACKWARDS, b.BJOGBACKWARDENABLE.value);
+  if (FOUT(G_FJOG, ERROR) || FOUT(G_FJOG, COMMANDABORTED)) {
+    plc_set_member(b.BJOGFORWARDENABLE, 0);
+    plc_set_member(b.BJOGBACKWARDENABLE, 0);
+  }
+  const bool forward = b.BJOGFORWARDENABLE.value != 0, backward = b.BJOGBACKWARDENABLE.value != 0;
+  FSET(G_BMNUALJOGANALOGFORWARD, forward);
+  FSET(G_BMNUALJOGANALOGBACKWARD, backward);
+  FSET(G_BMNUALJOGANALOGENABLE, forward || backward);
+}
+
+// ---- absolute move ----
+
+void FB_FABSOLUTE_init__(FB_FABSOLUTE* data__, BOOL retain) {
+  plc_block_init_en(data__, retain);
+  plc_init_member(data__->BABSOLUTEENABLE, 0, retain);
+  F_TRIG_init__(&data__->F_TRIGGER, retain);
+  plc_init_member(data__->NABSOLUTESWITCH, 0, retain);
+  plc_init_member(data__->DPOSITION, 0.0, retain);
+  plc_init_member(data__->DTARGETVEL, 0.0, retain);
+  plc_init_member(data__->BABSOLUTEDONE, 0, retain);
+  plc_init_member(data__->BABSCLOSE, 0, retain);
+  TOF_init__(&data__->TOFALARM220, retain);
+  FB_FABSOLUTE_REFS(FOCUS_BIND_REF)
+  FB_FABSOLUTE_INSTANCES(FOCUS_BIND_INSTANCE)
+  faxis_bind_ncaddr();
+}
+
+void FB_FABSOLUTE_body__(FB_FABSOLUTE* data__) {
+  if (!plc_block_runs(data__)) return;
+  FB_FABSOLUTE& b = *data__;
+  const bool fell =
+      plc_ftrig(b.F_TRIGGER, b.BABSOLUTEENABLE.value || FG(G_BIABSOLUTECLOSE) || FG(G_BFIXEDABSEXECUTE));
+
+  if (FG(G_BFABSOLUTEENABLE) && b.NABSOLUTESWITCH.value == 0) {
+    plc_set_member(b.DPOSITION, FG(G_DANALOGPOSITION));
+    plc_set_member(b.DTARGETVEL, FG(G_BFPROGRESSFOCUSABS) ? FG(G_BFPROGRESSFOCUSVEL) : FG(G_BFAXISVEL));
+    FSET(G_BFABSOLUTEENABLE, false);
+    FSET(G_BFOCUSENABLE, false);
+    FSET(G_BFOCUSDONE, false);
+    plc_set_member(b.NABSOLUTESWITCH, 10);
+    plc_set_member(b.BABSCLOSE, 0);
+    FSET(G_BFPROGRESSFOCUSABS, false);
+  }
+
+  if (fell) plc_set_member(b.BABSCLOSE, 1);
+  if (b.BABSCLOSE.value) {
+    plc_set_member(b.BABSOLUTEDONE, 0);
+    FSET(G_BFIXEDABSDONE, false);
+    FSET(G_BOFIXEDABSDONE, false);
+    plc_set_member(b.BABSCLOSE, 0);
+  }
+
+  switch (b.NABSOLUTESWITCH.value) {
+    case 10:
+      FIN(G_FABSOLUTE, EXECUTE, 1);
+      FIN(G_FABSOLUTE, POSITION, b.DPOSITION.value);
+      FIN(G_FABSOLUTE, VELOCITY, b.DTARGETVEL.value);
+      if (FOUT(G_FABSOLUTE, DONE)) {
+        FIN(G_FABSOLUTE, EXECUTE, 0);
+        plc_set_member(b.BABSOLUTEDONE, 1);
+        FSET(G_BFIXEDABSDONE, true);
+        FSET(G_BOFIXEDABSDONE, true);
+        FSET(G_BFOCUSDONE, true);
+        plc_set_member(b.NABSOLUTESWITCH, 0);
+      }
+      if (FG(G_BPLCPAUSEBUFFER) || FG(G_BPLCSTOPBUFFER)) plc_set_member(b.NABSOLUTESWITCH, 20);
+      if (FOUT(G_FABSOLUTE, COMMANDABORTED) || FOUT(G_FABSOLUTE, ERROR)) {
+        FIN(G_FABSOLUTE, EXECUTE, 0);
+        plc_set_member(b.NABSOLUTESWITCH, 0);
+      }
+      break;
+    case 20:
+      FIN(G_FABSOLUTE, EXECUTE, 0);
+      FIN(G_FPAUSE, EXECUTE, 1);
+      if (FOUT(G_FPAUSE, DONE) || FOUT(G_FPAUSE, COMMANDABORTED) || FOUT(G_FPAUSE, ERROR)) {
+        FIN(G_FPAUSE, EXECUTE, 0);
+        plc_set_member(b.NABSOLUTESWITCH, 0);
+      }
+      break;
+    default:
+      break;
+  }
+
+  plc_set_member(b.TOFALARM220.IN, FG(G_BPRECIETCCUTQUARNALARM));
+  plc_set_member(b.TOFALARM220.PT, plc_s(1));
+  TOF_body__(&b.TOFALARM220);
+  plc_set_alarm_slot(data__, kSlotCutHead,
+                     b.TOFALARM220.Q.value && !FG(G_BCLOSECUTQUARNALARM) ? INT{946} : INT{0});
+
+  if (FG(G_BPLCRESETBUFFER)) {
+    plc_set_member(b.NABSOLUTESWITCH, 0);
+    FIN(G_FPAUSE, EXECUTE, 0);
+    FIN(G_FABSOLUTE, EXECUTE, 0);
+    FSET(G_BFOCUSDONE, false);
+    FSET(G_BFPROGRESSFOCUSABS, false);
+  }
+}
+
+// ---- relative move ----
+
+void FB_FRELATIVE_init__(FB_FRELATIVE* data__, BOOL retain) {
+  plc_block_init_en(data__, retain);
+  plc_init_member(data__->BFRELENABLE, 0, retain);
+  plc_init_member(data__->DFRELDISTANCE, 0.0, retain);
+  R_TRIG_init__(&data__->R_TRIGGER, retain);
+  plc_init_member(data__->NFRELSWITCH, 0, retain);
+  plc_init_member(data__->DFRELTARGET, 0.0, retain);
+  plc_init_member(data__->DTARGETVEL, 0.0, retain);
+  FB_FRELATIVE_REFS(FOCUS_BIND_REF)
+  FB_FRELATIVE_INSTANCES(FOCUS_BIND_INSTANCE)
+  faxis_bind_ncaddr();
+}
+
+void FB_FRELATIVE_body__(FB_FRELATIVE* data__) {
+  if (!plc_block_runs(data__)) return;
+  FB_FRELATIVE& b = *data__;
+  const LREAL actual = b.G_FAXIS.value->NCTOPLC.ACTPOS;
+
+  if (plc_rtrig(b.R_TRIGGER, b.BFRELENABLE.value || FG(G_BFIXEDRELEXECUTE))) {
+    FSET(G_BFIXEDRELDONE, false);
+    if (b.BFRELENABLE.value) {
+      plc_set_member(b.DFRELTARGET, actual + b.DFRELDISTANCE.value);
+      plc_set_member(b.BFRELENABLE, 0);
+    } else {
+      plc_set_member(b.DFRELTARGET, actual + FG(G_DFIXEDRELPOS));
+      FSET(G_BFIXEDRELEXECUTE, false);
+    }
+    plc_set_member(b.DTARGETVEL, FG(G_DRELVELOCITY));
+    plc_set_member(b.NFRELSWITCH, 1);
+  }
+
+  switch (b.NFRELSWITCH.value) {
+    case 1:
+      FIN(G_FRELATIVE, EXECUTE, 1);
+      FIN(G_FRELATIVE, DISTANCE, b.DFRELTARGET.value - actual);
+      FIN(G_FRELATIVE, VELOCITY, b.DTARGETVEL.value);
+      if (FOUT(G_FRELATIVE, DONE)) {
+        FIN(G_FRELATIVE, EXECUTE, 0);
+        FSET(G_BFIXEDRELDONE, true);
+        plc_set_member(b.NFRELSWITCH, 0);
+      }
+      if (FOUT(G_FRELATIVE, COMMANDABORTED) || FOUT(G_FRELATIVE, ERROR)) {
+        FIN(G_FRELATIVE, EXECUTE, 0);
+        plc_set_member(b.NFRELSWITCH, 0);
+      }
+      if (FG(G_BPLCPAUSEBUFFER)) plc_set_member(b.NFRELSWITCH, 10);
+      break;
+    case 10:
+      FIN(G_FRELATIVE, EXECUTE, 0);
+      FIN(G_FPAUSE, EXECUTE, 1);
+      if (FOUT(G_FPAUSE, DONE) && FG(G_BPLCSTARTBUFFER)) {
+        FIN(G_FPAUSE, EXECUTE, 0);
+        plc_set_member(b.NFRELSWITCH, 1);
+      }
+      if (FOUT(G_FPAUSE, COMMANDABORTED) || FOUT(G_FPAUSE, ERROR)) {
+        FIN(G_FPAUSE, EXECUTE, 0);
+        plc_set_member(b.NFRELSWITCH, 0);
+      }
+      break;
+    default:
+      break;
+  }
+
+  if (FG(G_BPLCRESETBUFFER)) {
+    plc_set_member(b.NFRELSWITCH, 0);
+    FIN(G_FPAUSE, EXECUTE, 0);
+    FIN(G_FRELATIVE, EXECUTE, 0);
+  }
+}

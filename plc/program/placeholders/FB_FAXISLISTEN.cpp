@@ -1,3 +1,0 @@
-#include "plc/program/blocks/FB_FAXISLISTEN.h"
-
-PLC_PLACEHOLDER_BLOCK(FB_FAXISLISTEN)
