@@ -39,3 +39,18 @@ inline void flycut_acknowledge(B* data__, int code) {
 
 // MC_MOVEVELOCITY direction: 1 positive, 3 negative (also for 0).
 inline INT flycut_direction(LREAL v) { return v <= 0.0 ? 3 : 1; }
+
+// A global BOOL or LREAL seen through a block's reference, with the global's flags of this scan, so
+// that one per-axis routine can serve the four axes. A view without a reference reads FALSE / 0.0
+// and ignores writes.
+template <class T>
+struct FlyGlobal {
+  IecRef<T>* ref = nullptr;
+  IEC_BYTE global_flags = 0;
+  T get() const { return ref ? plc_read(*ref) : T{}; }
+  void set(T v) const {
+    if (ref) plc_guarded_store(*ref, global_flags, v);
+  }
+};
+#define FLY_BOOL(name) (FlyGlobal<BOOL>{&data__->name, __GET_GLOBALFLAGS_##name()})
+#define FLY_LREAL(name) (FlyGlobal<LREAL>{&data__->name, __GET_GLOBALFLAGS_##name()})

@@ -1,4 +1,5 @@
-// The fly-cut supervisor FB_FLYCUTLINSTEN: the executor, the control blocks in their order, then
+// The fly-cut supervisor FB_FLYCUTLINSTEN: the executor, the control blocks in their order (absolute,
+// homing, jog, power, relative, synchronisation, line velocity, load and B gear, V and B velocity), then
 // the resets of the four axes (the slave stopped before its reset in mode 3, never reset while
 // synchronised), the slave's stop distance and its soft-limit warnings.
 #include "plc/program/flycut/flycut_support.h"
@@ -112,6 +113,11 @@ void FB_FLYCUTLINSTEN_init__(FB_FLYCUTLINSTEN* data__, BOOL retain) {
   FB_FLYCUTVELCONTROL_init__(&data__->FBFLYCUTVEL, retain);
   FB_FLYCUTLOADGEAR_init__(&data__->FBFLYCUTLOADGEAR, retain);
   FB_FLYCUTBAXISGEAR_init__(&data__->FBFLYCUTBGEAR, retain);
+  FB_FLYCUTABSCONTROL_init__(&data__->FBFLYCUTABS, retain);
+  FB_FLYCUTRELCONTROL_init__(&data__->FBFLYCUTREL, retain);
+  FB_FLYCUTHOMECONTROL_init__(&data__->FBFLYCUTHOME, retain);
+  FB_VAXISVELCONTROL_init__(&data__->FBVAXISVEL, retain);
+  FB_BAXISVELCONTROL_init__(&data__->FBBAXISVEL, retain);
   plc_init_member(data__->SLAVERESETSTATE, 0, retain);
   plc_init_member(data__->G_DFLYCUTSLAVEAXISVMAX, 0.0, retain);
   plc_init_member(data__->G_DFLYCUTSLAVEAXISSTOPTIME, 0.0, retain);
@@ -128,12 +134,17 @@ void FB_FLYCUTLINSTEN_body__(FB_FLYCUTLINSTEN* data__) {
   FB_FLYCUTLINSTEN& b = *data__;
 
   FB_FLYACTMOVE_MOTION_body__(&b.FBFLYACTMOVE);
+  FB_FLYCUTABSCONTROL_body__(&b.FBFLYCUTABS);
+  FB_FLYCUTHOMECONTROL_body__(&b.FBFLYCUTHOME);
   FB_FLYCUTJOGCONTROL_body__(&b.FBFLYCUTJOG);
   FB_FLYCUTPOWERCONTROL_body__(&b.FBFLYCUTPOWER);
+  FB_FLYCUTRELCONTROL_body__(&b.FBFLYCUTREL);
   FB_FLYCUTGEARCONTROL_body__(&b.FBFLYCUTGEAR);
   FB_FLYCUTVELCONTROL_body__(&b.FBFLYCUTVEL);
   FB_FLYCUTLOADGEAR_body__(&b.FBFLYCUTLOADGEAR);
   FB_FLYCUTBAXISGEAR_body__(&b.FBFLYCUTBGEAR);
+  FB_VAXISVELCONTROL_body__(&b.FBVAXISVEL);
+  FB_BAXISVELCONTROL_body__(&b.FBBAXISVEL);
 
   const bool reset = FG(G_BPLCRESETBUFFER) != 0;
   FIN(G_FLYCUTMASTERRESET, EXECUTE, reset);
