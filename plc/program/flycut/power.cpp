@@ -1,6 +1,8 @@
 // Fly-cut drive power and direction enables, overrides with the slow-down band at the slave's
 // negative soft limit, the M520 line-speed measurement, position-error alarms
 // (FB_FLYCUTPOWERCONTROL), and the jog block (FB_FLYCUTJOGCONTROL).
+#include <cstring>
+
 #include "plc/program/flycut/flycut_support.h"
 
 namespace {
@@ -35,6 +37,7 @@ void FB_FLYCUTPOWERCONTROL_init__(FB_FLYCUTPOWERCONTROL* data__, BOOL retain) {
   plc_init_member(data__->DFLYCUTGEARSLAVEPOSY2Y1, 0.0, retain);
   plc_init_member(data__->DMASTERVEL2, 0.0, retain);
   R_TRIG_init__(&data__->R_G_BPIDMASTERVEL, retain);
+  MC_AXISSTATUS_init__(&data__->GANTRYC1AXISSTATUS, retain);
   FB_FLYCUTPOWERCONTROL_REFS(FLYCUT_BIND_REF)
   FB_FLYCUTPOWERCONTROL_INSTANCES(FLYCUT_BIND_INSTANCE)
   FLYCUT_BIND_NCADDR(G_GANTRYC1AXIS, NA_g_GantryC1Axis)
@@ -109,9 +112,14 @@ void FB_FLYCUTPOWERCONTROL_body__(FB_FLYCUTPOWERCONTROL* data__) {
   POS_ERROR(AXIS_FLYCUTMASTER, G_FLYCUTMASTERPOSERROR, G_FFLYCUTMASTERMAXPOSERROR, G_BFLYCUTMASTERPOSERRORALARM)
   POS_ERROR(AXIS_FLYCUTSLAVE, G_FLYCUTSLAVEPOSERROR, G_FFLYCUTSLAVEMAXPOSERROR, G_BFLYCUTSLAVEPOSERRORALARM)
   POS_ERROR(AXIS_FLYCUTLOAD, G_FLYCUTLOADPOSERROR, G_FFLYCUTLOADMAXPOSERROR, G_BFLYCUTLOADPOSERRORALARM)
+  // The gantry C1 axis's status, refreshed through its own status instance.
+  MC_AXISSTATUS& c1 = b.GANTRYC1AXISSTATUS;
+  if (plc_load_flags(&c1.AXIS.flags) == 0) std::memcpy(&c1.AXIS.value, b.G_GANTRYC1AXIS.value.get(), sizeof(AXIS_REF));
+  MC_AXISSTATUS_body__(&c1);
+  if (PLC_MAY_WRITE(G_GANTRYC1AXIS)) std::memcpy(b.G_GANTRYC1AXIS.value.get(), &c1.OUTAXIS.value, sizeof(AXIS_REF));
+  FSET(G_GANTRYC1AXISGANTRYERROR, b.G_GANTRYC1AXIS.value->NCTOPLC.GANTRYERROR);
   POS_ERROR(G_BAXIS, G_FBAXISPOSERROR, G_FBAXISMAXPOSERROR, G_BBAXISPOSERRORALARM)
 #undef POS_ERROR
-  FSET(G_GANTRYC1AXISGANTRYERROR, b.G_GANTRYC1AXIS.value->NCTOPLC.GANTRYERROR);
 }
 
 void FB_FLYCUTJOGCONTROL_init__(FB_FLYCUTJOGCONTROL* data__, BOOL retain) {
