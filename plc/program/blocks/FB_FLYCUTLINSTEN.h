@@ -1,8 +1,4 @@
-// Fly-cut axes, step 2.22 of the main scan (instance FLYQUARNLISTEN).
-// Not built yet: an opaque record of the room its instance has; the operations are placeholders
-// (placeholders/FB_FLYCUTLINSTEN.cpp).
+// Fly-cut line axes, step 2.22 of the main scan (instance FLYQUARNLISTEN): plc/program/flycut/.
 #pragma once
 
-#include "plc/program/program_block.h"
-
-PLC_OPAQUE_BLOCK(FB_FLYCUTLINSTEN, 213416)
+#include "plc/program/flycut/FB_FLYCUTLINSTEN.h"

@@ -1,0 +1,370 @@
+// Coupling of the fly-cut axes to the line: the slave's synchronisation (FB_FLYCUTGEARCONTROL) with
+// the end-of-cut pulse and the additive Y and X speeds, the master's constant velocity
+// (FB_FLYCUTVELCONTROL), and the load and B gear twins (ratio parameter / 100).
+#include "plc/program/flycut/flycut_support.h"
+
+namespace {
+
+constexpr LREAL kSlaveRatio = -1.0;  // the slave moves against the master
+constexpr USINT kSlaveRatioDen = 1;
+
+#define STATE(member) b.member.value
+#define SET_STATE(member, v) plc_set_member(b.member, (v))
+
+}  // namespace
+
+void FB_FLYCUTGEARCONTROL_init__(FB_FLYCUTGEARCONTROL* data__, BOOL retain) {
+  plc_block_init_en(data__, retain);
+  plc_init_member(data__->NFLYCUTGEARSTATE, 0, retain);
+  plc_init_member(data__->NFLYCUTENDSTATE, 0, retain);
+  plc_init_member(data__->NGEARERROR, 0, retain);
+  plc_init_member(data__->DFLYCUTGEARMASTERPOS, 0.0, retain);
+  plc_init_member(data__->DFLYCUTGEARSLAVEPOS, 0.0, retain);
+  plc_init_member(data__->BPOSTEST, 0, retain);
+  plc_init_member(data__->NGEARTEST, 0, retain);
+  plc_init_member(data__->DMASTERPOS, 0.0, retain);
+  plc_init_member(data__->DMASTERGEARPOS, 0.0, retain);
+  plc_init_member(data__->DSLAVEPOS, 0.0, retain);
+  plc_init_member(data__->DSLAVEGEARPOS, 0.0, retain);
+  R_TRIG_init__(&data__->RTRIGGER1, retain);
+  R_TRIG_init__(&data__->RTRIGGER2, retain);
+  R_TRIG_init__(&data__->RTRIGGER3, retain);
+  R_TRIG_init__(&data__->RTRIGGER4, retain);
+  R_TRIG_init__(&data__->RTRIGGER5, retain);
+  TON_init__(&data__->TON1, retain);
+  FB_FLYCUTGEARCONTROL_REFS(FLYCUT_BIND_REF)
+  FB_FLYCUTGEARCONTROL_INSTANCES(FLYCUT_BIND_INSTANCE)
+  FLYCUT_BIND_NCADDR(AXIS_FLYCUTMASTER, NA_Axis_FlyCutMaster)
+  FLYCUT_BIND_NCADDR(AXIS_FLYCUTSLAVE, NA_Axis_FlyCutSlave)
+}
+
+void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
+  if (!plc_block_runs(data__)) return;
+  FB_FLYCUTGEARCONTROL& b = *data__;
+  const AXIS_REF& master = *b.AXIS_FLYCUTMASTER.value;
+  const AXIS_REF& slave = *b.AXIS_FLYCUTSLAVE.value;
+  const bool synchronised = slave.NCTOPLC.AXISSTATE == flycut_state::kSynchronised;
+
+  const bool gear_in = plc_rtrig(b.RTRIGGER1, FG(G_BFLYCUTGEARINEXECUTE));
+  const bool gear_out = plc_rtrig(b.RTRIGGER2, FG(G_BFLYCUTGEAROUTEXECUTE));
+  const bool reset = plc_rtrig(b.RTRIGGER3, FG(G_BPLCRESETBUFFER));
+  const bool first_gear = plc_rtrig(b.RTRIGGER4, FG(G_BFLYCUTFIRSTGEAR));
+  const bool end = plc_rtrig(b.RTRIGGER5, FG(G_BFLYCUTEND));
+
+  if (gear_in) {  // M500
+    FSET(G_BFLYCUTGEARINEXECUTE, false);
+    FSET(G_BFLYCUTGEAROUTEXECUTE, false);
+    if (synchronised) {
+      SET_STATE(NFLYCUTGEARSTATE, 110);
+      FSET(G_BFLYCUTGEARDONE, true);
+      flycut_acknowledge(data__, 500);
+    } else {
+      SET_STATE(NFLYCUTGEARSTATE, 100);
+      FSET(G_BFLYCUTGEARDONE, false);
+      plc_set_member(b.DFLYCUTGEARMASTERPOS,
+                     b.DFLYCUTGEARMASTERPOS.value + FG(G_DFLYCUTMASTERDIS) + FG(G_DFLYCUTFRAMELENGTH));
+    }
+  }
+  if (gear_out) {  // M501
+    if (synchronised) {
+      SET_STATE(NFLYCUTGEARSTATE, 200);
+    } else {
+      SET_STATE(NFLYCUTGEARSTATE, 0);
+      flycut_acknowledge(data__, 501);
+    }
+    FSET(G_BFLYCUTGEARINEXECUTE, false);
+    FSET(G_BFLYCUTGEAROUTEXECUTE, false);
+    FSET(G_BFLYCUTGEARDONE, false);
+  }
+  if (reset && synchronised) SET_STATE(NFLYCUTGEARSTATE, 200);
+  if (first_gear) {  // M502
+    FSET(G_BFLYCUTFIRSTGEAR, false);
+    SET_STATE(NFLYCUTGEARSTATE, 104);
+    plc_set_member(b.DFLYCUTGEARMASTERPOS, master.NCTOPLC.ACTPOS);
+    plc_set_member(b.DFLYCUTGEARSLAVEPOS, slave.NCTOPLC.ACTPOS);
+  }
+  if (end) {  // M506: a new pulse, also within a running one
+    FSET(G_BFLYCUTEND, false);
+    SET_STATE(NFLYCUTENDSTATE, 10);
+    plc_run_ton(b.TON1, false);
+  }
+
+  switch (STATE(NFLYCUTGEARSTATE)) {
+    case 100:
+      if (master.NCTOPLC.SETVELO != 0.0) {
+        SET_STATE(NFLYCUTGEARSTATE, 105);
+        plc_set_member(b.BPOSTEST, 1);
+        plc_set_member(b.NGEARTEST, 0);
+      }
+      break;
+    case 104:
+      FIN(G_FLYCUTSLAVEGEARIN, EXECUTE, 1);
+      FIN(G_FLYCUTSLAVEGEARIN, RATIONUMERATOR, kSlaveRatio);
+      FIN(G_FLYCUTSLAVEGEARIN, RATIODENOMINATOR, kSlaveRatioDen);
+      if (FOUT(G_FLYCUTSLAVEGEARIN, INGEAR)) {
+        FIN(G_FLYCUTSLAVEGEARIN, EXECUTE, 0);
+        flycut_acknowledge(data__, 502);
+        SET_STATE(NFLYCUTGEARSTATE, 109);
+      } else if (FOUT(G_FLYCUTSLAVEGEARIN, ERROR) || FOUT(G_FLYCUTSLAVEGEARIN, COMMANDABORTED)) {
+        FIN(G_FLYCUTSLAVEGEARIN, EXECUTE, 0);
+        flycut_acknowledge(data__, 502);
+        SET_STATE(NFLYCUTGEARSTATE, 1000);
+      }
+      break;
+    case 105:
+      FIN(G_FLYCUTGEARINPOS, EXECUTE, 1);
+      FIN(G_FLYCUTGEARINPOS, RATIONUMERATOR, kSlaveRatio);
+      FIN(G_FLYCUTGEARINPOS, RATIODENOMINATOR, kSlaveRatioDen);
+      FIN(G_FLYCUTGEARINPOS, MASTERSYNCPOSITION, b.DFLYCUTGEARMASTERPOS.value);
+      FIN(G_FLYCUTGEARINPOS, SLAVESYNCPOSITION, b.DFLYCUTGEARSLAVEPOS.value);
+      if (b.BPOSTEST.value) {
+        plc_set_member(b.DMASTERPOS, master.NCTOPLC.ACTPOS);
+        plc_set_member(b.DMASTERGEARPOS, b.DFLYCUTGEARMASTERPOS.value);
+        plc_set_member(b.DSLAVEPOS, slave.NCTOPLC.ACTPOS);
+        plc_set_member(b.DSLAVEGEARPOS, b.DFLYCUTGEARSLAVEPOS.value);
+        plc_set_member(b.BPOSTEST, 0);
+      }
+      if (FOUT(G_FLYCUTGEARINPOS, INSYNC)) {
+        FIN(G_FLYCUTGEARINPOS, EXECUTE, 0);
+        FSET(G_BFLYCUTGEARDONE, true);
+        flycut_acknowledge(data__, 500);
+        plc_set_member(b.NGEARTEST, 100);
+        SET_STATE(NFLYCUTGEARSTATE, 110);
+      } else if (FOUT(G_FLYCUTGEARINPOS, ERROR) || FOUT(G_FLYCUTGEARINPOS, COMMANDABORTED)) {
+        FIN(G_FLYCUTGEARINPOS, EXECUTE, 0);
+        plc_set_member(b.NGEARERROR, b.G_FLYCUTGEARINPOS->ERRORID.value);
+        plc_set_member(b.NGEARTEST, 200);
+        SET_STATE(NFLYCUTGEARSTATE, 1001);  // M500 stays pending: the part program waits
+      }
+      break;
+    case 109:
+      flycut_acknowledge(data__, 502);
+      break;
+    case 110:
+      flycut_acknowledge(data__, 500);
+      break;
+    case 200:
+      FIN(G_FLYCUTGEAROUT, EXECUTE, 1);
+      FIN(G_FLYCUTGEARINPOS, EXECUTE, 0);
+      if (FOUT(G_FLYCUTGEAROUT, DONE)) {
+        FIN(G_FLYCUTGEAROUT, EXECUTE, 0);
+        if (slave.NCTOPLC.AXISSTATE == flycut_state::kStandstill) {
+          flycut_acknowledge(data__, 501);
+          SET_STATE(NFLYCUTGEARSTATE, 0);
+        } else {
+          SET_STATE(NFLYCUTGEARSTATE, 210);
+        }
+      }
+      break;
+    case 210:
+      FIN(G_FLYCUTSLAVESTOP, EXECUTE, 1);
+      if (FOUT(G_FLYCUTSLAVESTOP, DONE) || FOUT(G_FLYCUTSLAVESTOP, ERROR) ||
+          FOUT(G_FLYCUTSLAVESTOP, COMMANDABORTED)) {
+        FIN(G_FLYCUTSLAVESTOP, EXECUTE, 0);
+        flycut_acknowledge(data__, 501);
+        SET_STATE(NFLYCUTGEARSTATE, 0);
+      }
+      break;
+    default:
+      break;
+  }
+
+  if (STATE(NFLYCUTENDSTATE) == 10) {
+    FSET(G_BOFLYCUTEND, true);
+    if (plc_ton(b.TON1, true, plc_ms(1000))) {
+      FSET(G_BOFLYCUTEND, false);
+      plc_run_ton(b.TON1, false);
+      SET_STATE(NFLYCUTENDSTATE, 0);
+    }
+  } else if (STATE(NFLYCUTENDSTATE) == 0) {
+    plc_run_ton(b.TON1, false);
+  }
+
+  FIN(G_FLYCUTVELADDITIVE, ENABLE, 1);
+  FIN(G_FLYCUTVELADDITIVE, VELADDITIVEMODE, 0);
+  FIN(G_FLYCUTVELADDITIVE, VELOCITY, FG(G_DICURRENTSPEEDY));
+  FIN(G_X1AXISADDITIVE, ENABLE, 1);
+  FIN(G_X1AXISADDITIVE, VELADDITIVEMODE, 0);
+  FIN(G_X1AXISADDITIVE, VELOCITY, FG(G_DICURRENTSPEEDX));
+
+  FSET(G_DFLYCUTGEARSTATE, static_cast<LREAL>(STATE(NFLYCUTGEARSTATE)));
+  FSET(G_BFLYCUTSLAVEGEARSTATUS, synchronised);
+}
+
+void FB_FLYCUTVELCONTROL_init__(FB_FLYCUTVELCONTROL* data__, BOOL retain) {
+  plc_block_init_en(data__, retain);
+  plc_init_member(data__->NMASTERVELSTATE, 0, retain);
+  plc_init_member(data__->DMASTERVEL, 0.0, retain);
+  R_TRIG_init__(&data__->MASTERRTRIGGER1, retain);
+  R_TRIG_init__(&data__->MASTERRTRIGGER2, retain);
+  TON_init__(&data__->TON1, retain);
+  FB_FLYCUTVELCONTROL_REFS(FLYCUT_BIND_REF)
+  FB_FLYCUTVELCONTROL_INSTANCES(FLYCUT_BIND_INSTANCE)
+}
+
+void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
+  if (!plc_block_runs(data__)) return;
+  FB_FLYCUTVELCONTROL& b = *data__;
+
+  if (plc_rtrig(b.MASTERRTRIGGER1, FG(G_BFLYCUTMASTERVELEXECUTE))) {  // M503 H1
+    const LREAL i_word = b.M.value->PARAMETER_I[403];
+    if (static_cast<INT>(i_word) == 0) {
+      plc_set_member(b.DMASTERVEL, FG(G_DFLYCUTLOADVEL));
+      SET_STATE(NMASTERVELSTATE, 100);
+      FSET(G_BFLYCUTMASTERVELDONE, false);
+      FSET(G_BFLYCUTMASTERVELEXECUTE, false);
+      FIN(G_FLYCUTMASTERVEL, EXECUTE, 0);
+    } else {
+      FSET(G_BFLYCUTMASTERVELDONE, true);
+    }
+  }
+  if (plc_rtrig(b.MASTERRTRIGGER2, FG(G_BFLYCUTMASTERVELSTOPEXECUTE))) {  // M503 H0
+    SET_STATE(NMASTERVELSTATE, 200);
+    FSET(G_BFLYCUTMASTERVELDONE, false);
+    FSET(G_BFLYCUTMASTERVELSTOPEXECUTE, false);
+  }
+
+  // Touch-panel pulse: at most 100 ms.
+  if (FG(G_BTOUCHPANEL)) FSET(G_BTOUCHPANELSIG, true);
+  if (FG(G_BPLCSTARTBUFFER) || FG(G_BPLCRESETBUFFER)) FSET(G_BTOUCHPANELSIG, false);
+  if (plc_ton(b.TON1, FG(G_BTOUCHPANELSIG), plc_ms(100))) FSET(G_BTOUCHPANELSIG, false);
+
+  switch (STATE(NMASTERVELSTATE)) {
+    case 100: {
+      const LREAL v = b.DMASTERVEL.value;
+      FIN(G_FLYCUTMASTERVEL, EXECUTE, 1);
+      FIN(G_FLYCUTMASTERVEL, VELOCITY, std::fabs(v));
+      FIN(G_FLYCUTMASTERVEL, DIRECTION, flycut_direction(v));
+      if (FOUT(G_FLYCUTMASTERVEL, INVELOCITY)) FSET(G_BFLYCUTMASTERVELDONE, true);
+      if (FOUT(G_FLYCUTMASTERVEL, ERROR) || FOUT(G_FLYCUTMASTERVEL, COMMANDABORTED)) {
+        FIN(G_FLYCUTMASTERVEL, EXECUTE, 0);
+        FSET(G_BFLYCUTMASTERVELDONE, false);
+        SET_STATE(NMASTERVELSTATE, 0);
+      } else if (FG(G_BPLCPAUSEBUFFER) && (!FG(G_BTOUCHPANELSIG) || FG(G_BTOUCHPANELSTOP))) {
+        FSET(G_BFLYCUTMASTERVELDONE, false);
+        SET_STATE(NMASTERVELSTATE, 110);
+      }
+      break;
+    }
+    case 110:
+      FIN(G_FLYCUTMASTERVEL, EXECUTE, 0);
+      FIN(G_FLYCUTMASTERSTOP, EXECUTE, 1);
+      if (FOUT(G_FLYCUTMASTERSTOP, DONE)) {
+        FIN(G_FLYCUTMASTERSTOP, EXECUTE, 0);
+        SET_STATE(NMASTERVELSTATE, 120);
+      } else if (FOUT(G_FLYCUTMASTERSTOP, ERROR) || FOUT(G_FLYCUTMASTERSTOP, COMMANDABORTED)) {
+        FIN(G_FLYCUTMASTERSTOP, EXECUTE, 0);
+        SET_STATE(NMASTERVELSTATE, 0);
+      }
+      break;
+    case 120:
+      if (FG(G_BPLCSTARTBUFFER)) SET_STATE(NMASTERVELSTATE, 100);
+      break;
+    case 200:
+      FIN(G_FLYCUTMASTERVEL, EXECUTE, 0);
+      FIN(G_FLYCUTMASTERSTOP, EXECUTE, 1);
+      if (FOUT(G_FLYCUTMASTERSTOP, DONE)) {
+        FIN(G_FLYCUTMASTERSTOP, EXECUTE, 0);
+        FSET(G_BFLYCUTMASTERVELDONE, true);
+        SET_STATE(NMASTERVELSTATE, 0);
+      } else if (FOUT(G_FLYCUTMASTERSTOP, ERROR) || FOUT(G_FLYCUTMASTERSTOP, COMMANDABORTED)) {
+        FIN(G_FLYCUTMASTERSTOP, EXECUTE, 0);
+        SET_STATE(NMASTERVELSTATE, 0);
+      }
+      break;
+    default:
+      break;
+  }
+
+  if (FG(G_BPLCRESETBUFFER)) {
+    FIN(G_FLYCUTMASTERVEL, EXECUTE, 0);
+    FIN(G_FLYCUTMASTERSTOP, EXECUTE, 0);
+    SET_STATE(NMASTERVELSTATE, 0);
+    FSET(G_BFLYCUTMASTERVELEXECUTE, false);
+    FSET(G_BFLYCUTMASTERVELSTOPEXECUTE, false);
+  }
+}
+
+// The load and B gear twins: gear-in (stopping a moving axis first) and gear-out with stop.
+#define FLYCUT_GEAR_TWIN_BODY(B, STATEM, AXIS, IN_REQ, OUT_REQ, DONEFLAG, STATUS, RATIO, GEARIN, GEAROUT, STOP, LOAD) \
+  void B##_init__(B* data__, BOOL retain) {                                                              \
+    plc_block_init_en(data__, retain);                                                                   \
+    plc_init_member(data__->STATEM, 0, retain);                                                          \
+    R_TRIG_init__(&data__->RTRIGGERIN, retain);                                                          \
+    R_TRIG_init__(&data__->RTRIGGEROUT, retain);                                                         \
+    B##_REFS(FLYCUT_BIND_REF)                                                                            \
+    B##_INSTANCES(FLYCUT_BIND_INSTANCE)                                                                  \
+  }                                                                                                      \
+  void B##_body__(B* data__) {                                                                           \
+    if (!plc_block_runs(data__)) return;                                                                 \
+    B& b = *data__;                                                                                      \
+    const DINT axis_state = b.AXIS.value->NCTOPLC.AXISSTATE;                                             \
+    const bool geared = axis_state == flycut_state::kSynchronised;                                       \
+    if (plc_rtrig(b.RTRIGGERIN, FG(IN_REQ))) {                                                           \
+      FSET(IN_REQ, false);                                                                               \
+      FSET(DONEFLAG, geared);                                                                                \
+      SET_STATE(STATEM, geared ? 0 : 100);                                                               \
+    }                                                                                                    \
+    if (plc_rtrig(b.RTRIGGEROUT, FG(OUT_REQ))) {                                                         \
+      FSET(OUT_REQ, false);                                                                              \
+      FSET(DONEFLAG, false);                                                                                 \
+      SET_STATE(STATEM, geared ? 200 : 0);                                                               \
+    }                                                                                                    \
+    switch (STATE(STATEM)) {                                                                             \
+      case 100:                                                                                          \
+        SET_STATE(STATEM, axis_state == flycut_state::kStandstill ? 180 : 120);                          \
+        break;                                                                                           \
+      case 120:                                                                                          \
+        FIN(STOP, EXECUTE, 1);                                                                           \
+        if (FOUT(STOP, DONE)) {                                                                          \
+          FIN(STOP, EXECUTE, 0);                                                                         \
+          SET_STATE(STATEM, 180);                                                                        \
+        } else if (FOUT(STOP, ERROR) || FOUT(STOP, COMMANDABORTED)) {                                    \
+          FIN(STOP, EXECUTE, 0);                                                                         \
+          SET_STATE(STATEM, 0);                                                                          \
+        }                                                                                                \
+        break;                                                                                           \
+      case 180:                                                                                          \
+        FIN(GEARIN, EXECUTE, 1);                                                                         \
+        FIN(GEARIN, RATIONUMERATOR, FG(RATIO));                                                          \
+        FIN(GEARIN, RATIODENOMINATOR, 100);                                                              \
+        if (FOUT(GEARIN, INGEAR)) {                                                                      \
+          FIN(GEARIN, EXECUTE, 0);                                                                       \
+          FSET(DONEFLAG, true);                                                                              \
+          SET_STATE(STATEM, 0);                                                                          \
+        } else if (FOUT(GEARIN, ERROR) || FOUT(GEARIN, COMMANDABORTED)) {                                \
+          FIN(GEARIN, EXECUTE, 0);                                                                       \
+          SET_STATE(STATEM, 500);                                                                        \
+        }                                                                                                \
+        break;                                                                                           \
+      case 200:                                                                                          \
+        FIN(GEAROUT, EXECUTE, 1);                                                                        \
+        FIN(GEARIN, EXECUTE, 0);                                                                         \
+        if (FOUT(GEAROUT, DONE)) {                                                                       \
+          FIN(GEAROUT, EXECUTE, 0);                                                                      \
+          if (LOAD) FSET(OUT_REQ, false);                                                                \
+          SET_STATE(STATEM, axis_state == flycut_state::kStandstill ? 0 : 210);                          \
+        } else if (FOUT(GEAROUT, ERROR)) {                                                               \
+          FIN(GEAROUT, EXECUTE, 0);                                                                      \
+          SET_STATE(STATEM, 510);                                                                        \
+        }                                                                                                \
+        break;                                                                                           \
+      case 210:                                                                                          \
+        FIN(STOP, EXECUTE, 1);                                                                           \
+        if (FOUT(STOP, DONE) || FOUT(STOP, ERROR) || FOUT(STOP, COMMANDABORTED)) {                       \
+          FIN(STOP, EXECUTE, 0);                                                                         \
+          SET_STATE(STATEM, 0);                                                                          \
+        }                                                                                                \
+        break;                                                                                           \
+      default:                                                                                           \
+        break;                                                                                           \
+    }                                                                                                    \
+    FSET(STATUS, geared);                                                                                \
+  }
+
+FLYCUT_GEAR_TWIN_BODY(FB_FLYCUTLOADGEAR, NLOADGEARSTATE, AXIS_FLYCUTLOAD, G_BFLYCUTLOADGEARINEXECUTE,
+                      G_BFLYCUTLOADGEAROUTEXECUTE, G_BFLYCUTLOADGEARDONE, G_BFLYCUTLOADGEARSTATUS,
+                      G_DFLYCUTLOADGEARRATIO, G_FLYCUTLOADGEARIN, G_FLYCUTLOADGEAROUT, G_FLYCUTLOADSTOP, true)
+FLYCUT_GEAR_TWIN_BODY(FB_FLYCUTBAXISGEAR, NBGEARSTATE, G_BAXIS, G_BFLYCUTBGEARINEXECUTE, G_BFLYCUTBGEAROUTEXECUTE,
+                      G_BFLYCUTBGEARDONE, G_BFLYCUTBGEARSTATUS, G_DFLYCUTBGEARRATIO, G_BGEARIN, G_BGEAROUT,
+                      G_BSTOP, false)

@@ -1,0 +1,245 @@
+// Homing of the fly-cut axes (FB_FLYCUTHOMECONTROL): master, load and B home with MC_HOME and then
+// move to their home offset; the slave homes with MC_HOME2 over a signed search distance and stops
+// with an alarm when it runs into the wrong limit switch. Set zero and clear homed for master, load
+// and B share the homing instance.
+#include <initializer_list>
+
+#include "plc/program/flycut/flycut_support.h"
+
+namespace {
+
+constexpr int kSlaveHomingAlarmSlot = 348;
+constexpr INT kAlarmHomeOnPositiveLimit = 1130;
+constexpr INT kAlarmHomeOnNegativeLimit = 1129;
+constexpr INT kAlarmHomeOnSwitch = 1128;
+
+struct HomeAxis {
+  __IEC_BOOL_t& trigger_member;
+  __IEC_INT_t& state;
+  R_TRIG& trigger;
+  MC_MOVEABSOLUTE* move;  // none for the slave
+  MC_STOP& stop;
+  FlyGlobal<LREAL> position, offset, velocity;
+  FlyGlobal<BOOL> zero, done, set_zero, clear_homed;
+  INT mode;
+};
+
+struct Commands {
+  bool pause, start;
+};
+
+// The homing instance's mode and position for the axis's homing mode, in state 1.
+template <class H>
+void homing_inputs(H& home, const HomeAxis& a) {
+  switch (a.mode) {
+    case 2:
+      plc_set_unforced(home.HOMINGMODE, 4);  // direct
+      plc_set_unforced(home.POSITION, 0.0);
+      break;
+    case 1:
+      plc_set_unforced(home.HOMINGMODE, 5);  // absolute
+      plc_set_unforced(home.POSITION, 0.0);
+      break;
+    case 0:
+      plc_set_unforced(home.HOMINGMODE, 0);
+      plc_set_unforced(home.POSITION, a.position.get());
+      break;
+    default:
+      break;
+  }
+}
+
+bool start_edge(const HomeAxis& a) {
+  if (!plc_rtrig(a.trigger, a.trigger_member.value != 0)) return false;
+  plc_set_member(a.trigger_member, 0);
+  plc_set_member(a.state, 1);
+  a.done.set(false);
+  return true;
+}
+
+void home_with_offset(MC_HOME& home, const HomeAxis& a, const Commands& c) {
+  start_edge(a);
+  switch (a.state.value) {
+    case 1:
+      homing_inputs(home, a);
+      plc_set_unforced(home.BCALIBRATIONCAM, a.zero.get());
+      plc_set_unforced(home.EXECUTE, 1);
+      if (home.DONE.value) {
+        plc_set_unforced(home.EXECUTE, 0);
+        plc_set_member(a.state, 2);
+      } else if (home.COMMANDABORTED.value || home.ERROR.value) {
+        plc_set_unforced(home.EXECUTE, 0);
+        plc_set_member(a.state, 0);
+      } else if (c.pause) {
+        plc_set_member(a.state, 20);
+      }
+      break;
+    case 2:
+      plc_set_unforced(a.move->EXECUTE, 1);
+      plc_set_unforced(a.move->POSITION, a.offset.get());
+      plc_set_unforced(a.move->VELOCITY, a.velocity.get());
+      plc_set_member(a.state, 3);
+      break;
+    case 3:
+      if (a.move->DONE.value) {
+        plc_set_unforced(a.move->EXECUTE, 0);
+        a.done.set(true);
+        plc_set_member(a.state, 0);
+      }
+      break;
+    case 20:
+      plc_set_unforced(home.EXECUTE, 0);
+      plc_set_unforced(a.stop.EXECUTE, 1);
+      if (a.stop.DONE.value && c.start) {
+        plc_set_unforced(a.stop.EXECUTE, 0);
+        plc_set_member(a.state, 1);
+      } else if (a.stop.ERROR.value || a.stop.COMMANDABORTED.value) {
+        plc_set_unforced(a.stop.EXECUTE, 0);
+        plc_set_member(a.state, 0);
+      }
+      break;
+    default:
+      break;
+  }
+  // Set zero and clear homed, after the state machine on the same instance.
+  if (a.set_zero.get()) {
+    plc_set_unforced(home.HOMINGMODE, 4);
+    plc_set_unforced(home.POSITION, 0.0);
+    plc_set_unforced(home.EXECUTE, 1);
+    if (home.DONE.value || home.ERROR.value) {
+      a.done.set(true);
+      plc_set_unforced(home.EXECUTE, 0);
+      a.set_zero.set(false);
+    }
+  }
+  if (a.clear_homed.get()) {
+    plc_set_unforced(home.HOMINGMODE, 1);  // unhome
+    plc_set_unforced(home.EXECUTE, 1);
+    a.done.set(false);
+    if (home.DONE.value || home.ERROR.value) {
+      plc_set_unforced(home.EXECUTE, 0);
+      a.clear_homed.set(false);
+    }
+  }
+}
+
+}  // namespace
+
+void FB_FLYCUTHOMECONTROL_init__(FB_FLYCUTHOMECONTROL* data__, BOOL retain) {
+  plc_block_init_en(data__, retain);
+  plc_init_member(data__->BFLYCUTMASTERHOMEENABLE, 0, retain);
+  plc_init_member(data__->BFLYCUTSLAVEHOMEENABLE, 0, retain);
+  plc_init_member(data__->BFLYCUTLOADHOMEENABLE, 0, retain);
+  plc_init_member(data__->BBHOMEENABLE, 0, retain);
+  plc_init_member(data__->NFLYCUTMASTERHOMESTATE, 0, retain);
+  plc_init_member(data__->NFLYCUTSLAVEHOMESTATE, 0, retain);
+  plc_init_member(data__->NFLYCUTLOADHOMESTATE, 0, retain);
+  plc_init_member(data__->NBHOMESTATE, 0, retain);
+  R_TRIG_init__(&data__->RTRIGMASTER, retain);
+  R_TRIG_init__(&data__->RTRIGSLAVE, retain);
+  R_TRIG_init__(&data__->RTRIGLOAD, retain);
+  R_TRIG_init__(&data__->RTRIGB, retain);
+  FB_FLYCUTHOMECONTROL_REFS(FLYCUT_BIND_REF)
+  FB_FLYCUTHOMECONTROL_INSTANCES(FLYCUT_BIND_INSTANCE)
+}
+
+void FB_FLYCUTHOMECONTROL_body__(FB_FLYCUTHOMECONTROL* data__) {
+  if (!plc_block_runs(data__)) return;
+  FB_FLYCUTHOMECONTROL& b = *data__;
+  const Commands c{FG(G_BPLCPAUSEBUFFER) != 0, FG(G_BPLCSTARTBUFFER) != 0};
+  const FlyGlobal<BOOL> none_b{};
+
+  const HomeAxis master{b.BFLYCUTMASTERHOMEENABLE, b.NFLYCUTMASTERHOMESTATE, b.RTRIGMASTER, b.G_FLYCUTMASTERABS.get(),
+                        *b.G_FLYCUTMASTERSTOP, FLY_LREAL(G_DFLYCUTMASTERHOMEPOSITION),
+                        FLY_LREAL(G_DFLYCUTMASTERHOMEOFFSET), FLY_LREAL(G_DFLYCUTMASTERHOMEVEL),
+                        FLY_BOOL(G_BFLYCUTMASTERAXISZERO), FLY_BOOL(G_BFLYCUTMASTERHOMEDONE), FLY_BOOL(G_BSETCZEROPOS),
+                        FLY_BOOL(G_BCLEANCHOMED), FG(G_NFLYCUTMASTERHOMINGMODE)};
+  const HomeAxis slave{b.BFLYCUTSLAVEHOMEENABLE, b.NFLYCUTSLAVEHOMESTATE, b.RTRIGSLAVE, nullptr, *b.G_FLYCUTSLAVESTOP,
+                       FLY_LREAL(G_DFLYCUTSLAVEHOMEPOSITION), FLY_LREAL(G_DFLYCUTSLAVEHOMEOFFSET),
+                       FLY_LREAL(G_DFLYCUTSLAVEHOMEVEL), FLY_BOOL(G_BFLYCUTSLAVEAXISZERO),
+                       FLY_BOOL(G_BFLYCUTSLAVEHOMEDONE), none_b, none_b, FG(G_NFLYCUTSLAVEHOMINGMODE)};
+  const HomeAxis load{b.BFLYCUTLOADHOMEENABLE, b.NFLYCUTLOADHOMESTATE, b.RTRIGLOAD, b.G_FLYCUTLOADABS.get(),
+                      *b.G_FLYCUTLOADSTOP, FLY_LREAL(G_DFLYCUTLOADHOMEPOSITION), FLY_LREAL(G_DFLYCUTLOADHOMEOFFSET),
+                      FLY_LREAL(G_DFLYCUTLOADHOMEVEL), FLY_BOOL(G_BFLYCUTLOADAXISZERO), FLY_BOOL(G_BFLYCUTLOADHOMEDONE),
+                      FLY_BOOL(G_BSETVZEROPOS), FLY_BOOL(G_BCLEANVHOMED), FG(G_NFLYCUTLOADHOMINGMODE)};
+  const HomeAxis baxis{b.BBHOMEENABLE, b.NBHOMESTATE, b.RTRIGB, b.G_BMOVEABS.get(), *b.G_BSTOP,
+                       FLY_LREAL(G_DBHOMEPOSITION), FLY_LREAL(G_DBHOMEOFFSET), FLY_LREAL(G_DBHOMEVEL),
+                       FLY_BOOL(G_BBAXISZERO), FLY_BOOL(G_BBHOMEDONE), FLY_BOOL(G_BSETBZEROPOS),
+                       FLY_BOOL(G_BCLEANBHOMED), FG(G_NBHOMINGMODE)};
+
+  home_with_offset(*b.G_FLYCUTMASTERHOME, master, c);
+
+  // The slave: MC_HOME2 with the home offset as signed search distance.
+  MC_HOME2& home2 = *b.G_FLYCUTSLAVEHOME;
+  start_edge(slave);
+  const INT signal = FG(G_NFLYCUTSLAVEHOMINGSIGNAL);
+  switch (slave.state.value) {
+    case 1: {
+      homing_inputs(home2, slave);
+      plc_set_unforced(home2.EXECUTE, 1);
+      if (slave.mode == 1 || slave.mode == 2) {
+        plc_set_unforced(home2.DISTANCE, 0.0);
+      } else if (slave.mode == 0) {
+        plc_set_unforced(home2.BCALIBRATIONCAM, slave.zero.get());
+        const LREAL offset = slave.offset.get();
+        plc_set_unforced(home2.DISTANCE, signal == 0 ? offset : signal == 1 ? -std::fabs(offset) : std::fabs(offset));
+      }
+      plc_set_member(slave.state, 5);
+      break;
+    }
+    case 5: {
+      plc_set_unforced(home2.BCALIBRATIONCAM, slave.zero.get());
+      if (home2.DONE.value) {
+        plc_set_unforced(home2.EXECUTE, 0);
+        slave.done.set(true);
+        plc_set_member(slave.state, 0);
+        break;
+      }
+      if (c.pause) plc_set_member(slave.state, 20);
+      if (home2.COMMANDABORTED.value || home2.ERROR.value) {
+        plc_set_unforced(home2.EXECUTE, 0);
+        plc_set_member(slave.state, 0);
+      }
+      if (slave.mode == 0) {
+        const bool pos = FG(G_BFLYCUTSLAVEPOSENABLE) != 0;
+        const bool neg = FG(G_BFLYCUTSLAVENEGENABLE) != 0;
+        INT alarm = 0;
+        if (signal == 2 && pos) alarm = kAlarmHomeOnPositiveLimit;
+        if (signal == 1 && neg) alarm = kAlarmHomeOnNegativeLimit;
+        if (signal == 0 && (pos || neg)) alarm = kAlarmHomeOnSwitch;
+        if (alarm) {
+          plc_set_alarm_slot(data__, kSlaveHomingAlarmSlot, alarm);
+          plc_set_member(slave.state, 20);
+        }
+      }
+      break;
+    }
+    case 20:
+      plc_set_unforced(home2.EXECUTE, 0);
+      plc_set_unforced(slave.stop.EXECUTE, 1);
+      if (slave.stop.DONE.value || slave.stop.ERROR.value || slave.stop.COMMANDABORTED.value) {
+        plc_set_unforced(slave.stop.EXECUTE, 0);
+        plc_set_member(slave.state, 0);
+      }
+      break;
+    default:
+      break;
+  }
+
+  home_with_offset(*b.G_FLYCUTLOADHOME, load, c);
+  home_with_offset(*b.G_BHOME, baxis, c);
+
+  if (FG(G_BPLCRESETBUFFER)) {
+    for (const HomeAxis* a : {&master, &slave, &load, &baxis}) {
+      plc_set_member(a->state, 0);
+      plc_set_unforced(a->stop.EXECUTE, 0);
+      a->done.set(true);
+      a->set_zero.set(false);
+      a->clear_homed.set(false);
+    }
+    plc_set_unforced(b.G_FLYCUTMASTERHOME->EXECUTE, 0);
+    plc_set_unforced(home2.EXECUTE, 0);
+    plc_set_unforced(b.G_FLYCUTLOADHOME->EXECUTE, 0);
+    plc_set_unforced(b.G_BHOME->EXECUTE, 0);
+  }
+}

@@ -1,0 +1,190 @@
+// Slave synchronisation, the end pulse, the master velocity and the load gear twin, scan by scan
+// with the axes' states and the motion instances' outputs played by the test.
+#include <gtest/gtest.h>
+
+#include "plc/program/flycut/tests/flycut_fixture.h"
+
+namespace {
+
+using GearBlock = FlyBlock<FB_FLYCUTGEARCONTROL, FB_FLYCUTGEARCONTROL_init__, FB_FLYCUTGEARCONTROL_body__>;
+struct Gear : GearBlock {
+  INT state() { return block.NFLYCUTGEARSTATE.value; }
+  void pending(int code) { m_enable(code) = 1; }
+};
+
+TEST_F(Gear, M500WhileSynchronisedIsDoneAndAcknowledgedAtOnce) {
+  slave().NCTOPLC.AXISSTATE = 8;
+  pending(500);
+  G(G_BFLYCUTGEARINEXECUTE) = 1;
+  scan();
+  EXPECT_EQ(state(), 110);
+  EXPECT_TRUE(G(G_BFLYCUTGEARDONE));
+  EXPECT_EQ(m_enable(500), 0);
+  EXPECT_EQ(G(G_BFLYCUTGEARINEXECUTE), 0);
+  EXPECT_EQ(G(G_FLYCUTGEARINPOS).EXECUTE.value, 0) << "no move";
+}
+
+TEST_F(Gear, M500WaitsForTheLineThenCouplesAtTheNextPartPosition) {
+  SETL(G_DFLYCUTMASTERDIS, 500.0);
+  SETL(G_DFLYCUTFRAMELENGTH, 1000.0);
+  master().NCTOPLC.ACTPOS = 20.0;
+  slave().NCTOPLC.ACTPOS = 7.0;
+  G(G_BFLYCUTFIRSTGEAR) = 1;  // M502 records both positions
+  pending(502);
+  scan();
+  EXPECT_EQ(state(), 104);
+  G(G_FLYCUTSLAVEGEARIN).INGEAR.value = 1;
+  scan();
+  EXPECT_EQ(state(), 109);
+  EXPECT_EQ(m_enable(502), 0);
+  EXPECT_EQ(G(G_FLYCUTSLAVEGEARIN).RATIONUMERATOR.value, -1.0);
+
+  pending(500);
+  G(G_BFLYCUTGEARINEXECUTE) = 1;
+  scan(5);
+  EXPECT_EQ(state(), 100) << "the line stands";
+  EXPECT_FALSE(G(G_BFLYCUTGEARDONE));
+  master().NCTOPLC.SETVELO = 50.0;
+  scan(2);
+  MC_GEARINPOS& pos = G(G_FLYCUTGEARINPOS);
+  EXPECT_EQ(state(), 105);
+  EXPECT_EQ(pos.EXECUTE.value, 1);
+  EXPECT_DOUBLE_EQ(pos.MASTERSYNCPOSITION.value, 1520.0);
+  EXPECT_DOUBLE_EQ(pos.SLAVESYNCPOSITION.value, 7.0);
+  EXPECT_EQ(m_enable(500), 1);
+  pos.INSYNC.value = 1;
+  scan();
+  EXPECT_EQ(state(), 110);
+  EXPECT_EQ(m_enable(500), 0);
+  EXPECT_TRUE(G(G_BFLYCUTGEARDONE));
+}
+
+TEST_F(Gear, FailedPositionCouplingEndsIn1001AndLeavesM500Pending) {
+  master().NCTOPLC.SETVELO = 50.0;
+  pending(500);
+  G(G_BFLYCUTGEARINEXECUTE) = 1;
+  scan(2);
+  ASSERT_EQ(state(), 105);
+  G(G_FLYCUTGEARINPOS).ERROR.value = 1;
+  G(G_FLYCUTGEARINPOS).ERRORID.value = 37;
+  scan();
+  EXPECT_EQ(state(), 1001);
+  EXPECT_EQ(block.NGEARERROR.value, 37);
+  EXPECT_EQ(G(G_FLYCUTGEARINPOS).EXECUTE.value, 0);
+  EXPECT_EQ(m_enable(500), 1);
+  EXPECT_EQ(GL(G_DFLYCUTGEARSTATE), 1001.0);
+}
+
+TEST_F(Gear, ResetWhileSynchronisedDecouplesStopsAndAcknowledgesM501) {
+  slave().NCTOPLC.AXISSTATE = 8;
+  pending(501);
+  ONE_SCAN(G_BPLCRESETBUFFER, *this);
+  EXPECT_EQ(state(), 200);
+  EXPECT_EQ(G(G_FLYCUTGEAROUT).EXECUTE.value, 1);
+  G(G_FLYCUTGEAROUT).DONE.value = 1;
+  slave().NCTOPLC.AXISSTATE = 7;  // still moving after the decoupling
+  scan();
+  EXPECT_EQ(state(), 210);
+  EXPECT_EQ(G(G_FLYCUTGEAROUT).EXECUTE.value, 0);
+  scan();
+  EXPECT_EQ(G(G_FLYCUTSLAVESTOP).EXECUTE.value, 1);
+  EXPECT_EQ(m_enable(501), 1);
+  G(G_FLYCUTSLAVESTOP).DONE.value = 1;
+  scan();
+  EXPECT_EQ(state(), 0);
+  EXPECT_EQ(m_enable(501), 0);
+  EXPECT_EQ(G(G_FLYCUTSLAVESTOP).EXECUTE.value, 0);
+}
+
+TEST_F(Gear, A2ndM506WithinThePulseRestartsTheSecond) {
+  G(G_BFLYCUTEND) = 1;
+  scan(600);
+  EXPECT_TRUE(G(G_BOFLYCUTEND));
+  G(G_BFLYCUTEND) = 1;
+  scan(999);
+  EXPECT_TRUE(G(G_BOFLYCUTEND)) << "1,000 ms from the last M506";
+  scan(3);
+  EXPECT_FALSE(G(G_BOFLYCUTEND));
+  EXPECT_EQ(block.NFLYCUTENDSTATE.value, 0);
+}
+
+TEST_F(Gear, YAndXSpeedsGoToTheAdditiveVelocities) {
+  SETL(G_DICURRENTSPEEDY, 12.5);
+  SETL(G_DICURRENTSPEEDX, -3.0);
+  scan();
+  EXPECT_EQ(G(G_FLYCUTVELADDITIVE).ENABLE.value, 1);
+  EXPECT_EQ(G(G_FLYCUTVELADDITIVE).VELOCITY.value, 12.5);
+  EXPECT_EQ(G(G_X1AXISADDITIVE).VELOCITY.value, -3.0);
+}
+
+using VelBlock = FlyBlock<FB_FLYCUTVELCONTROL, FB_FLYCUTVELCONTROL_init__, FB_FLYCUTVELCONTROL_body__>;
+struct MasterVel : VelBlock {};
+
+TEST_F(MasterVel, M503RunsTheLineAtItsVelocityPausesResumesAndStops) {
+  SETL(G_DFLYCUTLOADVEL, 100.0);
+  MC_MOVEVELOCITY& vel = G(G_FLYCUTMASTERVEL);
+  G(G_BFLYCUTMASTERVELEXECUTE) = 1;
+  scan();
+  EXPECT_EQ(vel.EXECUTE.value, 1);
+  EXPECT_EQ(vel.VELOCITY.value, 100.0);
+  EXPECT_EQ(vel.DIRECTION.value, 1);
+  EXPECT_FALSE(G(G_BFLYCUTMASTERVELDONE));
+  vel.INVELOCITY.value = 1;
+  scan();
+  EXPECT_TRUE(G(G_BFLYCUTMASTERVELDONE));
+
+  ONE_SCAN(G_BPLCPAUSEBUFFER, *this);
+  scan();
+  EXPECT_EQ(vel.EXECUTE.value, 0);
+  EXPECT_EQ(G(G_FLYCUTMASTERSTOP).EXECUTE.value, 1);
+  G(G_FLYCUTMASTERSTOP).DONE.value = 1;
+  scan();
+  EXPECT_EQ(block.NMASTERVELSTATE.value, 120);
+  G(G_FLYCUTMASTERSTOP).DONE.value = 0;
+  ONE_SCAN(G_BPLCSTARTBUFFER, *this);
+  scan();
+  EXPECT_EQ(vel.EXECUTE.value, 1) << "resumed";
+
+  G(G_BFLYCUTMASTERVELSTOPEXECUTE) = 1;
+  scan();
+  EXPECT_EQ(vel.EXECUTE.value, 0);
+  G(G_FLYCUTMASTERSTOP).DONE.value = 1;
+  scan();
+  EXPECT_EQ(block.NMASTERVELSTATE.value, 0);
+  EXPECT_TRUE(G(G_BFLYCUTMASTERVELDONE));
+}
+
+TEST_F(MasterVel, NonZeroIWordOnlyReportsDone) {
+  G(M).PARAMETER_I[403] = 2.0;
+  G(G_BFLYCUTMASTERVELEXECUTE) = 1;
+  scan();
+  EXPECT_TRUE(G(G_BFLYCUTMASTERVELDONE));
+  EXPECT_EQ(G(G_FLYCUTMASTERVEL).EXECUTE.value, 0);
+}
+
+using LoadBlock = FlyBlock<FB_FLYCUTLOADGEAR, FB_FLYCUTLOADGEAR_init__, FB_FLYCUTLOADGEAR_body__>;
+struct LoadGear : LoadBlock {};
+
+TEST_F(LoadGear, GearInWhileMovingStopsFirstThenCouplesWithTheRatio) {
+  SETL(G_DFLYCUTLOADGEARRATIO, 50.0);
+  load().NCTOPLC.AXISSTATE = 7;
+  G(G_BFLYCUTLOADGEARINEXECUTE) = 1;
+  scan(2);
+  EXPECT_EQ(block.NLOADGEARSTATE.value, 120);
+  EXPECT_EQ(G(G_FLYCUTLOADSTOP).EXECUTE.value, 1);
+  EXPECT_EQ(G(G_FLYCUTLOADGEARIN).EXECUTE.value, 0);
+  G(G_FLYCUTLOADSTOP).DONE.value = 1;
+  scan(2);
+  MC_GEARIN& in = G(G_FLYCUTLOADGEARIN);
+  EXPECT_EQ(in.EXECUTE.value, 1);
+  EXPECT_EQ(in.RATIONUMERATOR.value, 50.0);
+  EXPECT_EQ(in.RATIODENOMINATOR.value, 100);
+  in.INGEAR.value = 1;
+  load().NCTOPLC.AXISSTATE = 8;
+  scan();
+  EXPECT_TRUE(G(G_BFLYCUTLOADGEARDONE));
+  EXPECT_TRUE(G(G_BFLYCUTLOADGEARSTATUS));
+  EXPECT_EQ(block.NLOADGEARSTATE.value, 0);
+}
+
+}  // namespace
