@@ -1,13 +1,6 @@
 // The Z container FB_ZAXISLISTEN: the sub-blocks in their order, the sensor branch, the reset
-// sequence, the position latch, and last the executor. Also SSA and the soft-limit block, whose body
-// is still empty.
+// sequence, the position latch, and last the executor. Also SSA.
 #include "plc/program/zaxis/z_support.h"
-
-#define ZAXIS_EMPTY_BLOCK(B)                                                    \
-  void B##_init__(B* data__, BOOL retain) { plc_block_init_en(data__, retain); } \
-  void B##_body__(B* data__) { plc_block_runs(data__); }
-
-ZAXIS_EMPTY_BLOCK(FB_ZAXISNEGSOFTLIMIT)
 
 void SSA_init__(SSA* data__, BOOL retain) {
   plc_block_init_en(data__, retain);
