@@ -1,4 +1,5 @@
 #include "plc/program/table/lift_tables.h"
+#include "plc/program/table/switchboard.h"
 #include "table_fixture.h"
 
 #include <vector>
@@ -498,6 +499,46 @@ TEST_F(MeTest, ManualBackwardWaitsWhileUpIsHeld) {
   GSET(G_BTABLE_U, 0);
   until([&] { return state() == 22; }, 2000);
   EXPECT_TRUE(GON(G_BOFRONTBACKMOTOR));
+}
+
+// ---- the dispatcher ----
+
+// Types 1 and 2 run their own automatic block on the request edges, or their manual block.
+TEST_F(DeTest, DispatcherRunsTheConfiguredLiftTable) {
+  struct Case {
+    INT type;
+    bool manual;
+    INT case_id;
+  } cases[] = {{2, false, 40}, {1, false, 30}, {2, true, 40}, {1, true, 30}};
+  model = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type * 10 + c.manual);
+    auto control = make(FB_SWITCHBOARDCONTROL_init__);
+    GSET(G_BOEMERGENCYSTOPOUT, 1);
+    GSET(G_BSWITCHTABLEOPEN, 1);
+    GSET(G_TABLE_MODLE, c.type);
+    GSET(G_BTABLESWITCH, c.manual);
+    GSET(G_TABLE_STATE, 0);
+    GSET(G_BODETABLE_STATE, 0);
+    GSET(G_BOMETABLE_STATE, 0);
+    GSET(G_BTABLEF_INPLACE, 0);
+    GSET(G_BTABLER_INPLACE, 1);
+    GSET(G_BTABLEUPINPLACE, 1);
+    GSET(G_BTABLE_F, c.manual);
+    control->BTABLE_F.value = 1;
+    FB_SWITCHBOARDCONTROL_body__(control.get());
+    EXPECT_EQ(GGET(G_BOTABLECNOTROLSTATE), c.case_id);
+    const INT automatic = c.type == 1 ? 1000 : 101;
+    EXPECT_EQ(GGET(G_TABLE_STATE), c.manual ? 0 : automatic);
+    EXPECT_EQ(GGET(G_BODETABLE_STATE), c.manual && c.type == 2 ? 11 : 0);
+    EXPECT_EQ(GGET(G_BOMETABLE_STATE), c.manual && c.type == 1 ? 11 : 0);
+    // The request is an edge: held on, it starts nothing new.
+    GSET(G_TABLE_STATE, 0);
+    FB_SWITCHBOARDCONTROL_body__(control.get());
+    if (!c.manual) {
+      EXPECT_EQ(GGET(G_TABLE_STATE), 0);
+    }
+  }
 }
 
 }  // namespace
