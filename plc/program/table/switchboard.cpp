@@ -15,7 +15,7 @@ constexpr int SLOT_FIRST_BOOT = 338;
 constexpr int SLOT_NO_IN_PLACE_SENSOR = 293;  // 1066
 constexpr INT CODE_NOT_ENABLED = 6;
 
-// The dispatcher's cases. ME, DE and AE select their case and run nothing yet.
+// The dispatcher's cases. AE selects its case and runs nothing yet.
 void he_automatic(FB_SWITCHBOARDCONTROL* d, const TableRequests& r) {
   FB_HEXTABLE_AUTO& b = d->HEXTABLE_AUTO;
   plc_set_member(b.BTABLEFORWARTFLAG, r.forward);
@@ -24,11 +24,29 @@ void he_automatic(FB_SWITCHBOARDCONTROL* d, const TableRequests& r) {
   FB_HEXTABLE_AUTO_body__(&b);
 }
 void he_manual(FB_SWITCHBOARDCONTROL* d) { FB_HEXTABLE_MANUAL_body__(&d->HEXTABLE_MANUAL); }
+template <class B>
+void lift_requests(B& b, const TableRequests& r) {
+  plc_set_member(b.BTABLEFORWARTFLAG, r.forward);
+  plc_set_member(b.BTABLEBACKFORWARTFLAG, r.back);
+  plc_set_member(b.BTABLEEXCHANGEFLAG, r.exchange);
+  plc_set_member(b.BTABLEUPFLAG, r.up);
+  plc_set_member(b.BTABLEDOWNFLAG, r.down);
+}
+void me_automatic(FB_SWITCHBOARDCONTROL* d, const TableRequests& r) {
+  lift_requests(d->MEXTABLE_AUTO, r);
+  FB_MEXTABLE_AUTO_body__(&d->MEXTABLE_AUTO);
+}
+void me_manual(FB_SWITCHBOARDCONTROL* d) { FB_MEXTABLE_MANUAL_body__(&d->MEXTABLE_MANUAL); }
+void de_automatic(FB_SWITCHBOARDCONTROL* d, const TableRequests& r) {
+  lift_requests(d->DEXTABLE_AUTO, r);
+  FB_DEXTABLE_AUTO_body__(&d->DEXTABLE_AUTO);
+}
+void de_manual(FB_SWITCHBOARDCONTROL* d) { FB_DEXTABLE_MANUAL_body__(&d->DEXTABLE_MANUAL); }
 
 constexpr TableCase TABLE_CASES[] = {
     {0, 20, he_automatic, he_manual},  // HE
-    {1, 30, nullptr, nullptr},         // ME
-    {2, 40, nullptr, nullptr},         // DE
+    {1, 30, me_automatic, me_manual},  // ME
+    {2, 40, de_automatic, de_manual},  // DE
     {3, 50, nullptr, nullptr},         // AE
 };
 
@@ -52,6 +70,10 @@ void FB_SWITCHBOARDCONTROL_init__(FB_SWITCHBOARDCONTROL* data__, BOOL retain) {
     plc_init_member(*b, 0, retain);
   FB_HEXTABLE_MANUAL_init__(&data__->HEXTABLE_MANUAL, retain);
   FB_HEXTABLE_AUTO_init__(&data__->HEXTABLE_AUTO, retain);
+  FB_DEXTABLE_MANUAL_init__(&data__->DEXTABLE_MANUAL, retain);
+  FB_DEXTABLE_AUTO_init__(&data__->DEXTABLE_AUTO, retain);
+  FB_MEXTABLE_AUTO_init__(&data__->MEXTABLE_AUTO, retain);
+  FB_MEXTABLE_MANUAL_init__(&data__->MEXTABLE_MANUAL, retain);
   for (R_TRIG* e : {&data__->R_TABLE_F, &data__->R_TABLE_R, &data__->R_TABLE_C, &data__->R_TABLE_U, &data__->R_TABLE_D,
                     &data__->R_TRIGER1})
     R_TRIG_init__(e, retain);

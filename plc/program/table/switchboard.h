@@ -13,6 +13,7 @@
 
 #include "plc/program/table/cylinders.h"
 #include "plc/program/table/he_table.h"
+#include "plc/program/table/lift_tables.h"
 
 #pragma pack(push, 4)
 
@@ -72,6 +73,10 @@ struct FB_SWITCHBOARDCONTROL {
   __IEC_BOOL_t BTABLE_D;
   FB_HEXTABLE_MANUAL HEXTABLE_MANUAL;
   FB_HEXTABLE_AUTO HEXTABLE_AUTO;
+  FB_DEXTABLE_MANUAL DEXTABLE_MANUAL;
+  FB_DEXTABLE_AUTO DEXTABLE_AUTO;
+  FB_MEXTABLE_AUTO MEXTABLE_AUTO;
+  FB_MEXTABLE_MANUAL MEXTABLE_MANUAL;
   __IEC_ST_SWITCHBOARDSIGNAL_t SWITCHBOARDVIEW;  // declared, not written
   __IEC_BOOL_t BSWITCHMANUL;
   R_TRIG R_TABLE_F;

@@ -42,3 +42,16 @@ struct Clamp {
     }
   }
 };
+
+// The lift of a two-level table between down (0) and up (`height`); its sensors follow its position.
+struct TableLift {
+  double position = 0.0, height = 100.0, speed = 0.2;  // mm, mm per ms
+  void step(bool raise, bool lower) {
+    if (raise == lower) return;
+    position += raise ? speed : -speed;
+    if (position > height + 1) position = height + 1;
+    if (position < -1) position = -1;
+  }
+  bool up() const { return position >= height - 0.5; }
+  bool down() const { return position <= 0.5; }
+};
