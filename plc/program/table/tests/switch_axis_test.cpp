@@ -246,4 +246,56 @@ TEST_F(SwitchAxisScripted, EndFlagsNeedBothRecordedEndsNonZero) {
   EXPECT_FALSE(GON(G_BBACKDONEFLAG));
 }
 
+// The AE blocks alone: the test answers the switch axis's handshake.
+TEST_F(SwitchAxisScripted, AeExchangeNeedsExactlyOneEndFlag) {
+  auto b = make(FB_AEXTABLE_AUTO_init__);
+  const struct {
+    bool forward, back;
+    INT after;
+  } cases[] = {{false, false, 0}, {true, true, 30}, {true, false, 100}, {false, true, 100}};
+  for (const auto& c : cases) {
+    GSET(G_TABLE_STATE, 0);
+    GSET(G_BFORWARDDONEFLAG, c.forward);
+    GSET(G_BBACKDONEFLAG, c.back);
+    plc_set_member(b->BTABLEEXCHANGEFLAG, 1);
+    FB_AEXTABLE_AUTO_body__(b.get());
+    plc_set_member(b->BTABLEEXCHANGEFLAG, 0);
+    EXPECT_EQ(GGET(G_TABLE_STATE), c.after) << c.forward << c.back;
+    FB_AEXTABLE_AUTO_body__(b.get());
+    if (c.forward && c.back) EXPECT_EQ(GGET(G_TABLE_STATE), 30) << "waits while both flags are set";
+  }
+}
+
+TEST_F(SwitchAxisScripted, AeManualTravelsSlowWithoutFastAndSharesTheCylinderTimer) {
+  auto b = make(FB_AEXTABLE_MANUAL_init__);
+  GSET(G_DSWITCHBOARDFOWARDDIS, 500.0);
+  GSET(G_DSWITCHAXISFASTVEL, 100.0);
+  GSET(G_DSWITCHAXISSLOWVEL, 20.0);
+  GSET(G_BCYLINDERDELAYTIME1, ms_time(10));
+  GSET(G_BSWITCHFORWARDCMD, 1);
+  for (int i = 0; i < 50 && GGET(G_NAETABLE_STATE) != 152; ++i) {
+    clock.tick();
+    FB_AEXTABLE_MANUAL_body__(b.get());
+  }
+  ASSERT_EQ(GGET(G_NAETABLE_STATE), 152);
+  EXPECT_TRUE(GON(G_BOMACHINELOCK));
+  EXPECT_EQ(GGET(G_FSWITCHAXISABSVEL), 20.0);
+  GSET(G_BSWITCHFORWARDCMD, 0);  // released
+  FB_AEXTABLE_MANUAL_body__(b.get());
+  EXPECT_EQ(GGET(G_NAETABLE_STATE), 0);
+  EXPECT_FALSE(GON(G_BOMACHINELOCK));
+
+  GSET(G_BCYLINDERUPLOCK_HMI, 1);
+  GSET(G_BCYLINDERDOWNLOCK_HMI, 1);
+  int scans = 0;
+  for (; scans < 50 && (GON(G_BCYLINDERUPLOCK_HMI) || GON(G_BCYLINDERDOWNLOCK_HMI)); ++scans) {
+    clock.tick();
+    FB_AEXTABLE_MANUAL_body__(b.get());
+    EXPECT_EQ(GON(G_BCYLINDERUPLOCK_HMI), GON(G_BCYLINDERDOWNLOCK_HMI)) << "both complete at once";
+  }
+  EXPECT_LT(scans, 20);
+  EXPECT_TRUE(GON(G_BOUPCYLINDER_B) && GON(G_BODOWNCYLINDER_B));
+  EXPECT_FALSE(GON(G_BOUPCYLINDER_A) || GON(G_BODOWNCYLINDER_A));
+}
+
 }  // namespace
