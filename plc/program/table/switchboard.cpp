@@ -15,7 +15,7 @@ constexpr int SLOT_FIRST_BOOT = 338;
 constexpr int SLOT_NO_IN_PLACE_SENSOR = 293;  // 1066
 constexpr INT CODE_NOT_ENABLED = 6;
 
-// The dispatcher's cases. AE selects its case and runs nothing yet.
+// The dispatcher's cases.
 void he_automatic(FB_SWITCHBOARDCONTROL* d, const TableRequests& r) {
   FB_HEXTABLE_AUTO& b = d->HEXTABLE_AUTO;
   plc_set_member(b.BTABLEFORWARTFLAG, r.forward);
@@ -42,12 +42,24 @@ void de_automatic(FB_SWITCHBOARDCONTROL* d, const TableRequests& r) {
   FB_DEXTABLE_AUTO_body__(&d->DEXTABLE_AUTO);
 }
 void de_manual(FB_SWITCHBOARDCONTROL* d) { FB_DEXTABLE_MANUAL_body__(&d->DEXTABLE_MANUAL); }
+void ae_automatic(FB_SWITCHBOARDCONTROL* d, const TableRequests& r) {
+  FB_AEXTABLE_AUTO& b = d->AEXTABLE_AUTO;
+  plc_set_member(b.BTABLEFORWARTFLAG, r.forward);
+  plc_set_member(b.BTABLEBACKFORWARTFLAG, r.back);
+  plc_set_member(b.BTABLEEXCHANGEFLAG, r.exchange);
+  FB_AEXTABLE_AUTO_body__(&b);
+  FB_SWITCHAXISLISTEN_body__(&d->FBSWITCHBOARDAXIS);
+}
+void ae_manual(FB_SWITCHBOARDCONTROL* d) {
+  FB_AEXTABLE_MANUAL_body__(&d->AEXTABLE_MANUAL);
+  FB_SWITCHAXISLISTEN_body__(&d->FBSWITCHBOARDAXIS);
+}
 
 constexpr TableCase TABLE_CASES[] = {
     {0, 20, he_automatic, he_manual},  // HE
     {1, 30, me_automatic, me_manual},  // ME
     {2, 40, de_automatic, de_manual},  // DE
-    {3, 50, nullptr, nullptr},         // AE
+    {3, 50, ae_automatic, ae_manual},  // AE
 };
 
 bool before(const TIME& a, const TIME& b) { return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec); }
@@ -79,6 +91,9 @@ void FB_SWITCHBOARDCONTROL_init__(FB_SWITCHBOARDCONTROL* data__, BOOL retain) {
     R_TRIG_init__(e, retain);
   TP_init__(&data__->TP_LAMP, retain);
   TP_init__(&data__->TP_LAMP1, retain);
+  FB_AEXTABLE_MANUAL_init__(&data__->AEXTABLE_MANUAL, retain);
+  FB_SWITCHAXISLISTEN_init__(&data__->FBSWITCHBOARDAXIS, retain);
+  FB_AEXTABLE_AUTO_init__(&data__->AEXTABLE_AUTO, retain);
   PLC_BIND_GLOBAL(G_BSWITCHTABLEOPEN, retain);
   PLC_BIND_GLOBAL(G_TABLE_MODLE, retain);
   PLC_BIND_GLOBAL(G_BOTABLECNOTROLSTATE, retain);
@@ -185,6 +200,7 @@ void FB_SWITCHBOARDLISTEN_init__(FB_SWITCHBOARDLISTEN* data__, BOOL retain) {
                     &data__->F_TRIGGER_SWITCHDONE3, &data__->F_TRIGGERMANNUAL})
     F_TRIG_init__(e, retain);
   FB_SWITCHFIRSTBOOT_init__(&data__->FBSWITCHFIRSTBOOT, retain);
+  FB_SWITCHAXISLISTEN_init__(&data__->FBSWITCHAXISLISTEN, retain);
   plc_init_member(data__->ITABLEFIRSTSTATE, 0, retain);
   plc_init_member(data__->NSWITCHSTATE, 0, retain);
   TON_init__(&data__->TON1, retain);
@@ -222,7 +238,7 @@ void FB_SWITCHBOARDLISTEN_init__(FB_SWITCHBOARDLISTEN* data__, BOOL retain) {
   BIND(G_BOSWITCHTSAFEDOORCLOSE) BIND(G_BSWITCHTSAFEDOORMOVEDONE) BIND(G_BCYLINDERUPOPEN_HMI)
   BIND(G_BCYLINDERUPLOCK_HMI) BIND(G_BCYLINDERDOWNOPEN_HMI) BIND(G_BCYLINDERDOWNLOCK_HMI) BIND(G_BUPBOLTCLAMP_HMI)
   BIND(G_BUPBOLTLOOSE_HMI) BIND(G_BDOWNBOLTCLAMP_HMI) BIND(G_BDOWNBOLTLOOSE_HMI) BIND(G_BCYLINDEROPEN_HMI)
-  BIND(G_BCYLINDERLOCK_HMI)
+  BIND(G_BCYLINDERLOCK_HMI) BIND(G_DCURMODE)
 #undef BIND
   table_bind_axis_z(data__, retain);
 }
@@ -545,8 +561,12 @@ void FB_SWITCHBOARDLISTEN_body__(FB_SWITCHBOARDLISTEN* data__) {
 
   // 13, 14.
   prepare_exchange(data__, requested);
-  if (type <= 2) FB_SWITCHBOARDCONTROL_body__(&data__->FBSWITCHBOARDCONTROL);
-  // Type 3 runs the switch-axis blocks here while G_DCURMODE is 5.0; they are not part of the program yet.
+  // The AE table (type 3) runs its switch axis here alone while G_DCURMODE is 5.0, else through the
+  // dispatcher's AE case like the other types; the two containers never run in one scan.
+  if (type == 3 && PLC_GLOBAL(G_DCURMODE) == 5.0)
+    FB_SWITCHAXISLISTEN_body__(&data__->FBSWITCHAXISLISTEN);
+  else if (type <= 3)
+    FB_SWITCHBOARDCONTROL_body__(&data__->FBSWITCHBOARDCONTROL);
 
   // 15. No table at an end before the exchange was prepared.
   const bool at_an_end = PLC_GLOBAL(G_BTABLEF_INPLACE) || PLC_GLOBAL(G_BTABLER_INPLACE);

@@ -11,6 +11,7 @@
 // The HMI reads SWITCHBOARDVIEW, the first member behind EN and ENO, from the segment.
 #pragma once
 
+#include "plc/program/table/ae_table.h"
 #include "plc/program/table/cylinders.h"
 #include "plc/program/table/he_table.h"
 #include "plc/program/table/lift_tables.h"
@@ -109,6 +110,10 @@ struct FB_SWITCHBOARDCONTROL {
   PLC_REF(BOOL, G_BSWITCHINBACK)
   PLC_REF(BOOL, G_BOSWITCHFORWARDSTATELAMP)
   PLC_REF(BOOL, G_BOSWITCHBACKSTATELAMP)
+  // The AE case: its two blocks, each followed by the switch-axis container.
+  FB_AEXTABLE_MANUAL AEXTABLE_MANUAL;
+  FB_SWITCHAXISLISTEN FBSWITCHBOARDAXIS;
+  FB_AEXTABLE_AUTO AEXTABLE_AUTO;
 };
 
 #define PLC_SWITCHBOARDLISTEN_MEMBERS                \
@@ -144,6 +149,7 @@ struct FB_SWITCHBOARDCONTROL {
   __IEC_INT_t NSWITCHSTATE;                          \
   R_TRIG R_TRIGGERMANNUAL;                           \
   F_TRIG F_TRIGGERMANNUAL;                           \
+  FB_SWITCHAXISLISTEN FBSWITCHAXISLISTEN;            \
   PLC_SWITCHBOARDLISTEN_REFS
 
 // Globals the supervisor reads or writes.
@@ -248,7 +254,8 @@ struct FB_SWITCHBOARDCONTROL {
   PLC_REF(BOOL, G_BDOWNBOLTCLAMP_HMI)                   \
   PLC_REF(BOOL, G_BDOWNBOLTLOOSE_HMI)                   \
   PLC_REF(BOOL, G_BCYLINDEROPEN_HMI)                    \
-  PLC_REF(BOOL, G_BCYLINDERLOCK_HMI)
+  PLC_REF(BOOL, G_BCYLINDERLOCK_HMI)                    \
+  PLC_REF(LREAL, G_DCURMODE)
 
 // The conditioned inputs (raw input, polarity, conditioned global), in the order they are taken;
 // the exchange button stands apart, as its raw input may be the robot's.

@@ -217,10 +217,15 @@ TEST_F(SwitchboardTest, TypeSelectsTheCase) {
   GSET(G_TABLE_MODLE, -1);
   step();
   EXPECT_EQ(GGET(G_BOTABLECNOTROLSTATE), 0);
+  // The AE table reaches the dispatcher except in mode 5.0, where the supervisor runs its switch axis.
   GSET(G_TABLE_MODLE, 3);
+  GSET(G_DCURMODE, 5.0);
   GSET(G_BOTABLECNOTROLSTATE, 99);
   step();
-  EXPECT_EQ(GGET(G_BOTABLECNOTROLSTATE), 99) << "type 3 does not reach the dispatcher";
+  EXPECT_EQ(GGET(G_BOTABLECNOTROLSTATE), 99) << "type 3 in mode 5.0 reached the dispatcher";
+  GSET(G_DCURMODE, 0.0);
+  step();
+  EXPECT_EQ(GGET(G_BOTABLECNOTROLSTATE), 50);
 }
 
 // Manual mode: push-button selector toggles once per press; the HMI mode ignores the selector.

@@ -1,0 +1,301 @@
+// The switch axis and the AE table against the NC kernel core run in-process (the switch axis is NC
+// axis 0, one kernel cycle per scan), and the blocks' own logic on a zeroed NC segment.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "plc/interface/tests/motion/motion_support.h"
+#include "plc/program/table/ae_table.h"
+#include "plc/runtime/plc_module_params.h"
+#include "table_fixture.h"
+
+namespace {
+
+MC_MOVEABSOLUTE& abs_block() { return *__GET_GLOBAL_G_SWITCHAXIS_ABS(); }
+MC_STOP& stop_block() { return *__GET_GLOBAL_G_SWITCHAXIS_STOP(); }
+
+// The container (and the AE block in front of it when `ae` is set) with the kernel behind it.
+struct SwitchAxisKernel : TableFixture {
+  KernelScan k{1};
+  std::unique_ptr<FB_SWITCHAXISLISTEN> axis;
+  std::unique_ptr<FB_AEXTABLE_AUTO> ae;
+  SwitchAxisKernel() {
+    NA_g_SwitchAxis = 0;
+    k.para(0).dData[AxisDefaultVel] = 100.0;
+    axis = make(FB_SWITCHAXISLISTEN_init__);
+    ae = make(FB_AEXTABLE_AUTO_init__);
+    ae->EN.value = 0;
+  }
+  ~SwitchAxisKernel() override { NA_g_SwitchAxis = 100; }
+  void cycle(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      clock.tick();
+      FB_AEXTABLE_AUTO_body__(ae.get());
+      plc_set_member(ae->BTABLEFORWARTFLAG, 0);
+      plc_set_member(ae->BTABLEBACKFORWARTFLAG, 0);
+      plc_set_member(ae->BTABLEEXCHANGEFLAG, 0);
+      FB_SWITCHAXISLISTEN_body__(axis.get());
+      k.step();
+    }
+  }
+  template <class Pred>
+  int cycle_until(Pred done, int limit = 20000) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return i;
+      cycle();
+    }
+    return -1;
+  }
+  bool power_up() {
+    GSET(G_BSWITCHAXIS_ENABLE, 1);
+    return cycle_until([&] {
+             return __GET_GLOBAL_G_SWITCHAXIS_POWER()->STATUS.value && __GET_GLOBAL_G_SWITCHAXIS()->NCTOPLC.AXISSTATE == 2;
+           }, 500) >= 0;
+  }
+  double act() { return GGET(G_FSWITCHAXISACTPOS); }
+  const Axis_Buf_t& last_entry() {
+    const auto& q = k.hal().Axis[0].BufQueue;
+    return q.CmdBuf[(q.WdIdx + AXIS_BUF_QUEUE_NUM - 1) % AXIS_BUF_QUEUE_NUM];
+  }
+};
+
+TEST_F(SwitchAxisKernel, M523MovesAtTheKernelsDefaultVelocityAndM524WaitsForDone) {
+  ASSERT_TRUE(power_up());
+  const uint32_t before = k.hal().Axis[0].BufQueue.WdIdx;
+  GSET(G_BSWITCHAXISPOSM523, 350.0);
+  GSET(G_BSWITCHAXISABSM523, 1);
+  GSET(G_FSWITCHAXISABSVEL, 40.0);  // a panel velocity left over: not an M523 move's
+  cycle();
+  EXPECT_FALSE(GON(G_BSWITCHAXISABSM523));
+  cycle();
+  ASSERT_EQ(k.hal().Axis[0].BufQueue.WdIdx, before + 1);
+  EXPECT_EQ(last_entry().BufData.MovePTP.vel, 0.0);
+  EXPECT_EQ(last_entry().BufData.MovePTP.pos, 350.0);
+  cycle(500);
+  EXPECT_FALSE(GON(G_BM524CLOSE)) << "answered while the axis still moves";
+  EXPECT_NEAR(std::fabs(GGET(G_FSWITCHAXISACTVEL)), 100.0, 1e-6);
+  ASSERT_GE(cycle_until([&] { return GON(G_BM524CLOSE); }), 0);
+  EXPECT_NEAR(k.set_pos(0), 350.0, 1e-6);
+  EXPECT_TRUE(GON(G_BSWITCHAXISABSDONE));
+}
+
+TEST_F(SwitchAxisKernel, RelativeMovePausedAndResumedEndsAtItsLatchedTarget) {
+  ASSERT_TRUE(power_up());
+  GSET(G_FSWITCHAXISRELDIS, 80.0);
+  GSET(G_FSWITCHAXISRELVEL, 50.0);
+  GSET(G_BSWITCHAXISRELOPEN, 1);
+  cycle(300);
+  GSET(G_BPLCPAUSEBUFFER, 1);
+  cycle();
+  GSET(G_BPLCPAUSEBUFFER, 0);
+  EXPECT_EQ(axis->FBSWITCHAXISREL.NRELSTATE.value, 30);
+  ASSERT_GE(cycle_until([&] { return stop_block().DONE.value != 0; }, 2000), 0);
+  const double paused_at = act();
+  EXPECT_GT(paused_at, 5.0);
+  EXPECT_LT(paused_at, 70.0);
+  GSET(G_BPLCSTARTBUFFER, 1);
+  cycle();
+  GSET(G_BPLCSTARTBUFFER, 0);
+  ASSERT_GE(cycle_until([&] { return GON(G_BSWITCHAXISRELDONE); }), 0);
+  EXPECT_NEAR(k.set_pos(0), 80.0, 1e-6);
+}
+
+// A sequence that drops to 0 while its move runs (stop button, released hold-to-run button, mode
+// change) stops the carrier; a panel move started with no sequence runs on.
+TEST_F(SwitchAxisKernel, AMoveOfADroppedSequenceStopsAndAPanelMoveRunsOn) {
+  ASSERT_TRUE(power_up());
+  GSET(G_NAETABLE_STATE, 152);  // a manual travel, its button held
+  GSET(G_FSWITCHAXISABSPOS, 300.0);
+  GSET(G_FSWITCHAXISABSVEL, 100.0);
+  GSET(G_BSWITCHAXISABSOPEN, 1);
+  cycle(200);
+  GSET(G_NAETABLE_STATE, 0);  // released
+  ASSERT_GE(cycle_until([&] { return GON(G_BSWITCHAXISABS_DONEBACK); }, 3000), 0);
+  cycle(200);
+  EXPECT_LT(act(), 100.0);
+  EXPECT_EQ(axis->FBSWITCHAXISABS.NSWITCHAXISABSSTATE.value, 0);
+  EXPECT_FALSE(GON(G_BSWITCHAXISABSDONE));
+
+  GSET(G_BSWITCHAXISABS_DONEBACK, 0);
+  GSET(G_FSWITCHAXISABSPOS, 150.0);
+  GSET(G_BSWITCHAXISABSOPEN, 1);
+  ASSERT_GE(cycle_until([&] { return GON(G_BSWITCHAXISABSDONE); }), 0);
+  EXPECT_NEAR(k.set_pos(0), 150.0, 1e-6);
+}
+
+// Forward from the back end: release, fast then slow travel, the in-place sensor ends the move,
+// settle, lock; then back with a back-off move that settles and locks at the back end too.
+TEST_F(SwitchAxisKernel, AeTableRunsForwardAndBackWithBackOff) {
+  ASSERT_TRUE(power_up());
+  ae->EN.value = 1;
+  GSET(G_DSWITCHBOARDFOWARDDIS, 200.0);
+  GSET(G_DSWITCHBOARDBACKDIS, 20.0);
+  GSET(G_DSWITCHBOARDSLOWDIS_F, 30.0);
+  GSET(G_DSWITCHBOARDSLOWDIS_R, 30.0);
+  GSET(G_DSWITCHAXISFASTVEL, 100.0);
+  GSET(G_DSWITCHAXISSLOWVEL, 20.0);
+  GSET(G_DSWITCHBOARDSLOWBACKDIS, 2.0);
+  GSET(G_BBOLT, 1);
+  GSET(G_BBOLTIDELAYTIME1, ms_time(50));
+  GSET(G_BCYLINDERDELAYTIME1, ms_time(50));
+  GSET(G_BBACKDONEFLAG, 1);
+  plc_set_member(ae->BTABLEFORWARTFLAG, 1);
+  cycle();
+  EXPECT_EQ(GGET(G_TABLE_STATE), 100);
+  ASSERT_GE(cycle_until([&] { return GGET(G_TABLE_STATE) == 212; }, 500), 0);
+  EXPECT_TRUE(GON(G_BOUPBOLT_A) && GON(G_BODOWNBOLT_A) && GON(G_BOUPCYLINDER_A) && GON(G_BODOWNCYLINDER_A));
+  EXPECT_FALSE(GON(G_BBACKDONEFLAG));
+  // The in-place sensor comes on 3 mm short of the end.
+  ASSERT_GE(cycle_until([&] { return act() > 197.0; }), 0);
+  GSET(G_BTABLEF_INPLACE, 1);
+  ASSERT_GE(cycle_until([&] { return GGET(G_TABLE_STATE) == 220; }, 3000), 0);
+  EXPECT_LT(k.set_pos(0), 200.0);
+  EXPECT_NEAR(GGET(G_DFORWARDFINALPOS), act(), 1e-6);
+  ASSERT_GE(cycle_until([&] { return GGET(G_TABLE_STATE) == 0; }, 3000), 0);
+  EXPECT_TRUE(GON(G_BFORWARDDONEFLAG));
+  EXPECT_TRUE(GON(G_BOUPCYLINDER_B) && GON(G_BODOWNCYLINDER_B) && GON(G_BOUPBOLT_B) && GON(G_BODOWNBOLT_B));
+  GSET(G_BTABLEF_INPLACE, 0);
+
+  plc_set_member(ae->BTABLEEXCHANGEFLAG, 1);
+  cycle();
+  EXPECT_EQ(GGET(G_TABLE_STATE), 100);
+  ASSERT_GE(cycle_until([&] { return GGET(G_TABLE_STATE) == 330; }, 10000), 0);
+  ASSERT_GE(cycle_until([&] { return GGET(G_TABLE_STATE) == 0; }, 5000), 0) << "the back end never settles";
+  EXPECT_TRUE(GON(G_BBACKDONEFLAG));
+  EXPECT_FALSE(GON(G_BFORWARDDONEFLAG));
+  EXPECT_NEAR(act(), 18.0, 1e-3);
+  EXPECT_NEAR(GGET(G_DBACKFINALPOS), 18.0, 1e-3);
+  EXPECT_TRUE(GON(G_BOUPCYLINDER_B) && GON(G_BOUPBOLT_B));
+}
+
+// The blocks' own logic on a zeroed NC segment.
+struct SwitchAxisScripted : TableFixture {
+  NcStandIn nc;
+};
+
+TEST_F(SwitchAxisScripted, FeedRateBecomesTheVelocityFactor) {
+  auto power = make(FB_SWITCHAXISPOWER_init__);
+  const struct {
+    double percent, factor;
+  } cases[] = {{100.0, 1.0}, {50.0, 0.5}, {0.0, 0.0}, {150.0, 1.0}, {-1.0, 1.0},
+               {std::numeric_limits<double>::quiet_NaN(), 1.0}};
+  for (const auto& c : cases) {
+    GSET(G_DFEEDRATE, c.percent);
+    FB_SWITCHAXISPOWER_body__(power.get());
+    EXPECT_EQ(__GET_GLOBAL_G_SWITCHAXIS_OVERRIDE()->VELFACTOR.value, c.factor) << c.percent;
+  }
+}
+
+TEST_F(SwitchAxisScripted, StartAndCancelInOneScanStartTheMoveWithTheDoneFlagsCleared) {
+  auto b = make(FB_SWITCHAXISABS_init__);
+  GSET(G_BSWITCHAXISABSDONE, 1);
+  GSET(G_BOSWITCHAXISABSDONE, 1);
+  GSET(G_FSWITCHAXISABSPOS, 10.0);
+  GSET(G_FSWITCHAXISABSVEL, 5.0);
+  GSET(G_BSWITCHAXISABSOPEN, 1);
+  GSET(G_BSWITCHAXISABSCLOSE, 1);
+  FB_SWITCHAXISABS_body__(b.get());
+  EXPECT_EQ(b->NSWITCHAXISABSSTATE.value, 10);
+  EXPECT_EQ(abs_block().EXECUTE.value, 1);
+  EXPECT_EQ(abs_block().POSITION.value, 10.0);
+  EXPECT_FALSE(GON(G_BSWITCHAXISABSDONE) || GON(G_BOSWITCHAXISABSDONE) || GON(G_BSWITCHAXISABSCLOSE));
+}
+
+TEST_F(SwitchAxisScripted, HomingPausedRestartsFromTheHomingStepAndResetCountsAsHomed) {
+  auto b = make(FB_SWITCHAXISHOME_init__);
+  MC_HOME& home = *__GET_GLOBAL_G_SWITCHAXIS_HOME();
+  GSET(G_NSWITCHAXISHOMINGMODE, 2);
+  GSET(G_BSWITCHAXISHOMEOPEN, 1);
+  FB_SWITCHAXISHOME_body__(b.get());
+  EXPECT_EQ(home.HOMINGMODE.value, 4);
+  EXPECT_EQ(home.EXECUTE.value, 1);
+  home.DONE.value = 1;
+  FB_SWITCHAXISHOME_body__(b.get());  // 10 -> 20
+  home.DONE.value = 0;
+  FB_SWITCHAXISHOME_body__(b.get());  // the offset move, -> 30
+  EXPECT_EQ(b->NSWITCHSTATE.value, 30);
+  EXPECT_EQ(abs_block().EXECUTE.value, 1);
+  GSET(G_BPLCPAUSEBUFFER, 1);
+  FB_SWITCHAXISHOME_body__(b.get());
+  GSET(G_BPLCPAUSEBUFFER, 0);
+  FB_SWITCHAXISHOME_body__(b.get());
+  EXPECT_EQ(b->NSWITCHSTATE.value, 40);
+  EXPECT_EQ(abs_block().EXECUTE.value, 0) << "the offset move must start anew after the restart";
+  stop_block().DONE.value = 1;
+  GSET(G_BPLCSTARTBUFFER, 1);
+  FB_SWITCHAXISHOME_body__(b.get());
+  EXPECT_EQ(b->NSWITCHSTATE.value, 10);
+  EXPECT_FALSE(GON(G_BSWITCHAXISHOMEDONE));
+  GSET(G_BPLCRESETBUFFER, 1);
+  FB_SWITCHAXISHOME_body__(b.get());
+  EXPECT_EQ(b->NSWITCHSTATE.value, 0);
+  EXPECT_TRUE(GON(G_BSWITCHAXISHOMEDONE)) << "reset counts as homed";
+}
+
+TEST_F(SwitchAxisScripted, EndFlagsNeedBothRecordedEndsNonZero) {
+  auto b = make(FB_SWITCHAXISLISTEN_init__);
+  __GET_GLOBAL_G_SWITCHAXIS()->NCTOPLC.ACTPOS = 0.0;
+  GSET(G_DBACKFINALPOS, 300.0);
+  GSET(G_DFORWARDFINALPOS, 0.0);
+  FB_SWITCHAXISLISTEN_body__(b.get());
+  EXPECT_FALSE(GON(G_BFORWARDDONEFLAG) || GON(G_BBACKDONEFLAG));
+  GSET(G_DFORWARDFINALPOS, 3.0);
+  FB_SWITCHAXISLISTEN_body__(b.get());
+  EXPECT_TRUE(GON(G_BFORWARDDONEFLAG));
+  EXPECT_FALSE(GON(G_BBACKDONEFLAG));
+}
+
+// The AE blocks alone: the test answers the switch axis's handshake.
+TEST_F(SwitchAxisScripted, AeExchangeNeedsExactlyOneEndFlag) {
+  auto b = make(FB_AEXTABLE_AUTO_init__);
+  const struct {
+    bool forward, back;
+    INT after;
+  } cases[] = {{false, false, 0}, {true, true, 30}, {true, false, 100}, {false, true, 100}};
+  for (const auto& c : cases) {
+    GSET(G_TABLE_STATE, 0);
+    GSET(G_BFORWARDDONEFLAG, c.forward);
+    GSET(G_BBACKDONEFLAG, c.back);
+    plc_set_member(b->BTABLEEXCHANGEFLAG, 1);
+    FB_AEXTABLE_AUTO_body__(b.get());
+    plc_set_member(b->BTABLEEXCHANGEFLAG, 0);
+    EXPECT_EQ(GGET(G_TABLE_STATE), c.after) << c.forward << c.back;
+    FB_AEXTABLE_AUTO_body__(b.get());
+    if (c.forward && c.back) EXPECT_EQ(GGET(G_TABLE_STATE), 30) << "waits while both flags are set";
+  }
+}
+
+TEST_F(SwitchAxisScripted, AeManualTravelsSlowWithoutFastAndSharesTheCylinderTimer) {
+  auto b = make(FB_AEXTABLE_MANUAL_init__);
+  GSET(G_DSWITCHBOARDFOWARDDIS, 500.0);
+  GSET(G_DSWITCHAXISFASTVEL, 100.0);
+  GSET(G_DSWITCHAXISSLOWVEL, 20.0);
+  GSET(G_BCYLINDERDELAYTIME1, ms_time(10));
+  GSET(G_BSWITCHFORWARDCMD, 1);
+  for (int i = 0; i < 50 && GGET(G_NAETABLE_STATE) != 152; ++i) {
+    clock.tick();
+    FB_AEXTABLE_MANUAL_body__(b.get());
+  }
+  ASSERT_EQ(GGET(G_NAETABLE_STATE), 152);
+  EXPECT_TRUE(GON(G_BOMACHINELOCK));
+  EXPECT_EQ(GGET(G_FSWITCHAXISABSVEL), 20.0);
+  GSET(G_BSWITCHFORWARDCMD, 0);  // released
+  FB_AEXTABLE_MANUAL_body__(b.get());
+  EXPECT_EQ(GGET(G_NAETABLE_STATE), 0);
+  EXPECT_FALSE(GON(G_BOMACHINELOCK));
+
+  GSET(G_BCYLINDERUPLOCK_HMI, 1);
+  GSET(G_BCYLINDERDOWNLOCK_HMI, 1);
+  int scans = 0;
+  for (; scans < 50 && (GON(G_BCYLINDERUPLOCK_HMI) || GON(G_BCYLINDERDOWNLOCK_HMI)); ++scans) {
+    clock.tick();
+    FB_AEXTABLE_MANUAL_body__(b.get());
+    EXPECT_EQ(GON(G_BCYLINDERUPLOCK_HMI), GON(G_BCYLINDERDOWNLOCK_HMI)) << "both complete at once";
+  }
+  EXPECT_LT(scans, 20);
+  EXPECT_TRUE(GON(G_BOUPCYLINDER_B) && GON(G_BODOWNCYLINDER_B));
+  EXPECT_FALSE(GON(G_BOUPCYLINDER_A) || GON(G_BODOWNCYLINDER_A));
+}
+
+}  // namespace
