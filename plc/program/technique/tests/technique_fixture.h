@@ -21,20 +21,7 @@
 #include "plc/runtime/config_init.h"
 #include "plc/runtime/plc_layer_records.h"
 #include "plc/runtime/tests/segment_buffer.h"
-
-template <class T, class V>
-void global_put(T* at, V v) {
-  const T value = static_cast<T>(v);
-  std::memcpy(at, &value, sizeof value);
-}
-template <class T>
-T global_get(const T* at) {
-  T value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-#define GSET(name, v) global_put(__GET_GLOBAL_##name(), (v))
-#define GGET(name) global_get(__GET_GLOBAL_##name())
+#include "plc/runtime/tests/global_access.h"
 
 inline std::string num(double v) {
   std::ostringstream o;
