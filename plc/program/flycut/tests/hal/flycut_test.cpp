@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "hal_harness.h"
+#include "sim_machine.h"
 #include "plc/interface/iec_motion_blocks.h"
 #include "plc_access.h"
 
@@ -53,12 +54,7 @@ std::string test_config() {
 class FlyCutInPlc : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ifstream in(SIM_DIR "/machine.hal");
-    ASSERT_TRUE(in.good());
-    for (std::string line; std::getline(in, line);) {
-      const auto first = line.find_first_not_of(" \t");
-      if (first == std::string::npos || line[first] == '#') continue;
-      line = line.substr(first);
+    halharness::load_sim_machine(hal_, SIM_DIR "/machine.hal", [&](std::string& line) {
       if (line.rfind("loadrt motcore", 0) == 0) {
         line = "loadrt motcore NC_joints_num=11 NC_channel_num=3 NC_period_nsec=1000000";
       } else if (line == "loadrt plc_Q7MVersion2_0") {
@@ -66,17 +62,9 @@ class FlyCutInPlc : public ::testing::Test {
       } else if (line == "loadrt cia402sim count=9") {
         line = "loadrt cia402sim count=14";
       } else if (line == "start") {
-        for (int a = 6; a <= 10; ++a) {
-          const std::string d = std::to_string(a + 3), n = std::to_string(a), p = "fc" + n;
-          hal_.must("net " + p + "-control nc.driveControl." + n + ".drive-control => cia402sim." + d + ".control");
-          hal_.must("net " + p + "-status cia402sim." + d + ".status => nc.driveControl." + n + ".drive-status");
-          hal_.must("net " + p + "-error cia402sim." + d + ".error-code => nc.driveControl." + n + ".drive-errorcode");
-          hal_.must("net " + p + "-pos-cmd nc.axis." + n + ".motor-pos-cmd => cia402sim." + d + ".pos-cmd");
-          hal_.must("net " + p + "-pos-fb cia402sim." + d + ".pos-fb => nc.axis." + n + ".motor-pos-fb");
-        }
+        for (int a = 6; a <= 10; ++a) halharness::net_drive(hal_, a, a + 3, "fc");
       }
-      hal_.must(line);
-    }
+    });
     const std::string config = test_config();
     const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " + config);
     std::remove(config.c_str());

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "hal_harness.h"
+#include "sim_machine.h"
 #include "plc/program/focus/FB_FAXISLISTEN.h"
 #include "plc_access.h"
 
@@ -55,15 +56,9 @@ std::string test_config() {
 class FocusInPlc : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ifstream in(SIM_DIR "/machine.hal");
-    ASSERT_TRUE(in.good());
-    for (std::string line; std::getline(in, line);) {
-      const auto first = line.find_first_not_of(" \t");
-      if (first == std::string::npos || line[first] == '#') continue;
-      line = line.substr(first);
+    halharness::load_sim_machine(hal_, SIM_DIR "/machine.hal", [&](std::string& line) {
       if (line == "loadrt plc_Q7MVersion2_0") line += " NA_Axis_Z=3 NA_g_FAxis=4";
-      hal_.must(line);
-    }
+    });
     const std::string config = test_config();
     const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " + config);
     std::remove(config.c_str());
@@ -112,16 +107,21 @@ TEST_F(FocusInPlc, AnalogHeadGetsTheVoltageCountAndTheStrobe) {
   plc_->set<LREAL>("G_DZEROPOSITIONVOLTAGE", 5.0);
   plc_->set<LREAL>("G_DMINVOLTAGE", 0.0);
   hal_.must("setp pin_0.__IX0_14 0");  // no arrival signal: done without waiting for it
+  // Scan by scan, so that the strobe, a pulse of a few scans, is seen.
+  plc_->step_mode();
   request(2.5);
-  bool strobe = false;
-  ASSERT_TRUE(eventually([&] {
+  bool strobe = false, done = false;
+  for (int i = 0; i < 2000 && !done; ++i) {
+    plc_->step();
     strobe |= out("__QX0_9");
-    return out("__QX4_87");
-  }));
+    done = out("__QX4_87");
+  }
+  ASSERT_TRUE(done);
   EXPECT_EQ(hal_.get_int("pin_0.__QD0_1"), 12285);
   EXPECT_TRUE(strobe);
   EXPECT_EQ(plc_->get<BOOL>("G_BFOCUSENABLE"), 0);
   EXPECT_EQ(hal_.log().find("plc ERROR"), std::string::npos) << hal_.log();
+  plc_->run();
 }
 
 }  // namespace

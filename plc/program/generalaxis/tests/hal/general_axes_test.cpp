@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "hal_harness.h"
+#include "sim_machine.h"
 #include "plc_access.h"
 #include "plc/runtime/plc_program_types.h"
 
@@ -48,27 +49,14 @@ std::string test_config() {
 class GeneralAxesInPlc : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ifstream in(SIM_DIR "/machine.hal");
-    ASSERT_TRUE(in.good());
-    for (std::string line; std::getline(in, line);) {
-      const auto first = line.find_first_not_of(" \t");
-      if (first == std::string::npos || line[first] == '#') continue;
-      line = line.substr(first);
+    halharness::load_sim_machine(hal_, SIM_DIR "/machine.hal", [&](std::string& line) {
       if (line.rfind("loadrt motcore", 0) == 0) line = "loadrt motcore NC_joints_num=8 NC_channel_num=3 NC_period_nsec=1000000";
       if (line == "loadrt plc_Q7MVersion2_0") line += " NA_g_GeneralAxis0=6 NA_g_SwingAxis=7";
       if (line == "loadrt cia402sim count=9") line = "loadrt cia402sim count=11";
       if (line == "start") {
-        for (int a : {6, 7}) {
-          const std::string d = std::to_string(a + 3), n = std::to_string(a);
-          hal_.must("net ga" + n + "-control nc.driveControl." + n + ".drive-control => cia402sim." + d + ".control");
-          hal_.must("net ga" + n + "-status cia402sim." + d + ".status => nc.driveControl." + n + ".drive-status");
-          hal_.must("net ga" + n + "-error cia402sim." + d + ".error-code => nc.driveControl." + n + ".drive-errorcode");
-          hal_.must("net ga" + n + "-pos-cmd nc.axis." + n + ".motor-pos-cmd => cia402sim." + d + ".pos-cmd");
-          hal_.must("net ga" + n + "-pos-fb cia402sim." + d + ".pos-fb => nc.axis." + n + ".motor-pos-fb");
-        }
+        for (int a : {6, 7}) halharness::net_drive(hal_, a, a + 3, "ga");
       }
-      hal_.must(line);
-    }
+    });
     const std::string config = test_config();
     const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " + config);
     std::remove(config.c_str());

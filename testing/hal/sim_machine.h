@@ -1,0 +1,39 @@
+// The simulated machine's HAL configuration brought up line by line in a test, so that the test can
+// change a line (module parameters, drive counts) or add commands before it.
+#pragma once
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "hal_harness.h"
+
+namespace halharness {
+
+// Runs every command of `hal_file` (comments and blank lines skipped, leading blanks dropped), each
+// after `edit(line)` has had its say.
+template <class Edit>
+void load_sim_machine(HalSession& hal, const std::string& hal_file, Edit edit) {
+  std::ifstream in(hal_file);
+  if (!in.good()) throw std::runtime_error("cannot read " + hal_file);
+  for (std::string line; std::getline(in, line);) {
+    const auto first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    line = line.substr(first);
+    edit(line);
+    hal.must(line);
+  }
+}
+
+// Wires NC axis `axis` to the CiA 402 stand-in `drive`, as the machine's own axes are wired; the
+// signals are named <prefix><axis>-...
+inline void net_drive(HalSession& hal, int axis, int drive, const std::string& prefix) {
+  const std::string d = std::to_string(drive), n = std::to_string(axis), p = prefix + n;
+  hal.must("net " + p + "-control nc.driveControl." + n + ".drive-control => cia402sim." + d + ".control");
+  hal.must("net " + p + "-status cia402sim." + d + ".status => nc.driveControl." + n + ".drive-status");
+  hal.must("net " + p + "-error cia402sim." + d + ".error-code => nc.driveControl." + n + ".drive-errorcode");
+  hal.must("net " + p + "-pos-cmd nc.axis." + n + ".motor-pos-cmd => cia402sim." + d + ".pos-cmd");
+  hal.must("net " + p + "-pos-fb cia402sim." + d + ".pos-fb => nc.axis." + n + ".motor-pos-fb");
+}
+
+}  // namespace halharness
