@@ -10,7 +10,7 @@
 // Every block keeps one reference per global it uses (X(type, global) lists) and one SegmentRef per
 // global motion instance it drives (I(type, instance) lists). The operator-panel commands are
 // instance members at fixed bytes of FAXISLISTEN; the reserved bytes keep them there. The fieldbus
-// head blocks keep their room inside the dispatcher; the fieldbus heads are not built yet.
+// heads' blocks are in fieldbus_heads.h.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,7 @@
 #include "plc/interface/POUS_lib.h"
 #include "plc/interface/iec_motion_blocks.h"
 #include "plc/interface/iec_std_blocks.h"
+#include "plc/program/focus/fieldbus_heads.h"
 #include "plc/program/program_block.h"
 #include "plc/runtime/plc_cell.h"
 #include "plc/runtime/plc_program_types.h"
@@ -61,7 +62,8 @@
 
 #define FB_FOCUSSHIFT_REFS(X) \
   X(BOOL, G_FFOCUSSHIFTENABLE) X(LREAL, G_FFOCUSSHIFTVALUE) X(UDINT, G_NOUPWMDUTY) X(UINT, G_NPOWER) \
-  X(LREAL, G_NPWMDUTY) X(UINT, G_NMAXPOWER) X(LREAL, G_FSHIFTAMPADJUSTHMI) X(LREAL, G_FSHIFTTIMEADJUSTHMI)
+  X(LREAL, G_NPWMDUTY) X(UINT, G_NMAXPOWER) X(LREAL, G_FSHIFTAMPADJUSTHMI) X(LREAL, G_FSHIFTTIMEADJUSTHMI) \
+  X(BOOL, G_BISZEROFTESTFLAG)
 
 #define FB_FOCUSDAOUTPUT_REFS(X) X(DINT, G_DFOCUSAOTIME) X(DINT, G_DFOCUSENABLETIME)
 
@@ -80,7 +82,8 @@
 #define FB_FAXISMOTIONCTRL_REFS(X) \
   X(INT, G_NFAXISCONTROLTYPE) X(BOOL, G_BFOCUSDONE) X(BOOL, G_BFOCUSENABLE) X(LREAL, G_DZOOMPOSITION) \
   X(LREAL, G_DANALOGPOSITION) X(BOOL, G_BFABSOLUTEENABLE) X(BOOL, G_BOFHOMEDONE) X(LREAL, DLASTZOOMPOSITION) \
-  X(BOOL, G_BANALOGENABLE)
+  X(BOOL, G_BANALOGENABLE) X(BOOL, G_BFBM11XENABLE) X(BOOL, G_BFBS12KENABLE) X(BOOL, G_BFBM115EENABLE) \
+  X(BOOL, G_BFBM111EENABLE) X(BOOL, G_BFBM114EENABLE) X(BOOL, G_BBS04KENABLE)
 
 #define FB_FAXISLISTEN_REFS(X) X(BOOL, G_BPLCRESETBUFFER) X(INT, G_NFAXISCONTROLTYPE)
 #define FB_FAXISLISTEN_INSTANCES(I) I(MC_RESET2, G_FRESET)
@@ -224,17 +227,20 @@ struct FB_FAXISBS06K {
   FOCUS_ANALOG_HEAD_REFS(FOCUS_DECLARE_REF)
 };
 
-// The dispatcher. The fieldbus head blocks (BM11X, BS12K, BM115E, BM111E, BM114E, BS04K, BS12KE)
-// keep their room and are not run yet: a request for such a head stays pending.
+// The dispatcher: one instance of every device block; only the selected device's block runs.
 struct FB_FAXISMOTIONCTRL {
   __IEC_BOOL_t EN;
   __IEC_BOOL_t ENO;
   FB_FAXISMOTIONCTRL_REFS(FOCUS_DECLARE_REF)
-  uint8_t FIELDBUSHEADS[12000];
+  FB_FAXISBM11XCONTROL FBFAXISBM11XCTL;
+  FB_FAXISBS12K FBFAXISBS12KCTL;
+  FB_FAXISBM115ECONTROL FBFAXISBM115ECTL;
+  FB_FAXISBM111ECONTROL FBFAXISBM111ECTL;
+  FB_FAXISBM114ECONTROL FBFAXISBM114ECTL;
   FB_FAXISBS06K FBFAXISBS06K;
-  uint8_t FIELDBUSHEAD_BS04K[2400];
+  FB_FAXISBS04K FBFAXISBS04K;
   FB_PRESTERAUTOFOCUSCONTROL FBPRESTERFOCUSCONTROL;
-  uint8_t FIELDBUSHEAD_BS12KE[6000];
+  FB_FAXISBS12KE FBFAXISBS06KE;
 };
 
 // Thermal focus shift: feeds the model LC_FOCUSSHIFT and publishes G_FFOCUSSHIFTVALUE.

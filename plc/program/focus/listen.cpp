@@ -22,7 +22,8 @@ void FB_FOCUSSHIFT_init__(FB_FOCUSSHIFT* data__, BOOL retain) {
 void FB_FOCUSSHIFT_body__(FB_FOCUSSHIFT* data__) {
   if (!plc_block_runs(data__)) return;
   FB_FOCUSSHIFT& b = *data__;
-  if (!FG(G_FFOCUSSHIFTENABLE)) {
+  // The zero-focus test measures without the shift.
+  if (!FG(G_FFOCUSSHIFTENABLE) || FG(G_BISZEROFTESTFLAG)) {
     FSET(G_FFOCUSSHIFTVALUE, 0.0);
     return;
   }
@@ -47,8 +48,15 @@ void FB_FOCUSSHIFT_body__(FB_FOCUSSHIFT* data__) {
 
 void FB_FAXISMOTIONCTRL_init__(FB_FAXISMOTIONCTRL* data__, BOOL retain) {
   plc_block_init_en(data__, retain);
+  FB_FAXISBM11XCONTROL_init__(&data__->FBFAXISBM11XCTL, retain);
+  FB_FAXISBS12K_init__(&data__->FBFAXISBS12KCTL, retain);
+  FB_FAXISBM115ECONTROL_init__(&data__->FBFAXISBM115ECTL, retain);
+  FB_FAXISBM111ECONTROL_init__(&data__->FBFAXISBM111ECTL, retain);
+  FB_FAXISBM114ECONTROL_init__(&data__->FBFAXISBM114ECTL, retain);
   FB_FAXISBS06K_init__(&data__->FBFAXISBS06K, retain);
+  FB_FAXISBS04K_init__(&data__->FBFAXISBS04K, retain);
   FB_PRESTERAUTOFOCUSCONTROL_init__(&data__->FBPRESTERFOCUSCONTROL, retain);
+  FB_FAXISBS12KE_init__(&data__->FBFAXISBS06KE, retain);
   FB_FAXISMOTIONCTRL_REFS(FOCUS_BIND_REF)
 }
 
@@ -77,9 +85,25 @@ void FB_FAXISMOTIONCTRL_body__(FB_FAXISMOTIONCTRL* data__) {
     case focus_type::kAnalogPositionOnly:
       FSET(G_DANALOGPOSITION, FG(G_DZOOMPOSITION));
       break;
+    // The fieldbus heads but the BS12KE take the target and their own copy of the request.
+#define FIELDBUS_HEAD(TYPE, FLAG, BLOCK, INSTANCE)          \
+  case TYPE:                                                \
+    FSET(G_DANALOGPOSITION, FG(G_DZOOMPOSITION));           \
+    FSET(FLAG, FG(G_BFOCUSENABLE));                         \
+    BLOCK##_body__(&data__->INSTANCE);                      \
+    break;
+      FIELDBUS_HEAD(focus_type::kBM11X, G_BFBM11XENABLE, FB_FAXISBM11XCONTROL, FBFAXISBM11XCTL)
+      FIELDBUS_HEAD(focus_type::kBS12K, G_BFBS12KENABLE, FB_FAXISBS12K, FBFAXISBS12KCTL)
+      FIELDBUS_HEAD(focus_type::kBM115E, G_BFBM115EENABLE, FB_FAXISBM115ECONTROL, FBFAXISBM115ECTL)
+      FIELDBUS_HEAD(focus_type::kBM111E, G_BFBM111EENABLE, FB_FAXISBM111ECONTROL, FBFAXISBM111ECTL)
+      FIELDBUS_HEAD(focus_type::kBM114E, G_BFBM114EENABLE, FB_FAXISBM114ECONTROL, FBFAXISBM114ECTL)
+      FIELDBUS_HEAD(focus_type::kBS04K, G_BBS04KENABLE, FB_FAXISBS04K, FBFAXISBS04K)
+#undef FIELDBUS_HEAD
+    case focus_type::kBS12KE:
+      FB_FAXISBS12KE_body__(&data__->FBFAXISBS06KE);
+      break;
     default:
-      // The fieldbus heads (4, 5, 6, 8, 9, 11, 12) are not served yet; 1, negative
-      // and above 12 have no device.
+      // 1, negative and above 12: no device.
       break;
   }
   FSET(DLASTZOOMPOSITION, FG(G_DZOOMPOSITION));
