@@ -1,7 +1,7 @@
 // The servo focus axis driven by the PLC on the simulated machine: motcore's axis 4 (made a plain
 // axis for this test) on its CiA 402 drive stand-in, the configuration through the loader, and the
 // PLC module with the focus on axis 4. The test plays the operator panel and a focus requester on
-// the PLC memory segment.
+// the PLC memory segment; the analog and fieldbus heads are played by nets and setp on their pins.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,6 +37,7 @@ bool eventually(const std::function<bool()>& done, int ms = 10000) {
   }
   return done();
 }
+unsigned long alarm_slot(int k) { return plcaccess::offset_of("G_ALARM") + offsetof(DT_ALARM, ALARMARRAY) + 2 * k; }
 void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // The machine's configuration without the gantry: axes 4 and 5 are plain linear axes, 4 the focus.
@@ -122,6 +123,40 @@ TEST_F(FocusInPlc, AnalogHeadGetsTheVoltageCountAndTheStrobe) {
   EXPECT_EQ(plc_->get<BOOL>("G_BFOCUSENABLE"), 0);
   EXPECT_EQ(hal_.log().find("plc ERROR"), std::string::npos) << hal_.log();
   plc_->run();
+}
+
+// The BS12KE head played by a net: it reports back at once the set-point it is sent.
+TEST_F(FocusInPlc, FieldbusHeadHomesThroughTheHandshakeAndAnswersInsideTheWindow) {
+  plc_->set<INT>("G_NFAXISCONTROLTYPE", 12);
+  hal_.must("net focus-head-position pin_0.__QD0_78 pin_0.__ID0_54");
+  ASSERT_TRUE(eventually([&] { return hal_.get_int("pin_0.__QW4_05") == 58; }));
+
+  plc_->set<BOOL>("G_BF050HOME", 1);
+  ASSERT_TRUE(eventually([&] { return hal_.get_int("pin_0.__QW4_22") == 58; }));
+  EXPECT_EQ(hal_.get_int("pin_0.__QW4_05"), 0) << "no heartbeat while homing";
+  wait_ms(700);
+  EXPECT_FALSE(out("__QX0_8")) << "the homing waits for the head";
+  hal_.must("setp pin_0.__ID0_63 33");
+  ASSERT_TRUE(eventually([&] { return out("__QX0_8"); }));
+  ASSERT_TRUE(eventually([&] { return hal_.get_int("pin_0.__QW4_05") == 58; }));
+  EXPECT_EQ(hal_.get_int("pin_0.__QW4_22"), 0);
+
+  request(1.2345);
+  ASSERT_TRUE(eventually([&] { return out("__QX4_87"); }));
+  EXPECT_EQ(hal_.get_int("pin_0.__QD0_78"), 1235);
+  EXPECT_NEAR(plc_->get<LREAL>("G_DFAXISANOAGEPOSFB"), 1.235, 1e-9);
+  EXPECT_EQ(plc_->get<BOOL>("G_BFOCUSOVERTIMEALARM"), 0);
+
+  // The head stops answering: no done, the time-out alarm after 5 s (the alarm handling takes the
+  // flag into slot 304).
+  hal_.must("unlinkp pin_0.__ID0_54");
+  request(2.0);
+  wait_ms(4000);
+  EXPECT_EQ(plc_->read<INT>(alarm_slot(304)), 0);
+  ASSERT_TRUE(eventually([&] { return plc_->read<INT>(alarm_slot(304)) == 1077; }, 3000));
+  EXPECT_EQ(hal_.get_int("pin_0.__QD0_78"), 2000);
+  EXPECT_FALSE(out("__QX4_87"));
+  EXPECT_EQ(hal_.log().find("plc ERROR"), std::string::npos) << hal_.log();
 }
 
 }  // namespace
