@@ -1,9 +1,10 @@
 // One main scan of the focus container: the servo focus axis with its executor running the eight
-// instance bodies against an NC memory segment that nothing consumes, and the BS06K analog head
-// answering a request every 200 scans.
+// instance bodies against an NC memory segment that nothing consumes, the BS06K analog head, and the
+// BS12KE fieldbus head with every alarm row raised and its climate alarms; a request every 200 scans.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 
 #include "nc/NC_shm.h"
@@ -39,9 +40,11 @@ struct Bench {
     std::free(f);
     std::free(nc);
   }
-  void scan(benchmark::State& state) {
+  // between_scans: what the devices do between two scans.
+  void scan(benchmark::State& state, void (*between_scans)() = nullptr) {
     long n = 0;
     for (auto _ : state) {
+      if (between_scans) between_scans();
       if (++n % 200 == 0) {
         const LREAL target = static_cast<LREAL>(n % 7);
         std::memcpy(__GET_GLOBAL_G_DZOOMPOSITION(), &target, sizeof target);
@@ -64,5 +67,22 @@ void BM_FocusListenAnalogHead(benchmark::State& state) {
   b.scan(state);
 }
 BENCHMARK(BM_FocusListenAnalogHead);
+
+// The BS12KE head reports the set-point back at once; all its fault bits and error words are set.
+void BM_FocusListenFieldbusHeadAllAlarms(benchmark::State& state) {
+  Bench b(12);
+  *__GET_GLOBAL_G_NIBS12KECOERRCODE() = 1;
+  *__GET_GLOBAL_G_NIBS12KFOCUSMOTORERRORCODE() = 1;
+  for (BOOL* bit : {__GET_GLOBAL_G_BIBS12KELENSE(), __GET_GLOBAL_G_BIBS12KEBODY(), __GET_GLOBAL_G_BIBS12KEERR_RS485(),
+                    __GET_GLOBAL_G_BIBS12KEERR_UP(), __GET_GLOBAL_G_BIBS12KEERR_DOWN(), __GET_GLOBAL_G_BIBS12KEERR_FCS(),
+                    __GET_GLOBAL_G_BIBS12KEERR_COL(), __GET_GLOBAL_G_BIBS12KEERR_CAV(), __GET_GLOBAL_G_BIBS12KEERR_CUT(),
+                    __GET_GLOBAL_G_BIBS12KELINK_UP(), __GET_GLOBAL_G_BIBS12KELINK_DOWN(),
+                    __GET_GLOBAL_G_BIBS12KELINK_FCS(), __GET_GLOBAL_G_BIBS12KELINK_COL(),
+                    __GET_GLOBAL_G_BIBS12KELINK_CAV(), __GET_GLOBAL_G_BIBS12KELINK_CUT(),
+                    __GET_GLOBAL_G_BBSKEPROTECTLENSTEMPERALARMENABLE()})
+    *bit = 1;
+  b.scan(state, [] { *__GET_GLOBAL_G_NIBS12KACTUALFOCUS() = *__GET_GLOBAL_G_NOPOSITIONSETFOCUS(); });
+}
+BENCHMARK(BM_FocusListenFieldbusHeadAllAlarms);
 
 }  // namespace
