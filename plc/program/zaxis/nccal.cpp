@@ -123,6 +123,7 @@ void FB_ZAXISNCCAL_init__(FB_ZAXISNCCAL* data__, BOOL retain) {
   SSA_init__(&data__->CALOFZTOSAVE, retain);
   plc_init_member(data__->FZAXISCALTOUCHTORQUESET, 300.0, retain);
   plc_init_member(data__->FZAXISCALMOVEPOSSET, 50.0, retain);
+  FB_NOZZLEREPLACETEST_init__(&data__->FBNOZZLEREPALCETEST, retain);
   FB_ZAXISNCCAL_REFS(ZAXIS_BIND_REF)
   FB_ZAXISNCCAL_INSTANCES(ZAXIS_BIND_INSTANCE)
   zaxis_bind_ncaddr(data__);
@@ -206,8 +207,10 @@ void FB_ZAXISNCCAL_body__(FB_ZAXISNCCAL* data__) {
     ZIN(G_ZMOVESTOP, EXECUTE, 0);
   }
 
-  // 7.-11. The sensor checks; the reading counts as too high only outside a calibration.
+  // 7.-11. The sensor checks, the nozzle-change test between the line alarm and the dead sensor; the
+  // reading counts as too high only outside a calibration.
   zaxis_line_alarm(data__, ZG(G_NCALSTATUS) == 0);
+  FB_NOZZLEREPLACETEST_body__(&b.FBNOZZLEREPALCETEST);
   zaxis_dead_sensor(data__);
   zaxis_descent_checks(data__, 100, b.FZAXISHEIGHTDELT.value);
   zaxis_sensor_history(data__, ZG(G_NIZSENSORVALUE));

@@ -4,6 +4,9 @@
 // FB_ZAXISLISTEN.h inside its 4-byte packing, after SSA.
 #pragma once
 
+// Its own 4-byte packing; everything it includes is in FB_ZAXISLISTEN.h already.
+#include "plc/program/zaxis/nozzle_replace_test.h"
+
 // clang-format off
 #define FB_ZAXISCALCONTROL_REFS(X) \
   X(UDINT, G_NIZSENSORVALUE) X(INT, G_BITOUCHPANEL) X(BOOL, G_BZCALIBRATEENABLE) X(BOOL, G_BZCALIBRATEENABLEM) \
@@ -158,7 +161,7 @@ struct FB_ZAXISCALCONTROL {
 };
 
 // Calibration by the motion controller (G_BNCALCONTROLTYPE 2): 0 idle, 5 start, 20 running,
-// 30 success, 40 stop, 50 torque stop, 55 waiting for the lift.
+// 30 success, 40 stop, 50 torque stop, 55 waiting for the lift. It runs the nozzle-change test.
 struct FB_ZAXISNCCAL {
   __IEC_BOOL_t EN;
   __IEC_BOOL_t ENO;
@@ -176,6 +179,7 @@ struct FB_ZAXISNCCAL {
   __IEC_LREAL_t FZAXISCALSTARTPOS;
   __IEC_LREAL_t FZAXISCALTOUCHTORQUESET;  // 300.0
   __IEC_LREAL_t FZAXISCALMOVEPOSSET;      // 50.0
+  FB_NOZZLEREPLACETEST FBNOZZLEREPALCETEST;
   FB_ZAXISNCCAL_REFS(ZAXIS_DECLARE_REF)
   FB_ZAXISNCCAL_INSTANCES(ZAXIS_DECLARE_INSTANCE)
 };

@@ -410,4 +410,118 @@ TEST_F(OffBoard, FollowingStartsFiftyMmAfterPiercingOffTheBoard) {
   EXPECT_FALSE(G(G_BZFOLLOWEXECUTE));
 }
 
+// --- the photoelectric edge points (a block type no program runs) ---
+
+using PhotoBlock =
+    ProtectionBlock<FB_PHOTOELECTRICITYFINDEDGE, FB_PHOTOELECTRICITYFINDEDGE_init__, FB_PHOTOELECTRICITYFINDEDGE_body__>;
+struct Photo : PhotoBlock {
+  Photo() {
+    SETL(G_DCURPLCSTATE, 1.0);
+    SETL(G_FLIFTCOORD, -2.0);
+    xy_speed(20.0);
+  }
+  void m114(INT point) {
+    G(G_NAUTOFINDEDGEPOINTNUM) = point;
+    G(M).ENABLE[14] = 1;
+    G(G_BAUTOFINDEDGEENABLE) = 1;
+    scan();
+  }
+  void sensor(bool on) { G(G_BIPHOTOELECTRICITYFINDEDGEFILTER) = on; }
+  // The sensor sees the edge at X, Y: the scans until the edge output pulses, or -1.
+  int edge_at(LREAL x, LREAL y, int limit = 20) {
+    SETL(G_FICURRENTCOORDX, x);
+    SETL(G_FICURRENTCOORDY, y);
+    sensor(true);
+    for (int i = 1; i <= limit; ++i) {
+      scan();
+      if (G(G_BOFINDEAGE)) return i;
+    }
+    return -1;
+  }
+};
+
+TEST_F(Photo, M114IsAnsweredAtOnceAndTheSensorRecordsThePoint) {
+  m114(2);
+  EXPECT_EQ(G(M).ENABLE[14], 0);
+  EXPECT_FALSE(G(G_BAUTOFINDEDGEENABLE));
+  EXPECT_EQ(block.NMOVESTATE.value, 15);
+
+  // The search waits while slow, with the program not running, or with the sensor dark.
+  struct Stall {
+    const char* what;
+    LREAL speed, plc_state;
+  };
+  for (const Stall& c : {Stall{"speed 5.0", 5.0, 1.0}, Stall{"program not running", 20.0, 2.0}}) {
+    xy_speed(c.speed);
+    SETL(G_DCURPLCSTATE, c.plc_state);
+    EXPECT_EQ(edge_at(70.0, 80.0), -1) << c.what;
+  }
+  xy_speed(20.0);
+  SETL(G_DCURPLCSTATE, 1.0);
+  sensor(false);
+  scan(20);
+  EXPECT_FALSE(G(G_BOFINDEAGE)) << "sensor dark";
+  EXPECT_EQ(block.NMOVESTATE.value, 15);
+  ASSERT_EQ(edge_at(100.0, 50.0), 1);
+  EXPECT_EQ(block.DX[1].value, 100.0);
+  EXPECT_EQ(block.DY[1].value, 50.0);
+  EXPECT_FALSE(G(G_BZAXISUPLIFTM143)) << "the lift follows in the end state";
+  scan();
+  EXPECT_FALSE(G(G_BOFINDEAGE)) << "a one-scan pulse";
+  EXPECT_TRUE(G(G_BZAXISUPLIFTM143));
+  EXPECT_EQ(GL(G_DM143POS), -2.0);
+  scan(2);
+  EXPECT_EQ(block.NMOVESTATE.value, 0);
+  EXPECT_EQ(edge_at(1.0, 1.0), -1) << "one point per M114";
+
+  // P7 searches and lifts but records nothing; M115 publishes all six.
+  sensor(false);
+  G(G_BZAXISUPLIFTM143) = 0;
+  m114(7);
+  ASSERT_GT(edge_at(999.0, 999.0), 0);
+  scan();
+  EXPECT_TRUE(G(G_BZAXISUPLIFTM143));
+  G(G_BAUTOFINDEDGECALENABLE) = 1;
+  scan();
+  EXPECT_EQ(GL(G_X2), 100.0);
+  EXPECT_EQ(GL(G_Y2), 50.0);
+  EXPECT_EQ(GL(G_X1), 0.0);
+  EXPECT_EQ(GL(G_X6), 0.0);
+
+  // A reset clears the requests, not the points.
+  G(G_BPLCRESETBUFFER) = 1;
+  scan();
+  EXPECT_FALSE(G(G_BAUTOFINDEDGECALENABLE));
+  EXPECT_EQ(block.DX[1].value, 100.0);
+}
+
+TEST_F(Photo, APauseDuringASearchResumesWithTheAbsoluteMove) {
+  G(G_BFINDEDEGESTATUSFB) = 1;
+  G(G_NIMOTIONTYPE) = 5;
+  axis_state(kAxisStandstill);
+  m114(1);
+  G(G_BPLCPAUSEBUFFER) = 1;
+  scan();
+  G(G_BPLCPAUSEBUFFER) = 0;
+  EXPECT_TRUE(G(G_BOCNCMOVEDISABLE));
+  scan(2);
+  ASSERT_TRUE(G(G_BZLIFTINGEXECUTE));
+  G(G_BZLIFTINGDONE) = 1;
+  scan(5);
+  EXPECT_FALSE(G(G_BZAXISABSMOVEM)) << "waits for the start";
+  G(G_BPLCSTARTBUFFER) = 1;
+  scan();
+  G(G_BPLCSTARTBUFFER) = 0;
+  scan();
+  EXPECT_TRUE(G(G_BZAXISABSMOVEM));
+  EXPECT_FALSE(G(G_BZFOLLOWEXECUTE)) << "no following without a height detector";
+  scan(5);
+  EXPECT_TRUE(G(G_BOCNCMOVEDISABLE)) << "until the move is done";
+  G(G_BZABSDONE) = 1;
+  scan(2);
+  EXPECT_FALSE(G(G_BOCNCMOVEDISABLE));
+  EXPECT_EQ(block.NPLCPAUSESTATE.value, 0);
+  EXPECT_EQ(block.NMOVESTATE.value, 15) << "the search goes on";
+}
+
 }  // namespace

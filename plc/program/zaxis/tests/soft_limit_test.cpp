@@ -1,4 +1,5 @@
-// The table soft limit and the nozzle-change test, scan by scan.
+// The table soft limit and the nozzle-change test, scan by scan, the test also as the controller-side
+// calibration block runs it.
 #include <gtest/gtest.h>
 
 #include "plc/program/zaxis/nozzle_replace_test.h"
@@ -129,6 +130,31 @@ TEST_F(NozzleTest, GivesUp100SecondsAfterArming) {
   G(G_BTOUCHPANEL) = 1;
   scan(10);
   EXPECT_EQ(block.NOZZLEREPLACESTATE.value, 0);
+}
+
+// The calibration block by the motion controller runs the test as its member, every scan, whether or
+// not a calibration runs: a nozzle change seen through the whole block raises the alarm.
+using NcCalBlock = ZBlock<FB_ZAXISNCCAL, FB_ZAXISNCCAL_init__, FB_ZAXISNCCAL_body__>;
+struct NcCalNozzle : NcCalBlock {
+  static constexpr UDINT kEnd = 50000;
+  NcCalNozzle() : NcCalBlock(100) { G(G_NZENDSENSOR) = kEnd; }  // no NC axis: no calibration here
+  const FB_NOZZLEREPLACETEST& test() const { return block.FBNOZZLEREPALCETEST; }
+};
+
+TEST_F(NcCalNozzle, TheCalibrationBlockRunsTheNozzleTest) {
+  EXPECT_EQ(test().EN.value, 1);
+  G(G_NIZSENSORVALUE) = kEnd + 10001;
+  scan(1001);
+  ASSERT_EQ(test().NOZZLEREPLACESTATE.value, 20);
+  G(G_BTOUCHPANEL) = 1;
+  scan();
+  G(G_BTOUCHPANEL) = 0;
+  scan(5001);
+  ASSERT_EQ(test().NOZZLEREPLACESTATE.value, 40);
+  G(G_NIZSENSORVALUE) = kEnd + 5000;
+  scan();
+  EXPECT_EQ(G(G_BNOZZLEREPLACEALARM), 1);
+  EXPECT_EQ(test().NOZZLEREPLACESTATE.value, 0);
 }
 
 }  // namespace
