@@ -63,6 +63,9 @@ class FlyCutInPlc : public ::testing::Test {
         line = "loadrt cia402sim count=14";
       } else if (line == "start") {
         for (int a = 6; a <= 10; ++a) halharness::net_drive(hal_, a, a + 3, "fc");
+        // The line's limit switches (normally closed), closed: master, slave and load, then B.
+        for (const char* in : {"IX1_0", "IX1_1", "IX1_2", "IX1_3", "IX1_4", "IX1_5", "IX1_11", "IX1_12"})
+          hal_.must(std::string("setp pin_0.__") + in + " 1");
       }
     });
     const std::string config = test_config();
@@ -104,34 +107,33 @@ class FlyCutInPlc : public ::testing::Test {
   std::unique_ptr<PlcSegment> plc_;
 };
 
-// Disabled: the line does not report its velocity reached after M503 H1 yet (power and drives come up).
-TEST_F(FlyCutInPlc, DISABLED_LineRunsSlaveCouplesFollowsTheYSpeedDecouplesAndMoves) {
+// The first cut's order: the slave couples while both axes stand (M502), then the line runs (M503 H1)
+// and carries the slave along against it.
+TEST_F(FlyCutInPlc, SlaveCouplesLineRunsSlaveFollowsTheYSpeedDecouplesAndMoves) {
   write<BOOL>("G_BALLAXISPOWER", 1);
   ASSERT_TRUE(eventually([&] { return enabled(kMaster + 3) && enabled(kSlave + 3) && enabled(13); }))
-      << hal_.get_int("cia402sim.9.status") << " " << state(kMaster) << " "
-      << plc_->read<BOOL>(plcaccess::offset_of("G_FLYCUTMASTERPOWER") + offsetof(MC_POWER, ENABLE)) << " "
-      << plc_->read<BOOL>(plcaccess::offset_of("G_FLYCUTMASTERPOWER") + offsetof(MC_POWER, ERROR)) << " "
-      << plc_->read<int32_t>(plcaccess::offset_of("AXIS_FLYCUTMASTER") + offsetof(AXIS_REF, NCADDR)) << " "
-      << read<INT>("G_NMACHINETYPE");
-
-  m_code(503, 0, 0, 1);  // the line at its velocity
-  ASSERT_TRUE(eventually([&] { return read<BOOL>("G_BFLYCUTMASTERVELDONE") == 1; }));
-  EXPECT_NEAR(vel(kMaster), kLineVel, 1e-6);
+      << state(kMaster) << " " << state(kSlave);
 
   m_code(502);  // the slave couples at once, against the master
   ASSERT_TRUE(eventually([&] { return m_entry(502) == 0; })) << state(kSlave);
-  ASSERT_TRUE(eventually([&] { return std::fabs(vel(kSlave) + kLineVel) < 1e-6; })) << vel(kSlave);
+  EXPECT_EQ(read<LREAL>("G_DFLYCUTGEARSTATE"), 109.0) << "coupled, not the error state 1000";
   EXPECT_EQ(state(kSlave), 8);
+
+  m_code(503, 0, 0, 1);  // the line at its velocity
+  ASSERT_TRUE(eventually([&] { return read<BOOL>("G_BFLYCUTMASTERVELDONE") == 1; })) << state(kMaster);
+  EXPECT_NEAR(vel(kMaster), kLineVel, 1e-6);
+  ASSERT_TRUE(eventually([&] { return std::fabs(vel(kSlave) + kLineVel) < 1e-6; })) << vel(kSlave);
 
   hal_.must("setp pin_0.__IL0_4 5.0");  // the Y speed is added to the slave
   ASSERT_TRUE(eventually([&] { return std::fabs(vel(kSlave) - (-kLineVel + 5.0)) < 1e-6; })) << vel(kSlave);
   hal_.must("setp pin_0.__IL0_4 0.0");
   ASSERT_TRUE(eventually([&] { return std::fabs(vel(kSlave) + kLineVel) < 1e-6; })) << vel(kSlave);
 
-  m_code(501);  // decoupled and stopped
+  m_code(501);  // decoupled and stopped while the line runs on
   ASSERT_TRUE(eventually([&] { return m_entry(501) == 0; })) << state(kSlave);
   EXPECT_EQ(state(kSlave), 2);
   EXPECT_NEAR(vel(kSlave), 0.0, 1e-9);
+  EXPECT_NEAR(vel(kMaster), kLineVel, 1e-6);
 
   m_code(506);  // the end-of-cut pulse
   ASSERT_TRUE(eventually([&] { return hal_.get_bit("pin_0.__QX1_1"); }));
