@@ -107,13 +107,25 @@ class FlyCutInPlc : public ::testing::Test {
   std::unique_ptr<PlcSegment> plc_;
 };
 
-// The first cut's order: the slave couples while both axes stand (M502), then the line runs (M503 H1)
-// and carries the slave along against it.
-TEST_F(FlyCutInPlc, SlaveCouplesLineRunsSlaveFollowsTheYSpeedDecouplesAndMoves) {
+// Both axes moved off their start positions, the first cut in its order: the slave couples while
+// both axes stand (M502), then the line runs (M503 H1) and carries the slave along against it. The
+// next cut (M500) couples the slave again on the running line, one part further on.
+TEST_F(FlyCutInPlc, SlaveMovesCouplesRidesTheLineWithTheYSpeedDecouplesAndCouplesForTheNextPart) {
   write<BOOL>("G_BALLAXISPOWER", 1);
   ASSERT_TRUE(eventually([&] { return enabled(kMaster + 3) && enabled(kSlave + 3) && enabled(13); }))
       << state(kMaster) << " " << state(kSlave);
 
+  m_code(504, 1, 100.0, 600.0);  // the slave to 100.0 at 10.0 per second
+  ASSERT_TRUE(eventually([&] { return std::fabs(vel(kSlave) - 10.0) < 1e-6; }));
+  EXPECT_EQ(m_entry(504), 1) << "pending while under way";
+  ASSERT_TRUE(eventually([&] { return m_entry(504) == 0; }, 20000));
+  EXPECT_NEAR(pos(kSlave), 100.0, 1e-3);
+
+  m_code(507, 50.0, 500.0);  // the line 50.0 on
+  ASSERT_TRUE(eventually([&] { return state(kMaster) == 2 && std::fabs(pos(kMaster) - 50.0) < 1e-3; }))
+      << state(kMaster) << " " << pos(kMaster);
+
+  const double master_sync = read<LREAL>("G_DFLYCUTMASTERCOORD"), slave_sync = read<LREAL>("G_DFLYCUTSLAVECOORD");
   m_code(502);  // the slave couples at once, against the master
   ASSERT_TRUE(eventually([&] { return m_entry(502) == 0; })) << state(kSlave);
   EXPECT_EQ(read<LREAL>("G_DFLYCUTGEARSTATE"), 109.0) << "coupled, not the error state 1000";
@@ -135,17 +147,25 @@ TEST_F(FlyCutInPlc, SlaveCouplesLineRunsSlaveFollowsTheYSpeedDecouplesAndMoves) 
   EXPECT_NEAR(vel(kSlave), 0.0, 1e-9);
   EXPECT_NEAR(vel(kMaster), kLineVel, 1e-6);
 
+  // The next cut: the slave catches up so that it is back at its recorded position when the line
+  // has run one part on from the recorded master position (here 150 ahead of where it is now).
+  write<LREAL>("G_DFLYCUTFRAMELENGTH", 0.0);
+  write<LREAL>("G_DFLYCUTMASTERDIS", read<LREAL>("G_DFLYCUTMASTERCOORD") - master_sync + 150.0);
+  const double part_end = read<LREAL>("G_DFLYCUTMASTERDIS") + master_sync;
+  m_code(500);
+  ASSERT_TRUE(eventually([&] { return m_entry(500) == 0; })) << read<LREAL>("G_DFLYCUTGEARSTATE");
+  EXPECT_EQ(read<BOOL>("G_BFLYCUTGEARDONE"), 1);
+  EXPECT_EQ(state(kSlave), 8);
+  EXPECT_NEAR(read<LREAL>("G_DFLYCUTSLAVECOORD") - slave_sync, -(read<LREAL>("G_DFLYCUTMASTERCOORD") - part_end), 0.2);
+  EXPECT_NEAR(vel(kSlave), -kLineVel, 1e-6);
+  m_code(501);
+  ASSERT_TRUE(eventually([&] { return m_entry(501) == 0 && state(kSlave) == 2; })) << state(kSlave);
+
   m_code(506);  // the end-of-cut pulse
   ASSERT_TRUE(eventually([&] { return hal_.get_bit("pin_0.__QX1_1"); }));
   wait_ms(700);
   EXPECT_TRUE(hal_.get_bit("pin_0.__QX1_1"));
   ASSERT_TRUE(eventually([&] { return !hal_.get_bit("pin_0.__QX1_1"); }, 1000));
-
-  m_code(504, 1, 100.0, 600.0);  // the slave to 100.0 at 10.0 per second
-  ASSERT_TRUE(eventually([&] { return std::fabs(vel(kSlave) - 10.0) < 1e-6; }));
-  EXPECT_EQ(m_entry(504), 1) << "pending while under way";
-  ASSERT_TRUE(eventually([&] { return m_entry(504) == 0; }, 20000));
-  EXPECT_NEAR(pos(kSlave), 100.0, 1e-3);
 
   m_code(503, 0, 0, 0);  // the line stops
   ASSERT_TRUE(eventually([&] { return state(kMaster) == 2; })) << state(kMaster);
