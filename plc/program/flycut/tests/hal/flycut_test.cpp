@@ -1,12 +1,13 @@
 // The fly-cut line run by the PLC on the simulated machine with five more kernel axes on CiA 402
 // drive stand-ins (6 master, 7 slave, 8 load, 9 B, 10 X1), configured through the loader, and the
-// PLC module with the fly-cut axes assigned. The test plays the operator and the part program's M
-// codes on the PLC memory segment.
+// PLC module with the fly-cut axes assigned. The test plays the operator on the PLC memory segment
+// and the task controller, which posts the part program's M codes into segment 105.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -16,11 +17,11 @@
 
 #include "hal_harness.h"
 #include "sim_machine.h"
-#include "plc/interface/iec_motion_blocks.h"
 #include "plc_access.h"
 
 using halharness::HalSession;
 using plcaccess::PlcSegment;
+using plcaccess::TaskController;
 
 namespace {
 
@@ -74,6 +75,8 @@ class FlyCutInPlc : public ::testing::Test {
     ASSERT_EQ(loaded.status, 0) << loaded.output;
     plc_ = std::make_unique<PlcSegment>();
     ASSERT_NE(plc_->get(), nullptr);
+    tc_ = std::make_unique<TaskController>();
+    ASSERT_TRUE(tc_->attached());
     plc_->set<INT>("G_NMACHINETYPE", 1);
     plc_->set<LREAL>("G_DFLYCUTLOADVEL", kLineVel);
   }
@@ -91,20 +94,17 @@ class FlyCutInPlc : public ::testing::Test {
   long long state(int axis) { return hal_.get_int("nc.axis." + std::to_string(axis) + ".axis-state"); }
   bool enabled(int drive) { return (hal_.get_int("cia402sim." + std::to_string(drive) + ".status") & 0x6F) == 0x27; }
 
-  // Mn with its words as the task controller hands it to the M-code service.
+  // Mn with its words, posted the way the task controller posts a part program's M code; done once
+  // the PLC has acknowledged it.
   void m_code(int n, double p = 0, double q = 0, double h = 0) {
-    const uint32_t m = plcaccess::offset_of("M");
-    const int e = n - 100;
-    plc_->write<LREAL>(m + offsetof(CNC_MCONTROL, PARAMETER_P) + 8 * e, p);
-    plc_->write<LREAL>(m + offsetof(CNC_MCONTROL, PARAMETER_Q) + 8 * e, q);
-    plc_->write<LREAL>(m + offsetof(CNC_MCONTROL, PARAMETER_H) + 8 * e, h);
-    plc_->write<LREAL>(m + offsetof(CNC_MCONTROL, PARAMETER_I) + 8 * e, 0.0);
-    plc_->write<INT>(m + offsetof(CNC_MCONTROL, ENABLE) + 2 * e, 1);
+    ASSERT_TRUE(eventually([&] { return tc_->done(); })) << "the request before M" << n << " is still open";
+    tc_->request(n, h, 0, 0, 0, p, q);
   }
-  INT m_entry(int n) { return plc_->read<INT>(plcaccess::offset_of("M") + offsetof(CNC_MCONTROL, ENABLE) + 2 * (n - 100)); }
+  bool m_done() { return tc_->done(); }
 
   HalSession hal_;
   std::unique_ptr<PlcSegment> plc_;
+  std::unique_ptr<TaskController> tc_;
 };
 
 // Both axes moved off their start positions, the first cut in its order: the slave couples while
@@ -117,8 +117,8 @@ TEST_F(FlyCutInPlc, SlaveMovesCouplesRidesTheLineWithTheYSpeedDecouplesAndCouple
 
   m_code(504, 1, 100.0, 600.0);  // the slave to 100.0 at 10.0 per second
   ASSERT_TRUE(eventually([&] { return std::fabs(vel(kSlave) - 10.0) < 1e-6; }));
-  EXPECT_EQ(m_entry(504), 1) << "pending while under way";
-  ASSERT_TRUE(eventually([&] { return m_entry(504) == 0; }, 20000));
+  EXPECT_FALSE(m_done()) << "pending while under way";
+  ASSERT_TRUE(eventually([&] { return m_done(); }, 20000));
   EXPECT_NEAR(pos(kSlave), 100.0, 1e-3);
 
   m_code(507, 50.0, 500.0);  // the line 50.0 on
@@ -127,7 +127,7 @@ TEST_F(FlyCutInPlc, SlaveMovesCouplesRidesTheLineWithTheYSpeedDecouplesAndCouple
 
   const double master_sync = read<LREAL>("G_DFLYCUTMASTERCOORD"), slave_sync = read<LREAL>("G_DFLYCUTSLAVECOORD");
   m_code(502);  // the slave couples at once, against the master
-  ASSERT_TRUE(eventually([&] { return m_entry(502) == 0; })) << state(kSlave);
+  ASSERT_TRUE(eventually([&] { return m_done(); })) << state(kSlave);
   EXPECT_EQ(read<LREAL>("G_DFLYCUTGEARSTATE"), 109.0) << "coupled, not the error state 1000";
   EXPECT_EQ(state(kSlave), 8);
 
@@ -142,7 +142,7 @@ TEST_F(FlyCutInPlc, SlaveMovesCouplesRidesTheLineWithTheYSpeedDecouplesAndCouple
   ASSERT_TRUE(eventually([&] { return std::fabs(vel(kSlave) + kLineVel) < 1e-6; })) << vel(kSlave);
 
   m_code(501);  // decoupled and stopped while the line runs on
-  ASSERT_TRUE(eventually([&] { return m_entry(501) == 0; })) << state(kSlave);
+  ASSERT_TRUE(eventually([&] { return m_done(); })) << state(kSlave);
   EXPECT_EQ(state(kSlave), 2);
   EXPECT_NEAR(vel(kSlave), 0.0, 1e-9);
   EXPECT_NEAR(vel(kMaster), kLineVel, 1e-6);
@@ -153,13 +153,13 @@ TEST_F(FlyCutInPlc, SlaveMovesCouplesRidesTheLineWithTheYSpeedDecouplesAndCouple
   write<LREAL>("G_DFLYCUTMASTERDIS", read<LREAL>("G_DFLYCUTMASTERCOORD") - master_sync + 150.0);
   const double part_end = read<LREAL>("G_DFLYCUTMASTERDIS") + master_sync;
   m_code(500);
-  ASSERT_TRUE(eventually([&] { return m_entry(500) == 0; })) << read<LREAL>("G_DFLYCUTGEARSTATE");
+  ASSERT_TRUE(eventually([&] { return m_done(); })) << read<LREAL>("G_DFLYCUTGEARSTATE");
   EXPECT_EQ(read<BOOL>("G_BFLYCUTGEARDONE"), 1);
   EXPECT_EQ(state(kSlave), 8);
   EXPECT_NEAR(read<LREAL>("G_DFLYCUTSLAVECOORD") - slave_sync, -(read<LREAL>("G_DFLYCUTMASTERCOORD") - part_end), 0.2);
   EXPECT_NEAR(vel(kSlave), -kLineVel, 1e-6);
   m_code(501);
-  ASSERT_TRUE(eventually([&] { return m_entry(501) == 0 && state(kSlave) == 2; })) << state(kSlave);
+  ASSERT_TRUE(eventually([&] { return m_done() && state(kSlave) == 2; })) << state(kSlave);
 
   m_code(506);  // the end-of-cut pulse
   ASSERT_TRUE(eventually([&] { return hal_.get_bit("pin_0.__QX1_1"); }));
