@@ -75,6 +75,31 @@ TEST_F(Gear, FailedPositionCouplingEndsIn1001AndLeavesM500Pending) {
   EXPECT_EQ(GL(G_DFLYCUTGEARSTATE), 1001.0);
 }
 
+// M502 couples only where both axes stand: the kernel refuses a gear-in with the line running
+// (error 2). The refused or aborted first coupling ends in 1000 and the part program goes on.
+struct FirstCouplingFails : Gear, ::testing::WithParamInterface<bool> {};
+
+TEST_P(FirstCouplingFails, EndsIn1000AndAcknowledgesM502) {
+  master().NCTOPLC.SETVELO = 50.0;
+  pending(502);
+  ONE_SCAN(G_BFLYCUTFIRSTGEAR, *this);
+  ASSERT_EQ(state(), 104);
+  MC_GEARIN& in = G(G_FLYCUTSLAVEGEARIN);
+  if (GetParam()) {
+    in.COMMANDABORTED.value = 1;
+  } else {
+    in.ERROR.value = 1;
+    in.ERRORID.value = 2;
+  }
+  scan();
+  EXPECT_EQ(state(), 1000);
+  EXPECT_EQ(GL(G_DFLYCUTGEARSTATE), 1000.0);
+  EXPECT_EQ(in.EXECUTE.value, 0);
+  EXPECT_EQ(m_enable(502), 0);
+  EXPECT_FALSE(G(G_BFLYCUTSLAVEGEARSTATUS));
+}
+INSTANTIATE_TEST_SUITE_P(RefusedOrAborted, FirstCouplingFails, ::testing::Bool());
+
 TEST_F(Gear, ResetWhileSynchronisedDecouplesStopsAndAcknowledgesM501) {
   slave().NCTOPLC.AXISSTATE = 8;
   pending(501);
