@@ -1,6 +1,7 @@
 // The fly-cut laser of task 3 scanned one 1000 µs scan at a time on a fresh segment: the pattern
 // generator on its own, the fly power block, and the fly-cut block with its micro-joints and states.
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "laser_fixture.h"
@@ -316,6 +317,23 @@ TEST_F(FlyCutTest, OutsideTheFlyLayerTheLevelFollowsTheLaserWithTheLongerDelay) 
   }
   step();
   EXPECT_EQ(out(), Words({ON, ON, ON, ON})) << "twelve scans later";
+}
+
+TEST_F(FlyCutTest, DelayNotANumberOrNegative) {
+  GSET(G_FFLYCUTCOMMUNICATIONCYCLE, std::numeric_limits<double>::quiet_NaN());
+  step();
+  EXPECT_EQ(fly->FB_VKT3000PWM.NDELAYON.value, 0);
+  GSET(G_NIQTRLASERON_CNCPIN, 1);
+  GSET(G_NIQTRLASERONTIME_CNCPIN, 0);
+  step();
+  EXPECT_EQ(out(), Words({ON, ON, ON, ON})) << "switched without delay";
+
+  GSET(G_FFLYCUTCOMMUNICATIONCYCLE, -2.0);
+  GSET(G_NIQTRLASEROFF_CNCPIN, 1);
+  GSET(G_NIQTRLASEROFFTIME_CNCPIN, 500);
+  step();
+  EXPECT_EQ(out(), Words({ON, ON, ON, ON})) << "a switch before the scan is dropped";
+  EXPECT_EQ(alarm_slot(232), 968);
 }
 
 TEST_F(FlyCutTest, Type0OpensAndClosesTheLaserWithItsDelays) {

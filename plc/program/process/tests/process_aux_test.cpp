@@ -212,6 +212,17 @@ TEST_F(SlowStartTest, LeavingCuttingEndsTheSlowFeedAndAnEndZoneOverrides) {
   EXPECT_EQ(GGET(G_DMASTER_PRESSURE), 1.2) << "without the pressure change of state 0";
 }
 
+TEST_F(SlowStartTest, SpeedNotANumberHoldsTheSlowFeedOnlyWhileCutting) {
+  GSET(G_FIXYCURRENTSPEEDFILTER, std::numeric_limits<double>::quiet_NaN());
+  GSET(G_BNLAYERSTARTSTATE, 500);
+  step(200);
+  EXPECT_EQ(GGET(G_BOSLOWENABLE), 1) << "no distance is reached: the feed stays slow";
+  GSET(G_BNLAYERSTARTSTATE, 600);
+  step(2);
+  EXPECT_EQ(GGET(G_BOSLOWENABLE), 0);
+  EXPECT_EQ(block->GONEDIST.value, 0.0);
+}
+
 struct EndCutTest : SlowStartTest {
   EndCutTest() {
     layer(1).DIRECUT_CUTTING.NSLOWSTARTCUTENABLE = 0;
@@ -329,6 +340,19 @@ TEST_F(EndCutTest, NoPulseControlWhenOffAndLaserOffAtM62P10) {
   GSET(G_BLASERCUTTINGENABLE, 1);
   step(3);
   EXPECT_EQ(GGET(G_BLASERCUTTINGENABLE), 1) << "on the edge only";
+}
+
+TEST_F(EndCutTest, SpeedNotANumberLeavesThePulseValuesAlone) {
+  enter_end_zone();
+  step(3);
+  const UINT freq = GGET(G_NPWMFREQ);
+  GSET(G_FIXYCURRENTSPEEDFILTER, std::numeric_limits<double>::quiet_NaN());
+  step(5);
+  EXPECT_EQ(GGET(G_NPWMFREQ), freq);
+  EXPECT_FALSE(std::isnan(GGET(G_NPWMDUTY)));
+  GSET(G_BIPERFECTENDCUTENABLEM62P9, 0);
+  step();
+  EXPECT_EQ(GGET(G_DGONEDIST), 0.0) << "the next end zone starts clean";
 }
 
 TEST_F(EndCutTest, EndZoneEndsWhenCuttingEnds) {
