@@ -54,7 +54,24 @@ struct LAYSTARTPOINT {
   LREAL X[2001];
   LREAL Y[2001];
 };
-PLC_OPAQUE_RECORD(QTRDATAMONITOR, 62072)
+// The fly-cut laser's monitor: per event received (laser on or off) the positions, the event's time
+// in the motion controller's cycle and the path speed; per pattern output the positions and the four
+// words; and the two queue error marks. Entries 0 to 1000 (the HMI's MAXQTRMONITORDATA uses 1000).
+struct QTRDATAMONITOR {
+  LREAL XPOSCNCQTRTRIGGER[1001];
+  LREAL YPOSCNCQTRTRIGGER[1001];
+  INT ISOPENLIGHT[1001];        // 1 on, 0 off
+  DINT CNCQTRTRIGGERTIME[1001];  // µs
+  LREAL CNCQTRVELOCITY[1001];    // mm/s
+  LREAL XPOSOUTTOVKT[1001];
+  LREAL YPOSOUTTOVKT[1001];
+  UDINT QTRDATA0[1001];
+  UDINT QTRDATA1[1001];
+  UDINT QTRDATA2[1001];
+  UDINT QTRDATA3[1001];
+  DINT NERRORCODE1;  // 1 after a queue error of kind 1 (overdue or dropped event)
+  DINT NERRORCODE2;  // 1 after a queue error of kind 2 (negative switch time)
+};
 // The height sensor's calibration table: point i pairs a filtered sensor value (strictly increasing
 // over the recorded points) with its height above the touch position. Unrecorded points hold the
 // filler 8,000,000 + i and 100.0 + i x 0.001.
@@ -142,6 +159,11 @@ PLC_CHECK_CELL(ST_MULTIL_TECGDATAH, 22140, 22144)
 PLC_CHECK_CELL(HMIARR, 22516, 22520)
 PLC_CHECK_CELL(LAYSTARTPOINT, 32016, 32020)
 PLC_CHECK_CELL(QTRDATAMONITOR, 62072, 62076)
+static_assert(offsetof(QTRDATAMONITOR, ISOPENLIGHT) == 16016 && offsetof(QTRDATAMONITOR, CNCQTRTRIGGERTIME) == 18020 &&
+                  offsetof(QTRDATAMONITOR, CNCQTRVELOCITY) == 22024 && offsetof(QTRDATAMONITOR, XPOSOUTTOVKT) == 30032 &&
+                  offsetof(QTRDATAMONITOR, QTRDATA0) == 46048 && offsetof(QTRDATAMONITOR, NERRORCODE1) == 62064 &&
+                  offsetof(QTRDATAMONITOR, NERRORCODE2) == 62068,
+              "fly-cut monitor fields");
 PLC_CHECK_CELL(ST_CALIBRATEDATA, 240012, 240016)
 static_assert(offsetof(ST_CALIBRATEDATA, DACTUALHEIGHT) == 80004, "the heights behind the 20,001 values");
 #undef PLC_CHECK_CELL

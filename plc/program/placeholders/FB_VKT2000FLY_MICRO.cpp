@@ -1,3 +1,0 @@
-#include "plc/program/blocks/FB_VKT2000FLY_MICRO.h"
-
-PLC_PLACEHOLDER_BLOCK(FB_VKT2000FLY_MICRO)
