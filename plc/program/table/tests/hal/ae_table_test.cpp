@@ -178,18 +178,24 @@ TEST_F(AeTableHal, ExchangeThePallets) {
   rig.step(20);
   EXPECT_EQ(rig.state(), 0) << "nothing moves while Z is low";
   force_z_at(plc, 49.5);
-  bool unlocked = false, travelled_fast = false;
+  bool unlocked = false, travelled_fast = false, stopped_by_sensor = false;
   ASSERT_TRUE(rig.step_until(
       [&] {
         unlocked |= rig.state() == 130 && rig.upper.loose && rig.lower.loose && rig.up_bolt.loose && rig.down_bolt.loose;
         if (!travelled_fast && rig.state() == 212) travelled_fast = std::fabs(rig.set_velocity()) > 100.0;
+        stopped_by_sensor |= plc.get<uint8_t>("G_BSWITCHAXISABS_LOCALDONE") != 0;
         return rig.state() == 220;
       },
       20000))
       << rig.state() << " at " << rig.act();
   EXPECT_TRUE(unlocked);
   EXPECT_TRUE(travelled_fast);
+  EXPECT_TRUE(stopped_by_sensor);
   EXPECT_GE(rig.ring_writes() - writes_before, 1u) << "the travel is an entry in motcore's ring";
+  int settle_scans = 0;
+  ASSERT_TRUE(rig.step_until([&] { return rig.state() != 220 || (++settle_scans, false); }, 5000));
+  EXPECT_GE(settle_scans, 999) << "1 s settle before locking";
+  EXPECT_FALSE(rig.locked()) << "not locked while settling";
   ASSERT_TRUE(rig.step_until([&] { return rig.state() == 0; }, 5000)) << rig.state();
   rig.step(3);
   EXPECT_TRUE(plc.get<uint8_t>("G_BFORWARDDONEFLAG"));
