@@ -7,21 +7,17 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "hal_harness.h"
 #include "plc_access.h"
-#include "sim_machine.h"
 #include "ulapi_segment.h"
 #include "../table_model.h"
+#include "sim_z.h"
 
 #include "nc/NC_AxisRef.h"
 #include "nc/NC_shm.h"
-#include "plc/program/zaxis/z_hmi_offsets.h"
 #include "plc/runtime/plc_program_types.h"
 
 using halharness::HalSession;
@@ -31,21 +27,6 @@ namespace {
 
 constexpr int kAxis = 2;
 constexpr double kFwd = 600.0, kBack = 100.0;
-constexpr double kLiftCoord = -2.0;  // Z's lift coordinate, in the PLC and the NC
-
-// The machine's configuration with Z lifting by the kernel's height calibration to kLiftCoord.
-std::string test_config() {
-  std::ifstream in(SIM_DIR "/NcConfig.ini");
-  std::stringstream out;
-  for (std::string line; std::getline(in, line);) {
-    out << line << "\n";
-    if (line == "[AXIS_3]") out << "BD_HEIGHT_TYPE = 1\nCAL_OVER_UP_COORD = " << kLiftCoord << "\n";
-  }
-  const std::string path = "/tmp/plc_table_ae_hal_" + std::to_string(getpid()) + ".ini";
-  std::ofstream(path) << out.str();
-  return path;
-}
-
 struct AeRig {
   HalSession& hal;
   PlcSegment& plc;
@@ -115,22 +96,15 @@ struct AeRig {
   const Axis_Buf_t& last_entry() {
     return ring().CmdBuf[(ring_writes() + AXIS_BUF_QUEUE_NUM - 1) % AXIS_BUF_QUEUE_NUM];
   }
-  double z() { return hal.get_float("nc.axis.3.joint-pos-fb"); }
+  double z() { return simz::z(hal); }
   double set_velocity() { return hal.get_float("nc.axis." + std::to_string(kAxis) + ".joint-vel-cmd"); }
 };
 
 class AeTableHal : public ::testing::Test {
  protected:
   void SetUp() override {
-    halharness::load_sim_machine(hal_, SIM_DIR "/machine.hal", [](std::string& line) {
-      if (line == "loadrt plc_Q7MVersion2_0") line += " NA_g_SwitchAxis=2 NA_Axis_Z=3";
-    });
-    const std::string config = test_config();
-    const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " + config);
-    std::remove(config.c_str());
-    ASSERT_EQ(loaded.status, 0) << loaded.output;
-    const halharness::Result fit = halharness::run(AUX_APP_SIM, SIM_DIR "/height_fit.txt");
-    ASSERT_EQ(fit.status, 0) << fit.output;
+    simz::bring_up(hal_, "NA_g_SwitchAxis=2");
+    if (HasFatalFailure()) return;
     plc_ = std::make_unique<PlcSegment>();
     ASSERT_NE(plc_->get(), nullptr);
     plc_->step_mode();
@@ -165,8 +139,7 @@ TEST_F(AeTableHal, ExchangeThePallets) {
   for (const char* option : {"G_BBOLT", "G_BUSEBOLTSIGNAL", "G_BUSEBOLTSIGNAL2", "G_BUSECYLINDERSIGNAL",
                              "G_BUSECYLINDERSIGNAL2", "G_BTABLEEXCHANGE_LOGIC"})
     plc.set<uint8_t>(option, 1);
-  plc.set<double>("G_FLIFTCOORD", kLiftCoord);
-  plc.set<double>("G_FZAXISVEL", 50.0);
+  simz::z_parameters(plc);
   plc.set<uint8_t>("G_BHMISTART_UP", 1);
   plc.set<uint8_t>("G_BHEARTCHECKWITHHMI", 1);  // the communication check's verdict
   rig.step(5);
@@ -176,18 +149,8 @@ TEST_F(AeTableHal, ExchangeThePallets) {
   // Drives on; Z homed and moved down to -5.0 by its located absolute move.
   plc.set<uint8_t>("G_BALLAXISPOWER", 1);
   ASSERT_TRUE(rig.step_until([&] { return rig.axis_state() == 2; }, 3000)) << rig.axis_state();
-  rig.step(1000);  // Z's brake opens 800 ms after its drive
-  plc.set<int16_t>("G_NHOMINGMODE", 2);
-  plc.write<BOOL>(zaxis_hmi::in_segment(zaxis_hmi::kHomeEnable), 1);
-  ASSERT_TRUE(rig.step_until([&] { return plc.get<uint8_t>("G_BZHOMEDONE") != 0; }, 5000));
-  rig.step(50);
-  hal_.must("setp pin_0.__IL0_0 -5");
-  hal_.must("setp pin_0.__IL0_1 50");
-  hal_.must("setp pin_0.__IX0_0 1");
-  ASSERT_TRUE(rig.step_until([&] { return rig.z() < -4.99; }, 5000)) << rig.z();
-  rig.step(50);
-  hal_.must("setp pin_0.__IX0_0 0");
-  rig.step(5);
+  simz::z_homed_below_the_lift(hal_, plc, [&](int n) { rig.step(n); });
+  if (HasFatalFailure()) return;
 
   // The switch axis: homing mode 2 (direct) naming the present point 100 and the offset move to 100.
   plc.set<int16_t>("G_NSWITCHAXISHOMINGMODE", 2);
@@ -213,13 +176,13 @@ TEST_F(AeTableHal, ExchangeThePallets) {
   bool waited_for_z = true;
   ASSERT_TRUE(rig.step_until(
       [&] {
-        if (rig.state() != 0 && rig.z() < kLiftCoord - 1.0) waited_for_z = false;
+        if (rig.state() != 0 && rig.z() < simz::kLiftCoord - 1.0) waited_for_z = false;
         return rig.state() != 0;
       },
       5000))
       << rig.z();
   EXPECT_TRUE(waited_for_z) << "nothing moves while Z is low";
-  EXPECT_NEAR(rig.z(), kLiftCoord, 0.05) << "Z lifted in motcore";
+  EXPECT_NEAR(rig.z(), simz::kLiftCoord, 0.05) << "Z lifted in motcore";
   bool unlocked = false, travelled_fast = false, stopped_by_sensor = false;
   ASSERT_TRUE(rig.step_until(
       [&] {

@@ -1,7 +1,7 @@
-// The DE table (type 2) in the running PLC module: the HMI (this process, in the PLC memory segment)
-// enables the table with its key and asks for the one-key exchange; the table, its lift and its three
-// cylinders are a model answering the output pins on the input pins. Z is played through its NC
-// mirror and G_FZCOORDINATE, as in the HE table's test.
+// The DE table (type 2) on the simulated machine: the HMI (this process, in the PLC memory segment)
+// enables the table with its key and asks for the one-key exchange; Z is NC axis 3, lifted by motcore
+// before the table moves; the table, its lift and its three cylinders are a model answering the
+// output pins on the input pins.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -11,7 +11,7 @@
 #include "hal_harness.h"
 #include "plc_access.h"
 #include "../table_model.h"
-#include "z_mirror.h"
+#include "sim_z.h"
 
 #include "plc/runtime/plc_program_types.h"
 
@@ -86,12 +86,8 @@ struct Rig {
 
 TEST(DeTableHal, ExchangeThePallets) {
   HalSession hal;
-  hal.must("loadrt motcore");
-  hal.must("loadrt plc_Q7MVersion2_0");
-  for (const char* f : {"pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
-    hal.must(std::string("addf ") + f + " pt_Q7MVersion2_0_Task1");
-  hal.must("setp pin_0.__IX0_38 1");  // the emergency-stop chain closed
-  hal.must("start");
+  simz::bring_up(hal, "");
+  if (::testing::Test::HasFatalFailure()) return;
   PlcSegment plc;
   ASSERT_NE(plc.get(), nullptr);
   plc.step_mode();
@@ -111,14 +107,16 @@ TEST(DeTableHal, ExchangeThePallets) {
   for (const char* option : {"G_BUSETABLEENABLE", "G_BUSECYLINDERSIGNAL", "G_BUSECYLINDERSIGNAL2",
                              "G_BXYBACKLOADPOSCHECK", "G_BTABLEEXCHANGE_LOGIC"})
     plc.set<uint8_t>(option, 1);
-  plc.set<double>("G_FLIFTCOORD", 50.0);
+  simz::z_parameters(plc);
   plc.set<uint8_t>("G_BHMISTART_UP", 1);
   plc.set<uint8_t>("G_BHEARTCHECKWITHHMI", 1);  // the communication check's verdict
-  force_z_at(plc, 10.0);
   rig.step(5);
   plc.set<uint8_t>("G_BHMISHOWN", 1);
   rig.step(3100);  // the first boot
   ASSERT_FALSE(hal.get_bit("pin_0.__QX8_19"));
+  plc.set<uint8_t>("G_BALLAXISPOWER", 1);
+  simz::z_homed_below_the_lift(hal, plc, [&](int n) { rig.step(n); });
+  if (::testing::Test::HasFatalFailure()) return;
 
   // The key, held longer than the 40 ms filter, enables the table.
   rig.key(100);
@@ -129,11 +127,9 @@ TEST(DeTableHal, ExchangeThePallets) {
   rig.step();
   lift_requested |= plc.get<uint8_t>("G_BZLIFTINGEXECUTE") != 0;
   EXPECT_TRUE(lift_requested) << "Z below the lift level is lifted first";
-  rig.step(50);
-  EXPECT_FALSE(plc.get<uint8_t>("G_BXYBACKLOADPOSSTATUSTOHMI")) << "Z still below the lift level";
-  force_z_at(plc, 49.5);
-  for (int i = 0; i < 10 && !plc.get<uint8_t>("G_BXYBACKLOADPOSSTATUSTOHMI"); ++i) rig.step();
+  for (int i = 0; i < 5000 && !plc.get<uint8_t>("G_BXYBACKLOADPOSSTATUSTOHMI"); ++i) rig.step();
   ASSERT_TRUE(plc.get<uint8_t>("G_BXYBACKLOADPOSSTATUSTOHMI")) << "XY unloading position asked";
+  EXPECT_NEAR(simz::z(hal), simz::kLiftCoord, 0.05) << "only once Z was lifted in motcore";
   rig.step(20);
   EXPECT_EQ(hal.get_int("pin_0.__QW4_00"), 0) << "nothing moves before the HMI's answer";
   plc.set<uint8_t>("G_BXYBACKLOADPOSDONESTATUSTOPLC", 1);
