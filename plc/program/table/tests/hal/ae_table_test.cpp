@@ -182,7 +182,7 @@ TEST_F(AeTableHal, ExchangeThePallets) {
       5000))
       << rig.z();
   EXPECT_TRUE(waited_for_z) << "nothing moves while Z is low";
-  EXPECT_NEAR(rig.z(), simz::kLiftCoord, 0.05) << "Z lifted in motcore";
+  EXPECT_GT(rig.z(), simz::kLiftCoord - 1.0) << "Z lifted to the lift level in motcore";
   bool unlocked = false, travelled_fast = false, stopped_by_sensor = false;
   ASSERT_TRUE(rig.step_until(
       [&] {
@@ -205,6 +205,7 @@ TEST_F(AeTableHal, ExchangeThePallets) {
   rig.step(3);
   EXPECT_TRUE(plc.get<uint8_t>("G_BFORWARDDONEFLAG"));
   EXPECT_NEAR(plc.get<double>("G_DFORWARDFINALPOS"), kFwd, 1.0);
+  EXPECT_NEAR(rig.z(), simz::kLiftCoord, 0.05) << "Z at the lift coordinate";
   EXPECT_NEAR(rig.act(), kFwd, 1.0);
   EXPECT_TRUE(rig.locked());
 

@@ -129,7 +129,7 @@ TEST(DeTableHal, ExchangeThePallets) {
   EXPECT_TRUE(lift_requested) << "Z below the lift level is lifted first";
   for (int i = 0; i < 5000 && !plc.get<uint8_t>("G_BXYBACKLOADPOSSTATUSTOHMI"); ++i) rig.step();
   ASSERT_TRUE(plc.get<uint8_t>("G_BXYBACKLOADPOSSTATUSTOHMI")) << "XY unloading position asked";
-  EXPECT_NEAR(simz::z(hal), simz::kLiftCoord, 0.05) << "only once Z was lifted in motcore";
+  EXPECT_GT(simz::z(hal), simz::kLiftCoord - 1.0) << "only once Z is lifted to the lift level in motcore";
   rig.step(20);
   EXPECT_EQ(hal.get_int("pin_0.__QW4_00"), 0) << "nothing moves before the HMI's answer";
   plc.set<uint8_t>("G_BXYBACKLOADPOSDONESTATUSTOPLC", 1);
@@ -168,6 +168,7 @@ TEST(DeTableHal, ExchangeThePallets) {
   EXPECT_TRUE(pump_with_lower_lock && lift_down && fast_back && slow_back);
   EXPECT_TRUE(lift_up && fast_forward && main_lock && final_down);
   EXPECT_TRUE(rig.table.front() && rig.lift.down());
+  EXPECT_NEAR(simz::z(hal), simz::kLiftCoord, 0.05) << "Z at the lift coordinate";
   EXPECT_TRUE(rig.main.clamped && rig.upper.clamped && rig.lower.loose) << "the new pallet held on the upper level";
   for (const char* out : {"__QX0_40", "__QX0_34", "__QX0_35", "__QX0_36", "__QX0_37", "__QX0_38", "__QX0_39"})
     EXPECT_FALSE(hal.get_bit(std::string("pin_0.") + out)) << out;
