@@ -118,7 +118,9 @@ TEST(DeTableHal, ExchangeThePallets) {
   simz::z_homed_below_the_lift(hal, plc, [&](int n) { rig.step(n); });
   if (::testing::Test::HasFatalFailure()) return;
 
-  // The key, held longer than the 40 ms filter, enables the table.
+  // The key enables the table only when held longer than the 40 ms filter.
+  rig.key(20);
+  EXPECT_FALSE(hal.get_bit("pin_0.__QX8_19")) << "a 20 ms touch of the key";
   rig.key(100);
   EXPECT_TRUE(hal.get_bit("pin_0.__QX8_19")) << "table enabled";
 
