@@ -253,6 +253,26 @@ TEST_F(AeTableHal, ExchangeThePallets) {
   ASSERT_TRUE(rig.step_until([&] { return tc.done(); }, 20000)) << rig.act();
   EXPECT_NEAR(rig.act(), 350.0, 1e-3);
   EXPECT_EQ(hal_.log().find("plc ERROR"), std::string::npos) << hal_.log();
+
+  // The drive drops out while the carrier travels forward: the carrier stops short, nothing is
+  // reported done, settled or locked, and the sequence waits until the table stop ends it.
+  rig.pulse("G_BSWITCHFORWARDCMD");
+  ASSERT_TRUE(rig.step_until([&] { return rig.act() > 420.0; }, 20000)) << rig.state() << " at " << rig.act();
+  hal_.must("setp cia402sim.2.fault 1");
+  bool arrived = false;
+  for (int i = 0; i < 3000; ++i) {
+    rig.step();
+    const INT s = rig.state();
+    arrived |= s == 214 || s == 216 || s == 218 || s == 220 || s == 400 || s == 410 || s == 420;
+  }
+  EXPECT_FALSE(arrived) << "state " << rig.state();
+  EXPECT_LT(rig.act(), kFwd - 100.0);
+  EXPECT_FALSE(plc.get<uint8_t>("G_BFORWARDDONEFLAG"));
+  EXPECT_FALSE(plc.get<uint8_t>("G_BSWITCHAXISABSDONE"));
+  EXPECT_TRUE(rig.upper.loose && rig.lower.loose) << "left open where it stopped";
+  hal_.must("setp pin_0.__IX0_171 1");
+  rig.step(5);
+  EXPECT_EQ(rig.state(), 0);
 }
 
 }  // namespace
