@@ -2,12 +2,15 @@
 //
 // FB_CUTTINGLISTEN takes the active layer's cutting type into G_FCUTTINGTYPE (its only writer) and
 // runs the coordinate-mode sequencer for type 1.0, the follow-mode one for any other (one per scan;
-// the other keeps its state untouched), then the process auxiliaries.
+// the other keeps its state untouched), then the process auxiliaries: the cooling pause and the
+// process-end outputs, the slow start and end of cut unless the zero-focus test runs, and the
+// cleaning count while cleaning after piercing or after a layer is on.
 #pragma once
 
 #include <cstdint>
 
 #include "plc/program/process/layer_sequencer.h"
+#include "plc/program/process/process_aux.h"
 
 #pragma pack(push, 4)
 
@@ -16,6 +19,10 @@
   __IEC_BOOL_t ENO;                                             \
   FB_PROCESSFOLLWOCUTHIGHTPOWER FBPROCESSFOLLOWCUTHIGHTPOWER;   \
   FB_PROCESSCOORDCUTHIGHTPOWER FBPROCESSCOORDCUTHIGHTPOWER;     \
+  FB_COOL FBCOOL;                                               \
+  FB_SLOWSTARTANDENDCUT FBSLOWSTARTCUT;                         \
+  FB_PROCESSENDSIGNALCONTROL FBPROCESSENDSIGNALCONTROL;         \
+  FB_CLEANAFTERPIERC CLEANAFTERPIERC;                           \
   PLC_REF(BOOL, G_BISZEROFTESTFLAG)                             \
   PLC_REF(BOOL, G_BOPENCLEANAFTERLAYER)                         \
   PLC_REF(LREAL, G_FCUTTINGTYPE)                                \
