@@ -23,6 +23,7 @@ struct SequencerFixture : TechniqueFixture {
 
   SequencerFixture() {
     GSET(G_NTOOLNUM, 1);
+    GSET(G_NTOOLNUMPREVM101, 1);  // M101 P1 ran
     GSET(G_DZPOSSOFTLIMIT, 100.0);
     GSET(G_DZFOLLOWMAXHEIGHT, 10.0);
     GSET(G_NOPENGASDELAYTIME, 100);
