@@ -139,7 +139,8 @@ struct SequencerFixture : TechniqueFixture {
     if (done && !done_prev_) following = true;
     if (out && !out_prev_) following = false;
     done_prev_ = done, out_prev_ = out;
-    // The lift: level, taken and cleared when idle; done after lift_scans.
+    // The lift: level, taken and cleared when idle; done after lift_scans, at once when the head is
+    // already at the lift coordinate.
     if (lift_left_ > 0 && --lift_left_ == 0) {
       z.z = GGET(G_FLIFTCOORD);
       GSET(G_BZLIFTINGDONE, 1);
@@ -147,9 +148,13 @@ struct SequencerFixture : TechniqueFixture {
     }
     if (GGET(G_BZLIFTINGEXECUTE) && lift_left_ < 0) {
       GSET(G_BZLIFTINGEXECUTE, 0);
-      GSET(G_BZLIFTINGDONE, 0);
-      z.log.push_back("lift");
-      lift_left_ = lift_scans;
+      if (z.z >= GGET(G_FLIFTCOORD)) {
+        GSET(G_BZLIFTINGDONE, 1);
+      } else {
+        GSET(G_BZLIFTINGDONE, 0);
+        z.log.push_back("lift");
+        lift_left_ = lift_scans;
+      }
     }
     // The leapfrog: rising edge, cleared at the edge; taken over at once, piercing start and end
     // after leap_scans.
