@@ -226,12 +226,19 @@ TEST_F(LayerStartTest, PrePiercingThenM118) {
 }
 
 // G_NTOOLNUM below 1 is raised to 1 before the layer data are used; the published cutting speed is
-// written every scan.
-TEST_F(LayerStartTest, LayerFloorAndCuttingSpeed) {
+// written every scan. Above the nine records (10 after M102) the number stays and a start still
+// runs on the active layer record.
+TEST_F(LayerStartTest, LayerNumberOutsideTheRecords) {
   GSET(G_NTOOLNUM, -3);
   scan();
   EXPECT_EQ(GGET(G_NTOOLNUM), 1);
   EXPECT_DOUBLE_EQ(GGET(G_FOCUTTINGSPEED), 6000.0);
+  GSET(G_NTOOLNUM, 10);
+  GSET(G_NTOOLNUMPREVM101, 10);
+  m104();
+  ASSERT_TRUE(until_start(500));
+  EXPECT_EQ(GGET(G_NTOOLNUM), 10);
+  EXPECT_TRUE(GGET(G_BLASERCUTTINGENABLE));
 }
 
 // M108: the next gas-on is the first of the job and waits the first-gas delay (200 ms here).
