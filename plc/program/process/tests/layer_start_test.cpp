@@ -257,3 +257,21 @@ TEST_F(LayerStartTest, FirstGasWaitsTheFirstGasDelay) {
 }
 
 }  // namespace
+
+namespace {
+
+// M145, the off-board crop start: the cutting gas and focus, the open-gas delay, laser on and the
+// release; the crop stays marked until the next layer start edge.
+TEST_F(LayerStartTest, OffBoardCropStart) {
+  GSET(G_OFFBOARDCROPSTARTM, 1);
+  ASSERT_TRUE(until_start(500));
+  EXPECT_EQ(starts, (States{0, 230, 232, 430, 440, 500}));
+  EXPECT_FALSE(GGET(G_OFFBOARDCROPSTARTM));
+  EXPECT_TRUE(GGET(G_BOFFBOARDCROPENABLE));
+  EXPECT_EQ(out.log, (Log{"gas 1", "hold", "laser on", "release"})) << "gas and hold in the edge scan";
+  m104();
+  scan();
+  EXPECT_FALSE(GGET(G_BOFFBOARDCROPENABLE));
+}
+
+}  // namespace

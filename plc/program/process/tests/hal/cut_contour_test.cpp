@@ -136,6 +136,14 @@ class CutContour : public ::testing::Test {
   void step() {
     plc_->step();
     ++scan_;
+    if (gas_on_ < 0 && bit("__QX0_11") && bit("__QX0_13")) gas_on_ = scan_;
+    if (first_gate_ < 0 && bit("__QX0_46")) {
+      first_gate_ = scan_;
+      pierce_pressure_ = word("__QD0_51");
+    }
+    if (word("__QW0_0") == 425) cut_pressure_ = word("__QD0_51");
+    if (word("__QW0_1") == 115 && end_decided_ < 0) end_decided_ = scan_;
+    if (end_decided_ >= 0 && valves_closed_ < 0 && !bit("__QX0_11") && !bit("__QX0_13")) valves_closed_ = scan_;
     if (cut_gate_ < 0 && word("__QW0_0") >= 430 && bit("__QX0_46")) cut_gate_ = scan_;
     if (release_ < 0 && word("__QW0_0") == 500 && !bit("__QX0_25")) release_ = scan_;
     starts_.add(word("__QW0_0"));
@@ -162,7 +170,9 @@ class CutContour : public ::testing::Test {
   TaskController tc_;
   Trace starts_, ends_, piercing_;
   std::vector<double> dwell_heights_;
-  long scan_ = 0, cut_gate_ = -1, release_ = -1;
+  long scan_ = 0, cut_gate_ = -1, release_ = -1, gas_on_ = -1, first_gate_ = -1, end_decided_ = -1,
+       valves_closed_ = -1;
+  long long pierce_pressure_ = -1, cut_pressure_ = -1;
 };
 
 TEST_F(CutContour, PierceCutAndLift) {
@@ -174,6 +184,7 @@ TEST_F(CutContour, PierceCutAndLift) {
   write<LREAL>("G_DZFOLLOWMAXHEIGHT", 10.0);
   write<LREAL>("G_DZPOSSOFTLIMIT", 100.0);
   write<UINT>("G_NMAXPOWER", 3000);
+  write<LREAL>("G_DOXYGEN_MAXVALUE", 12.0);
   write<BOOL>("G_BLASERPOWERONHMI", 1);
   layer_one();
   plc_->step_mode();
@@ -193,6 +204,10 @@ TEST_F(CutContour, PierceCutAndLift) {
   EXPECT_EQ(starts_.seen, (std::vector<long long>{0, 11, 100, 122, 124, 130, 383, 390, 400, 402, 410, 420, 422, 424,
                                                   425, 430, 440, 500}));
   EXPECT_TRUE(piercing_.has(85) && piercing_.has(260)) << ::testing::PrintToString(piercing_.seen);
+  // Oxygen (gas 1) on with the piercing pressure, settled for the first-gas delay before the gate.
+  EXPECT_GE(first_gate_ - gas_on_, 200) << "M108: the first gas of the job";
+  EXPECT_NEAR(pierce_pressure_, 2184, 1) << "0.8 of 12.0 bar";
+  EXPECT_NEAR(cut_pressure_, 1638, 1) << "0.6 of 12.0 bar";
   ASSERT_FALSE(dwell_heights_.empty()) << "the gate opens during the piercing dwell";
   EXPECT_NEAR(dwell_heights_.front(), 3.0, 0.3);
   EXPECT_FALSE(bit("__QX0_25"));
@@ -212,6 +227,8 @@ TEST_F(CutContour, PierceCutAndLift) {
   EXPECT_EQ(ends_.seen, (std::vector<long long>{0, 100, 110, 115, 120, 121, 200, 201, 300, 307, 310, 600, 601}));
   EXPECT_TRUE(bit("__QX0_26"));
   EXPECT_FALSE(bit("__QX0_25"));
+  ASSERT_GE(valves_closed_, 0);
+  EXPECT_NEAR(valves_closed_ - end_decided_, 50, 2) << "the close delay after 115";
   EXPECT_FALSE(bit("__QX0_46"));
   EXPECT_NEAR(z(), kLiftCoord, 0.05);
   ASSERT_TRUE(mcode(103));
