@@ -227,8 +227,12 @@ TEST_F(CutContour, PierceCutAndLift) {
   EXPECT_EQ(ends_.seen, (std::vector<long long>{0, 100, 110, 115, 120, 121, 200, 201, 300, 307, 310, 600, 601}));
   EXPECT_TRUE(bit("__QX0_26"));
   EXPECT_FALSE(bit("__QX0_25"));
-  ASSERT_GE(valves_closed_, 0);
-  EXPECT_NEAR(valves_closed_ - end_decided_, 50, 2) << "the close delay after 115";
+  // The motion runs in real time while the PLC is stepped: the lift may end before the close delay.
+  ASSERT_TRUE(step_until([&] { return valves_closed_ >= 0; }, 200));
+  // 115 works in the scan after it shows, the delay counts from the next, and the gas block (earlier
+  // in the main scan) closes the valves in the scan after the request fell.
+  EXPECT_GE(valves_closed_ - end_decided_, 50) << "the close delay after 115";
+  EXPECT_LE(valves_closed_ - end_decided_, 54);
   EXPECT_FALSE(bit("__QX0_46"));
   EXPECT_NEAR(z(), kLiftCoord, 0.05);
   ASSERT_TRUE(mcode(103));
