@@ -132,6 +132,25 @@ class CutContour : public ::testing::Test {
     write<BOOL>("G_BHIGHPOWERLAYERDATA", 1);
   }
 
+  // The process parameters, layer 1, and the program's first codes: M102, M101 P1, M108.
+  void program_start() {
+    write<DINT>("G_NOPENGASDELAYTIME", 100);
+    write<DINT>("G_NFIRSTGASDELAYTIME", 200);
+    write<DINT>("G_NCLOSEGASDELAYTIME", 50);
+    write<DINT>("G_NLAYERENDSTOPLIGHT_TIME", 10);
+    write<LREAL>("G_DZFOLLOWMAXHEIGHT", 10.0);
+    write<LREAL>("G_DZPOSSOFTLIMIT", 100.0);
+    write<UINT>("G_NMAXPOWER", 3000);
+    write<LREAL>("G_DOXYGEN_MAXVALUE", 12.0);
+    write<BOOL>("G_BLASERPOWERONHMI", 1);
+    layer_one();
+    plc_->step_mode();
+    ASSERT_TRUE(mcode(102));
+    ASSERT_TRUE(mcode(101, 1.0));
+    ASSERT_TRUE(mcode(108));
+    EXPECT_FALSE(bit("__QX0_25"));
+  }
+
   // One PLC scan, the outputs recorded.
   void step() {
     plc_->step();
@@ -177,22 +196,7 @@ class CutContour : public ::testing::Test {
 
 TEST_F(CutContour, PierceCutAndLift) {
   machine_ready();
-  write<DINT>("G_NOPENGASDELAYTIME", 100);
-  write<DINT>("G_NFIRSTGASDELAYTIME", 200);
-  write<DINT>("G_NCLOSEGASDELAYTIME", 50);
-  write<DINT>("G_NLAYERENDSTOPLIGHT_TIME", 10);
-  write<LREAL>("G_DZFOLLOWMAXHEIGHT", 10.0);
-  write<LREAL>("G_DZPOSSOFTLIMIT", 100.0);
-  write<UINT>("G_NMAXPOWER", 3000);
-  write<LREAL>("G_DOXYGEN_MAXVALUE", 12.0);
-  write<BOOL>("G_BLASERPOWERONHMI", 1);
-  layer_one();
-  plc_->step_mode();
-
-  ASSERT_TRUE(mcode(102));
-  ASSERT_TRUE(mcode(101, 1.0));
-  ASSERT_TRUE(mcode(108));
-  EXPECT_FALSE(bit("__QX0_25"));
+  program_start();
   ASSERT_TRUE(mcode(104));
   step();
   EXPECT_TRUE(bit("__QX0_25")) << "held from the scan after M104 was served";
@@ -238,6 +242,32 @@ TEST_F(CutContour, PierceCutAndLift) {
   ASSERT_TRUE(mcode(103));
   plc_->run();
   EXPECT_EQ(hal_.log().find("plc ERROR"), std::string::npos) << hal_.log();
+}
+
+// Pause while cutting: the gate closes once the path stands, following ends and the head goes to
+// the lift coordinate with the part program held. Reset then ends the layer: both states 0, gas off,
+// QX0_26 and the part program released.
+TEST_F(CutContour, PauseLiftsAndResetReleases) {
+  machine_ready();
+  program_start();
+  ASSERT_TRUE(mcode(104));
+  ASSERT_TRUE(step_until([&] { return word("__QW0_0") == 500; }, 20000)) << ::testing::PrintToString(starts_.seen);
+  ASSERT_TRUE(step_until([&] { return std::fabs(height() - 1.0) < 0.2; }, 5000)) << height();
+  write<BOOL>("G_BPLCPAUSE", 1);
+  ASSERT_TRUE(step_until([&] { return word("__QW0_0") == 620; }, 20000)) << ::testing::PrintToString(starts_.seen);
+  EXPECT_TRUE(bit("__QX0_25"));
+  EXPECT_FALSE(bit("__QX0_46"));
+  EXPECT_NEAR(z(), kLiftCoord, 0.5);
+  write<BOOL>("G_BPLCRESET", 1);
+  step();
+  step();
+  EXPECT_EQ(word("__QW0_0"), 0);
+  EXPECT_EQ(word("__QW0_1"), 0);
+  EXPECT_FALSE(bit("__QX0_25"));
+  EXPECT_TRUE(bit("__QX0_26"));
+  EXPECT_FALSE(bit("__QX0_46"));
+  EXPECT_FALSE(bit("__QX0_13"));
+  plc_->run();
 }
 
 }  // namespace
