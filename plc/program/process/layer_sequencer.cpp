@@ -764,10 +764,24 @@ void start_pause(B* data__, INT s) {
   }
 }
 
-// The states that do not write their number into NLAYERSTARTSTATE_BAK.
-bool start_no_bak(INT s) {
-  return (s >= kLevelChoice && s <= kLastLevelRun) || s == kFollowToOneGasLeft || s == kFollowToOneGasSettle ||
-         s == kFollowToOneReached || s == kCutGasSettle || s == kCutGasLeft || (s >= kPauseStop && s <= kPauseResume);
+template <size_t N>
+bool listed(const INT (&states)[N], INT s) {
+  for (INT l : states) {
+    if (l == s) return true;
+  }
+  return false;
+}
+
+// The start states that write their number into NLAYERSTARTSTATE_BAK: every state of the block
+// but the piercing levels, the follow-mode gas and follow-reached waits and the pause states. A value
+// that is no state of the block does nothing, this included.
+template <class B>
+bool start_bak(INT s) {
+  static constexpr INT kFollow[] = {9,   10,  11,  130, 132, 134, 140, 141, 143, 202, 204, 206, 208, 210, 222, 230,
+                                    232, 383, 390, 400, 402, 403, 410, 412, 417, 418, 419, 420, 422, 425, 430, 440, 500};
+  static constexpr INT kCoord[] = {9,   11,  130, 132, 134, 140, 141, 143, 202, 203, 204, 208, 212, 214, 218, 222, 225,
+                                   230, 232, 383, 390, 400, 402, 403, 410, 412, 420, 422, 425, 430, 440, 500};
+  return kCoordinate<B> ? listed(kCoord, s) : listed(kFollow, s);
 }
 
 template <class B>
@@ -777,7 +791,7 @@ void start_step(B* data__) {
     plc_set_member(data__->NLAYERSTARTSTATE_BAK, 0);
     return;
   }
-  if (!start_no_bak(s)) plc_set_member(data__->NLAYERSTARTSTATE_BAK, s);
+  if (start_bak<B>(s)) plc_set_member(data__->NLAYERSTARTSTATE_BAK, s);
   const ST_DIRECT_CUTTINGH& c = cut(data__);
   switch (s) {
     case kHold:
@@ -1106,8 +1120,14 @@ void end_pause(B* data__, INT s) {
   }
 }
 
-bool end_no_bak(INT s) {
-  return s == kEndFollowOff || s == kEndFollowOffDone || (s >= kEndPause && s <= kEndPauseResume);
+// The end states that write their number into NLAYERENDSTATE_BAK: every state of the block but the
+// following switch-off (120, 121) and the pause states.
+template <class B>
+bool end_bak(INT s) {
+  static constexpr INT kFollow[] = {10,  100, 110, 115, 199, 200, 201, 300, 305, 307,
+                                    310, 400, 410, 412, 415, 420, 425, 600, 601};
+  static constexpr INT kCoord[] = {10, 100, 105, 107, 110, 115, 199, 300, 305, 310, 600, 601};
+  return kCoordinate<B> ? listed(kCoord, s) : listed(kFollow, s);
 }
 
 template <class B>
@@ -1118,7 +1138,7 @@ void end_step(B* data__) {
     plc_ton_reset(data__->WAITTIMEOUT);
     return;
   }
-  if (!end_no_bak(s)) plc_set_member(data__->NLAYERENDSTATE_BAK, s);
+  if (end_bak<B>(s)) plc_set_member(data__->NLAYERENDSTATE_BAK, s);
   switch (s) {
     case kEndHold:
       hold(data__, true);

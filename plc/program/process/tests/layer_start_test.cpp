@@ -275,3 +275,21 @@ TEST_F(LayerStartTest, OffBoardCropStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A start or end state value the block does not have (written from outside) does nothing: no
+// output, no _BAK, the value stays.
+TEST_F(LayerStartTest, UnknownStateValuesDoNothing) {
+  follow().NLAYERSTARTSTATE.value = 203;
+  follow().NLAYERENDSTATE.value = 105;
+  scans(20);
+  EXPECT_EQ(start_state(), 203);
+  EXPECT_EQ(end_state(), 105);
+  EXPECT_EQ(follow().NLAYERSTARTSTATE_BAK.value, 0);
+  EXPECT_EQ(follow().NLAYERENDSTATE_BAK.value, 0);
+  EXPECT_TRUE(out.log.empty());
+  EXPECT_TRUE(z.log.empty());
+}
+
+}  // namespace
