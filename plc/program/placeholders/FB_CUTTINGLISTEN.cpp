@@ -1,3 +1,0 @@
-#include "plc/program/blocks/FB_CUTTINGLISTEN.h"
-
-PLC_PLACEHOLDER_BLOCK(FB_CUTTINGLISTEN)
