@@ -298,7 +298,10 @@ TEST_F(ZHeightInPlc, ExternalHeadCalibratesThroughM119AndReadsItsAnalogueValue) 
   const double stopped = z();
   wait_ms(100);
   EXPECT_NEAR(z(), stopped, 1e-3) << "Z stands";
-  EXPECT_NEAR(read<LREAL>("G_FZAXISPOSFBDOWN"), stopped, 0.05) << "the contact position is latched";
+  // The position is latched in the scan of the contact, the stop's ramp comes after it.
+  const double latched = read<LREAL>("G_FZAXISPOSFBDOWN");
+  EXPECT_GE(latched, stopped);
+  EXPECT_LT(latched - stopped, 0.2);
   hal_.must("setp pin_0.__IX4_46 0");
   EXPECT_TRUE(eventually([&] { return read<BOOL>("G_BTOUCHPANEL") == 0 && !out("__QX4_46"); }, 500));
   no_plc_errors();
