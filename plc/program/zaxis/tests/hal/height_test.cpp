@@ -140,8 +140,8 @@ class ZHeightInPlc : public ::testing::Test {
 };
 
 // (a) and (c): the kernel calibrates the sensor on the PLC's request; the PLC takes the touching
-// and body readings the application fitted, publishes the kernel's height, and sees the nozzle
-// touch the sheet.
+// and body readings the application fitted, publishes the kernel's height, sees the nozzle touch
+// the sheet, and has the kernel renew the body reading in a forced real-time calibration.
 TEST_F(ZHeightInPlc, ControllerCalibratesThroughThePlcThenHeightAndTouchFollowTheKernel) {
   ready();
   sheet_at(-14.0);
@@ -177,22 +177,33 @@ TEST_F(ZHeightInPlc, ControllerCalibratesThroughThePlcThenHeightAndTouchFollowTh
   EXPECT_TRUE(eventually([&] { return read<BOOL>("G_BTOUCHPANEL") == 1 && out("__QX4_46"); }, 500));
   move_to(-12.0);
   EXPECT_TRUE(eventually([&] { return read<BOOL>("G_BTOUCHPANEL") == 0 && !out("__QX4_46"); }, 500));
+
+  // The forced real-time calibration: up to the calibration's top, the body reading there is kept.
+  write<BOOL>("G_BREALTIMECALIBRATE", 1);
+  write<BOOL>("G_BZREALTIMECAFORCE", 1);
+  EXPECT_TRUE(eventually([&] { return read<BOOL>("G_BZREALTIMECAFORCESUCCEED") == 1; }));
+  EXPECT_NEAR(z(), kLiftCoord, 0.01);
+  EXPECT_TRUE(aux_->wait_for("axis 3 save C_body_sp", 2.0)) << aux_->output();
   no_plc_errors();
 }
 
-// A drive that drops out during the calibration: the kernel fails it, the PLC ends it without a
-// table and without acknowledging done.
+// A drive that drops out during the calibration M128 asked for: the kernel fails it, the PLC ends it
+// without a table and does not answer M128 done.
 TEST_F(ZHeightInPlc, ADriveThatDropsOutEndsTheControllerCalibrationWithoutATable) {
   ready();
   sheet_at(-14.0);
   write<INT>("G_NSENSOR", 1);
   write<INT>("G_BNCALCONTROLTYPE", 2);
-  write<BOOL>("G_BZCALIBRATEENABLE", 1);
+  TaskController task;
+  ASSERT_TRUE(task.attached());
+  task.request(128);
   ASSERT_TRUE(eventually([&] { return z() < -2.0; })) << "the search runs";
   EXPECT_EQ(read<INT>("G_NCALSTATUS"), 1);
   hal_.must("setp cia402sim.3.fault 1");
   EXPECT_TRUE(eventually([&] { return read<INT>("G_NCALSTATUS") == 0; }));
   wait_ms(200);
+  EXPECT_FALSE(task.done());
+  task.cancel();
   EXPECT_EQ(read<BOOL>("G_BISCAL"), 0);
   EXPECT_EQ(read<BOOL>("G_BZCALIBRATEDONE"), 0);
   EXPECT_EQ(read<LREAL>("G_FZAXISHEIGHT"), 0.2);
