@@ -65,8 +65,12 @@ std::string test_config() {
 class ZProtections : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The test plays the PLC's sensor input itself: sheetsim's reading goes to the kernel only.
     halharness::load_sim_machine(hal_, SIM_DIR "/machine.hal", [&](std::string& line) {
       if (line == "loadrt plc_Q7MVersion2_0") line += " NA_Axis_Z=3";
+      const std::string plc_input = " pin_0.__ID0_0";
+      const auto at = line.find(plc_input);
+      if (line.rfind("net z-cap", 0) == 0 && at != std::string::npos) line.erase(at, plc_input.size());
     });
     // The edge output is a one-scan pulse: a flip-flop behind the PLC's tasks keeps it.
     hal_.must("loadrt flipflop count=1");
