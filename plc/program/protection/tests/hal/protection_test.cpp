@@ -134,8 +134,11 @@ class ZProtections : public ::testing::Test {
     return eventually([&] { return tc_.done(); }, ms);
   }
   // M109 P1.0: following at 1.0 over the sheet, on the PLC's published height.
+  // The follow block takes a follow-in only from a standing or following Z (it drops one on a moving
+  // axis without an answer), so the request waits for that.
   void follow_in() {
-    ASSERT_TRUE(mcode(109, 1.0)) << z_state() << " " << read<INT>("G_NFOLLOWSTATETEST");
+    ASSERT_TRUE(eventually([&] { return z_state() == 2 || z_state() == 9; })) << z_state();
+    ASSERT_TRUE(mcode(109, 1.0)) << z_state() << " " << read<INT>("G_NFOLLOWSTATETEST") << "\n" << hal_.log();
     ASSERT_TRUE(eventually([&] { return z_state() == 9; })) << z_state();
     ASSERT_TRUE(eventually([&] { return std::fabs(kernel_height() - 1.0) < 0.2; })) << kernel_height();
     ASSERT_TRUE(eventually([&] { return std::fabs(read<LREAL>("G_FZAXISHEIGHT") - kernel_height()) < 0.2; }))
