@@ -134,8 +134,11 @@ class ZProtections : public ::testing::Test {
     return eventually([&] { return tc_.done(); }, ms);
   }
   // M109 P1.0: following at 1.0 over the sheet, on the PLC's published height.
+  // The follow block takes a follow-in only from a standing or following Z (it drops one on a moving
+  // axis without an answer), so the request waits for that.
   void follow_in() {
-    ASSERT_TRUE(mcode(109, 1.0)) << z_state() << " " << read<INT>("G_NFOLLOWSTATETEST");
+    ASSERT_TRUE(eventually([&] { return z_state() == 2 || z_state() == 9; })) << z_state();
+    ASSERT_TRUE(mcode(109, 1.0)) << z_state() << " " << read<INT>("G_NFOLLOWSTATETEST") << "\n" << hal_.log();
     ASSERT_TRUE(eventually([&] { return z_state() == 9; })) << z_state();
     ASSERT_TRUE(eventually([&] { return std::fabs(kernel_height() - 1.0) < 0.2; })) << kernel_height();
     ASSERT_TRUE(eventually([&] { return std::fabs(read<LREAL>("G_FZAXISHEIGHT") - kernel_height()) < 0.2; }))
@@ -191,21 +194,26 @@ TEST_F(ZProtections, AutoCropEdgePointsAndEdgeProtectionOnTheSimulatedSheet) {
   EXPECT_TRUE(eventually([&] { return tc_.done(); }));
 
   // Following again (the follow-in allows downwards again), then the sheet-edge protection of
-  // TRIGGER_RANDF with border 2.0 at XY speed 6.0: the surface drops 5.0.
+  // TRIGGER_RANDF with border 2.0 at XY speed 6.0: the surface drops 5.0. The layer end it asks for
+  // is taken by the layer sequencer, whose release at the end of the sequence would clear the motion
+  // block within a few scans: a long stop-light time keeps that end in its first wait.
   follow_in();
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_FALSE(disable_negative());
+  write<DINT>("G_NLAYERENDSTOPLIGHT_TIME", 600000);
   plc_->write<LREAL>(protection_hmi::kTriggerRandfInSegment + protection_hmi::kBorder, 2.0);
   plc_->write<BOOL>(protection_hmi::kTriggerRandfInSegment + protection_hmi::kOpen, 1);
   xy_speed(6.0);
-  write<BOOL>("G_BLAYERENDM", 0);
   wait_ms(50);
   EXPECT_FALSE(out("__QX0_25")) << "on the sheet at follow height";
+  EXPECT_EQ(hal_.get_int("pin_0.__QW0_1"), 0) << "no layer end";
   surface(-45.0);
   EXPECT_TRUE(eventually([&] { return out("__QX0_25"); }));
-  EXPECT_TRUE(read<BOOL>("G_BLAYERENDM"));
+  EXPECT_TRUE(eventually([&] { return hal_.get_int("pin_0.__QW0_1") == 100; })) << "the layer end request was taken";
+  EXPECT_FALSE(read<BOOL>("G_BLAYERENDM"));
   plc_->write<BOOL>(protection_hmi::kTriggerRandfInSegment + protection_hmi::kOpen, 0);
   EXPECT_TRUE(eventually([&] { return !out("__QX0_25"); })) << "switching it off releases motion";
+  EXPECT_EQ(hal_.get_int("pin_0.__QW0_1"), 100) << "while the layer end still waits";
   EXPECT_EQ(hal_.log().find("plc ERROR"), std::string::npos) << hal_.log();
 }
 
