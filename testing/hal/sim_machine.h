@@ -3,8 +3,11 @@
 #pragma once
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+
+#include <unistd.h>
 
 #include "hal_harness.h"
 
@@ -34,6 +37,21 @@ inline void net_drive(HalSession& hal, int axis, int drive, const std::string& p
   hal.must("net " + p + "-error cia402sim." + d + ".error-code => nc.driveControl." + n + ".drive-errorcode");
   hal.must("net " + p + "-pos-cmd nc.axis." + n + ".motor-pos-cmd => cia402sim." + d + ".pos-cmd");
   hal.must("net " + p + "-pos-fb cia402sim." + d + ".pos-fb => nc.axis." + n + ".motor-pos-fb");
+}
+
+// The simulated machine's NC configuration (`sim_dir`/NcConfig.ini) with Z (axis 3) following on the
+// kernel's height and its calibration topping out at `lift`, as when Z is handed to the PLC; written
+// to a file of its own under /tmp whose path is returned.
+inline std::string z_following_config(const std::string& sim_dir, double lift, const std::string& name) {
+  std::ifstream in(sim_dir + "/NcConfig.ini");
+  std::stringstream out;
+  for (std::string line; std::getline(in, line);) {
+    out << line << "\n";
+    if (line == "[AXIS_3]") out << "BD_HEIGHT_TYPE = 1\nCAL_OVER_UP_COORD = " << lift << "\n";
+  }
+  const std::string path = "/tmp/" + name + "_" + std::to_string(getpid()) + ".ini";
+  std::ofstream(path) << out.str();
+  return path;
 }
 
 }  // namespace halharness

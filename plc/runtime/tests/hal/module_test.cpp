@@ -19,6 +19,7 @@
 
 #include "plc/interface/CNCInterface.h"
 #include "plc/runtime/plc_segment.h"
+#include "waiting.h"
 
 using halharness::HalSession;
 
@@ -36,13 +37,7 @@ constexpr unsigned long kHeartbeat = PLC_PINMOMERY_OFFSET + offsetof(PINMOMERY, 
 
 bool segment_exists(int key) { return shmget(key, 0, 0) >= 0; }
 
-bool eventually(const std::function<bool()>& done, int ms = 2000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
+bool eventually(const std::function<bool()>& done, int ms = 2000) { return halharness::eventually(done, ms); }
 
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
 

@@ -16,6 +16,7 @@
 #include "ulapi_segment.h"
 
 #include "nc/NC_shm.h"
+#include "waiting.h"
 
 using halharness::HalSession;
 
@@ -23,13 +24,7 @@ namespace {
 
 constexpr int kAxis = 3;
 
-bool eventually(const std::function<bool()>& done, int ms = 5000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
+bool eventually(const std::function<bool()>& done, int ms = 5000) { return halharness::eventually(done, ms); }
 
 std::string pin(const char* name) { return std::string("plc-block-probe.") + name; }
 

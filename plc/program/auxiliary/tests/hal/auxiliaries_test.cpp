@@ -11,6 +11,7 @@
 #include "hal_harness.h"
 #include "plc/program/auxiliary/auxiliary_listen.h"
 #include "plc_access.h"
+#include "waiting.h"
 
 using halharness::HalSession;
 using plcaccess::PlcSegment;
@@ -39,14 +40,7 @@ bool steps_until(PlcSegment& plc, const std::function<bool()>& done, int steps) 
 }
 
 // Free running until `done` holds, for at most `ms` of wall time; whether it held.
-bool eventually(const std::function<bool()>& done, int ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
-}
+using halharness::eventually;
 
 struct AuxiliariesHal : ::testing::Test {
   HalSession hal;

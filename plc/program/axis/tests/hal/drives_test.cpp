@@ -12,6 +12,7 @@
 #include "hal_harness.h"
 #include "plc/program/auxiliary/auxiliary_listen.h"
 #include "plc_access.h"
+#include "waiting.h"
 
 using halharness::HalSession;
 using plcaccess::PlcSegment;
@@ -24,14 +25,8 @@ constexpr unsigned long kXEnableState = kAuxiliaryListen + offsetof(FB_AUXILIARY
                                         offsetof(FB_SERVOENABLECONTROL, NENABLESTATES);
 unsigned long alarm_slot(int k) { return plcaccess::offset_of("G_ALARM") + offsetof(DT_ALARM, ALARMARRAY) + 2 * k; }
 
-bool eventually(const std::function<bool()>& done, int ms = 5000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+bool eventually(const std::function<bool()>& done, int ms = 5000) { return halharness::eventually(done, ms); }
+using halharness::wait_ms;
 
 class DrivesInPlc : public ::testing::Test {
  protected:

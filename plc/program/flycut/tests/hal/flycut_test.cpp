@@ -18,6 +18,7 @@
 #include "hal_harness.h"
 #include "sim_machine.h"
 #include "plc_access.h"
+#include "waiting.h"
 
 using halharness::HalSession;
 using plcaccess::PlcSegment;
@@ -28,14 +29,8 @@ namespace {
 constexpr int kMaster = 6, kSlave = 7;
 constexpr double kLineVel = 50.0;
 
-bool eventually(const std::function<bool()>& done, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using halharness::eventually;
+using halharness::wait_ms;
 
 // The machine's configuration and the line's five axes, outside every channel.
 std::string test_config() {

@@ -18,6 +18,7 @@
 #include "sim_machine.h"
 #include "plc/program/focus/FB_FAXISLISTEN.h"
 #include "plc_access.h"
+#include "waiting.h"
 
 using halharness::HalSession;
 using plcaccess::PlcSegment;
@@ -30,15 +31,9 @@ constexpr uint32_t kHomeEnable =
     kListenInSegment + offsetof(FB_FAXISLISTEN, FAXISHOME) + offsetof(FB_FAXISHOME, BFHOMEENABLE);
 static_assert(kHomeEnable == 802040, "the panel's homing command");
 
-bool eventually(const std::function<bool()>& done, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
+using halharness::eventually;
 unsigned long alarm_slot(int k) { return plcaccess::offset_of("G_ALARM") + offsetof(DT_ALARM, ALARMARRAY) + 2 * k; }
-void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using halharness::wait_ms;
 
 // The machine's configuration without the gantry: axes 4 and 5 are plain linear axes, 4 the focus.
 std::string test_config() {

@@ -17,6 +17,7 @@
 #include "sim_machine.h"
 #include "plc_access.h"
 #include "plc/runtime/plc_program_types.h"
+#include "waiting.h"
 
 using halharness::HalSession;
 using plcaccess::PlcSegment;
@@ -25,11 +26,7 @@ using plcaccess::TaskController;
 namespace {
 
 bool eventually(const std::function<bool()>& done, int ms = 15000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
+  return halharness::eventually(done, ms);
 }
 
 // The machine's configuration with two rotary-free auxiliary axes 6 and 7 added.

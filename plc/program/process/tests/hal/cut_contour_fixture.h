@@ -24,6 +24,7 @@
 #include "plc/program/zaxis/z_hmi_offsets.h"
 #include "plc_access.h"
 #include "sim_machine.h"
+#include "waiting.h"
 
 namespace cutcontour {
 
@@ -33,24 +34,10 @@ using plcaccess::TaskController;
 
 constexpr double kLiftCoord = -2.0;
 
-inline bool eventually(const std::function<bool()>& done, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
+using halharness::eventually;
 
 inline std::string test_config() {
-  std::ifstream in(SIM_DIR "/NcConfig.ini");
-  std::stringstream out;
-  for (std::string line; std::getline(in, line);) {
-    out << line << "\n";
-    if (line == "[AXIS_3]") out << "BD_HEIGHT_TYPE = 1\nCAL_OVER_UP_COORD = " << kLiftCoord << "\n";
-  }
-  const std::string path = "/tmp/plc_cut_contour_hal_" + std::to_string(getpid()) + ".ini";
-  std::ofstream(path) << out.str();
-  return path;
+  return halharness::z_following_config(SIM_DIR, kLiftCoord, "plc_cut_contour_hal");
 }
 
 // Distinct values of an output in the order they appeared.

@@ -24,6 +24,7 @@
 #include "plc/program/zaxis/z_hmi_offsets.h"
 #include "plc_access.h"
 #include "sim_machine.h"
+#include "waiting.h"
 
 using halharness::HalSession;
 using plcaccess::PlcSegment;
@@ -39,27 +40,11 @@ constexpr uint32_t kNozzleState = zaxis_hmi::kListenInSegment + offsetof(FB_ZAXI
                                   offsetof(FB_ZAXISNCCAL, FBNOZZLEREPALCETEST) +
                                   offsetof(FB_NOZZLEREPLACETEST, NOZZLEREPLACESTATE);
 
-bool eventually(const std::function<bool()>& done, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using halharness::eventually;
+using halharness::wait_ms;
 
-// The machine's configuration with Z following on the kernel's height, its lift coordinate that of
-// the PLC.
 std::string test_config() {
-  std::ifstream in(SIM_DIR "/NcConfig.ini");
-  std::stringstream out;
-  for (std::string line; std::getline(in, line);) {
-    out << line << "\n";
-    if (line == "[AXIS_3]") out << "BD_HEIGHT_TYPE = 1\nCAL_OVER_UP_COORD = " << kLiftCoord << "\n";
-  }
-  const std::string path = "/tmp/plc_protection_hal_" + std::to_string(getpid()) + ".ini";
-  std::ofstream(path) << out.str();
-  return path;
+  return halharness::z_following_config(SIM_DIR, kLiftCoord, "plc_protection_hal");
 }
 
 class ZProtections : public ::testing::Test {

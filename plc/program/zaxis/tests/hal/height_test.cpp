@@ -22,6 +22,7 @@
 #include "plc/program/zaxis/FB_ZAXISLISTEN.h"
 #include "plc/program/zaxis/z_hmi_offsets.h"
 #include "plc_access.h"
+#include "waiting.h"
 
 using halharness::Background;
 using halharness::HalSession;
@@ -33,14 +34,8 @@ namespace {
 constexpr double kLiftCoord = -2.0;
 const std::string kFit = SIM_DIR "/height_fit.txt";
 
-bool eventually(const std::function<bool()>& done, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using halharness::eventually;
+using halharness::wait_ms;
 
 // The machine's configuration, Z's section changed: the kernel follows on its own height, its
 // calibration tops out at the PLC's lift coordinate, searches the sheet at 5 and takes only the

@@ -19,6 +19,7 @@
 #include "plc/program/zaxis/FB_ZAXISLISTEN.h"
 #include "plc/program/zaxis/z_hmi_offsets.h"
 #include "plc_access.h"
+#include "waiting.h"
 
 using halharness::HalSession;
 using plcaccess::PlcSegment;
@@ -29,27 +30,11 @@ constexpr double kLiftCoord = -2.0;
 constexpr uint32_t kPowerState = zaxis_hmi::kListenInSegment + offsetof(FB_ZAXISLISTEN, FBZAXISPOWER) +
                                  offsetof(FB_ZAXISPOWERCONTROL, NPOWERID);
 
-bool eventually(const std::function<bool()>& done, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using halharness::eventually;
+using halharness::wait_ms;
 
-// The machine's configuration with Z following on the kernel's height, its lift coordinate that of
-// the PLC.
 std::string test_config() {
-  std::ifstream in(SIM_DIR "/NcConfig.ini");
-  std::stringstream out;
-  for (std::string line; std::getline(in, line);) {
-    out << line << "\n";
-    if (line == "[AXIS_3]") out << "BD_HEIGHT_TYPE = 1\nCAL_OVER_UP_COORD = " << kLiftCoord << "\n";
-  }
-  const std::string path = "/tmp/plc_zaxis_hal_" + std::to_string(getpid()) + ".ini";
-  std::ofstream(path) << out.str();
-  return path;
+  return halharness::z_following_config(SIM_DIR, kLiftCoord, "plc_zaxis_hal");
 }
 
 class ZAxisInPlc : public ::testing::Test {
