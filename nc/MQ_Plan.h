@@ -32,24 +32,25 @@ struct MQ_CmdData {
     double ds;  // distance already covered in the current cycle
 };
 
+// What every cycle reads and writes comes first, the plan's tables and the override ring last.
 struct MQ_Plan {
     int state;  // 0 idle, 1 new command, 2 running
-    Plan_Manage plan;
-    stDelayCtrl feed;  // moving average of the rate-limited override
-    double feed_1;     // rate-limited override of the previous cycle
-    MQ_CmdData data;   // current command
-    double period;     // cycle period in seconds
     bool done;         // the command has finished
     bool active;       // a command was started and the planner has not been idle since
-    double v_out;      // velocity of this cycle
-    double s_out;      // position along the current command, relative to its start
-    double t_rem;      // remaining time
-    double s_rem;      // remaining distance
     // A command that ends at rest but cannot stop within its distance first brakes to rest past
     // its target (braking) and then runs the rest of its distance back from there; s_base is
     // the distance the braking covered, so s_out stays relative to the start of the command.
     bool braking;
     double s_base;
+    double v_out;      // velocity of this cycle
+    double s_out;      // position along the current command, relative to its start
+    double t_rem;      // remaining time
+    double s_rem;      // remaining distance
+    double feed_1;     // rate-limited override of the previous cycle
+    double period;     // cycle period in seconds
+    MQ_CmdData data;   // current command
+    Plan_Manage plan;
+    stDelayCtrl feed;  // moving average of the rate-limited override
 };
 
 // Sets up the override smoothing (100-value average filled with 1.0) and the cycle period.

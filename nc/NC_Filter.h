@@ -9,8 +9,8 @@ constexpr double NC_DELAY_MAX = 99.0;  // longest delay, in cycles
 constexpr int NC_PREDICT_MAX = 10;     // most samples a linear predictor fits
 
 // Delay line and moving average over the last backlen + 1 inputs.
+// The scalars come first: a step reads them and one or two entries of the ring.
 struct stDelayCtrl {
-    double buf[NC_DELAY_LEN];  // ring of the last inputs
     int head;                  // index of the newest input
     double input;              // value to be fed, set before each step
     double output;             // input delayed by backlen cycles
@@ -18,6 +18,7 @@ struct stDelayCtrl {
     double rem;                // running sum of input - average
     double average;            // moving average
     double backlen;            // delay and window length in cycles, 0 to 99, may be fractional
+    double buf[NC_DELAY_LEN];  // ring of the last inputs
 };
 
 // First-order low-pass filter 1 / (1 + s * t_filter), bilinear discretisation.

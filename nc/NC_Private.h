@@ -29,6 +29,20 @@ struct NC_private_move_t {
   double fJerk;
 };
 
+// The status pins of an axis as it last wrote them: where each pin's value lived then and its bits.
+enum NC_StatusPin : int {
+  StatusPin_FollowInplace, StatusPin_AxisError, StatusPin_AxisState, StatusPin_AxisMode,
+  StatusPin_JointPosCmd, StatusPin_JointPosFb, StatusPin_JointVelCmd, StatusPin_JointAccCmd,
+  StatusPin_JointJerkCmd, StatusPin_JointVelFb, StatusPin_JointTargetPos, StatusPin_JointFollowError,
+  StatusPin_JointHeightFb, StatusPin_Test1, StatusPin_Test2, StatusPin_Test3, StatusPin_Test4,
+  StatusPin_Num
+};
+struct NC_StatusPins_t {
+  const volatile void *where[StatusPin_Num];  // null until the first write
+  uint64_t bits[StatusPin_Num];
+};
+
+// Laid out in the order a cycle of an axis touches it, so an idle or moving axis reads few cache lines.
 struct NC_private_axis_t {
   bool bUpdate;         // the axis has finished its cycle in the current call
   bool bPowerPosWarn;   // positive motion demanded while that direction is not enabled
@@ -40,7 +54,6 @@ struct NC_private_axis_t {
   int iVelAdjustMode;   // current velocity-correction mode
   int iVelAdjustMode_1; // mode of the previous cycle; -1 after start
   double fVelComp_1;    // slew state of the motor velocity
-  stDelayCtrl stPoscmd_n;  // delayed position model of the output stage
   bool bSuperimposeding;   // a superimposed move is running
   bool bItpMode;           // driven by an interpolation channel
   bool bStopping;          // a stop-on-error sequence runs in this cycle
@@ -105,21 +118,25 @@ struct NC_private_axis_t {
   bool bLastGantryPower;   // previous gantry power state
   int iGantryErrRecord;    // gantry position difference in motor counts
   int iFollowState;        // stop-on-error state of height following, 0 or 10
-  MQ_Follow stFollow;
-  NC_Couple_t stCouple;
-  NC_private_move_t stMove;
-  MoveHome_ctrl stHomeCmd;  // the running home command, copied when it was taken
-  NC_Calibration_t stCalibration;
-  NC_SelfTuning_t stSelfTuning;
-  NC_Torque_t stTorque;
   int iTorqueCmd;          // torque command (published, drives the torque pin)
   int iTorqueState;        // stop-on-error state of torque control, 0 or 10
-  NC_Profile_t stProfile;
   int iPlanState;          // stop-on-error state of the main planner
   int iSuperPlanState;     // stop-on-error state of the superimposed planner
+  // The records every cycle runs through, each with its per-cycle fields first; then those only a
+  // running mode reads.
+  NC_StatusPins_t stStatusPins;
+  NC_Torque_t stTorque;
+  stLPFCtrl lpf_cap;       // low-pass filter of the capacitance reading
+  NC_private_move_t stMove;
+  MoveHome_ctrl stHomeCmd;  // the running home command, copied when it was taken
+  stDelayCtrl stPoscmd_n;  // delayed position model of the output stage
   MQ_Plan stPlan;          // main move planner
   MQ_Plan stSuperPlan;     // superimposed move planner
-  stLPFCtrl lpf_cap;       // low-pass filter of the capacitance reading
+  NC_Couple_t stCouple;
+  MQ_Follow stFollow;
+  NC_Calibration_t stCalibration;
+  NC_SelfTuning_t stSelfTuning;
+  NC_Profile_t stProfile;
 };
 
 struct NC_private_chan_t {

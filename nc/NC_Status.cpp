@@ -2,7 +2,20 @@
 // onto its pins, at the end of its cycle.
 #include "nc/NC_Kernel.h"
 
+#include <cstring>
+
 namespace {
+
+template <class T>
+void PublishPin(int a, NC_StatusPin which, volatile T *pin, T v) {
+  NC_StatusPins_t &sh = NC_Priv(a).stStatusPins;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof v);
+  if (sh.where[which] == pin && sh.bits[which] == bits) return;
+  *pin = v;
+  sh.where[which] = pin;
+  sh.bits[which] = bits;
+}
 
 int AxisStateRule(const NC_private_axis_t &p) {
   if (p.bItpMode) return MC_Axis_Interpolation;
@@ -49,6 +62,10 @@ void PublishMotion(int a, double *acc_out, double *jerk_out) {
 }
 
 }  // namespace
+
+void NC_PublishStatusPin(int a, NC_StatusPin which, nc_pin_bit *pin, bool v) { PublishPin(a, which, pin, v); }
+void NC_PublishStatusPin(int a, NC_StatusPin which, nc_pin_u32 *pin, uint32_t v) { PublishPin(a, which, pin, v); }
+void NC_PublishStatusPin(int a, NC_StatusPin which, nc_pin_float *pin, double v) { PublishPin(a, which, pin, v); }
 
 void NC_UpdateSpecialAxis(int a, int state) {
   NC_private_axis_t &p = NC_Priv(a);
@@ -119,17 +136,17 @@ void NC_UpdateNcToPlc(int a) {
   const double lag = p.fFollowError < 0 ? -p.fFollowError : p.fFollowError;
   st.bState[NTP_PosLagWarn] = para.bData[PosLagMonitor] && lag > para.dData[MaxPosLagValue];
 
-  *pin.boFollowInplace = p.stFollow.inplace;
-  *pin.uAxisErrorID = static_cast<uint32_t>(p.iErrorCode);
-  *pin.uAxisState = static_cast<uint32_t>(st.iState[NTP_AxisState]);
-  *pin.uAxisMode = static_cast<uint32_t>(p.iCurMode);
-  *pin.fJointPosCmd = p.fCurSetPos;
-  *pin.fJointPosFb = p.fCurActPos;
-  *pin.fJointVelCmd = p.fCurSetVel;
-  *pin.fJointAccCmd = acc;
-  *pin.fJointJerkCmd = jerk;
-  *pin.fJointVelFb = p.fCurActVel;
-  *pin.fJointTargetPos = p.fTargetPos;
-  *pin.fJointFollowError = p.fFollowError;
-  *pin.fJointHeightFb = p.fCurActH;
+  PublishPin(a, StatusPin_FollowInplace, pin.boFollowInplace, p.stFollow.inplace);
+  PublishPin(a, StatusPin_AxisError, pin.uAxisErrorID, static_cast<uint32_t>(p.iErrorCode));
+  PublishPin(a, StatusPin_AxisState, pin.uAxisState, static_cast<uint32_t>(st.iState[NTP_AxisState]));
+  PublishPin(a, StatusPin_AxisMode, pin.uAxisMode, static_cast<uint32_t>(p.iCurMode));
+  PublishPin(a, StatusPin_JointPosCmd, pin.fJointPosCmd, p.fCurSetPos);
+  PublishPin(a, StatusPin_JointPosFb, pin.fJointPosFb, p.fCurActPos);
+  PublishPin(a, StatusPin_JointVelCmd, pin.fJointVelCmd, p.fCurSetVel);
+  PublishPin(a, StatusPin_JointAccCmd, pin.fJointAccCmd, acc);
+  PublishPin(a, StatusPin_JointJerkCmd, pin.fJointJerkCmd, jerk);
+  PublishPin(a, StatusPin_JointVelFb, pin.fJointVelFb, p.fCurActVel);
+  PublishPin(a, StatusPin_JointTargetPos, pin.fJointTargetPos, p.fTargetPos);
+  PublishPin(a, StatusPin_JointFollowError, pin.fJointFollowError, p.fFollowError);
+  PublishPin(a, StatusPin_JointHeightFb, pin.fJointHeightFb, p.fCurActH);
 }

@@ -15,11 +15,6 @@ struct Plan_Manage {
     double T;                      // cycle period in seconds
     double ds;                     // distance the first cycle adds to its position step
     int32_t len_para;              // breakpoints in the tables
-    double t_para[PLAN_PARA_LEN];  // start time of segment k
-    double j_para[PLAN_PARA_LEN];  // jerk (or jerk amplitude) from that time on
-    double a_para[PLAN_PARA_LEN];  // acceleration reached at that time
-    double v_para[PLAN_PARA_LEN];  // velocity reached at that time
-    double s_para[PLAN_PARA_LEN];  // position reached at that time
     bool stop_s;                   // stop mode: may raise the jerk, finishes once at rest
     bool first;                    // no cycle since sPlan_init
     double cur_j;
@@ -31,6 +26,11 @@ struct Plan_Manage {
     double v_ds;        // velocity from the position step of the last cycle
     double t_rem;       // remaining time at the current feed
     double s_rem;       // remaining distance, s - cur_s
+    double t_para[PLAN_PARA_LEN];  // start time of segment k
+    double j_para[PLAN_PARA_LEN];  // jerk (or jerk amplitude) from that time on
+    double a_para[PLAN_PARA_LEN];  // acceleration reached at that time
+    double v_para[PLAN_PARA_LEN];  // velocity reached at that time
+    double s_para[PLAN_PARA_LEN];  // position reached at that time
     Plan_MoveData res;  // the solved profile of the last S_CURVE initialisation
 };
 

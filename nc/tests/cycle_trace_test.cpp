@@ -146,3 +146,25 @@ TEST(CycleTrace, OutputsMatchTheRecordedTrace) {
   EXPECT_NE(seen.axis4_error, 0);
   EXPECT_TRUE(seen.axis5_fault);
 }
+
+// A status pin that is not rewritten while its value stands must still be written when it is linked
+// to another variable at run time (a net made or broken while the thread runs), even though the
+// value has not changed.
+TEST(CycleTrace, StatusPinLinkedElsewhereIsWrittenAgain) {
+  MoveFixture k(1);
+  k.step(5);
+  const uint32_t state = k.pins(0).axisState;
+  const double pos = k.pins(0).jointPosCmd;
+  ASSERT_EQ(state, static_cast<uint32_t>(MC_Axis_StandStill));
+  volatile uint32_t relinked_state = 0xdead;
+  volatile double relinked_pos = -1.0;
+  g_NC.pin->Pin[0].uAxisState = &relinked_state;
+  g_NC.pin->Pin[0].fJointPosCmd = &relinked_pos;
+  k.step();
+  EXPECT_EQ(relinked_state, state);
+  EXPECT_EQ(relinked_pos, pos);
+  // And a pin's value that changes is written, linked where it was.
+  k.pins(0).driveStatus = 0x7 | 0x8;
+  k.step();
+  EXPECT_EQ(relinked_state, static_cast<uint32_t>(MC_Axis_ErrorStop));
+}
