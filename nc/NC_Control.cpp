@@ -190,10 +190,10 @@ bool NC_SingleControl(int a) {
     MQ_Follow_Cycle(fw);
     NC_Pin_axis_t &pin = g_NC.pin->Pin[a];
     const Plan_Follow &ctl = fw->plan.follow;
-    NC_PublishStatusPin(a, StatusPin_Test1, pin.ftest1, ctl.test1);
-    NC_PublishStatusPin(a, StatusPin_Test2, pin.ftest2, ctl.test2);
-    NC_PublishStatusPin(a, StatusPin_Test3, pin.ftest3, ctl.test3);
-    NC_PublishStatusPin(a, StatusPin_Test4, pin.ftest4, ctl.test4);
+    NC_WritePin(a, OutPin_Test1, pin.ftest1, ctl.test1);
+    NC_WritePin(a, OutPin_Test2, pin.ftest2, ctl.test2);
+    NC_WritePin(a, OutPin_Test3, pin.ftest3, ctl.test3);
+    NC_WritePin(a, OutPin_Test4, pin.ftest4, ctl.test4);
 
     NC_Output_Module(a);
   }

@@ -43,12 +43,14 @@ void NC_UpdateCycleHead(int a);
 void NC_SingleCycleInit();
 bool NC_SingleControl(int a);
 void NC_UpdateNcToPlc(int a);
-// Writes status pin `which` of axis a with v, unless the pin still points where it did at the
-// axis's last write of it and v has the same bits: only the axis writes its status pins, so an
-// unchanged pin keeps its value without its memory being touched.
-void NC_PublishStatusPin(int a, NC_StatusPin which, nc_pin_bit *pin, bool v);
-void NC_PublishStatusPin(int a, NC_StatusPin which, nc_pin_u32 *pin, uint32_t v);
-void NC_PublishStatusPin(int a, NC_StatusPin which, nc_pin_float *pin, double v);
+// Writes output pin `which` of axis a with v, unless the pin still points where it did at the
+// axis's last write of it and v has the same bits: only the axis writes its output pins (the
+// motor position command, which the kernel also reads back, is not among them), so an unchanged
+// pin keeps its value without its memory being touched. Every write of these pins goes through here.
+void NC_WritePin(int a, NC_OutPin which, nc_pin_bit *pin, bool v);
+void NC_WritePin(int a, NC_OutPin which, nc_pin_u32 *pin, uint32_t v);
+void NC_WritePin(int a, NC_OutPin which, nc_pin_s32 *pin, int32_t v);
+void NC_WritePin(int a, NC_OutPin which, nc_pin_float *pin, double v);
 void NC_UpdateSpecialAxis(int a, int state);
 void NC_MultipleControl(int c);
 

@@ -29,17 +29,18 @@ struct NC_private_move_t {
   double fJerk;
 };
 
-// The status pins of an axis as it last wrote them: where each pin's value lived then and its bits.
-enum NC_StatusPin : int {
-  StatusPin_FollowInplace, StatusPin_AxisError, StatusPin_AxisState, StatusPin_AxisMode,
-  StatusPin_JointPosCmd, StatusPin_JointPosFb, StatusPin_JointVelCmd, StatusPin_JointAccCmd,
-  StatusPin_JointJerkCmd, StatusPin_JointVelFb, StatusPin_JointTargetPos, StatusPin_JointFollowError,
-  StatusPin_JointHeightFb, StatusPin_Test1, StatusPin_Test2, StatusPin_Test3, StatusPin_Test4,
-  StatusPin_Num
+// The output pins of an axis as it last wrote them: where each pin's value lived then and its bits.
+enum NC_OutPin : int {
+  OutPin_DriveDone, OutPin_DriveControl, OutPin_MotorVelCmd, OutPin_MotorTorqueCmd,
+  OutPin_FollowInplace, OutPin_AxisError, OutPin_AxisState, OutPin_AxisMode,
+  OutPin_JointPosCmd, OutPin_JointPosFb, OutPin_JointVelCmd, OutPin_JointAccCmd,
+  OutPin_JointJerkCmd, OutPin_JointVelFb, OutPin_JointTargetPos, OutPin_JointFollowError,
+  OutPin_JointHeightFb, OutPin_Test1, OutPin_Test2, OutPin_Test3, OutPin_Test4,
+  OutPin_Num
 };
-struct NC_StatusPins_t {
-  const volatile void *where[StatusPin_Num];  // null until the first write
-  uint64_t bits[StatusPin_Num];
+struct NC_OutPins_t {
+  const volatile void *where[OutPin_Num];  // null until the first write
+  uint64_t bits[OutPin_Num];
 };
 
 // Laid out in the order a cycle of an axis touches it, so an idle or moving axis reads few cache lines.
@@ -124,7 +125,7 @@ struct NC_private_axis_t {
   int iSuperPlanState;     // stop-on-error state of the superimposed planner
   // The records every cycle runs through, each with its per-cycle fields first; then those only a
   // running mode reads.
-  NC_StatusPins_t stStatusPins;
+  NC_OutPins_t stOutPins;
   NC_Torque_t stTorque;
   stLPFCtrl lpf_cap;       // low-pass filter of the capacitance reading
   NC_private_move_t stMove;
