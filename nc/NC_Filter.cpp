@@ -41,14 +41,17 @@ double delayctrl_getn(const stDelayCtrl *delayctrl, double backlen)
     if (f < 1e-6) {
         f = 0.0;
     }
-    const double p1 = delayctrl->buf[(delayctrl->head - t + NC_DELAY_LEN) % NC_DELAY_LEN];
-    const double p2 = delayctrl->buf[(delayctrl->head - t + NC_DELAY_LEN - 1) % NC_DELAY_LEN];
+    // head and t both lie in 0 .. NC_DELAY_LEN - 1: one wrap at most either way.
+    const int i1 = delayctrl->head - t < 0 ? delayctrl->head - t + NC_DELAY_LEN : delayctrl->head - t;
+    const int i2 = i1 == 0 ? NC_DELAY_LEN - 1 : i1 - 1;
+    const double p1 = delayctrl->buf[i1];
+    const double p2 = delayctrl->buf[i2];
     return p1 + f * (p2 - p1);
 }
 
 void delayctrl_runcycle(stDelayCtrl *delayctrl)
 {
-    delayctrl->head = (delayctrl->head + 1) % NC_DELAY_LEN;
+    delayctrl->head = delayctrl->head + 1 == NC_DELAY_LEN ? 0 : delayctrl->head + 1;
     delayctrl->buf[delayctrl->head] = delayctrl->input;
     delayctrl->backlen = clampDelay(delayctrl->backlen);
     delayctrl->output = delayctrl_getn(delayctrl, delayctrl->backlen);

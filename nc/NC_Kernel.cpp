@@ -89,17 +89,3 @@ void NC_Kernel_Start(int n, int m, long period_nsec) {
     ch.iMode = ItpMode_AxisCtrl;
   }
 }
-
-int64_t NC_TruncI64(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 9.2233720368547758e18) return INT64_MAX;
-  if (x <= -9.2233720368547758e18) return INT64_MIN;
-  return static_cast<int64_t>(x);
-}
-
-int32_t NC_TruncI32(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return INT32_MAX;
-  if (x <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(x);
-}

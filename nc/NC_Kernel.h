@@ -4,6 +4,7 @@
 // unit test points the pins at plain memory and calls the cycle directly.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "nc/NC_Aux.h"
@@ -43,14 +44,6 @@ void NC_UpdateCycleHead(int a);
 void NC_SingleCycleInit();
 bool NC_SingleControl(int a);
 void NC_UpdateNcToPlc(int a);
-// Writes output pin `which` of axis a with v, unless the pin still points where it did at the
-// axis's last write of it and v has the same bits: only the axis writes its output pins (the
-// motor position command, which the kernel also reads back, is not among them), so an unchanged
-// pin keeps its value without its memory being touched. Every write of these pins goes through here.
-void NC_WritePin(int a, NC_OutPin which, nc_pin_bit *pin, bool v);
-void NC_WritePin(int a, NC_OutPin which, nc_pin_u32 *pin, uint32_t v);
-void NC_WritePin(int a, NC_OutPin which, nc_pin_s32 *pin, int32_t v);
-void NC_WritePin(int a, NC_OutPin which, nc_pin_float *pin, double v);
 void NC_UpdateSpecialAxis(int a, int state);
 void NC_MultipleControl(int c);
 
@@ -61,7 +54,7 @@ int NC_GetAxisType(int a);
 bool NC_GetErrorStop(int a);
 // A limit parameter that limits: finite and above 0. An axis limit of 0 (or one that is no
 // number) stands for no limit.
-bool NC_LimitSet(double limit);
+inline bool NC_LimitSet(double limit) { return limit > 0.0 && std::isfinite(limit); }
 // Velocity of a move: the command's velocity when it gives one (finite, above 0), else
 // AxisDefaultVel; never above AxisVeloMax when that is set. Not above 0 when neither gives one.
 double NC_VelLimit(int a, double v);
@@ -151,8 +144,18 @@ bool NC_GetH_Warn(int a);
 
 // Truncation toward zero that never leaves the target range: NaN gives 0, values beyond
 // the range give its nearest end.
-int64_t NC_TruncI64(double x);
-int32_t NC_TruncI32(double x);
+inline int64_t NC_TruncI64(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 9.2233720368547758e18) return INT64_MAX;
+  if (x <= -9.2233720368547758e18) return INT64_MIN;
+  return static_cast<int64_t>(x);
+}
+inline int32_t NC_TruncI32(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483647.0) return INT32_MAX;
+  if (x <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(x);
+}
 
 inline NC_private_axis_t &NC_Priv(int a) { return *g_NC.pri->AxisPri[a]; }
 inline MC_Axis_para &NC_Para(int a) { return g_NC.hal->Para.AxisPara[a]; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "nc/MQ_Follow.h"
 #include "nc/MQ_ItpQueue.h"
@@ -39,9 +40,27 @@ enum NC_OutPin : int {
   OutPin_Num
 };
 struct NC_OutPins_t {
-  const volatile void *where[OutPin_Num];  // null until the first write
-  uint64_t bits[OutPin_Num];
+  struct Written {
+    const volatile void *where;  // null until the first write
+    uint64_t bits;
+  } pin[OutPin_Num];
 };
+
+// Writes output pin `which` of an axis with v, unless the pin still points where it did at the
+// axis's last write of it and v has the same bits: only the axis writes its output pins (the
+// motor position command, which the kernel also reads back, is not among them), so an unchanged
+// pin keeps its value without its memory being touched. Every write of these pins goes through here.
+template <class T, class V>
+inline void NC_WritePin(NC_OutPins_t &sh, NC_OutPin which, volatile T *pin, V value) {
+  const T v = static_cast<T>(value);
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof v);
+  NC_OutPins_t::Written &w = sh.pin[which];
+  if (w.where == pin && w.bits == bits) return;
+  *pin = v;
+  w.where = pin;
+  w.bits = bits;
+}
 
 // Laid out in the order a cycle of an axis touches it, so an idle or moving axis reads few cache lines.
 struct NC_private_axis_t {

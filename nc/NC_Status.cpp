@@ -2,20 +2,7 @@
 // onto its pins, at the end of its cycle.
 #include "nc/NC_Kernel.h"
 
-#include <cstring>
-
 namespace {
-
-template <class T>
-void WritePin(int a, NC_OutPin which, volatile T *pin, T v) {
-  NC_OutPins_t &sh = NC_Priv(a).stOutPins;
-  uint64_t bits = 0;
-  std::memcpy(&bits, &v, sizeof v);
-  if (sh.where[which] == pin && sh.bits[which] == bits) return;
-  *pin = v;
-  sh.where[which] = pin;
-  sh.bits[which] = bits;
-}
 
 int AxisStateRule(const NC_private_axis_t &p) {
   if (p.bItpMode) return MC_Axis_Interpolation;
@@ -62,11 +49,6 @@ void PublishMotion(int a, double *acc_out, double *jerk_out) {
 }
 
 }  // namespace
-
-void NC_WritePin(int a, NC_OutPin which, nc_pin_bit *pin, bool v) { WritePin(a, which, pin, v); }
-void NC_WritePin(int a, NC_OutPin which, nc_pin_u32 *pin, uint32_t v) { WritePin(a, which, pin, v); }
-void NC_WritePin(int a, NC_OutPin which, nc_pin_s32 *pin, int32_t v) { WritePin(a, which, pin, v); }
-void NC_WritePin(int a, NC_OutPin which, nc_pin_float *pin, double v) { WritePin(a, which, pin, v); }
 
 void NC_UpdateSpecialAxis(int a, int state) {
   NC_private_axis_t &p = NC_Priv(a);
@@ -137,17 +119,17 @@ void NC_UpdateNcToPlc(int a) {
   const double lag = p.fFollowError < 0 ? -p.fFollowError : p.fFollowError;
   st.bState[NTP_PosLagWarn] = para.bData[PosLagMonitor] && lag > para.dData[MaxPosLagValue];
 
-  NC_WritePin(a, OutPin_FollowInplace, pin.boFollowInplace, p.stFollow.inplace);
-  NC_WritePin(a, OutPin_AxisError, pin.uAxisErrorID, static_cast<uint32_t>(p.iErrorCode));
-  NC_WritePin(a, OutPin_AxisState, pin.uAxisState, static_cast<uint32_t>(st.iState[NTP_AxisState]));
-  NC_WritePin(a, OutPin_AxisMode, pin.uAxisMode, static_cast<uint32_t>(p.iCurMode));
-  NC_WritePin(a, OutPin_JointPosCmd, pin.fJointPosCmd, p.fCurSetPos);
-  NC_WritePin(a, OutPin_JointPosFb, pin.fJointPosFb, p.fCurActPos);
-  NC_WritePin(a, OutPin_JointVelCmd, pin.fJointVelCmd, p.fCurSetVel);
-  NC_WritePin(a, OutPin_JointAccCmd, pin.fJointAccCmd, acc);
-  NC_WritePin(a, OutPin_JointJerkCmd, pin.fJointJerkCmd, jerk);
-  NC_WritePin(a, OutPin_JointVelFb, pin.fJointVelFb, p.fCurActVel);
-  NC_WritePin(a, OutPin_JointTargetPos, pin.fJointTargetPos, p.fTargetPos);
-  NC_WritePin(a, OutPin_JointFollowError, pin.fJointFollowError, p.fFollowError);
-  NC_WritePin(a, OutPin_JointHeightFb, pin.fJointHeightFb, p.fCurActH);
+  NC_WritePin(p.stOutPins, OutPin_FollowInplace, pin.boFollowInplace, p.stFollow.inplace);
+  NC_WritePin(p.stOutPins, OutPin_AxisError, pin.uAxisErrorID, static_cast<uint32_t>(p.iErrorCode));
+  NC_WritePin(p.stOutPins, OutPin_AxisState, pin.uAxisState, static_cast<uint32_t>(st.iState[NTP_AxisState]));
+  NC_WritePin(p.stOutPins, OutPin_AxisMode, pin.uAxisMode, static_cast<uint32_t>(p.iCurMode));
+  NC_WritePin(p.stOutPins, OutPin_JointPosCmd, pin.fJointPosCmd, p.fCurSetPos);
+  NC_WritePin(p.stOutPins, OutPin_JointPosFb, pin.fJointPosFb, p.fCurActPos);
+  NC_WritePin(p.stOutPins, OutPin_JointVelCmd, pin.fJointVelCmd, p.fCurSetVel);
+  NC_WritePin(p.stOutPins, OutPin_JointAccCmd, pin.fJointAccCmd, acc);
+  NC_WritePin(p.stOutPins, OutPin_JointJerkCmd, pin.fJointJerkCmd, jerk);
+  NC_WritePin(p.stOutPins, OutPin_JointVelFb, pin.fJointVelFb, p.fCurActVel);
+  NC_WritePin(p.stOutPins, OutPin_JointTargetPos, pin.fJointTargetPos, p.fTargetPos);
+  NC_WritePin(p.stOutPins, OutPin_JointFollowError, pin.fJointFollowError, p.fFollowError);
+  NC_WritePin(p.stOutPins, OutPin_JointHeightFb, pin.fJointHeightFb, p.fCurActH);
 }
