@@ -82,6 +82,11 @@ ini=$rundir/timing.ini
 for ((a = 0; a < axes; a++)); do
   printf '[AXIS_%d]\nDD_AXIS_VEL = 1000\nDD_AXIS_ACC = 8000\nDD_AXIS_DCC = 8000\nDD_AXIS_JERK = 200000\nCAL_NUM = 1\nCAL_HEIGHT_0 = 1\n' "$a"
 done >"$ini"
+# Channel c over axes 2c and 2c+1, Cartesian.
+for ((c = 0; c < channels; c++)); do
+  printf '[CHANNEL_%d]\nAXIS_NUM = 2\nAXIS_ID_0 = %d\nAXIS_ID_1 = %d\nMOTION_MODEL = 0\nPLAN_TYPE = 1\nEMERG_DCC = 20000\nEMERG_JERK = 400000\n' \
+    "$c" $((2 * c)) $((2 * c + 1))
+done >>"$ini"
 "$build/ncloader/Ncloader" -init -path "$ini" >"$rundir/ncloader.log" 2>&1 9>&- || { cat "$rundir/ncloader.log" >&2; exit 1; }
 
 first_move=0
@@ -91,7 +96,7 @@ if [ "$mode" = channels ]; then
   path=()
   for ((i = 1; i <= 45; i++)); do path+=("$((10 * i)),$((10 * (i % 2)))"); done
   for ((c = 0; c < channels; c++)); do
-    "$build/sim/nc_post_path" --channel $c --axes $((2 * c)),$((2 * c + 1)) --feed 20 --corner 0.05 \
+    "$build/sim/nc_post_path" --channel $c --feed 20 --corner 0.05 \
       "${path[@]}" >"$rundir/path$c.log" 2>&1 9>&- &
   done
 fi
@@ -102,9 +107,11 @@ if [ "$mode" != idle ]; then
 fi
 # Everything started (drives powered, moves under way) before the first sample.
 [ "$mode" = idle ] || sleep 4
+# What the axes and channels do while sampled (count state): axis states as MC_AxisStates.
+counts() { sort -n | uniq -c | awk '{ printf " %d in state %d;", $1, $2 }'; }
+echo "axes:$(halcmd -s show pin nc.axis. 9>&- | awk '$NF ~ /axis-state$/ { print $4 + 0 }' | counts)"
 if [ "$mode" = channels ]; then
-  states=$(for ((c = 0; c < channels; c++)); do halcmd -s getp nc.channel.$c.ChannelState 9>&-; done | sort | uniq -c | tr -s ' \n' ' ')
-  echo "channel states (count state): $states"
+  echo "channels:$(for ((c = 0; c < channels; c++)); do halcmd -s getp nc.channel.$c.ChannelState 9>&-; done | counts)"
 fi
 
 # Sampled in chunks with a pause between: the record spans more than one stretch of the machine's load.
