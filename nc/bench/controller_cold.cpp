@@ -1,7 +1,8 @@
 // One nc-controller call as the 1 ms thread sees it: between two calls a period of other work has
-// gone through the caches, so every record the cycle touches comes from memory again. Each
-// iteration first writes over a buffer larger than the last-level cache, then times the call
-// alone. The pin values sit one to a cache line, as the HAL gives each pin (or signal) its own
+// gone through the caches. Each iteration first writes over a buffer, then times the call alone:
+// 64 MB, more than the last-level cache, so every record the cycle touches comes from memory
+// again; or 1 MB, the core's own caches only, as when the other threads of the period ran on the
+// same core while the shared cache kept the records. The pin values sit one to a cache line, as the HAL gives each pin (or signal) its own
 // record, instead of the fixture's packed block. Reports the median call (median_us) and its share per axis (per_axis_ns) next to the
 // targets of the real-time side; the HAL's own timing under the real thread is sim/hal-timing.sh.
 // Fails when the cycle allocates.
@@ -18,10 +19,10 @@
 
 namespace {
 
-// Larger than the last-level cache of the machines this runs on; one write per cache line.
+// A buffer of `mb` megabytes written over, one write per cache line.
 class Evictor {
  public:
-  Evictor() : buf_(64u << 20) {}
+  explicit Evictor(int mb) : buf_(static_cast<size_t>(mb) << 20) {}
   void run() {
     for (size_t i = 0; i < buf_.size(); i += 64) buf_[i] = static_cast<uint8_t>(buf_[i] + 1);
     benchmark::ClobberMemory();
@@ -90,8 +91,8 @@ constexpr int kIterations = 400;
 // Runs `call` cold in every iteration; `between` is the fixture's own work between two calls
 // (feedback of the drive stand-ins, topping up queues), done before the caches are evicted.
 template <class Call, class Between>
-void Cold(benchmark::State &state, int axes, double target_us, Call call, Between between) {
-  Evictor ev;
+void Cold(benchmark::State &state, int evict_mb, int axes, double target_us, Call call, Between between) {
+  Evictor ev(evict_mb);
   auto *times = new CallTimes;
   const long before = g_allocations.load();
   for (auto _ : state) {
@@ -121,11 +122,11 @@ static void BM_ColdIdleAxes(benchmark::State &state) {
   KernelFixture *k = new KernelFixture(n);
   k->cycle(10);
   auto *pins = new HalLikePins;
-  Cold(state, n, 0.0, Controller, [] {});
+  Cold(state, static_cast<int>(state.range(1)), n, 0.0, Controller, [] {});
   delete pins;
   delete k;
 }
-BENCHMARK(BM_ColdIdleAxes)->Arg(100)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColdIdleAxes)->Args({100, 64})->Args({100, 1})->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
 
 static void BM_ColdMovingAxes(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
@@ -133,11 +134,11 @@ static void BM_ColdMovingAxes(benchmark::State &state) {
   for (int a = 0; a < n; ++a) k->post(a, AxisCmd_Absolute, 1e9, MC_Buffered, 50.0);
   k->step(500);
   auto *pins = new HalLikePins;
-  Cold(state, n, 0.0, Controller, [pins, n] { pins->follow_drives(n); });
+  Cold(state, static_cast<int>(state.range(1)), n, 0.0, Controller, [pins, n] { pins->follow_drives(n); });
   delete pins;
   delete k;
 }
-BENCHMARK(BM_ColdMovingAxes)->Arg(100)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColdMovingAxes)->Args({100, 64})->Args({100, 1})->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
@@ -172,7 +173,7 @@ static void BM_ColdChannels(benchmark::State &state) {
   }
   k->step(300);
   auto *pins = new HalLikePins;
-  Cold(state, kAxes, 30.0, Controller, [k, pins] {
+  Cold(state, static_cast<int>(state.range(0)), kAxes, 30.0, Controller, [k, pins] {
     pins->follow_drives(kAxes);
     for (int c = 0; c < kChannels; ++c)
       if (nc_ring::count(k->hal().Chan[c].BufQueue) < 10) PostLap(k, c);
@@ -182,4 +183,4 @@ static void BM_ColdChannels(benchmark::State &state) {
   delete pins;
   delete k;
 }
-BENCHMARK(BM_ColdChannels)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColdChannels)->Arg(64)->Arg(1)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
