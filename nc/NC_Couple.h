@@ -13,11 +13,11 @@ constexpr int NC_COUPLE_MAX = 20;  // masters of one axis, slaves registered wit
 
 struct NC_Couple_t {
   int num;                           // masters in use, 0 when not coupled
+  int AxisError;                     // coupling error id of this axis
   double fCalVel;                    // coupled velocity of this cycle
   bool Reset;                        // reset request passed down the chain of slaves
   int idx;                           // valid entries in SlavesID
   int SlavesID[NC_COUPLE_MAX];       // registered slave axes, -1 in a free entry
-  int AxisError;                     // coupling error id of this axis
   int iSlaveType;                    // E_MC_GearType of the running gearing
   int Master[NC_COUPLE_MAX];         // master axis indices; the first num are valid
   double fGearRatio[NC_COUPLE_MAX];  // ratio per master

@@ -62,7 +62,8 @@ inline void NC_WritePin(NC_OutPins_t &sh, NC_OutPin which, volatile T *pin, V va
   w.bits = bits;
 }
 
-// Laid out in the order a cycle of an axis touches it, so an idle or moving axis reads few cache lines.
+// Laid out in the order a cycle of an axis touches it, so an idle or moving axis reads few cache
+// lines; allocated on a cache-line boundary (NC_Private_Create).
 struct NC_private_axis_t {
   bool bUpdate;         // the axis has finished its cycle in the current call
   bool bPowerPosWarn;   // positive motion demanded while that direction is not enabled
@@ -149,11 +150,14 @@ struct NC_private_axis_t {
   stLPFCtrl lpf_cap;       // low-pass filter of the capacitance reading
   NC_private_move_t stMove;
   MoveHome_ctrl stHomeCmd;  // the running home command, copied when it was taken
-  stDelayCtrl stPoscmd_n;  // delayed position model of the output stage
-  MQ_Plan stPlan;          // main move planner
-  MQ_Plan stSuperPlan;     // superimposed move planner
-  NC_Couple_t stCouple;
-  MQ_Follow stFollow;
+  // Each on a cache line of its own start (the record is allocated on one), so the delay
+  // line's, the coupling's and the following's scalars each share one line and each planner's
+  // lines are those MQ_Plan lays out.
+  alignas(64) stDelayCtrl stPoscmd_n;  // delayed position model of the output stage
+  alignas(64) MQ_Plan stPlan;          // main move planner
+  alignas(64) MQ_Plan stSuperPlan;     // superimposed move planner
+  alignas(64) NC_Couple_t stCouple;
+  alignas(64) MQ_Follow stFollow;
   NC_Calibration_t stCalibration;
   NC_SelfTuning_t stSelfTuning;
   NC_Profile_t stProfile;
