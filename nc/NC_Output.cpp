@@ -27,7 +27,7 @@ void NC_CountCycle(int a) {
     p.iMotorCycle -= 1;
   else if (d < -kHalfRange)
     p.iMotorCycle += 1;
-  p.iLastMotorPosFb = Pin_GetMotorPosFb(a);
+  p.iLastMotorPosFb = r;
 }
 
 double NC_PosFbCycle(int a) {
