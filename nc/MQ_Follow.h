@@ -19,9 +19,9 @@ struct MQ_Follow {
   double remainT;     // remaining time of the cross move (leapfrog)
   double remainDis;   // remaining distance of the cross move (leapfrog)
   double override;    // velocity factor of the axis, written every cycle; the plans ignore it
-  Plan_Frog plan;     // the leapfrog plan; plan.follow is the follow controller of both types
   bool downtimeout;   // the approach took longer than FollowTimeOut
   double downtime;    // time-out left, counted down while following is not in place
+  Plan_Frog plan;     // the leapfrog plan; plan.follow is the follow controller of both types
 };
 
 void MQ_Follow_Init(MQ_Follow *q);

@@ -3,6 +3,7 @@
 // smoothed override. Every axis owns a main (stPlan) and a superimposed (stSuperPlan) planner.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "nc/NC_Filter.h"
@@ -17,40 +18,49 @@ enum E_MQ_MoveType : int32_t {
     MQ_Move_MidPeriod = 3,  // start part-way into the cycle
 };
 
-// One planner command.
+// One planner command. The velocity limit, which every cycle reads, comes last: see MQ_Plan.
 struct MQ_CmdData {
     int32_t type;  // E_MQ_MoveType
     double v0;     // start velocity (MQ_Move_CurVel)
     double ve;     // end velocity
     double a0;
     double s;   // signed distance from where the command starts
-    double v;   // velocity limit
     double a;   // acceleration limit
     double d;   // deceleration limit
     double j;   // jerk limit
     double dt;  // time already elapsed in the current cycle (MQ_Move_MidPeriod)
     double ds;  // distance already covered in the current cycle
+    double v;   // velocity limit
 };
 
+// Laid out in cache lines for a record that starts on one (the axis records do): the scalars fill
+// the first line, the plan's per-cycle state the second; the command's velocity limit and the
+// override average's scalars share one line, followed by the average's ring. An idle planner reads
+// four lines.
 struct MQ_Plan {
     int state;  // 0 idle, 1 new command, 2 running
-    Plan_Manage plan;
-    stDelayCtrl feed;  // moving average of the rate-limited override
-    double feed_1;     // rate-limited override of the previous cycle
-    MQ_CmdData data;   // current command
-    double period;     // cycle period in seconds
     bool done;         // the command has finished
     bool active;       // a command was started and the planner has not been idle since
-    double v_out;      // velocity of this cycle
-    double s_out;      // position along the current command, relative to its start
-    double t_rem;      // remaining time
-    double s_rem;      // remaining distance
     // A command that ends at rest but cannot stop within its distance first brakes to rest past
     // its target (braking) and then runs the rest of its distance back from there; s_base is
     // the distance the braking covered, so s_out stays relative to the start of the command.
     bool braking;
     double s_base;
+    double v_out;      // velocity of this cycle
+    double s_out;      // position along the current command, relative to its start
+    double t_rem;      // remaining time
+    double s_rem;      // remaining distance
+    double feed_1;     // rate-limited override of the previous cycle
+    double period;     // cycle period in seconds
+    Plan_Manage plan;
+    char line_pad[48];
+    MQ_CmdData data;   // current command
+    stDelayCtrl feed;  // moving average of the rate-limited override
 };
+static_assert(offsetof(MQ_Plan, plan) == 64 && sizeof(Plan_Manage) % 64 == 0, "MQ_Plan: plan state on line 1");
+static_assert(offsetof(MQ_Plan, data) + offsetof(MQ_CmdData, v) == offsetof(MQ_Plan, plan) + sizeof(Plan_Manage) + 128 &&
+                  offsetof(MQ_Plan, feed) + offsetof(stDelayCtrl, buf) == offsetof(MQ_Plan, data) + offsetof(MQ_CmdData, v) + 64,
+              "MQ_Plan: data.v and the average's scalars on one line");
 
 // Sets up the override smoothing (100-value average filled with 1.0) and the cycle period.
 void MQ_Move_Init(MQ_Plan *mq, double period);

@@ -17,8 +17,6 @@ int NC_GetAxisType(int a) {
   return static_cast<int>(t);
 }
 
-bool NC_LimitSet(double limit) { return limit > 0.0 && std::isfinite(limit); }
-
 double NC_VelLimit(int a, double v) {
   const MC_Axis_para &para = NC_Para(a);
   double r = NC_LimitSet(v) ? v : para.dData[AxisDefaultVel];
@@ -190,10 +188,10 @@ bool NC_SingleControl(int a) {
     MQ_Follow_Cycle(fw);
     NC_Pin_axis_t &pin = g_NC.pin->Pin[a];
     const Plan_Follow &ctl = fw->plan.follow;
-    *pin.ftest1 = ctl.test1;
-    *pin.ftest2 = ctl.test2;
-    *pin.ftest3 = ctl.test3;
-    *pin.ftest4 = ctl.test4;
+    NC_WritePin(p.stOutPins, OutPin_Test1, pin.ftest1, ctl.test1);
+    NC_WritePin(p.stOutPins, OutPin_Test2, pin.ftest2, ctl.test2);
+    NC_WritePin(p.stOutPins, OutPin_Test3, pin.ftest3, ctl.test3);
+    NC_WritePin(p.stOutPins, OutPin_Test4, pin.ftest4, ctl.test4);
 
     NC_Output_Module(a);
   }

@@ -12,12 +12,13 @@
 constexpr int NC_COUPLE_MAX = 20;  // masters of one axis, slaves registered with one axis
 
 struct NC_Couple_t {
+  int num;                           // masters in use, 0 when not coupled
+  int AxisError;                     // coupling error id of this axis
+  double fCalVel;                    // coupled velocity of this cycle
   bool Reset;                        // reset request passed down the chain of slaves
   int idx;                           // valid entries in SlavesID
   int SlavesID[NC_COUPLE_MAX];       // registered slave axes, -1 in a free entry
-  int AxisError;                     // coupling error id of this axis
   int iSlaveType;                    // E_MC_GearType of the running gearing
-  int num;                           // masters in use, 0 when not coupled
   int Master[NC_COUPLE_MAX];         // master axis indices; the first num are valid
   double fGearRatio[NC_COUPLE_MAX];  // ratio per master
   double fSlaveMaxVel;               // limits of the catch-up
@@ -36,7 +37,6 @@ struct NC_Couple_t {
   double fMasterInitVel;             // master's set velocity when the catch-up was planned
   double fMasterPos;                 // master synchronisation position
   double fSlavePos;                  // slave synchronisation position
-  double fCalVel;                    // coupled velocity of this cycle
   double fCalVel_1;                  // coupled velocity of the previous cycle
   double s_1;                        // catch-up displacement of the previous cycle
   NC_FlySaw FlySaw;                  // the catch-up plan

@@ -5,19 +5,6 @@
 
 #include <cmath>
 
-namespace {
-
-// Delay in cycles folded into 0 .. 99 (NaN gives 0).
-double clampDelay(double backlen)
-{
-    if (!(backlen > 0.0)) {
-        return 0.0;
-    }
-    return backlen > NC_DELAY_MAX ? NC_DELAY_MAX : backlen;
-}
-
-} // namespace
-
 // ---- delay line ----
 
 void delayctrl_init(stDelayCtrl *delayctrl, double initval)
@@ -25,42 +12,12 @@ void delayctrl_init(stDelayCtrl *delayctrl, double initval)
     for (double &v : delayctrl->buf) {
         v = initval;
     }
-    delayctrl->backlen = clampDelay(delayctrl->backlen);
+    delayctrl->backlen = delayctrl_clamp(delayctrl->backlen);
     delayctrl->head = 0;
     delayctrl->sum = (delayctrl->backlen + 1.0) * initval;
     delayctrl->rem = delayctrl->sum - initval;
     delayctrl->output = initval;
     delayctrl->average = initval;
-}
-
-double delayctrl_getn(const stDelayCtrl *delayctrl, double backlen)
-{
-    const double b = clampDelay(backlen);
-    const int t = static_cast<int>(b);
-    double f = b - t;
-    if (f < 1e-6) {
-        f = 0.0;
-    }
-    const double p1 = delayctrl->buf[(delayctrl->head - t + NC_DELAY_LEN) % NC_DELAY_LEN];
-    const double p2 = delayctrl->buf[(delayctrl->head - t + NC_DELAY_LEN - 1) % NC_DELAY_LEN];
-    return p1 + f * (p2 - p1);
-}
-
-void delayctrl_runcycle(stDelayCtrl *delayctrl)
-{
-    delayctrl->head = (delayctrl->head + 1) % NC_DELAY_LEN;
-    delayctrl->buf[delayctrl->head] = delayctrl->input;
-    delayctrl->backlen = clampDelay(delayctrl->backlen);
-    delayctrl->output = delayctrl_getn(delayctrl, delayctrl->backlen);
-}
-
-void delayctrl_average(stDelayCtrl *delayctrl)
-{
-    delayctrl->sum -= delayctrl->output;
-    delayctrl_runcycle(delayctrl);
-    delayctrl->sum += delayctrl->input;
-    delayctrl->average = delayctrl->sum / (delayctrl->backlen + 1.0);
-    delayctrl->rem += delayctrl->input - delayctrl->average;
 }
 
 // ---- low-pass filter ----

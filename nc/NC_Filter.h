@@ -9,8 +9,8 @@ constexpr double NC_DELAY_MAX = 99.0;  // longest delay, in cycles
 constexpr int NC_PREDICT_MAX = 10;     // most samples a linear predictor fits
 
 // Delay line and moving average over the last backlen + 1 inputs.
+// The scalars come first: a step reads them and one or two entries of the ring.
 struct stDelayCtrl {
-    double buf[NC_DELAY_LEN];  // ring of the last inputs
     int head;                  // index of the newest input
     double input;              // value to be fed, set before each step
     double output;             // input delayed by backlen cycles
@@ -18,6 +18,7 @@ struct stDelayCtrl {
     double rem;                // running sum of input - average
     double average;            // moving average
     double backlen;            // delay and window length in cycles, 0 to 99, may be fractional
+    double buf[NC_DELAY_LEN];  // ring of the last inputs
 };
 
 // First-order low-pass filter 1 / (1 + s * t_filter), bilinear discretisation.
@@ -53,12 +54,50 @@ struct stLinearPredict {
 
 // Fills the history with initval; backlen must be set before (it is clamped to 0 .. 99 here).
 void delayctrl_init(stDelayCtrl *delayctrl, double initval);
+// Delay in cycles folded into 0 .. 99 (NaN gives 0).
+inline double delayctrl_clamp(double backlen)
+{
+    if (!(backlen > 0.0)) {
+        return 0.0;
+    }
+    return backlen > NC_DELAY_MAX ? NC_DELAY_MAX : backlen;
+}
+
 // The input of backlen cycles ago, linearly interpolated; backlen is clamped to 0 .. 99.
-double delayctrl_getn(const stDelayCtrl *delayctrl, double backlen);
+inline double delayctrl_getn(const stDelayCtrl *delayctrl, double backlen)
+{
+    const double b = delayctrl_clamp(backlen);
+    const int t = static_cast<int>(b);
+    double f = b - t;
+    if (f < 1e-6) {
+        f = 0.0;
+    }
+    // head and t both lie in 0 .. NC_DELAY_LEN - 1: one wrap at most either way.
+    const int i1 = delayctrl->head - t < 0 ? delayctrl->head - t + NC_DELAY_LEN : delayctrl->head - t;
+    const int i2 = i1 == 0 ? NC_DELAY_LEN - 1 : i1 - 1;
+    const double p1 = delayctrl->buf[i1];
+    const double p2 = delayctrl->buf[i2];
+    return p1 + f * (p2 - p1);
+}
+
 // Stores input and sets output to the input backlen cycles ago (backlen clamped to 0 .. 99 and stored).
-void delayctrl_runcycle(stDelayCtrl *delayctrl);
+inline void delayctrl_runcycle(stDelayCtrl *delayctrl)
+{
+    delayctrl->head = delayctrl->head + 1 == NC_DELAY_LEN ? 0 : delayctrl->head + 1;
+    delayctrl->buf[delayctrl->head] = delayctrl->input;
+    delayctrl->backlen = delayctrl_clamp(delayctrl->backlen);
+    delayctrl->output = delayctrl_getn(delayctrl, delayctrl->backlen);
+}
+
 // One step of the delay line that also updates sum, average and rem.
-void delayctrl_average(stDelayCtrl *delayctrl);
+inline void delayctrl_average(stDelayCtrl *delayctrl)
+{
+    delayctrl->sum -= delayctrl->output;
+    delayctrl_runcycle(delayctrl);
+    delayctrl->sum += delayctrl->input;
+    delayctrl->average = delayctrl->sum / (delayctrl->backlen + 1.0);
+    delayctrl->rem += delayctrl->input - delayctrl->average;
+}
 
 void LPFctrl_init(stLPFCtrl *lpf, double t_cycle, double t_filter);
 void LPFctrl_cycle(stLPFCtrl *lpf);

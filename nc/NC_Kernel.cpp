@@ -19,8 +19,11 @@ NC_Private_data_t *NC_Private_Create(int n, int m) {
   bool ok = true;
   for (int a = 0; a < NC_AXIS_SLOT_NUM && ok; ++a) {
     if (a < n || a == NC_MAX_USED_AXIS) {
-      pri->AxisPri[a] = static_cast<NC_private_axis_t *>(std::calloc(1, sizeof(NC_private_axis_t)));
-      ok = pri->AxisPri[a] != nullptr;
+      // On a cache-line boundary, as its layout assumes; sizeof is a multiple of the alignment.
+      void *mem = std::aligned_alloc(alignof(NC_private_axis_t), sizeof(NC_private_axis_t));
+      if (mem != nullptr) std::memset(mem, 0, sizeof(NC_private_axis_t));
+      pri->AxisPri[a] = static_cast<NC_private_axis_t *>(mem);
+      ok = mem != nullptr;
     }
   }
   for (int c = 0; c < NC_CHANNEL_SLOT_NUM && ok; ++c) {
@@ -88,18 +91,4 @@ void NC_Kernel_Start(int n, int m, long period_nsec) {
     hal->Chan[c].Status.VelFactor = 1.0;
     ch.iMode = ItpMode_AxisCtrl;
   }
-}
-
-int64_t NC_TruncI64(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 9.2233720368547758e18) return INT64_MAX;
-  if (x <= -9.2233720368547758e18) return INT64_MIN;
-  return static_cast<int64_t>(x);
-}
-
-int32_t NC_TruncI32(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return INT32_MAX;
-  if (x <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(x);
 }

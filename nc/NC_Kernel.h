@@ -4,6 +4,7 @@
 // unit test points the pins at plain memory and calls the cycle directly.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "nc/NC_Aux.h"
@@ -53,7 +54,7 @@ int NC_GetAxisType(int a);
 bool NC_GetErrorStop(int a);
 // A limit parameter that limits: finite and above 0. An axis limit of 0 (or one that is no
 // number) stands for no limit.
-bool NC_LimitSet(double limit);
+inline bool NC_LimitSet(double limit) { return limit > 0.0 && std::isfinite(limit); }
 // Velocity of a move: the command's velocity when it gives one (finite, above 0), else
 // AxisDefaultVel; never above AxisVeloMax when that is set. Not above 0 when neither gives one.
 double NC_VelLimit(int a, double v);
@@ -143,8 +144,18 @@ bool NC_GetH_Warn(int a);
 
 // Truncation toward zero that never leaves the target range: NaN gives 0, values beyond
 // the range give its nearest end.
-int64_t NC_TruncI64(double x);
-int32_t NC_TruncI32(double x);
+inline int64_t NC_TruncI64(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 9.2233720368547758e18) return INT64_MAX;
+  if (x <= -9.2233720368547758e18) return INT64_MIN;
+  return static_cast<int64_t>(x);
+}
+inline int32_t NC_TruncI32(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483647.0) return INT32_MAX;
+  if (x <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(x);
+}
 
 inline NC_private_axis_t &NC_Priv(int a) { return *g_NC.pri->AxisPri[a]; }
 inline MC_Axis_para &NC_Para(int a) { return g_NC.hal->Para.AxisPara[a]; }

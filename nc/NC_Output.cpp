@@ -27,7 +27,7 @@ void NC_CountCycle(int a) {
     p.iMotorCycle -= 1;
   else if (d < -kHalfRange)
     p.iMotorCycle += 1;
-  p.iLastMotorPosFb = Pin_GetMotorPosFb(a);
+  p.iLastMotorPosFb = r;
 }
 
 double NC_PosFbCycle(int a) {
@@ -156,8 +156,8 @@ void NC_Output_Module(int a) {
     }
     w = VelCmd_Limit(a, &p.fVelComp_1, w);
     if (p.iVelAdjustMode == 1) p.fSmithPos += w * T;
-    *pin.fMotorVelCmd = sign * w / scale * para.dData[VelocityScaleFactor];
-    *pin.sMotorTorqueCmd = p.iTorqueCmd;
+    NC_WritePin(p.stOutPins, OutPin_MotorVelCmd, pin.fMotorVelCmd, sign * w / scale * para.dData[VelocityScaleFactor]);
+    NC_WritePin(p.stOutPins, OutPin_MotorTorqueCmd, pin.sMotorTorqueCmd, static_cast<int32_t>(p.iTorqueCmd));
   } else {
     // The set-points follow the drive while it is out of operation: when it comes back the
     // set velocity starts from rest at the actual position.
@@ -168,8 +168,8 @@ void NC_Output_Module(int a) {
     // While the feedback is no number the last good reading stands in for it.
     const int64_t r = p.bFeedbackFault ? p.iLastMotorPosFb : Pin_GetMotorPosFb(a);
     Pin_SetMotorPosMirror(a, r);
-    *pin.fMotorVelCmd = 0.0;
-    *pin.sMotorTorqueCmd = 0;
+    NC_WritePin(p.stOutPins, OutPin_MotorVelCmd, pin.fMotorVelCmd, 0.0);
+    NC_WritePin(p.stOutPins, OutPin_MotorTorqueCmd, pin.sMotorTorqueCmd, 0);
   }
 
   p.bOutputPowered = p.bPower;

@@ -65,8 +65,8 @@ void NC_Power_Module(int a) {
   }
   pw.Status = powered;
   p.bPower = powered;
-  *pin.boDriveDone = powered;
-  *pin.uDriveControl = word;
+  NC_WritePin(p.stOutPins, OutPin_DriveDone, pin.boDriveDone, powered);
+  NC_WritePin(p.stOutPins, OutPin_DriveControl, pin.uDriveControl, word);
 }
 
 void NC_EncoderAxis_Module(int a) {
@@ -129,5 +129,5 @@ void NC_EncoderAxis_Module(int a) {
   p.fCurActPos = p.fCurSetPos;
   p.fCurSetVel = static_cast<double>(step) * scale / g_NC.ServoPeriod;
   Pin_SetMotorPosMirror(a, c);
-  *pin.fMotorVelCmd = p.fCurSetVel / scale;
+  NC_WritePin(p.stOutPins, OutPin_MotorVelCmd, pin.fMotorVelCmd, p.fCurSetVel / scale);
 }

@@ -119,17 +119,17 @@ void NC_UpdateNcToPlc(int a) {
   const double lag = p.fFollowError < 0 ? -p.fFollowError : p.fFollowError;
   st.bState[NTP_PosLagWarn] = para.bData[PosLagMonitor] && lag > para.dData[MaxPosLagValue];
 
-  *pin.boFollowInplace = p.stFollow.inplace;
-  *pin.uAxisErrorID = static_cast<uint32_t>(p.iErrorCode);
-  *pin.uAxisState = static_cast<uint32_t>(st.iState[NTP_AxisState]);
-  *pin.uAxisMode = static_cast<uint32_t>(p.iCurMode);
-  *pin.fJointPosCmd = p.fCurSetPos;
-  *pin.fJointPosFb = p.fCurActPos;
-  *pin.fJointVelCmd = p.fCurSetVel;
-  *pin.fJointAccCmd = acc;
-  *pin.fJointJerkCmd = jerk;
-  *pin.fJointVelFb = p.fCurActVel;
-  *pin.fJointTargetPos = p.fTargetPos;
-  *pin.fJointFollowError = p.fFollowError;
-  *pin.fJointHeightFb = p.fCurActH;
+  NC_WritePin(p.stOutPins, OutPin_FollowInplace, pin.boFollowInplace, p.stFollow.inplace);
+  NC_WritePin(p.stOutPins, OutPin_AxisError, pin.uAxisErrorID, static_cast<uint32_t>(p.iErrorCode));
+  NC_WritePin(p.stOutPins, OutPin_AxisState, pin.uAxisState, static_cast<uint32_t>(st.iState[NTP_AxisState]));
+  NC_WritePin(p.stOutPins, OutPin_AxisMode, pin.uAxisMode, static_cast<uint32_t>(p.iCurMode));
+  NC_WritePin(p.stOutPins, OutPin_JointPosCmd, pin.fJointPosCmd, p.fCurSetPos);
+  NC_WritePin(p.stOutPins, OutPin_JointPosFb, pin.fJointPosFb, p.fCurActPos);
+  NC_WritePin(p.stOutPins, OutPin_JointVelCmd, pin.fJointVelCmd, p.fCurSetVel);
+  NC_WritePin(p.stOutPins, OutPin_JointAccCmd, pin.fJointAccCmd, acc);
+  NC_WritePin(p.stOutPins, OutPin_JointJerkCmd, pin.fJointJerkCmd, jerk);
+  NC_WritePin(p.stOutPins, OutPin_JointVelFb, pin.fJointVelFb, p.fCurActVel);
+  NC_WritePin(p.stOutPins, OutPin_JointTargetPos, pin.fJointTargetPos, p.fTargetPos);
+  NC_WritePin(p.stOutPins, OutPin_JointFollowError, pin.fJointFollowError, p.fFollowError);
+  NC_WritePin(p.stOutPins, OutPin_JointHeightFb, pin.fJointHeightFb, p.fCurActH);
 }

@@ -10,19 +10,7 @@ constexpr int PLAN_PARA_LEN = 15;
 
 // Planner record: breakpoint tables of the solved profile and the state at the current plan time.
 struct Plan_Manage {
-    int32_t type;                  // VEL_TYPE
-    double s;                      // signed distance of the move, relative to its start
-    double T;                      // cycle period in seconds
-    double ds;                     // distance the first cycle adds to its position step
-    int32_t len_para;              // breakpoints in the tables
-    double t_para[PLAN_PARA_LEN];  // start time of segment k
-    double j_para[PLAN_PARA_LEN];  // jerk (or jerk amplitude) from that time on
-    double a_para[PLAN_PARA_LEN];  // acceleration reached at that time
-    double v_para[PLAN_PARA_LEN];  // velocity reached at that time
-    double s_para[PLAN_PARA_LEN];  // position reached at that time
-    bool stop_s;                   // stop mode: may raise the jerk, finishes once at rest
-    bool first;                    // no cycle since sPlan_init
-    double cur_j;
+    // The state at the current plan time, which every cycle reads, fills the first cache line.
     double cur_a;
     double cur_v;
     double cur_s;       // relative to the start of the move
@@ -31,6 +19,19 @@ struct Plan_Manage {
     double v_ds;        // velocity from the position step of the last cycle
     double t_rem;       // remaining time at the current feed
     double s_rem;       // remaining distance, s - cur_s
+    double cur_j;
+    double s;                      // signed distance of the move, relative to its start
+    double T;                      // cycle period in seconds
+    double ds;                     // distance the first cycle adds to its position step
+    int32_t type;                  // VEL_TYPE
+    int32_t len_para;              // breakpoints in the tables
+    bool stop_s;                   // stop mode: may raise the jerk, finishes once at rest
+    bool first;                    // no cycle since sPlan_init
+    double t_para[PLAN_PARA_LEN];  // start time of segment k
+    double j_para[PLAN_PARA_LEN];  // jerk (or jerk amplitude) from that time on
+    double a_para[PLAN_PARA_LEN];  // acceleration reached at that time
+    double v_para[PLAN_PARA_LEN];  // velocity reached at that time
+    double s_para[PLAN_PARA_LEN];  // position reached at that time
     Plan_MoveData res;  // the solved profile of the last S_CURVE initialisation
 };
 

@@ -49,6 +49,7 @@ struct Plan_Follow {
   bool bStopDone;  // at rest after a stop, or idle without enable
   bool H_d;        // the head has come down to the node band
   double fCalVel;  // velocity command of this cycle
+  double test1, test2, test3, test4;  // diagnostics of the adaptive gain (pins test1 .. test4)
 
   // state
   int iFollowStep;  // 0 idle, 10 running, 20 stopping
@@ -75,7 +76,6 @@ struct Plan_Follow {
   double kp_;               // loop gain in effect this cycle
   double alimit_vel_1;      // loop velocity of the previous cycle after the level damping
   Plan_AccLine plan_T;      // approach moves, settle correction, planned stops
-  double test1, test2, test3, test4;  // diagnostics of the adaptive gain
 };
 
 // Back to idle: outputs cleared, velocity 0, planner reset. Parameters, inputs and the rest of

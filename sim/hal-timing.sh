@@ -1,23 +1,55 @@
 #!/usr/bin/env bash
-# Benchmark of nc-controller and of the PLC's task 1 under their real HAL threads: brings up motcore
-# with N axes and drive stand-ins and the PLC module beside it, optionally sets every axis moving,
-# and prints the HAL's own timing of the functions (nc-controller.time and .tmax,
-# pf_Q7MVersion2_0_Task1.time and .tmax, in CPU clocks) sampled over a few seconds.
+# Cost of the real-time functions under their real HAL threads, side by side in one realtime:
+# motcore with AXES axes on CiA 402 drive stand-ins, the PLC module beside it, and LinuxCNC's own
+# motion module (motmod with 16 joints, trivkins, tpmod, homemod) as the yardstick. Every cycle of
+# each function's `.time` pin (CPU clocks) is recorded by a sampler on nc-thread for SAMPLES
+# cycles; the script prints median, 90th percentile and maximum of each, and motcore's cost per
+# axis against motmod's cost per joint.
 #
-#   sim/hal-timing.sh [AXES] [moving|idle]     (defaults: 100 moving)
+#   sim/hal-timing.sh [AXES] [idle|moving|channels] [SAMPLES]     (defaults: 100 idle 5000)
 #
-# Expects the project built (BUILD_DIR, default build/) and its modules installed; runs only when
+#   idle      every axis powered off, nothing queued
+#   moving    every axis homed in place and on a long buffered move
+#   channels  12 interpolation channels of two axes each (axes 0 .. 23) on blended paths, the
+#             other axes on long buffered moves
+#
+# motmod runs without a task controller: its joints stay disabled, so its figure is the cost of
+# 16 idle joints, fixed part included. Expects the project built (BUILD_DIR, default build/) and
+# installs its modules (as the HAL tests do, when the module directory is writable); runs only when
 # no other HAL is up.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BUILD_DIR:-$here/../build}
 axes=${1:-100}
-mode=${2:-moving}
+mode=${2:-idle}
+samples=${3:-5000}
+joints=16
+case $mode in
+  idle | moving) channels=0 ;;
+  channels) channels=12 ;;
+  *) echo "usage: $0 [AXES] [idle|moving|channels] [SAMPLES]" >&2; exit 2 ;;
+esac
+if [ "$mode" = channels ] && [ "$axes" -lt $((2 * channels)) ]; then
+  echo "channels needs at least $((2 * channels)) axes" >&2
+  exit 2
+fi
 . "$here/hal-env.sh"
 
+# This build's modules, copied beside the installed ones and renamed into place under the lock.
+moddir=$(dirname "$(command -v rtapi_app)")/../lib/linuxcnc/modules
+if [ -w "$moddir" ]; then
+  for m in nc/motcore.so sim/cia402sim.so plc/runtime/plc_Q7MVersion2_0.so; do
+    [ -f "$build/$m" ] || continue
+    cp "$build/$m" "$moddir/$(basename "$m").new$$" && mv "$moddir/$(basename "$m").new$$" "$moddir/$(basename "$m")"
+  done
+fi
+
+# The functions sampled, in the sampler's column order.
+functs=(nc-controller pf_Q7MVersion2_0_Task1 pf_Q7MVersion2_0_Task3 pf_Q7MVersion2_0_Task2
+        motion-controller motion-command-handler)
 hal=$rundir/timing.hal
 {
-  echo "loadrt motcore NC_joints_num=$axes NC_channel_num=0"
+  echo "loadrt motcore NC_joints_num=$axes NC_channel_num=$channels"
   echo "loadrt cia402sim count=$axes"
   echo "addf cia402sim.update nc-thread"
   echo "addf nc-controller nc-thread"
@@ -29,6 +61,16 @@ hal=$rundir/timing.hal
   done
   echo "loadrt plc_Q7MVersion2_0"
   for task in 1 3 2; do echo "addf pf_Q7MVersion2_0_Task$task pt_Q7MVersion2_0_Task1"; done
+  echo "setp pin_0.__IX0_38 1"
+  echo "loadrt trivkins"
+  echo "loadrt tpmod"
+  echo "loadrt homemod"
+  echo "loadrt motmod servo_period_nsec=1000000 num_joints=$joints"
+  echo "addf motion-command-handler servo-thread"
+  echo "addf motion-controller servo-thread"
+  echo "loadrt sampler depth=4000 cfg=$(printf 's%.0s' "${functs[@]}")"
+  for i in "${!functs[@]}"; do echo "net t$i ${functs[$i]}.time => sampler.0.pin.$i"; done
+  echo "addf sampler.0 nc-thread"
   echo "start"
 } >"$hal"
 
@@ -40,20 +82,64 @@ ini=$rundir/timing.ini
 for ((a = 0; a < axes; a++)); do
   printf '[AXIS_%d]\nDD_AXIS_VEL = 1000\nDD_AXIS_ACC = 8000\nDD_AXIS_DCC = 8000\nDD_AXIS_JERK = 200000\nCAL_NUM = 1\nCAL_HEIGHT_0 = 1\n' "$a"
 done >"$ini"
+# Channel c over axes 2c and 2c+1, Cartesian.
+for ((c = 0; c < channels; c++)); do
+  printf '[CHANNEL_%d]\nAXIS_NUM = 2\nAXIS_ID_0 = %d\nAXIS_ID_1 = %d\nMOTION_MODEL = 0\nPLAN_TYPE = 1\nEMERG_DCC = 20000\nEMERG_JERK = 400000\n' \
+    "$c" $((2 * c)) $((2 * c + 1))
+done >>"$ini"
 "$build/ncloader/Ncloader" -init -path "$ini" >"$rundir/ncloader.log" 2>&1 9>&- || { cat "$rundir/ncloader.log" >&2; exit 1; }
-if [ "$mode" = moving ]; then
-  for ((a = 0; a < axes; a++)); do
-    "$build/sim/nc_post_move" --home 0 "$a" 1000 50 >/dev/null 2>&1 &
+
+first_move=0
+if [ "$mode" = channels ]; then
+  first_move=$((2 * channels))
+  # A zigzag of 45 lines of about 14 at feed 20, corners blended: about 30 s of blended motion.
+  path=()
+  for ((i = 1; i <= 45; i++)); do path+=("$((10 * i)),$((10 * (i % 2)))"); done
+  for ((c = 0; c < channels; c++)); do
+    "$build/sim/nc_post_path" --channel $c --feed 20 --corner 0.05 \
+      "${path[@]}" >"$rundir/path$c.log" 2>&1 9>&- &
   done
-  sleep 2
 fi
-halcmd setp nc-controller.tmax 0
-halcmd setp pf_Q7MVersion2_0_Task1.tmax 0
-for _ in 1 2 3 4 5; do
-  sleep 1
-  echo "nc-controller time $(halcmd -s getp nc-controller.time)  tmax $(halcmd -s getp nc-controller.tmax)" \
-    "  plc task 1 time $(halcmd -s getp pf_Q7MVersion2_0_Task1.time)  tmax $(halcmd -s getp pf_Q7MVersion2_0_Task1.tmax)"
+if [ "$mode" != idle ]; then
+  for ((a = first_move; a < axes; a++)); do
+    "$build/sim/nc_post_move" --home 0 "$a" 1000 50 >/dev/null 2>&1 9>&- &
+  done
+fi
+# Everything started (drives powered, moves under way) before the first sample.
+[ "$mode" = idle ] || sleep 4
+# What the axes and channels do while sampled (count state): axis states as MC_AxisStates.
+counts() { sort -n | uniq -c | awk '{ printf " %d in state %d;", $1, $2 }'; }
+echo "axes:$(halcmd -s show pin nc.axis. 9>&- | awk '$NF ~ /axis-state$/ { print $4 + 0 }' | counts)"
+if [ "$mode" = channels ]; then
+  echo "channels:$(for ((c = 0; c < channels; c++)); do halcmd -s getp nc.channel.$c.ChannelState 9>&-; done | counts)"
+fi
+
+# Sampled in chunks with a pause between: the record spans more than one stretch of the machine's load.
+# The sampler's buffer holds the cycles since start (the first of them cold, before the loader
+# ran): drained before the record starts.
+data=$rundir/timing.samples
+halsampler -c 0 -n 4000 >/dev/null 2>&1 9>&-
+: >"$data"
+chunk=$((samples < 1000 ? samples : 1000))
+for ((got = 0; got < samples; got += chunk)); do
+  halsampler -c 0 -n "$chunk" 2>/dev/null 9>&- | awk -v n=${#functs[@]} 'NF == n' >>"$data"
+  sleep 0.2
 done
-echo "$axes axes, $mode; values in CPU clocks"
+
+n=$(wc -l <"$data")
+printf '%-26s %10s %10s %10s   (CPU clocks, %d cycles)\n' function median p90 max "$n"
+med=()
+for i in "${!functs[@]}"; do
+  read -r m p x < <(awk -v c=$((i + 1)) '{ print $c }' "$data" | sort -n |
+    awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)], v[int(NR * 0.9)], v[NR] }')
+  med+=("$m")
+  printf '%-26s %10d %10d %10d\n' "${functs[$i]}" "$m" "$p" "$x"
+done
+# motmod per servo period is both of its functions.
+awk -v nc="${med[0]}" -v mc="${med[4]}" -v mh="${med[5]}" -v axes="$axes" -v joints="$joints" -v mode="$mode" 'BEGIN {
+  axis = nc / axes; joint = (mc + mh) / joints
+  printf "motcore per axis (%d axes, %s): %.0f clocks; motmod per joint (%d idle joints, both functions): %.0f clocks\n", axes, mode, axis, joints, joint
+  printf "ratio motcore per axis / motmod per joint: %.2f (against motion-controller alone: %.2f)\n", axis / joint, axis / (mc / joints)
+}'
 kill $(jobs -p) 2>/dev/null
 wait 2>/dev/null
