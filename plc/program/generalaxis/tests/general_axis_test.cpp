@@ -65,7 +65,9 @@ TEST_P(Visits, RunsConfiguredAxesUpToTheAxisNumberOnly) {
   for (int i = 0; i < kGeneralAxes; ++i) {
     const bool ran = (c.expected >> i) & 1;
     EXPECT_EQ(G(G_GENERALAXISACTSTATES).table[i], ran ? 2 : 0) << "axis " << i;
-    if (!ran) EXPECT_EQ(G(G_BAXISHOMEENABLEARR).table[i], 1) << "a request of axis " << i << " stays pending";
+    if (!ran) {
+      EXPECT_EQ(G(G_BAXISHOMEENABLEARR).table[i], 1) << "a request of axis " << i << " stays pending";
+    }
   }
   EXPECT_EQ(G(G_GENERALAXISACTSTATES).table[10], 0) << "index 10 has no wrapper";
 }
@@ -91,7 +93,9 @@ TEST_F(Scripted, AxisErrorCodeGoesToItsNcAlarmSlotButCommandAbortedDoesNot) {
     EXPECT_EQ(G(G_ALARM).NCALARMARRAY[59], c.slot59) << "code " << c.code;
   }
   for (int s = 0; s < 200; ++s)
-    if (s != 59) EXPECT_EQ(G(G_ALARM).NCALARMARRAY[s], 0) << "slot " << s;
+    if (s != 59) {
+      EXPECT_EQ(G(G_ALARM).NCALARMARRAY[s], 0) << "slot " << s;
+    }
 }
 
 TEST_F(Scripted, ClampWhileTheAxisMovesIsRefusedAndTheRequestCleared) {
