@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "nc/bench/alloc_counter.h"
+#include "nc/bench/channel_machine.h"
 #include "nc/tests/nc_channel_fixture.h"
 #include "nc/tests/nc_sheet_fixture.h"
 
@@ -41,19 +42,10 @@ static void ControllerFollowing(benchmark::State &state, bool suppressed) {
     IdentityFit(k->aux().Axis[a].stCali);
     k->pins(a).heightCap = reading;
     if (suppressed) {
-      MC_MotionSpecial *s = k->hal().Axis[a].Special;
-      s[SpecialCmd_Anvs].Anvs.Enable = 1;
-      s[SpecialCmd_Anvs].Anvs.Level = 5;
-      s[SpecialCmd_Anvs].Anvs.MoveVel = 50.0;
-      s[SpecialCmd_Anrs].Anrs.Enable = 1;
-      s[SpecialCmd_Anrs].Anrs.Level = 5;
-      s[SpecialCmd_EdgeAnvs].EdgeAnvs.Enable = 1;
+      SuppressionsOn(k->hal().Axis[a].Special);
+      k->hal().Axis[a].Special[SpecialCmd_EdgeAnvs].EdgeAnvs.Enable = 1;
     }
-    Axis_Buf_t e{};
-    e.Type = AxisCmd_FollowIn;
-    e.BufferMode = MC_Aborting;
-    e.BufData.MoveFollowIn.setH1 = 1.0f;
-    k->post(a, e);
+    k->post(a, FollowInEntry(1.0f));
   }
   k->step(500);
   for (int a = 0; a < n; ++a)
@@ -68,53 +60,16 @@ BENCHMARK(BM_ControllerFollowingAxes)->Arg(1)->Arg(100);
 static void BM_ControllerFollowingSuppressed(benchmark::State &state) { ControllerFollowing(state, true); }
 BENCHMARK(BM_ControllerFollowingSuppressed)->Arg(1)->Arg(100);
 
-namespace {
-
-constexpr int kChannels = 12;
-constexpr int kAxes = 100;  // two per channel, the rest on buffered moves of their own
-
-AxisLimits Limits() { return {200.0, 5000.0, 5000.0, 1e5}; }
-
-// 12 channels of two axes in Auto, blending on, a feed set; axes 24 .. 99 on long buffered moves.
-ChannelCycle *Machine() {
-  auto *k = new ChannelCycle(kAxes, kChannels, Limits());
-  for (int c = 0; c < kChannels; ++c) {
-    k->channel(c, {2 * c, 2 * c + 1});
-    k->command(ItpCmd_Mode, ItpMode_Auto, c);
-  }
-  for (int a = 2 * kChannels; a < kAxes; ++a) k->post(a, AxisCmd_Absolute, 1e9, MC_Buffered, 50.0);
-  k->step(10);
-  for (int c = 0; c < kChannels; ++c) {
-    k->feed(100.0, c);
-    k->corner(ItpCorner_Circle, 0.05, c);
-  }
-  return k;
-}
-
-// One lap of a closed contour from (0, 0): a line, a tangent arc, and three corners blended between lines.
-void PostLap(ChannelCycle *k, int c) {
-  k->line(10, 0, 0.0, c);
-  k->circle(12, 2, 0, 2, false, 0.0, c);
-  k->line(12, 10, 0.0, c);
-  k->line(0, 10, 0.0, c);
-  k->line(0, 0, 0.0, c);
-}
-
-}  // namespace
+using ncbench::ChannelMachine;
+using ncbench::kChannels;
 
 // Steady load: every channel runs its contour (topped up as the PLC would), the other axes their moves.
 static void BM_ControllerChannels(benchmark::State &state) {
-  ChannelCycle *k = Machine();
-  for (int c = 0; c < kChannels; ++c) {
-    for (int lap = 0; lap < 4; ++lap) PostLap(k, c);
-    k->start(c);
-  }
-  k->step(300);
+  ChannelCycle *k = ChannelMachine();
+  ncbench::StartContours(k);
   const long before = g_allocations.load();
   for (auto _ : state) {
-    for (int c = 0; c < kChannels; ++c) {
-      if (nc_ring::count(k->hal().Chan[c].BufQueue) < 10) PostLap(k, c);
-    }
+    ncbench::TopUpContours(k);
     k->step();
   }
   check_no_allocation(state, before);
@@ -128,7 +83,7 @@ BENCHMARK(BM_ControllerChannels);
 // The burst cycle: every channel, its path queue empty, takes five elements that fill it with blended
 // corners and runs its look-ahead over the full queue.
 static void BM_ControllerChannelBurst(benchmark::State &state) {
-  ChannelCycle *k = Machine();
+  ChannelCycle *k = ChannelMachine();
   const long before = g_allocations.load();
   for (auto _ : state) {
     state.PauseTiming();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "nc/bench/alloc_counter.h"
+#include "nc/bench/channel_machine.h"
 #include "nc/tests/nc_channel_fixture.h"
 
 namespace {
@@ -140,45 +141,17 @@ static void BM_ColdMovingAxes(benchmark::State &state) {
 }
 BENCHMARK(BM_ColdMovingAxes)->Args({100, 64})->Args({100, 1})->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
 
-namespace {
-
-constexpr int kChannels = 12;
-constexpr int kAxes = 100;
-
-// 12 channels of two axes in Auto on blended contours, axes 24 .. 99 on long buffered moves.
-void PostLap(ChannelCycle *k, int c) {
-  k->line(10, 0, 0.0, c);
-  k->circle(12, 2, 0, 2, false, 0.0, c);
-  k->line(12, 10, 0.0, c);
-  k->line(0, 10, 0.0, c);
-  k->line(0, 0, 0.0, c);
-}
-
-}  // namespace
-
 // The moving load the real-time side is held to: 100 axes moving, 12 of their pairs as channels.
 static void BM_ColdChannels(benchmark::State &state) {
-  auto *k = new ChannelCycle(kAxes, kChannels, AxisLimits{200.0, 5000.0, 5000.0, 1e5});
-  for (int c = 0; c < kChannels; ++c) {
-    k->channel(c, {2 * c, 2 * c + 1});
-    k->command(ItpCmd_Mode, ItpMode_Auto, c);
-  }
-  for (int a = 2 * kChannels; a < kAxes; ++a) k->post(a, AxisCmd_Absolute, 1e9, MC_Buffered, 50.0);
-  k->step(10);
-  for (int c = 0; c < kChannels; ++c) {
-    k->feed(100.0, c);
-    k->corner(ItpCorner_Circle, 0.05, c);
-    for (int lap = 0; lap < 4; ++lap) PostLap(k, c);
-    k->start(c);
-  }
-  k->step(300);
+  using ncbench::kAxes;
+  ChannelCycle *k = ncbench::ChannelMachine();
+  ncbench::StartContours(k);
   auto *pins = new HalLikePins;
   Cold(state, static_cast<int>(state.range(0)), kAxes, 30.0, Controller, [k, pins] {
     pins->follow_drives(kAxes);
-    for (int c = 0; c < kChannels; ++c)
-      if (nc_ring::count(k->hal().Chan[c].BufQueue) < 10) PostLap(k, c);
+    ncbench::TopUpContours(k);
   });
-  for (int c = 0; c < kChannels; ++c)
+  for (int c = 0; c < ncbench::kChannels; ++c)
     if (k->state(c) != ItpState_Running) state.SkipWithError("a channel stopped");
   delete pins;
   delete k;

@@ -56,14 +56,6 @@ void Fold(Digest &d, ChannelCycle &k) {
   }
 }
 
-void Lap(ChannelCycle &k, int c) {
-  k.line(10, 0, 0.0, c);
-  k.circle(12, 2, 0, 2, false, 0.0, c);
-  k.line(12, 10, 0.0, c);
-  k.line(0, 10, 0.0, c);
-  k.line(0, 0, 0.0, c);
-}
-
 // A machine with every kind of axis work: two channels on blended contours, buffered moves under a
 // changing override, height following with the suppressions on, an additive velocity, an
 // unpowered axis, a drive that drops out and a feedback that turns into no number.
@@ -83,7 +75,7 @@ uint64_t RunMachine(int cycles, Seen *seen) {
   for (int c = 0; c < kChannels; ++c) {
     k.feed(100.0, c);
     k.corner(ItpCorner_Circle, 0.05, c);
-    for (int lap = 0; lap < 2; ++lap) Lap(k, c);
+    for (int lap = 0; lap < 2; ++lap) k.lap(c);
     k.start(c);
   }
   k.post(2, AxisCmd_Absolute, 40.0, MC_Buffered, 60.0);
@@ -92,17 +84,8 @@ uint64_t RunMachine(int cycles, Seen *seen) {
   FollowParameters(k.para(3));
   IdentityFit(k.aux().Axis[3].stCali);
   k.pins(3).heightCap = ReadingFor(1.0);
-  MC_MotionSpecial *s = k.hal().Axis[3].Special;
-  s[SpecialCmd_Anvs].Anvs.Enable = 1;
-  s[SpecialCmd_Anvs].Anvs.Level = 5;
-  s[SpecialCmd_Anvs].Anvs.MoveVel = 50.0;
-  s[SpecialCmd_Anrs].Anrs.Enable = 1;
-  s[SpecialCmd_Anrs].Anrs.Level = 5;
-  Axis_Buf_t f{};
-  f.Type = AxisCmd_FollowIn;
-  f.BufferMode = MC_Aborting;
-  f.BufData.MoveFollowIn.setH1 = 1.0f;
-  k.post(3, f);
+  SuppressionsOn(k.hal().Axis[3].Special);
+  k.post(3, FollowInEntry(1.0f));
 
   ManageVelAdditive_ctrl &add = k.hal().Axis[4].Special[SpecialCmd_VelAddi].VelAdditive;
   add.Enable = 1;
@@ -121,7 +104,7 @@ uint64_t RunMachine(int cycles, Seen *seen) {
     if (i == 800) k.pins(5).motorPosFb = std::numeric_limits<double>::quiet_NaN();
     if (i % 100 == 0)
       for (int c = 0; c < kChannels; ++c)
-        if (nc_ring::count(k.hal().Chan[c].BufQueue) < 10) Lap(k, c);
+        if (nc_ring::count(k.hal().Chan[c].BufQueue) < 10) k.lap(c);
     k.cycle();
     Fold(d, k);
     seen->channels_ran |= k.state(0) == ItpState_Running && k.state(1) == ItpState_Running;

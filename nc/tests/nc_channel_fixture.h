@@ -156,6 +156,15 @@ class ChannelCycle : public MoveFixture {
     step(5);
   }
   void start(int c = 0) { command(ItpCmd_Start, 0, c); }
+  // One lap of a closed contour from (0, 0): a line, a tangent arc, and three corners blended between
+  // lines.
+  void lap(int c = 0) {
+    line(10, 0, 0.0, c);
+    circle(12, 2, 0, 2, false, 0.0, c);
+    line(12, 10, 0.0, c);
+    line(0, 10, 0.0, c);
+    line(0, 0, 0.0, c);
+  }
 
   // Steps until cond holds (at most limit cycles); the cycles taken, -1 when it never held.
   template <typename F>

@@ -34,6 +34,24 @@ inline void IdentityFit(AuxCalibration_t &c) {
   c.Fit_Factor[0][1] = 1.0;
 }
 
+// The PLC's follow-in at height h, taking over from whatever the axis does.
+inline Axis_Buf_t FollowInEntry(float h) {
+  Axis_Buf_t e{};
+  e.Type = AxisCmd_FollowIn;
+  e.BufferMode = MC_Aborting;
+  e.BufData.MoveFollowIn.setH1 = h;
+  return e;
+}
+
+// The vibration and resonance suppressions switched on at level 5, as the PLC does for a cut.
+inline void SuppressionsOn(MC_MotionSpecial *s) {
+  s[SpecialCmd_Anvs].Anvs.Enable = 1;
+  s[SpecialCmd_Anvs].Anvs.Level = 5;
+  s[SpecialCmd_Anvs].Anvs.MoveVel = 50.0;
+  s[SpecialCmd_Anrs].Anrs.Enable = 1;
+  s[SpecialCmd_Anrs].Anrs.Level = 5;
+}
+
 // Follow parameters of a small height axis, following on its own height measurement.
 inline void FollowParameters(MC_Axis_para &p) {
   p.bData[FollowDownProtect] = 1;
