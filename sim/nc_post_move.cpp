@@ -2,12 +2,13 @@
 // does and runs the PLC's own motion blocks (MC_Power, MC_Home, MC_MoveAbsolute) once per
 // millisecond, as PLC scans would, until the move is answered.
 //
-//   nc_post_move [--home POSITION] AXIS TARGET [VELOCITY]
+//   nc_post_move [--no-wait] [--home POSITION] AXIS TARGET [VELOCITY]
 //
 // The axis moves within the limits its configuration gave it (sim/machine.sh loads
 // sim/NcConfig.ini). With --home the axis is first homed in place (direct homing) and its
 // present point named POSITION.
-// Prints the answer and the set position; exit status 0 when the move was answered Done.
+// Prints the answer and the set position; exit status 0 when the move was answered Done. With
+// --no-wait it returns as soon as the move is under way ("active"), and the axis moves on alone.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -64,6 +65,12 @@ bool Home(AXIS_REF &axis, double position) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  bool no_wait = false;
+  if (argc > 1 && std::string(argv[1]) == "--no-wait") {
+    no_wait = true;
+    ++argv;
+    --argc;
+  }
   bool home = false;
   double home_pos = 0.0;
   if (argc > 2 && std::string(argv[1]) == "--home") {
@@ -73,7 +80,7 @@ int main(int argc, char **argv) {
     argc -= 2;
   }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: nc_post_move [--home POSITION] AXIS TARGET [VELOCITY]\n");
+    std::fprintf(stderr, "usage: nc_post_move [--no-wait] [--home POSITION] AXIS TARGET [VELOCITY]\n");
     return 2;
   }
   const int axis = std::atoi(argv[1]);
@@ -97,8 +104,13 @@ int main(int argc, char **argv) {
       [&] {
         MC_MoveAbsolute(&ref, true, &fs, target, vel, 0.0, 0.0, 0.0, MC_Positive_Direction, MC_Buffered, &o.done,
                         &o.busy, &o.active, &o.aborted, &o.error, &o.error_id);
+        if (no_wait && o.active) o.done = true;
       },
       o, 60.0);
+  if (no_wait && o.active) {
+    std::printf("active\n");
+    return 0;
+  }
   if (!answered) {
     std::fprintf(stderr, "nc_post_move: no answer\n");
     return 1;

@@ -4,7 +4,7 @@
 // blending and the path elements (ITP_SetFeedVel, ITP_SetCorner, ITP_AppendLine, ITP_AppendCircle), starts
 // the channel (ITP_PrgStart) and waits until the path has come to rest (ITP_ChanStatus).
 //
-//   nc_post_path [--channel C] [--axes A,B[,...]] [--scara L1,L2] [--feed F] [--corner TOL] POINT...
+//   nc_post_path [--no-wait] [--channel C] [--axes A,B[,...]] [--scara L1,L2] [--feed F] [--corner TOL] POINT...
 //
 // POINT is X,Y for a straight line to (X, Y), or X,Y,I,J,cw / X,Y,I,J,ccw for an arc to (X, Y) about the
 // centre (I, J) relative to its start. --axes gives the channel these NC axes as the loader would (a
@@ -12,6 +12,8 @@
 // (sim/machine.sh loads sim/NcConfig.ini). --corner blends corners between lines with circles within TOL.
 // Prints "done X Y" (the channel's point) or "error N" (the channel's error or a block's refusal); exit
 // status 0 when the path ended without error. The channel is given back to its axes (AxisCtrl) at the end.
+// With --no-wait it returns as soon as the channel runs ("running"), leaving the path to run on and the
+// channel in Auto.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +169,7 @@ struct Options {
   bool scara = false;
   double feed = 50.0;
   double corner = 0.0;
+  bool no_wait = false;
   std::vector<Itp_Buf_t> path;
 };
 
@@ -174,7 +177,9 @@ bool ParseArgs(int argc, char **argv, Options *o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
-    if (a == "--channel" && has_value) {
+    if (a == "--no-wait") {
+      o->no_wait = true;
+    } else if (a == "--channel" && has_value) {
       o->channel = std::atoi(argv[++i]);
     } else if (a == "--axes" && has_value) {
       for (const std::string &s : Split(argv[++i], ',')) o->axes.push_back(std::atoi(s.c_str()));
@@ -240,6 +245,14 @@ int Run(NC_hal_data_t *nc, const Options &o) {
     ch.command(ItpCmd_Mode, ItpMode_AxisCtrl);
     return 1;
   }
+  if (o.no_wait) {
+    if (WaitFor([&] { return ch.state() == ItpState_Running; }, 2.0)) {
+      std::printf("running\n");
+      return 0;
+    }
+    std::printf("error %d\n", ch.error());
+    return 1;
+  }
   WaitFor([&] { return ch.state() != ItpState_Running && ch.state() != ItpState_Buffer; }, 600.0);
   int status = 0;
   if (ch.error() != 0 || ch.state() != ItpState_StandStill) {
@@ -258,7 +271,7 @@ int main(int argc, char **argv) {
   Options o;
   if (!ParseArgs(argc, argv, &o)) {
     std::fprintf(stderr,
-                 "usage: nc_post_path [--channel C] [--axes A,B[,...]] [--scara L1,L2] [--feed F] [--corner TOL] "
+                 "usage: nc_post_path [--no-wait] [--channel C] [--axes A,B[,...]] [--scara L1,L2] [--feed F] [--corner TOL] "
                  "X,Y | X,Y,I,J,cw | X,Y,I,J,ccw ...\n");
     return 2;
   }
