@@ -68,7 +68,11 @@ void NC_Move_Cycle(int a, int *state, MQ_Plan *plan, double ovr);
 
 void NC_CountCycle(int a);
 double NC_PosFbCycle(int a);
-double VelCmd_Limit(int a, double *slew, double v);
+// Velocity change a set velocity may make in one cycle: five cycles of the larger of AxisAcc and
+// AxisDcc that is set (not above 0 when neither is: the velocity is then not limited).
+double VelCmd_Step(int a);
+// Moves *slew towards v by at most `step` (to v at once when step does not limit) and returns it.
+double VelCmd_Limit(double step, double *slew, double v);
 void VelComp_Reset(int a);
 void NC_Output_Module(int a);
 void NC_Output_Reset(int a);

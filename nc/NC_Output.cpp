@@ -37,13 +37,16 @@ double NC_PosFbCycle(int a) {
          NC_Para(a).dData[AxisOutPutScale];
 }
 
-double VelCmd_Limit(int a, double *slew, double v) {
+double VelCmd_Step(int a) {
   const MC_Axis_para &para = NC_Para(a);
   // The larger of the two limits that are set; with neither set the velocity is not limited.
   double acc = 0.0;
   if (NC_LimitSet(para.dData[AxisAcc])) acc = para.dData[AxisAcc];
   if (NC_LimitSet(para.dData[AxisDcc]) && para.dData[AxisDcc] > acc) acc = para.dData[AxisDcc];
-  const double lim = acc * 5.0 * g_NC.ServoPeriod;
+  return acc * 5.0 * g_NC.ServoPeriod;
+}
+
+double VelCmd_Limit(double lim, double *slew, double v) {
   if (!NC_LimitSet(lim)) {
     *slew = v;
     return *slew;
@@ -119,7 +122,8 @@ void NC_Output_Module(int a) {
   v += p.stCouple.fCalVel;
   v += p.fAdditiveVel;
   v += p.fItpVelCmd;
-  p.fCurSetVel = VelCmd_Limit(a, &p.fCurSetVel_1, v);
+  const double step = VelCmd_Step(a);
+  p.fCurSetVel = VelCmd_Limit(step, &p.fCurSetVel_1, v);
   // What the limit held back is set position the motion sources did not get.
   const double held = v - p.fCurSetVel;
   p.bSlewLimited = std::fabs(held) > 1e-9;
@@ -154,7 +158,7 @@ void NC_Output_Module(int a) {
       w = p.fCurSetVel + Clamp(corr, -10.0, 10.0);
       if (NC_LimitSet(vmax)) w = Clamp(w, -vmax, vmax);
     }
-    w = VelCmd_Limit(a, &p.fVelComp_1, w);
+    w = VelCmd_Limit(step, &p.fVelComp_1, w);
     if (p.iVelAdjustMode == 1) p.fSmithPos += w * T;
     NC_WritePin(p.stOutPins, OutPin_MotorVelCmd, pin.fMotorVelCmd, sign * w / scale * para.dData[VelocityScaleFactor]);
     NC_WritePin(p.stOutPins, OutPin_MotorTorqueCmd, pin.sMotorTorqueCmd, static_cast<int32_t>(p.iTorqueCmd));

@@ -130,8 +130,11 @@ TEST(MotionBlockInit, EveryMemberOfEveryTypeAsTheInitialisationLeavesIt) {
             break;
         }
       }
-      for (size_t i = 0; i < tc.bytes; ++i)
-        if (!checked[i]) EXPECT_EQ(rec[i], before[i]) << "padding byte " << i;
+      for (size_t i = 0; i < tc.bytes; ++i) {
+        if (!checked[i]) {
+          EXPECT_EQ(rec[i], before[i]) << "padding byte " << i;
+        }
+      }
     }
   }
 }

@@ -262,7 +262,9 @@ TEST_F(SwitchAxisScripted, AeExchangeNeedsExactlyOneEndFlag) {
     plc_set_member(b->BTABLEEXCHANGEFLAG, 0);
     EXPECT_EQ(GGET(G_TABLE_STATE), c.after) << c.forward << c.back;
     FB_AEXTABLE_AUTO_body__(b.get());
-    if (c.forward && c.back) EXPECT_EQ(GGET(G_TABLE_STATE), 30) << "waits while both flags are set";
+    if (c.forward && c.back) {
+      EXPECT_EQ(GGET(G_TABLE_STATE), 30) << "waits while both flags are set";
+    }
   }
 }
 
