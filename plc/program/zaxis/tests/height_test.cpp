@@ -55,7 +55,9 @@ TEST(RingBuffer, DerivIsTheOneScanChangeAcrossTheWrap) {
   for (int i = 0; i < 650; ++i) {
     f.block.INVALUE.value = i * 2.0;
     f.scan();
-    if (i > 0) ASSERT_DOUBLE_EQ(f.block.DERIV.value, 2.0) << i;
+    if (i > 0) {
+      ASSERT_DOUBLE_EQ(f.block.DERIV.value, 2.0) << i;
+    }
   }
   Ring broken;
   broken.block.MAXLENGTH.value = 0;  // unconfigured: both indices 0, nothing outside the array
