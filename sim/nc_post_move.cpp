@@ -32,13 +32,13 @@ struct Outputs {
   int code() const { return aborted ? static_cast<int>(MC_ERROR_COMMANDABORT) : error_id; }
 };
 
-// Calls `block` once per millisecond (one PLC scan) until it reports an outcome; false when none
-// came within `seconds`.
-bool Scan(const std::function<void()> &block, const Outputs &o, double seconds) {
+// Calls `block` once per millisecond (one PLC scan) until it reports an outcome (or, with
+// `until_active`, until the motion is under way); false when none came within `seconds`.
+bool Scan(const std::function<void()> &block, const Outputs &o, double seconds, bool until_active = false) {
   return WaitFor(
       [&] {
         block();
-        return o.done || o.error || o.aborted;
+        return o.done || o.error || o.aborted || (until_active && o.active);
       },
       seconds);
 }
@@ -104,10 +104,9 @@ int main(int argc, char **argv) {
       [&] {
         MC_MoveAbsolute(&ref, true, &fs, target, vel, 0.0, 0.0, 0.0, MC_Positive_Direction, MC_Buffered, &o.done,
                         &o.busy, &o.active, &o.aborted, &o.error, &o.error_id);
-        if (no_wait && o.active) o.done = true;
       },
-      o, 60.0);
-  if (no_wait && o.active) {
+      o, 60.0, no_wait);
+  if (no_wait && o.active && !o.error && !o.aborted) {
     std::printf("active\n");
     return 0;
   }

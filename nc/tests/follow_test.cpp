@@ -105,7 +105,9 @@ TEST(FollowController, NodeHeight) {
     r.cycle();
     EXPECT_EQ(r.f.iFollowIn, 10);
     ASSERT_TRUE(r.run_until([&] {
-      if (!r.f.H_d) EXPECT_GT(r.f.curH, 3.0 + r.f.width);
+      if (!r.f.H_d) {
+        EXPECT_GT(r.f.curH, 3.0 + r.f.width);
+      }
       return r.f.H_d;
     }));
     EXPECT_LE(r.f.curH, 3.0 + r.f.width);

@@ -21,7 +21,7 @@ struct Pt {
 // -1 leaves its key out.
 std::string Table(int t, const std::vector<Pt> &pts, const std::vector<int> &laws) {
   std::string s = "[CAMTABLE_" + std::to_string(t) + "]\n";
-  char line[128];
+  char line[256];
   for (size_t j = 0; j < pts.size(); ++j) {
     const int p = static_cast<int>(j) + 1;
     std::snprintf(line, sizeof line,
@@ -122,8 +122,12 @@ TEST_F(CamTableTest, TableCount) {
     const LoaderRun r = Load(kAxis + c.file);
     EXPECT_EQ(r.status, c.status) << c.what << r.out;
     EXPECT_EQ(Cam().CamTableNum, c.tables < 0 ? 77 : c.tables) << c.what;
-    if (c.line != nullptr) EXPECT_TRUE(r.Has(Colour::Red, c.line)) << c.what << r.out;
-    if (c.tables < 0 && c.status == LOADER_DONE) EXPECT_FALSE(r.Has("Table_0")) << c.what;
+    if (c.line != nullptr) {
+      EXPECT_TRUE(r.Has(Colour::Red, c.line)) << c.what << r.out;
+    }
+    if (c.tables < 0 && c.status == LOADER_DONE) {
+      EXPECT_FALSE(r.Has("Table_0")) << c.what;
+    }
   }
 }
 
@@ -182,7 +186,9 @@ TEST_F(CamTableTest, HostileTables) {
   EXPECT_TRUE(r.Has("CamTable:CAMTABLE_7 segment 2 is stored as Polynom1")) << r.out;
   // Every table the kernel is handed can run.
   for (int k = 0; k < 7; ++k)
-    if (Cam().CamPoint[k].PointNum >= 2) EXPECT_TRUE(NC_CamTableValid(Cam().CamPoint[k])) << k;
+    if (Cam().CamPoint[k].PointNum >= 2) {
+      EXPECT_TRUE(NC_CamTableValid(Cam().CamPoint[k])) << k;
+    }
 }
 
 TEST_F(CamTableTest, BlockStaysWhileAnAxisIsSynchronized) {

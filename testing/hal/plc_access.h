@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -80,6 +81,14 @@ class PlcSegment : public UlapiSegment {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     std::this_thread::sleep_for(kPeriod * 2);
+  }
+  // Steps until `done` holds, at most `steps` steps; whether it held.
+  bool steps_until(const std::function<bool()>& done, int steps) {
+    for (int i = 0; i < steps; ++i) {
+      if (done()) return true;
+      step();
+    }
+    return done();
   }
 
  private:

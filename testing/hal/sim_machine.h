@@ -2,6 +2,7 @@
 // change a line (module parameters, drive counts) or add commands before it.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -28,6 +29,26 @@ void load_sim_machine(HalSession& hal, const std::string& hal_file, Edit edit) {
   }
 }
 
+// The PLC module's three task functions on `thread`, in the order they share it: 1, 3, 2.
+inline void add_plc_tasks(HalSession& hal, const std::string& thread = "pt_Q7MVersion2_0_Task1") {
+  for (const char* f : {"pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
+    hal.must(std::string("addf ") + f + " " + thread);
+}
+
+// The kernel and the PLC beside it, running: the emergency-stop chain closed and, with
+// `panel_closed`, the panel's pause and stop contacts too.
+inline void run_kernel_and_plc(HalSession& hal, bool panel_closed) {
+  hal.must("loadrt motcore");
+  hal.must("loadrt plc_Q7MVersion2_0");
+  add_plc_tasks(hal);
+  hal.must("setp pin_0.__IX0_38 1");
+  if (panel_closed) {
+    hal.must("setp pin_0.__IX0_36 1");
+    hal.must("setp pin_0.__IX0_37 1");
+  }
+  hal.must("start");
+}
+
 // Wires NC axis `axis` to the CiA 402 stand-in `drive`, as the machine's own axes are wired; the
 // signals are named <prefix><axis>-...
 inline void net_drive(HalSession& hal, int axis, int drive, const std::string& prefix) {
@@ -52,6 +73,14 @@ inline std::string z_following_config(const std::string& sim_dir, double lift, c
   const std::string path = "/tmp/" + name + "_" + std::to_string(getpid()) + ".ini";
   std::ofstream(path) << out.str();
   return path;
+}
+
+// Configures the kernel with the loader `ncloader` from the file `config`, which is removed after;
+// the loader's result.
+inline Result load_nc_config(const std::string& ncloader, const std::string& config) {
+  Result loaded = run(ncloader, "-init -path " + config);
+  std::remove(config.c_str());
+  return loaded;
 }
 
 }  // namespace halharness

@@ -180,7 +180,9 @@ TEST_F(CommunicationTest, DeviceHeartbeats) {
       if (alarm && first_alarm < 0) first_alarm = scan;
     }
     EXPECT_EQ(alarm, bool(c.alarm));
-    if (c.alarm) EXPECT_EQ(first_alarm, 6) << "the second scan sees it standing, the timer's Q 5 ms later";
+    if (c.alarm) {
+      EXPECT_EQ(first_alarm, 6) << "the second scan sees it standing, the timer's Q 5 ms later";
+    }
   }
 }
 

@@ -312,7 +312,9 @@ TEST_F(EndCutTest, PulseModesAndClamps) {
     enter_end_zone();
     step(5);
     EXPECT_EQ(GGET(G_NPWMFREQ), c.freq_after);
-    if (c.mode == 2) EXPECT_EQ(block->ENDCUTPWMCONTROL.DENDCUTDIS.value, c.off_dis > 3.0 ? 0.1 : 3.0 - c.off_dis);
+    if (c.mode == 2) {
+      EXPECT_EQ(block->ENDCUTPWMCONTROL.DENDCUTDIS.value, c.off_dis > 3.0 ? 0.1 : 3.0 - c.off_dis);
+    }
     const double duty = GGET(G_NPWMDUTY);
     EXPECT_GE(duty, 0.0);
     EXPECT_LE(duty, 100.0);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hal_harness.h"
+#include "sim_machine.h"
 #include "plc_access.h"
 
 using halharness::HalSession;
@@ -17,8 +18,7 @@ void run_machine(HalSession& hal) {
   hal.must("loadrt motcore NC_joints_num=6 NC_channel_num=3 NC_period_nsec=1000000");
   hal.must("loadrt plc_Q7MVersion2_0");
   hal.must("setp pin_0.__IX0_38 1");  // the emergency-stop chain closed
-  for (const char* f : {"pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
-    hal.must(std::string("addf ") + f + " pt_Q7MVersion2_0_Task1");
+  halharness::add_plc_tasks(hal);
   hal.must("loadrt cia402sim count=6");
   hal.must("addf cia402sim.update nc-thread");
   hal.must("addf nc-controller nc-thread");

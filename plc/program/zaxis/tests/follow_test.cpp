@@ -262,7 +262,9 @@ TEST_P(Selection, VibrationAndResonanceByLayerM166AndEdgeFinding) {
     EXPECT_EQ(G(G_ZVIBRATIONSUPPESSION).LEVEL.value, c.level);
     EXPECT_EQ(G(G_ZVIBRATIONSUPPESSION).MOVEVELOCITY.value, 1000.0);
   }
-  if (c.resonance) EXPECT_EQ(G(G_ZRESONANCESUPPORESSION).LEVEL.value, c.level);
+  if (c.resonance) {
+    EXPECT_EQ(G(G_ZRESONANCESUPPORESSION).LEVEL.value, c.level);
+  }
 }
 INSTANTIATE_TEST_SUITE_P(Sources, Selection,
                          ::testing::Values(SelectionCase{1.0, 100, false, true, false, 5},

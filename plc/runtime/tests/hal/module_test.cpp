@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "hal_harness.h"
+#include "sim_machine.h"
 #include "ulapi_segment.h"
 
 #include "plc/interface/CNCInterface.h"
@@ -56,8 +57,7 @@ std::string pin_kind(HalSession& hal, const std::string& name) {
 void run_machine(HalSession& hal) {
   hal.must("loadrt motcore");
   hal.must(std::string("loadrt ") + kModule);
-  for (const char* f : {"pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
-    hal.must(std::string("addf ") + f + " " + kThread);
+  halharness::add_plc_tasks(hal, kThread);
   hal.must("start");
 }
 
@@ -195,8 +195,7 @@ TEST(PlcModule, ReloadsInALivingHalAndLeavesNoSegmentBehind) {
     EXPECT_EQ(plc.read<uint16_t>(kHeartbeat), 58) << "the start state was written again";
   }
   // The functions of the earlier load left the thread with it: they go in again.
-  for (const char* f : {"pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
-    hal.must(std::string("addf ") + f + " " + kThread);
+  halharness::add_plc_tasks(hal, kThread);
   EXPECT_TRUE(eventually([&] { return hal.get_int("pin_0.__QW4_05") == 58; }));
 
   hal.must(std::string("unload ") + kModule);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "hal_harness.h"
+#include "sim_machine.h"
 #include "nc/NC_AxisRef.h"
 #include "nc/NC_shm.h"
 #include "plc_access.h"
@@ -35,8 +36,7 @@ struct Machine {
   Machine() {
     hal.must("loadrt motcore");
     hal.must("loadrt plc_Q7MVersion2_0");
-    for (const char* f : {"pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
-      hal.must(std::string("addf ") + f + " pt_Q7MVersion2_0_Task1");
+    halharness::add_plc_tasks(hal);
     hal.must("setp pin_0.__IX0_38 1");  // the emergency-stop chain closed
     hal.must("start");
     nc = std::make_unique<UlapiSegment>(NC_SHM_KEY, NC_SHM_SIZE);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "hal_harness.h"
+#include "sim_machine.h"
 #include "plc/program/auxiliary/auxiliary_listen.h"
 #include "plc_access.h"
 #include "waiting.h"
@@ -19,26 +20,6 @@ using plcaccess::TaskController;
 
 namespace {
 
-void run_machine(HalSession& hal) {
-  hal.must("loadrt motcore");
-  hal.must("loadrt plc_Q7MVersion2_0");
-  for (const char* f : {"pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
-    hal.must(std::string("addf ") + f + " pt_Q7MVersion2_0_Task1");
-  hal.must("setp pin_0.__IX0_38 1");  // the emergency-stop chain closed
-  hal.must("setp pin_0.__IX0_36 1");  // the panel's pause and stop contacts closed
-  hal.must("setp pin_0.__IX0_37 1");
-  hal.must("start");
-}
-
-// Steps until `done` holds, at most `steps` steps; whether it held.
-bool steps_until(PlcSegment& plc, const std::function<bool()>& done, int steps) {
-  for (int i = 0; i < steps; ++i) {
-    if (done()) return true;
-    plc.step();
-  }
-  return done();
-}
-
 // Free running until `done` holds, for at most `ms` of wall time; whether it held.
 using halharness::eventually;
 
@@ -48,7 +29,7 @@ struct AuxiliariesHal : ::testing::Test {
   TaskController cnc;
 
   void SetUp() override {
-    run_machine(hal);
+    halharness::run_kernel_and_plc(hal, true);
     ASSERT_NE(plc.get(), nullptr);
     ASSERT_TRUE(cnc.attached());
     plc.step_mode();
@@ -59,7 +40,7 @@ struct AuxiliariesHal : ::testing::Test {
   // Posts an M code and steps until the PLC has acknowledged it.
   bool post(int mcode) {
     cnc.request(mcode);
-    return steps_until(plc, [&] { return cnc.done(); }, 20);
+    return plc.steps_until([&] { return cnc.done(); }, 20);
   }
 };
 
@@ -68,13 +49,13 @@ TEST_F(AuxiliariesHal, ProgramStateFromMCodesAndThePauseCommand) {
   plc.step();
   EXPECT_EQ(state(), 0.0);
   ASSERT_TRUE(post(102));
-  EXPECT_TRUE(steps_until(plc, [&] { return state() == 1.0; }, 5));
+  EXPECT_TRUE(plc.steps_until([&] { return state() == 1.0; }, 5));
   ASSERT_EQ(plcaccess::offset_of("G_BPLCPAUSE"), 3496500u);
   plc.set<uint8_t>("G_BPLCPAUSE", 1);
-  EXPECT_TRUE(steps_until(plc, [&] { return state() == 2.0; }, 5));
+  EXPECT_TRUE(plc.steps_until([&] { return state() == 2.0; }, 5));
   plc.set<uint8_t>("G_BOLASERENABLE", 1);
   ASSERT_TRUE(post(103));
-  EXPECT_TRUE(steps_until(plc, [&] { return state() == 0.0; }, 5));
+  EXPECT_TRUE(plc.steps_until([&] { return state() == 0.0; }, 5));
   EXPECT_FALSE(hal.get_bit("pin_0.__QX0_46"));
   EXPECT_EQ(hal.get_int("pin_0.__QW0_16"), 0) << "the current M code is cleared at the end";
 }
@@ -98,7 +79,7 @@ TEST_F(AuxiliariesHal, LostHmiHeartbeatStopsMotionAndPauses) {
   EXPECT_EQ(plc.get<uint8_t>("G_BGAS_ENABLE"), 0);
 
   plc.write<uint8_t>(PLC_AUXILIARY_PLACES::COMMUNICATIONCHECK_BCNCMOVEFLAG, 1);
-  EXPECT_TRUE(steps_until(plc, [&] { return !hal.get_bit("pin_0.__QX0_25"); }, 3));
+  EXPECT_TRUE(plc.steps_until([&] { return !hal.get_bit("pin_0.__QX0_25"); }, 3));
   EXPECT_EQ(plc.read<uint8_t>(PLC_AUXILIARY_PLACES::COMMUNICATIONCHECK_BCNCMOVEFLAG), 0);
 }
 
@@ -117,7 +98,7 @@ TEST_F(AuxiliariesHal, StationOutOfOp) {
   hal.must("setp pin_0.__IX0_124 0");
   for (int i = 0; i < 25; ++i) plc.step();
   EXPECT_EQ(plc.read<uint8_t>(station2), 1) << "within the debounce time";
-  EXPECT_TRUE(steps_until(plc, [&] { return plc.read<uint8_t>(station2) == 0; }, 10));
+  EXPECT_TRUE(plc.steps_until([&] { return plc.read<uint8_t>(station2) == 0; }, 10));
   EXPECT_EQ(plc.get<uint8_t>("G_BSLAVENOPOWERWARNFORTABLE"), 1);
   EXPECT_EQ(plc.get<uint8_t>("G_BSLAVENOPOWER"), 0);
   plc.run();
@@ -143,7 +124,7 @@ TEST_F(AuxiliariesHal, FeederCodeCompletesOnItsSensor) {
   for (int i = 0; i < 20; ++i) plc.step();
   EXPECT_FALSE(cnc.done()) << "waits for the cylinder";
   hal.must("setp pin_0.__IX2_106 1");
-  EXPECT_TRUE(steps_until(plc, [&] { return cnc.done(); }, 10));
+  EXPECT_TRUE(plc.steps_until([&] { return cnc.done(); }, 10));
   EXPECT_EQ(plc.read<int16_t>(entry), 0);
   EXPECT_EQ(plc.get<uint8_t>("G_M513SIGN"), 0);
 }

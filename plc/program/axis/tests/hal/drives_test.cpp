@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "hal_harness.h"
+#include "sim_machine.h"
 #include "plc/program/auxiliary/auxiliary_listen.h"
 #include "plc_access.h"
 #include "waiting.h"
@@ -52,8 +53,8 @@ class DrivesInPlc : public ::testing::Test {
     hal_.must("net x-fb cia402sim.4.pos-fb => pin_0.__IL0_43");
     // The motion controller's Y command: a ramp of 10 units per PLC millisecond, once started.
     hal_.must("net y-motion integ.0.out => pin_0.__IL0_24");
-    for (const char* f : {"integ.0", "pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
-      hal_.must(std::string("addf ") + f + " pt_Q7MVersion2_0_Task1");
+    hal_.must("addf integ.0 pt_Q7MVersion2_0_Task1");
+    halharness::add_plc_tasks(hal_);
     hal_.must("start");
     plc_ = std::make_unique<PlcSegment>();
     ASSERT_NE(plc_->get(), nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hal_harness.h"
+#include "sim_machine.h"
 #include "plc_access.h"
 
 using halharness::HalSession;
@@ -29,8 +30,7 @@ struct Panel {
   Panel() {
     hal.must("loadrt motcore");
     hal.must("loadrt plc_Q7MVersion2_0");
-    for (const char* f : {"pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
-      hal.must(std::string("addf ") + f + " pt_Q7MVersion2_0_Task1");
+    halharness::add_plc_tasks(hal);
     hal.must("start");
     if (plc.get() != nullptr && tc.attached()) {
       plc.step_mode();

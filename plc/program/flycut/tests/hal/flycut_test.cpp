@@ -64,9 +64,7 @@ class FlyCutInPlc : public ::testing::Test {
           hal_.must(std::string("setp pin_0.__") + in + " 1");
       }
     });
-    const std::string config = test_config();
-    const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " + config);
-    std::remove(config.c_str());
+    const halharness::Result loaded = halharness::load_nc_config(NCLOADER, test_config());
     ASSERT_EQ(loaded.status, 0) << loaded.output;
     plc_ = std::make_unique<PlcSegment>();
     ASSERT_NE(plc_->get(), nullptr);

@@ -55,9 +55,7 @@ class FocusInPlc : public ::testing::Test {
     halharness::load_sim_machine(hal_, SIM_DIR "/machine.hal", [&](std::string& line) {
       if (line == "loadrt plc_Q7MVersion2_0") line += " NA_Axis_Z=3 NA_g_FAxis=4";
     });
-    const std::string config = test_config();
-    const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " + config);
-    std::remove(config.c_str());
+    const halharness::Result loaded = halharness::load_nc_config(NCLOADER, test_config());
     ASSERT_EQ(loaded.status, 0) << loaded.output;
     plc_ = std::make_unique<PlcSegment>();
     ASSERT_NE(plc_->get(), nullptr);

@@ -6,21 +6,13 @@
 #include <string>
 
 #include "hal_harness.h"
+#include "sim_machine.h"
 #include "plc_access.h"
 
 using halharness::HalSession;
 using plcaccess::PlcSegment;
 
 namespace {
-
-void run_machine(HalSession& hal) {
-  hal.must("loadrt motcore");
-  hal.must("loadrt plc_Q7MVersion2_0");
-  for (const char* f : {"pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
-    hal.must(std::string("addf ") + f + " pt_Q7MVersion2_0_Task1");
-  hal.must("setp pin_0.__IX0_38 1");  // the emergency-stop chain closed
-  hal.must("start");
-}
 
 const char* const kValves[] = {"pin_0.__QX0_11", "pin_0.__QX0_12", "pin_0.__QX0_13", "pin_0.__QX0_14",
                                "pin_0.__QX1_242"};
@@ -29,7 +21,7 @@ const char* const kWords[] = {"pin_0.__QD0_55", "pin_0.__QD0_56", "pin_0.__QD0_5
 
 TEST(GasHal, OpenTheOxygen) {
   HalSession hal;
-  run_machine(hal);
+  halharness::run_kernel_and_plc(hal, false);
   PlcSegment plc;
   ASSERT_NE(plc.get(), nullptr);
   plc.step_mode();

@@ -54,9 +54,7 @@ class GeneralAxesInPlc : public ::testing::Test {
         for (int a : {6, 7}) halharness::net_drive(hal_, a, a + 3, "ga");
       }
     });
-    const std::string config = test_config();
-    const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " + config);
-    std::remove(config.c_str());
+    const halharness::Result loaded = halharness::load_nc_config(NCLOADER, test_config());
     ASSERT_EQ(loaded.status, 0) << loaded.output;
     plc_ = std::make_unique<PlcSegment>();
     ASSERT_NE(plc_->get(), nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hal_harness.h"
+#include "sim_machine.h"
 #include "nc/NC_AxisRef.h"
 #include "plc/program/machine/run_frame_laser_dot.h"
 #include "plc_access.h"
@@ -27,8 +28,7 @@ struct Machine {
   Machine() {
     hal.must("loadrt motcore");
     hal.must("loadrt plc_Q7MVersion2_0");
-    for (const char* f : {"pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
-      hal.must(std::string("addf ") + f + " pt_Q7MVersion2_0_Task1");
+    halharness::add_plc_tasks(hal);
     hal.must("start");
     if (plc.get() != nullptr) plc.step_mode();
   }
@@ -95,7 +95,9 @@ TEST(MachineInputs, TheRedLampFlashesOnItsPinStepByStep) {
     for (int i = 0; i < ph.steps; ++i) {
       m.step();
       ASSERT_EQ(m.plc.get<uint8_t>("G_BOREDLIGHTOUT") != 0, ph.lit) << "step " << i << " of a phase lit " << ph.lit;
-      if (i == 0 || i == ph.steps - 1) EXPECT_EQ(m.hal.get_bit("pin_0.__QX0_28"), ph.lit) << i;
+      if (i == 0 || i == ph.steps - 1) {
+        EXPECT_EQ(m.hal.get_bit("pin_0.__QX0_28"), ph.lit) << i;
+      }
     }
   }
   m.step();

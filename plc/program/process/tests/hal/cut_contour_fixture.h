@@ -59,9 +59,7 @@ class CutContour : public ::testing::Test {
     halharness::load_sim_machine(hal_, SIM_DIR "/machine.hal", [&](std::string& line) {
       if (line == "loadrt plc_Q7MVersion2_0") line += " NA_Axis_Z=3";
     });
-    const std::string config = test_config();
-    const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " + config);
-    std::remove(config.c_str());
+    const halharness::Result loaded = halharness::load_nc_config(NCLOADER, test_config());
     ASSERT_EQ(loaded.status, 0) << loaded.output;
     const halharness::Result fit = halharness::run(AUX_APP_SIM, SIM_DIR "/height_fit.txt");
     ASSERT_EQ(fit.status, 0) << fit.output;

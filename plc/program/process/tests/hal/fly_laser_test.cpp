@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hal_harness.h"
+#include "sim_machine.h"
 #include "plc_access.h"
 
 using halharness::HalSession;
@@ -20,39 +21,20 @@ namespace {
 using Words = std::vector<long long>;
 constexpr long long ON = 4294967295LL;
 
-void run_machine(HalSession& hal) {
-  hal.must("loadrt motcore");
-  hal.must("loadrt plc_Q7MVersion2_0");
-  for (const char* f : {"pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
-    hal.must(std::string("addf ") + f + " pt_Q7MVersion2_0_Task1");
-  hal.must("setp pin_0.__IX0_38 1");  // the emergency-stop chain closed
-  hal.must("setp pin_0.__IX0_36 1");  // the panel's pause and stop contacts closed
-  hal.must("setp pin_0.__IX0_37 1");
-  hal.must("start");
-}
-
-bool steps_until(PlcSegment& plc, const std::function<bool()>& done, int steps) {
-  for (int i = 0; i < steps; ++i) {
-    if (done()) return true;
-    plc.step();
-  }
-  return done();
-}
-
 struct FlyLaserHal : ::testing::Test {
   HalSession hal;
   PlcSegment plc;
   TaskController cnc;
 
   void SetUp() override {
-    run_machine(hal);
+    halharness::run_kernel_and_plc(hal, true);
     ASSERT_NE(plc.get(), nullptr);
     ASSERT_TRUE(cnc.attached());
     plc.step_mode();
   }
   bool mcode(int code, double p = 0) {
     cnc.request(code, 0, 0, 0, 0, p);
-    return steps_until(plc, [&] { return cnc.done(); }, 20);
+    return plc.steps_until([&] { return cnc.done(); }, 20);
   }
   Words words() {
     return {hal.get_int("pin_0.__QD0_81"), hal.get_int("pin_0.__QD0_82"), hal.get_int("pin_0.__QD0_83"),
@@ -92,7 +74,7 @@ TEST_F(FlyLaserHal, LaserWindowAndEventPatternsOnTheFlyLayer) {
     ++scans;
   }
   EXPECT_EQ(scans, 4) << "the laser request 3 ms after the window opened";
-  EXPECT_TRUE(steps_until(plc, [&] { return hal.get_bit("pin_0.__QX0_46"); }, 3)) << "the gate follows";
+  EXPECT_TRUE(plc.steps_until([&] { return hal.get_bit("pin_0.__QX0_46"); }, 3)) << "the gate follows";
 
   // A laser-on event at 300 µs: on the device's words four scans later, all on after that.
   hal.must("setp pin_0.__ID0_60 300");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hal_harness.h"
+#include "sim_machine.h"
 #include "plc_access.h"
 
 #include "plc/runtime/plc_layer_records.h"
@@ -15,18 +16,9 @@ using plcaccess::PlcSegment;
 
 namespace {
 
-void run_machine(HalSession& hal) {
-  hal.must("loadrt motcore");
-  hal.must("loadrt plc_Q7MVersion2_0");
-  for (const char* f : {"pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
-    hal.must(std::string("addf ") + f + " pt_Q7MVersion2_0_Task1");
-  hal.must("setp pin_0.__IX0_38 1");  // the emergency-stop chain closed
-  hal.must("start");
-}
-
 TEST(LaserHal, OperatorPowersTheSourceAndTheHeadFires) {
   HalSession hal;
-  run_machine(hal);
+  halharness::run_kernel_and_plc(hal, false);
   PlcSegment plc;
   ASSERT_NE(plc.get(), nullptr);
   plc.step_mode();

@@ -62,9 +62,7 @@ class ZProtections : public ::testing::Test {
     hal_.must("addf flipflop.0 pt_Q7MVersion2_0_Task1");
     hal_.must("setp flipflop.0.data 1");
     hal_.must("net edge-found pin_0.__QX0_732 => flipflop.0.clk");
-    const std::string config = test_config();
-    const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " + config);
-    std::remove(config.c_str());
+    const halharness::Result loaded = halharness::load_nc_config(NCLOADER, test_config());
     ASSERT_EQ(loaded.status, 0) << loaded.output;
     const halharness::Result fit = halharness::run(AUX_APP_SIM, SIM_DIR "/height_fit.txt");
     ASSERT_EQ(fit.status, 0) << fit.output;

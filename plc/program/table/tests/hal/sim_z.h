@@ -5,12 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "hal_harness.h"
 #include "plc_access.h"
@@ -29,16 +25,8 @@ inline void bring_up(halharness::HalSession& hal, const std::string& plc_params)
   halharness::load_sim_machine(hal, SIM_DIR "/machine.hal", [&](std::string& line) {
     if (line == "loadrt plc_Q7MVersion2_0") line += " NA_Axis_Z=3 " + plc_params;
   });
-  std::ifstream in(SIM_DIR "/NcConfig.ini");
-  std::stringstream config;
-  for (std::string line; std::getline(in, line);) {
-    config << line << "\n";
-    if (line == "[AXIS_3]") config << "BD_HEIGHT_TYPE = 1\nCAL_OVER_UP_COORD = " << kLiftCoord << "\n";
-  }
-  const std::string path = "/tmp/plc_table_hal_" + std::to_string(getpid()) + ".ini";
-  std::ofstream(path) << config.str();
-  const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " + path);
-  std::remove(path.c_str());
+  const halharness::Result loaded = halharness::load_nc_config(
+      NCLOADER, halharness::z_following_config(SIM_DIR, kLiftCoord, "plc_table_hal"));
   ASSERT_EQ(loaded.status, 0) << loaded.output;
   const halharness::Result fit = halharness::run(AUX_APP_SIM, SIM_DIR "/height_fit.txt");
   ASSERT_EQ(fit.status, 0) << fit.output;

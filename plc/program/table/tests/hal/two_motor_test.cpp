@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hal_harness.h"
+#include "sim_machine.h"
 #include "plc_access.h"
 #include "../table_model.h"
 #include "z_mirror.h"
@@ -81,8 +82,7 @@ TEST(TwoMotorTableHal, ExchangeThePallets) {
   HalSession hal;
   hal.must("loadrt motcore");
   hal.must("loadrt plc_Q7MVersion2_0");
-  for (const char* f : {"pf_Q7MVersion2_0_Task1", "pf_Q7MVersion2_0_Task3", "pf_Q7MVersion2_0_Task2"})
-    hal.must(std::string("addf ") + f + " pt_Q7MVersion2_0_Task1");
+  halharness::add_plc_tasks(hal);
   hal.must("setp pin_0.__IX0_38 1");  // the emergency-stop chain closed
   hal.must("start");
   PlcSegment plc;

@@ -79,9 +79,7 @@ class ZHeightInPlc : public ::testing::Test {
     halharness::load_sim_machine(hal_, SIM_DIR "/machine.hal", [&](std::string& line) {
       if (line == "loadrt plc_Q7MVersion2_0") line += " NA_Axis_Z=3";
     });
-    const std::string config = test_config();
-    const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " + config);
-    std::remove(config.c_str());
+    const halharness::Result loaded = halharness::load_nc_config(NCLOADER, test_config());
     ASSERT_EQ(loaded.status, 0) << loaded.output;
     aux_ = std::make_unique<Background>(AUX_APP_SIM, "--serve " + kFit);
     ASSERT_TRUE(aux_->wait_for("serving", 5.0)) << aux_->output();
