@@ -214,6 +214,9 @@ void FB_SWITCHAXISABS_body__(FB_SWITCHAXISABS* data__) {
       }
       break;
     case 40:
+      // The local-done flag stays up until the carrier stands: a table starts no new move meanwhile,
+      // as this step would withdraw its start.
+      PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
       PLC_WRITE_GLOBAL(G_BSWITCHAXISABSOPEN, 0);
       execute(abs, false);
       execute(stop, true);

@@ -274,6 +274,7 @@ TEST_F(SwitchAxisScripted, AeManualTravelsSlowWithoutFastAndSharesTheCylinderTim
   GSET(G_DSWITCHAXISFASTVEL, 100.0);
   GSET(G_DSWITCHAXISSLOWVEL, 20.0);
   GSET(G_BCYLINDERDELAYTIME1, ms_time(10));
+  GSET(G_BOSWITCHBACKLOADDONE, 1);  // the supervisor's permission
   GSET(G_BSWITCHFORWARDCMD, 1);
   for (int i = 0; i < 50 && GGET(G_NAETABLE_STATE) != 152; ++i) {
     clock.tick();
