@@ -357,10 +357,10 @@ void withdraw_enable_at_an_end(FB_SWITCHBOARDLISTEN* data__) {
   if (PLC_GLOBAL(G_BTABLEF_INPLACE) || PLC_GLOBAL(G_BTABLER_INPLACE)) PLC_WRITE_GLOBAL(G_BOTABLEENABLE, 0);
 }
 
-void prepare_exchange(FB_SWITCHBOARDLISTEN* data__, bool requested) {
+// `refused`: a request edge starts nothing (the permission is withdrawn for more than the height).
+void prepare_exchange(FB_SWITCHBOARDLISTEN* data__, bool requested, bool refused) {
   FB_SWITCHBOARDCONTROL& control = data__->FBSWITCHBOARDCONTROL;
   const LREAL lift_level = PLC_GLOBAL(G_FLIFTCOORD) - 1.0;
-  const bool level_known = std::isfinite(lift_level) && std::isfinite(PLC_GLOBAL(G_FZCOORDINATE));
   switch (data__->NSWITCHSTATE.value) {
     case 0:
       PLC_WRITE_GLOBAL(G_BXYBACKLOADPOSSTATUSTOHMI, 0);
@@ -374,9 +374,9 @@ void prepare_exchange(FB_SWITCHBOARDLISTEN* data__, bool requested) {
       }
       break;
     case 10:
-      // Without the heights as numbers nothing is lifted and nothing starts (the request alarm shows
-      // it).
-      if (data__->R_TRIGGER_SWITCHBUTTON.Q.value && level_known) {
+      // A request while the permission is refused starts nothing; its alarm shows why.
+      if (data__->R_TRIGGER_SWITCHBUTTON.Q.value) {
+        if (refused) break;
         if (PLC_GLOBAL(G_FZCOORDINATE) >= lift_level) {
           plc_set_member(data__->NSWITCHSTATE, 30);
         } else {
@@ -391,7 +391,7 @@ void prepare_exchange(FB_SWITCHBOARDLISTEN* data__, bool requested) {
           plc_set_member(data__->NSWITCHSTATE, 0);
         }
         if (PLC_GLOBAL(G_BZLIFTOPENTSAFEDOOR)) PLC_WRITE_GLOBAL(G_BSWITCHTSAFEDOORCLOSECTRL, 0);
-      } else if (requested && level_known) {
+      } else if (requested) {
         PLC_WRITE_GLOBAL(G_BSWITCHBTNKEPTPRESSALARM, 1);
       }
       break;
@@ -532,8 +532,11 @@ void FB_SWITCHBOARDLISTEN_body__(FB_SWITCHBOARDLISTEN* data__) {
   // 8. Exchange permission. A speed, height or level that is not a number refuses it.
   const bool z_homed = PLC_GLOBAL(G_BZHOMEDONE) && table_z_homed(data__);
   const LREAL z = PLC_GLOBAL(G_FZCOORDINATE), lift_coord = PLC_GLOBAL(G_FLIFTCOORD);
-  if (!table_within(PLC_GLOBAL(G_FIXYCURRENTSPEED), 0.001) || !table_within(PLC_GLOBAL(G_FZVELOCITYFB), 0.001) ||
-      !z_homed || data__->BTABLESTOP.value) {
+  const bool heights_known = std::isfinite(z) && std::isfinite(lift_coord);
+  const bool moving_or_stopped = !table_within(PLC_GLOBAL(G_FIXYCURRENTSPEED), 0.001) ||
+                                 !table_within(PLC_GLOBAL(G_FZVELOCITYFB), 0.001) || !z_homed ||
+                                 data__->BTABLESTOP.value;
+  if (moving_or_stopped) {
     PLC_WRITE_GLOBAL(G_BOEXCHANGEPERMIS, 0);
     if (!requested) {
       PLC_WRITE_GLOBAL(SWITCHBOARDALARM, 0);
@@ -546,7 +549,7 @@ void FB_SWITCHBOARDLISTEN_body__(FB_SWITCHBOARDLISTEN* data__) {
   } else if (!table_z_clear(z, lift_coord)) {
     PLC_WRITE_GLOBAL(G_BOEXCHANGEPERMIS, 0);
     // Below the level Z is lifted first; with no level to lift to, a request is refused with the alarm.
-    if (!std::isfinite(z) || !std::isfinite(lift_coord)) PLC_WRITE_GLOBAL(SWITCHBOARDALARM3, static_cast<BOOL>(requested));
+    if (!heights_known) PLC_WRITE_GLOBAL(SWITCHBOARDALARM3, static_cast<BOOL>(requested));
   } else {
     PLC_WRITE_GLOBAL(G_BOEXCHANGEPERMIS, 1);
     PLC_WRITE_GLOBAL(SWITCHBOARDALARM, 0);
@@ -610,7 +613,7 @@ void FB_SWITCHBOARDLISTEN_body__(FB_SWITCHBOARDLISTEN* data__) {
   PLC_WRITE_GLOBAL(G_BSWITCHBTNKEPTPRESSALARM, 0);
 
   // 13, 14.
-  prepare_exchange(data__, requested);
+  prepare_exchange(data__, requested, moving_or_stopped || !heights_known);
   // The AE table (type 3) runs its switch axis here alone while G_DCURMODE is 5.0, else through the
   // dispatcher's AE case, under the same permission and stops as the other types; the two
   // containers never run in one scan. When the dispatcher's case changes (another type, mode 5.0,
