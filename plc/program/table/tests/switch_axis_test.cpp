@@ -7,6 +7,7 @@
 
 #include "plc/interface/tests/motion/motion_support.h"
 #include "plc/program/table/ae_table.h"
+#include "plc/program/table/switchboard.h"
 #include "plc/runtime/plc_module_params.h"
 #include "table_fixture.h"
 
@@ -167,6 +168,167 @@ TEST_F(SwitchAxisKernel, AeTableRunsForwardAndBackWithBackOff) {
   EXPECT_NEAR(act(), 18.0, 1e-3);
   EXPECT_NEAR(GGET(G_DBACKFINALPOS), 18.0, 1e-3);
   EXPECT_TRUE(GON(G_BOUPCYLINDER_B) && GON(G_BOUPBOLT_B));
+}
+
+// The AE table (type 3, mode 2.0) under its supervisor, with the switch axis in the kernel core: the
+// supervisor prepares each motion, its stops end it, and the dispatcher's AE case runs the AE blocks
+// and their container. Forward end 200, back end 20; the in-place sensors follow the carrier.
+struct AeSupervised : TableFixture {
+  KernelScan k{1};
+  std::unique_ptr<FB_SWITCHBOARDLISTEN> top;
+  AeSupervised() {
+    NA_g_SwitchAxis = 0;
+    k.para(0).dData[AxisDefaultVel] = 100.0;
+    top = make(FB_SWITCHBOARDLISTEN_init__);
+    machine_ready();
+    z_homed_at(60.0);
+    GSET(G_FLIFTCOORD, 50.0);
+#define POLARITY(raw, polarity, out) GSET(polarity, 1);
+    PLC_SWITCHBOARD_INPUTS(POLARITY)
+#undef POLARITY
+    GSET(G_TABLE_MODLE, 3);
+    GSET(G_DCURMODE, 2.0);
+    GSET(G_DSWITCHBOARDFOWARDDIS, 200.0);
+    GSET(G_DSWITCHBOARDBACKDIS, 20.0);
+    GSET(G_DSWITCHBOARDSLOWDIS_F, 30.0);
+    GSET(G_DSWITCHBOARDSLOWDIS_R, 30.0);
+    GSET(G_DSWITCHAXISFASTVEL, 100.0);
+    GSET(G_DSWITCHAXISSLOWVEL, 20.0);
+    GSET(G_BSWITCHBOARDFAST, 1);
+    GSET(G_BCYLINDERDELAYTIME, 50.0);
+    GSET(G_BSWITCHAXIS_ENABLE, 1);
+    cycle(200);
+  }
+  ~AeSupervised() override { NA_g_SwitchAxis = 100; }
+  double act() { return GGET(G_FSWITCHAXISACTPOS); }
+  double vel() { return GGET(G_FSWITCHAXISACTVEL); }
+  void cycle(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      GSET(G_BITABLEF_INPLACE, std::fabs(act() - 200.0) <= 0.5);
+      GSET(G_BITABLER_INPLACE, std::fabs(act() - 20.0) <= 0.5);
+      FB_SWITCHBOARDLISTEN_body__(top.get());
+      clear_command_buffers();
+      k.step();
+      clock.tick();
+    }
+  }
+  template <class Pred>
+  int cycle_until(Pred done, int limit = 20000) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return i;
+      cycle();
+    }
+    return -1;
+  }
+  // Forward: a pulse of the HMI command in automatic operation, held in manual; true once the
+  // carrier travels beyond 60.
+  bool travel_forward(bool manual) {
+    GSET(G_BITABLESWITCH, manual);
+    cycle(5);
+    GSET(G_BSWITCHFORWARDCMD, 1);
+    if (!manual) {
+      cycle();
+      GSET(G_BSWITCHFORWARDCMD, 0);
+    }
+    return cycle_until([&] { return act() > 60.0 && std::fabs(vel()) > 1.0; }) >= 0;
+  }
+  // The carrier comes to a stand short of the forward end and stays; the machine is not locked and no
+  // AE sequence runs.
+  void expect_stopped(const std::string& what) {
+    EXPECT_GE(cycle_until([&] { return vel() == 0.0; }, 2000), 0) << what << ": the carrier still moves";
+    cycle(20);  // the last feedback
+    EXPECT_LT(act(), 190.0) << what;
+    EXPECT_FALSE(GON(G_BOMACHINELOCK)) << what << ": machine locked";
+    EXPECT_EQ(GGET(G_NAETABLE_STATE), 0) << what;
+    EXPECT_EQ(GGET(G_TABLE_STATE), 0) << what;
+  }
+};
+
+// The stops of the machine, and the AE case no longer run (mode 5.0, another type, the tables
+// switched off, the two-motor table), each from automatic and from manual travel.
+std::vector<StopCondition> ae_stops() {
+  std::vector<StopCondition> stops = machine_stops();
+  stops.insert(stops.end(), {{"mode 5.0", [] { GSET(G_DCURMODE, 5.0); }, [] { GSET(G_DCURMODE, 2.0); }},
+                             {"HE table", [] { GSET(G_TABLE_MODLE, 0); }, [] { GSET(G_TABLE_MODLE, 3); }},
+                             {"two-motor table", [] { GSET(G_TABLE_MODLE, 6); }, [] { GSET(G_TABLE_MODLE, 3); }},
+                             {"tables switched off", [] { GSET(G_BSWITCHTABLEOPEN, 0); },
+                              [] { GSET(G_BSWITCHTABLEOPEN, 1); }}});
+  return stops;
+}
+
+struct AeSupervisedStop : AeSupervised, ::testing::WithParamInterface<std::tuple<size_t, bool>> {};
+
+TEST_P(AeSupervisedStop, EndsTheTravel) {
+  const StopCondition stop = ae_stops()[std::get<0>(GetParam())];
+  const bool manual = std::get<1>(GetParam());
+  const std::string what = std::string(manual ? "manual, " : "automatic, ") + stop.name;
+  ASSERT_TRUE(travel_forward(manual)) << what;
+  stop.apply();
+  cycle();
+  expect_stopped(what);
+  stop.clear();
+  const double at = act();
+  cycle(1000);
+  EXPECT_EQ(act(), at) << what << ": moved again, the button still held";
+  EXPECT_FALSE(GON(G_BOMACHINELOCK)) << what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, AeSupervisedStop,
+                         ::testing::Combine(::testing::Range(size_t{0}, ae_stops().size()), ::testing::Bool()));
+
+// Without the supervisor's permission the AE table does nothing: a program started and Z below the
+// lift level, the forward button held in manual (or a request in automatic) opens no cylinder, moves
+// no carrier and locks nothing.
+TEST_F(AeSupervised, NothingMovesWithoutThePermission) {
+  for (bool manual : {true, false}) {
+    GSET(G_FZCOORDINATE, 5.0);
+    GSET(G_BTABLEMOVEFORBID, 1);
+    GSET(G_BOUPCYLINDER_A, 0);
+    GSET(G_BODOWNCYLINDER_A, 0);
+    const double at = act();
+    GSET(G_BITABLESWITCH, manual);
+    cycle(5);
+    GSET(G_BSWITCHFORWARDCMD, 1);
+    for (int i = 0; i < 2000; ++i) {
+      cycle();
+      ASSERT_FALSE(GON(G_BOUPCYLINDER_A) || GON(G_BODOWNCYLINDER_A)) << manual << " scan " << i;
+      ASSERT_FALSE(GON(G_BOMACHINELOCK) || GON(G_BSWITCHAXISABSOPEN)) << manual << " scan " << i;
+      if (!manual) GSET(G_BSWITCHFORWARDCMD, 0);
+    }
+    EXPECT_EQ(act(), at);
+    EXPECT_FALSE(GON(G_BOSWITCHBACKLOADDONE));
+    GSET(G_BSWITCHFORWARDCMD, 0);
+    GSET(G_BTABLEMOVEFORBID, 0);
+    GSET(G_FZCOORDINATE, 60.0);
+  }
+  // With the permission the same manual travel runs.
+  ASSERT_TRUE(travel_forward(true));
+  EXPECT_TRUE(GON(G_BOMACHINELOCK));
+}
+
+// A manual travel reversed (forward released and back pressed in one scan) first stops the carrier:
+// no move back is started before the forward move stands, and the carrier then travels back.
+TEST_F(AeSupervised, ManualReversalStopsFirst) {
+  ASSERT_TRUE(travel_forward(true));
+  GSET(G_BSWITCHFORWARDCMD, 0);
+  GSET(G_BSWITCHBACKWARDCMD, 1);
+  cycle();
+  EXPECT_EQ(GGET(G_NAETABLE_STATE), 0);
+  double peak = act();
+  int started_back = -1;
+  for (int i = 0; i < 5000 && started_back < 0; ++i) {
+    cycle();
+    peak = std::max(peak, act());
+    if (vel() < -1.0) started_back = i;
+    // A new request prepares the back travel once the operator presses again.
+    if (i == 200) {
+      GSET(G_BSWITCHBACKWARDCMD, 0);
+      cycle(2);
+      GSET(G_BSWITCHBACKWARDCMD, 1);
+    }
+  }
+  ASSERT_GE(started_back, 0) << "never travelled back";
+  EXPECT_LT(act(), peak);
 }
 
 // The blocks' own logic on a zeroed NC segment.
