@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "plc/interface/tests/motion/motion_support.h"
@@ -168,6 +169,44 @@ TEST_F(SwitchAxisKernel, AeTableRunsForwardAndBackWithBackOff) {
   EXPECT_NEAR(act(), 18.0, 1e-3);
   EXPECT_NEAR(GGET(G_DBACKFINALPOS), 18.0, 1e-3);
   EXPECT_TRUE(GON(G_BOUPCYLINDER_B) && GON(G_BOUPBOLT_B));
+}
+
+// A manual travel reversed at once (forward released and back pressed in one scan, the supervisor's
+// permission standing) goes through idle; the back move starts only once the carrier stands, as a
+// start while the switch axis still stops the forward move would be lost.
+TEST_F(SwitchAxisKernel, AeManualRestartWaitsUntilTheCarrierStands) {
+  ASSERT_TRUE(power_up());
+  auto manual = make(FB_AEXTABLE_MANUAL_init__);
+  GSET(G_DSWITCHBOARDFOWARDDIS, 300.0);
+  GSET(G_DSWITCHBOARDBACKDIS, 20.0);
+  GSET(G_DSWITCHAXISFASTVEL, 100.0);
+  GSET(G_DSWITCHAXISSLOWVEL, 20.0);
+  GSET(G_BSWITCHBOARDFAST, 1);
+  GSET(G_BCYLINDERDELAYTIME1, ms_time(5));
+  GSET(G_BOSWITCHBACKLOADDONE, 1);
+  const auto scan = [&] {
+    clock.tick();
+    FB_AEXTABLE_MANUAL_body__(manual.get());
+    FB_SWITCHAXISLISTEN_body__(axis.get());
+    k.step();
+  };
+  GSET(G_BSWITCHFORWARDCMD, 1);
+  for (int i = 0; i < 5000 && act() < 100.0; ++i) scan();
+  ASSERT_GE(act(), 100.0);
+  GSET(G_BSWITCHFORWARDCMD, 0);
+  GSET(G_BSWITCHBACKWARDCMD, 1);
+  scan();
+  EXPECT_EQ(GGET(G_NAETABLE_STATE), 0);
+  bool back_started = false;
+  for (int i = 0; i < 5000 && !back_started; ++i) {
+    const bool moving_forward = GGET(G_FSWITCHAXISACTVEL) > 0.0;
+    scan();
+    back_started = abs_block().EXECUTE.value && abs_block().POSITION.value == 20.0;
+    ASSERT_FALSE(back_started && moving_forward) << "scan " << i;
+  }
+  ASSERT_TRUE(back_started);
+  for (int i = 0; i < 500 && GGET(G_FSWITCHAXISACTVEL) > -1.0; ++i) scan();
+  EXPECT_LT(GGET(G_FSWITCHAXISACTVEL), -1.0) << "travels back";
 }
 
 // The AE table (type 3, mode 2.0) under its supervisor, with the switch axis in the kernel core: the
@@ -461,6 +500,56 @@ TEST_F(SwitchAxisScripted, AeManualTravelsSlowWithoutFastAndSharesTheCylinderTim
   EXPECT_LT(scans, 20);
   EXPECT_TRUE(GON(G_BOUPCYLINDER_B) && GON(G_BODOWNCYLINDER_B));
   EXPECT_FALSE(GON(G_BOUPCYLINDER_A) || GON(G_BODOWNCYLINDER_A));
+}
+
+// A request of either AE block whose end, carrier position or velocity (or, automatic, back-off) is
+// not a number ends before anything is released; a slow-zone width that is not a number makes the
+// travel slow.
+TEST_F(SwitchAxisScripted, AeRequestWithoutItsNumbersReleasesNothing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto numbers = [] {
+    GSET(G_DSWITCHBOARDFOWARDDIS, 200.0);
+    GSET(G_DSWITCHBOARDBACKDIS, 20.0);
+    GSET(G_DSWITCHAXISFASTVEL, 100.0);
+    GSET(G_DSWITCHAXISSLOWVEL, 20.0);
+    GSET(G_DSWITCHBOARDSLOWBACKDIS, 0.0);
+    GSET(G_FSWITCHAXISACTPOS, 100.0);
+  };
+  LREAL* const inputs[] = {__GET_GLOBAL_G_DSWITCHBOARDFOWARDDIS(), __GET_GLOBAL_G_DSWITCHBOARDBACKDIS(),
+                           __GET_GLOBAL_G_DSWITCHAXISFASTVEL(), __GET_GLOBAL_G_DSWITCHAXISSLOWVEL(),
+                           __GET_GLOBAL_G_FSWITCHAXISACTPOS(), __GET_GLOBAL_G_DSWITCHBOARDSLOWBACKDIS()};
+  GSET(G_BOSWITCHBACKLOADDONE, 1);
+  for (size_t i = 0; i < std::size(inputs); ++i) {
+    for (bool manual : {false, true}) {
+      if (manual && i == 5) continue;  // the manual travel backs off nowhere
+      numbers();
+      global_put(inputs[i], nan);
+      GSET(G_BOUPCYLINDER_A, 0);
+      GSET(G_TABLE_STATE, 0);
+      GSET(G_NAETABLE_STATE, 0);
+      auto a = make(FB_AEXTABLE_AUTO_init__);
+      auto m = make(FB_AEXTABLE_MANUAL_init__);
+      GSET(G_BSWITCHFORWARDCMD, manual);
+      plc_set_member(a->BTABLEFORWARTFLAG, !manual);
+      for (int n = 0; n < 20; ++n) {
+        if (manual)
+          FB_AEXTABLE_MANUAL_body__(m.get());
+        else
+          FB_AEXTABLE_AUTO_body__(a.get());
+        plc_set_member(a->BTABLEFORWARTFLAG, 0);
+      }
+      EXPECT_EQ(manual ? GGET(G_NAETABLE_STATE) : GGET(G_TABLE_STATE), 0) << i << manual;
+      EXPECT_FALSE(GON(G_BOUPCYLINDER_A)) << i << manual;
+      GSET(G_BSWITCHFORWARDCMD, 0);
+    }
+  }
+  numbers();
+  GSET(G_DSWITCHBOARDSLOWDIS_F, nan);
+  auto a = make(FB_AEXTABLE_AUTO_init__);
+  GSET(G_TABLE_STATE, 200);
+  FB_AEXTABLE_AUTO_body__(a.get());
+  EXPECT_EQ(GGET(G_TABLE_STATE), 214);
+  EXPECT_EQ(GGET(G_FSWITCHAXISABSVEL), 20.0);
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ TEST_F(SwitchboardTest, ModeChangeStopsThePreparation) {
 }
 
 // Dispatcher: the case of the type; an unknown type selects none and runs nothing. The supervisor
-// runs the dispatcher only for types up to 2 (negative ones too).
+// runs the dispatcher for types up to 3 (negative ones too), for the AE table except in mode 5.0.
 TEST_F(SwitchboardTest, TypeSelectsTheCase) {
   const struct {
     INT type, case_id;
@@ -226,6 +226,28 @@ TEST_F(SwitchboardTest, TypeSelectsTheCase) {
   GSET(G_DCURMODE, 0.0);
   step();
   EXPECT_EQ(GGET(G_BOTABLECNOTROLSTATE), 50);
+  // There the AE blocks act only with the supervisor's permission, as the other types' blocks do: a
+  // program started and Z below the lift level, a held forward button in manual (a request in
+  // automatic) opens no cylinder, starts no switch-axis move and locks nothing.
+  GSET(G_DCURMODE, 2.0);
+  GSET(G_FZCOORDINATE, 5.0);
+  GSET(G_BTABLEMOVEFORBID, 1);
+  GSET(G_BOUPCYLINDER_A, 0);
+  GSET(G_BODOWNCYLINDER_A, 0);
+  for (bool manual : {true, false}) {
+    GSET(G_BITABLESWITCH, manual);
+    step(3);
+    GSET(G_BSWITCHFORWARDCMD, 1);
+    for (int i = 0; i < 100; ++i) {
+      step();
+      if (!manual) GSET(G_BSWITCHFORWARDCMD, 0);
+      ASSERT_FALSE(GON(G_BOUPCYLINDER_A) || GON(G_BODOWNCYLINDER_A)) << manual;
+      ASSERT_FALSE(GON(G_BSWITCHAXISABSOPEN) || GON(G_BOMACHINELOCK)) << manual;
+      ASSERT_EQ(GGET(G_TABLE_STATE), 0) << manual;
+      ASSERT_TRUE(GGET(G_NAETABLE_STATE) == 0 || GGET(G_NAETABLE_STATE) == 10) << "at most waiting";
+    }
+    GSET(G_BSWITCHFORWARDCMD, 0);
+  }
 }
 
 // Manual mode: push-button selector toggles once per press; the HMI mode ignores the selector.
