@@ -8,9 +8,8 @@
 
 #include "plc/interface/tests/motion/motion_support.h"
 #include "plc/program/table/ae_table.h"
-#include "plc/program/table/switchboard.h"
 #include "plc/runtime/plc_module_params.h"
-#include "table_fixture.h"
+#include "supervised_table.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ struct SwitchAxisKernel : TableFixture {
     ae->EN.value = 0;
   }
   ~SwitchAxisKernel() override { NA_g_SwitchAxis = 100; }
-  void cycle(int n = 1) {
+  virtual void cycle(int n = 1) {
     for (int i = 0; i < n; ++i) {
       clock.tick();
       FB_AEXTABLE_AUTO_body__(ae.get());
@@ -212,19 +211,10 @@ TEST_F(SwitchAxisKernel, AeManualRestartWaitsUntilTheCarrierStands) {
 // The AE table (type 3, mode 2.0) under its supervisor, with the switch axis in the kernel core: the
 // supervisor prepares each motion, its stops end it, and the dispatcher's AE case runs the AE blocks
 // and their container. Forward end 200, back end 20; the in-place sensors follow the carrier.
-struct AeSupervised : TableFixture {
-  KernelScan k{1};
-  std::unique_ptr<FB_SWITCHBOARDLISTEN> top;
+struct AeSupervised : SwitchAxisKernel {
+  std::unique_ptr<FB_SWITCHBOARDLISTEN> top = make(FB_SWITCHBOARDLISTEN_init__);
   AeSupervised() {
-    NA_g_SwitchAxis = 0;
-    k.para(0).dData[AxisDefaultVel] = 100.0;
-    top = make(FB_SWITCHBOARDLISTEN_init__);
-    machine_ready();
-    z_homed_at(60.0);
-    GSET(G_FLIFTCOORD, 50.0);
-#define POLARITY(raw, polarity, out) GSET(polarity, 1);
-    PLC_SWITCHBOARD_INPUTS(POLARITY)
-#undef POLARITY
+    supervisor_ready(*this);
     GSET(G_TABLE_MODLE, 3);
     GSET(G_DCURMODE, 2.0);
     GSET(G_DSWITCHBOARDFOWARDDIS, 200.0);
@@ -238,10 +228,9 @@ struct AeSupervised : TableFixture {
     GSET(G_BSWITCHAXIS_ENABLE, 1);
     cycle(200);
   }
-  ~AeSupervised() override { NA_g_SwitchAxis = 100; }
-  double act() { return GGET(G_FSWITCHAXISACTPOS); }
   double vel() { return GGET(G_FSWITCHAXISACTVEL); }
-  void cycle(int n = 1) {
+  // The supervisor in place of the container alone.
+  void cycle(int n = 1) override {
     for (int i = 0; i < n; ++i) {
       GSET(G_BITABLEF_INPLACE, std::fabs(act() - 200.0) <= 0.5);
       GSET(G_BITABLER_INPLACE, std::fabs(act() - 20.0) <= 0.5);
@@ -250,14 +239,6 @@ struct AeSupervised : TableFixture {
       k.step();
       clock.tick();
     }
-  }
-  template <class Pred>
-  int cycle_until(Pred done, int limit = 20000) {
-    for (int i = 0; i < limit; ++i) {
-      if (done()) return i;
-      cycle();
-    }
-    return -1;
   }
   // Forward: a pulse of the HMI command in automatic operation, held in manual; true once the
   // carrier travels beyond 60.

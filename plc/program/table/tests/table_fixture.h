@@ -56,6 +56,14 @@ struct TableFixture : ::testing::Test {
   }
 };
 
+// `step` run until `done` holds; the number of steps, `limit` when it never held.
+template <class Step, class Done>
+int scan_until(Step step, Done done, int limit) {
+  int n = 0;
+  while (!done() && n < limit) step(), ++n;
+  return n;
+}
+
 // A stop of the tables applied to the globals, and taken back. The one-scan command buffers (start,
 // pause, reset) are cleared after each scan by the fixtures, as the main scan does.
 struct StopCondition {

@@ -65,9 +65,7 @@ struct TwoMotorTest : TableFixture {
   }
   template <class F>
   int until(F done, int limit) {
-    int n = 0;
-    while (!done() && n < limit) step(), ++n;
-    return n;
+    return scan_until([this] { step(); }, done, limit);
   }
   // A request held for `ms` and released.
   template <class Set>
