@@ -14,6 +14,16 @@
 namespace {
 
 MC_MOVEABSOLUTE& abs_block() { return *__GET_GLOBAL_G_SWITCHAXIS_ABS(); }
+
+// The AE table's ends 200 (forward) and 20 (back), slow zones of 30 before each, 100 fast, 20 slow.
+void ae_ends() {
+  GSET(G_DSWITCHBOARDFOWARDDIS, 200.0);
+  GSET(G_DSWITCHBOARDBACKDIS, 20.0);
+  GSET(G_DSWITCHBOARDSLOWDIS_F, 30.0);
+  GSET(G_DSWITCHBOARDSLOWDIS_R, 30.0);
+  GSET(G_DSWITCHAXISFASTVEL, 100.0);
+  GSET(G_DSWITCHAXISSLOWVEL, 20.0);
+}
 MC_STOP& stop_block() { return *__GET_GLOBAL_G_SWITCHAXIS_STOP(); }
 
 // The container (and the AE block in front of it when `ae` is set) with the kernel behind it.
@@ -130,12 +140,7 @@ TEST_F(SwitchAxisKernel, AMoveOfADroppedSequenceStopsAndAPanelMoveRunsOn) {
 TEST_F(SwitchAxisKernel, AeTableRunsForwardAndBackWithBackOff) {
   ASSERT_TRUE(power_up());
   ae->EN.value = 1;
-  GSET(G_DSWITCHBOARDFOWARDDIS, 200.0);
-  GSET(G_DSWITCHBOARDBACKDIS, 20.0);
-  GSET(G_DSWITCHBOARDSLOWDIS_F, 30.0);
-  GSET(G_DSWITCHBOARDSLOWDIS_R, 30.0);
-  GSET(G_DSWITCHAXISFASTVEL, 100.0);
-  GSET(G_DSWITCHAXISSLOWVEL, 20.0);
+  ae_ends();
   GSET(G_DSWITCHBOARDSLOWBACKDIS, 2.0);
   GSET(G_BBOLT, 1);
   GSET(G_BBOLTIDELAYTIME1, ms_time(50));
@@ -176,10 +181,8 @@ TEST_F(SwitchAxisKernel, AeTableRunsForwardAndBackWithBackOff) {
 TEST_F(SwitchAxisKernel, AeManualRestartWaitsUntilTheCarrierStands) {
   ASSERT_TRUE(power_up());
   auto manual = make(FB_AEXTABLE_MANUAL_init__);
+  ae_ends();
   GSET(G_DSWITCHBOARDFOWARDDIS, 300.0);
-  GSET(G_DSWITCHBOARDBACKDIS, 20.0);
-  GSET(G_DSWITCHAXISFASTVEL, 100.0);
-  GSET(G_DSWITCHAXISSLOWVEL, 20.0);
   GSET(G_BSWITCHBOARDFAST, 1);
   GSET(G_BCYLINDERDELAYTIME1, ms_time(5));
   GSET(G_BOSWITCHBACKLOADDONE, 1);
@@ -217,12 +220,7 @@ struct AeSupervised : SwitchAxisKernel {
     supervisor_ready(*this);
     GSET(G_TABLE_MODLE, 3);
     GSET(G_DCURMODE, 2.0);
-    GSET(G_DSWITCHBOARDFOWARDDIS, 200.0);
-    GSET(G_DSWITCHBOARDBACKDIS, 20.0);
-    GSET(G_DSWITCHBOARDSLOWDIS_F, 30.0);
-    GSET(G_DSWITCHBOARDSLOWDIS_R, 30.0);
-    GSET(G_DSWITCHAXISFASTVEL, 100.0);
-    GSET(G_DSWITCHAXISSLOWVEL, 20.0);
+    ae_ends();
     GSET(G_BSWITCHBOARDFAST, 1);
     GSET(G_BCYLINDERDELAYTIME, 50.0);
     GSET(G_BSWITCHAXIS_ENABLE, 1);
@@ -489,10 +487,7 @@ TEST_F(SwitchAxisScripted, AeManualTravelsSlowWithoutFastAndSharesTheCylinderTim
 TEST_F(SwitchAxisScripted, AeRequestWithoutItsNumbersReleasesNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const auto numbers = [] {
-    GSET(G_DSWITCHBOARDFOWARDDIS, 200.0);
-    GSET(G_DSWITCHBOARDBACKDIS, 20.0);
-    GSET(G_DSWITCHAXISFASTVEL, 100.0);
-    GSET(G_DSWITCHAXISSLOWVEL, 20.0);
+    ae_ends();
     GSET(G_DSWITCHBOARDSLOWBACKDIS, 0.0);
     GSET(G_FSWITCHAXISACTPOS, 100.0);
   };
