@@ -196,7 +196,9 @@ void FB_SWITCHAXISABS_body__(FB_SWITCHAXISABS* data__) {
       }
       if (PLC_GLOBAL(G_BPLCPAUSEBUFFER)) plc_set_member(b.NSWITCHAXISABSSTATE, 20);
       if (failed(abs)) {
+        // The start is withdrawn as on done, so that a waiting table sees the move has ended.
         execute(abs, false);
+        PLC_WRITE_GLOBAL(G_BSWITCHAXISABSOPEN, 0);
         PLC_WRITE_GLOBAL(G_BOSWITCHAXISABSDONE, 0);
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABSDONE, 0);
         plc_set_member(b.NSWITCHAXISABSSTATE, 0);

@@ -528,4 +528,26 @@ TEST_F(SwitchAxisScripted, AeRequestWithoutItsNumbersReleasesNothing) {
   EXPECT_EQ(GGET(G_FSWITCHAXISABSVEL), 20.0);
 }
 
+// A switch-axis move that fails ends the AE sequence waiting for it, which would otherwise hold the
+// machine lock for ever: the absolute-move block withdraws the start as it does on done.
+TEST_F(SwitchAxisScripted, AFailedMoveEndsTheAeSequence) {
+  auto abs = make(FB_SWITCHAXISABS_init__);
+  auto a = make(FB_AEXTABLE_AUTO_init__);
+  ae_ends();
+  GSET(G_FSWITCHAXISACTPOS, 100.0);
+  GSET(G_TABLE_STATE, 210);
+  FB_AEXTABLE_AUTO_body__(a.get());
+  FB_SWITCHAXISABS_body__(abs.get());
+  ASSERT_EQ(GGET(G_TABLE_STATE), 212);
+  ASSERT_EQ(abs->NSWITCHAXISABSSTATE.value, 10);
+  FB_AEXTABLE_AUTO_body__(a.get());
+  EXPECT_EQ(GGET(G_TABLE_STATE), 212) << "the move runs";
+  abs_block().ERROR.value = 1;
+  FB_SWITCHAXISABS_body__(abs.get());
+  EXPECT_FALSE(GON(G_BSWITCHAXISABSOPEN));
+  FB_AEXTABLE_AUTO_body__(a.get());
+  EXPECT_EQ(GGET(G_TABLE_STATE), 0);
+  abs_block().ERROR.value = 0;
+}
+
 }  // namespace
