@@ -367,6 +367,25 @@ TEST_F(SwitchAxisScripted, FeedRateBecomesTheVelocityFactor) {
   }
 }
 
+// The following error against its limit: above it, or either not a number, raises the alarm.
+TEST_F(SwitchAxisScripted, FollowingErrorAlarmsAboveItsLimitOrWithoutNumbers) {
+  auto power = make(FB_SWITCHAXISPOWER_init__);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double act, limit;
+    bool alarm;
+  } cases[] = {{10.5, 1.0, false}, {12.0, 1.0, true}, {10.0, nan, true}, {nan, 1.0, true}};
+  NCTOPLC_AXIS_REF& nc = __GET_GLOBAL_G_SWITCHAXIS()->NCTOPLC;
+  for (const auto& c : cases) {
+    nc.SETPOS = 10.0;
+    nc.ACTPOS = c.act;
+    GSET(G_FSWITCHAXISMAXPOSERROR, c.limit);
+    FB_SWITCHAXISPOWER_body__(power.get());
+    EXPECT_EQ(GON(G_BSWITCHAXISPOSERRORALARM), c.alarm) << c.act << " " << c.limit;
+  }
+  nc.ACTPOS = nc.SETPOS = 0.0;
+}
+
 TEST_F(SwitchAxisScripted, StartAndCancelInOneScanStartTheMoveWithTheDoneFlagsCleared) {
   auto b = make(FB_SWITCHAXISABS_init__);
   GSET(G_BSWITCHAXISABSDONE, 1);
