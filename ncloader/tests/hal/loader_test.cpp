@@ -26,8 +26,8 @@ namespace {
 
 const std::string kSample = SIM_DIR "/NcConfig.ini";
 
-void StartKernel(HalSession &hal) {
-  hal.must("loadrt motcore NC_joints_num=6 NC_channel_num=3");
+void StartKernel(HalSession &hal, int axes = 6, int channels = 3) {
+  hal.must("loadrt motcore NC_joints_num=" + std::to_string(axes) + " NC_channel_num=" + std::to_string(channels));
   hal.must("addf nc-controller nc-thread");
   hal.must("start");
 }
@@ -175,9 +175,7 @@ TEST(NcloaderOnTheKernel, CamTablesSurviveAnUpload) {
 TEST(NcloaderOnTheKernel, ParameterWritesAnsweredDuringALoadAreKept) {
   // Every axis slot, so a load takes a few milliseconds: time for writes to come in.
   HalSession hal;
-  hal.must("loadrt motcore NC_joints_num=100 NC_channel_num=12");
-  hal.must("addf nc-controller nc-thread");
-  hal.must("start");
+  StartKernel(hal, 100, 12);
   TempDir dir;
   const std::string file = dir.write("NcConfig.ini", generated::Config(100, 12, 0, 0));
   Segment nc;
@@ -231,9 +229,7 @@ TEST(NcloaderOnTheKernel, ParameterWritesAnsweredDuringALoadAreKept) {
 // it goes; killed outright, its hold stands only until the kernel lets the hold's lease run out.
 TEST(NcloaderOnTheKernel, NoHoldOutlivesItsLoader) {
   HalSession hal;
-  hal.must("loadrt motcore NC_joints_num=100 NC_channel_num=12");
-  hal.must("addf nc-controller nc-thread");
-  hal.must("start");
+  StartKernel(hal, 100, 12);
   TempDir dir;
   const std::string file = dir.write("NcConfig.ini", generated::Config(100, 12, 0, 0));
   Segment nc;
