@@ -20,6 +20,8 @@ struct NC_Kernel_t {
   NC_Private_data_t *pri;  // private axis and channel records
   NC_Pin_control_t *pin;   // pin value pointers
   double ServoPeriod;      // cycle period in seconds
+  long PeriodNs;           // the same in nanoseconds
+  long ParaHoldNs;         // time towards the next millisecond of a parameter-block lease
 };
 
 extern NC_Kernel_t g_NC;
@@ -40,6 +42,8 @@ void NC_Kernel_Start(int n, int m, long period_nsec);
 
 void NC_ControllerHandler(void *arg, long period);
 void NC_MotionControl_Module(int chan_num, int axis_num);
+// Counts down the lease of a hold on the parameter block (nc/NC_ParaHold.h).
+void NC_ParaHoldCycle();
 void NC_UpdateCycleHead(int a);
 void NC_SingleCycleInit();
 bool NC_SingleControl(int a);

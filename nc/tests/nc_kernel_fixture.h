@@ -46,7 +46,7 @@ class KernelFixture {
   // The kernel has one context: the newest fixture owns it.
   ~KernelFixture() {
     NC_Private_Destroy(pri_);
-    if (g_NC.pri == pri_) g_NC = NC_Kernel_t{nullptr, nullptr, nullptr, nullptr, 0.001};
+    if (g_NC.pri == pri_) g_NC = NC_Kernel_t{nullptr, nullptr, nullptr, nullptr, 0.001, 1000000, 0};
     std::free(hal_);
     std::free(aux_);
   }
