@@ -219,6 +219,43 @@ TEST(EcatServerProcess, AMomentaryWriteReachesTheDriverWithItsNewValueOnly)
     expectOrderlyStop(server, SIGINT);
 }
 
+// With a driver period of 1 s a momentary write holds its override for 2 s; the other clients' PDO
+// calls are answered meanwhile.
+TEST(EcatServerProcess, AMomentaryWriteLetsTheOtherClientsOnWhileItHolds)
+{
+    EcatServer server(ChildProcess::Environment{{"ECATSERVER_DRIVER_PERIOD_NS", "1000000000"}});
+    ASSERT_EQ(server.process->nextLine(), "start1 server");
+    auto attached = std::make_unique<Attached>(server.key);
+    Attached &table = *attached;
+    ASSERT_NE(table.base(), nullptr);
+    DriverStandIn driver(table.base(), 20);
+    driver.attach({{A, false}, {B, false}});
+
+    Client writer(server.port);
+    Client other(server.port);
+    writer->send_th_pdo_lcec_write(writeRequest(A, 7));
+    for (int wait = 0; wait < 1000 && (table.flags(0) & kOverride) == 0; ++wait)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(table.flags(0) & kOverride, kOverride) << "the write holds its override";
+
+    std::vector<pdo_entry_lcec_read_t> all;
+    other->th_pdo_lcec_read(all);
+    EXPECT_EQ(all.size(), 2u);
+    EXPECT_EQ(other->th_pdo_lcec_write_force(writeRequest(B, 3)), 1);
+    EXPECT_EQ(other->th_pdo_lcec_get_write_cmd(writeRequest(A)), kOverride);
+    EXPECT_EQ(other->th_pdo_lcec_write_release(writeRequest(B)), 1);
+    EXPECT_EQ(table.flags(0) & kOverride, kOverride) << "the other calls were answered during the hold";
+    EXPECT_FALSE(writer.answerWithin(0ms));
+
+    ASSERT_TRUE(writer.answerWithin(10000ms));
+    EXPECT_EQ(writer->recv_th_pdo_lcec_write(), 1);
+    EXPECT_EQ(table.flags(0), 0);
+    EXPECT_EQ(table.data(0), 7u);
+
+    attached.reset();
+    expectOrderlyStop(server, SIGTERM);
+}
+
 TEST(EcatServerProcess, TheFrameKeepsConnectionsApartAndQueuesTheSixteenth)
 {
     EcatServer server;
