@@ -224,8 +224,10 @@ bool holdStandardDescriptors()
         // The lowest free number is this one, as the lower ones are open.
         const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
         if (held != fd) {
-            if (held >= 0)
+            if (held >= 0) {
                 ::close(held);
+                errno = EBADF;
+            }
             return false;
         }
     }
@@ -284,8 +286,11 @@ private:
 
 int runToolProcess(const std::vector<std::string> &words)
 {
-    if (!holdStandardDescriptors())
+    if (!holdStandardDescriptors()) {
+        std::cerr << "Failed to hold a closed standard descriptor with /dev/null: " << std::strerror(errno)
+                  << std::endl;
         return 1;
+    }
     OutputBuffer output;
     std::streambuf *const previous = std::cout.rdbuf(&output);
     const int status = runCommandLine(words);
