@@ -78,18 +78,37 @@ const Key A{0, 1, 0x7000, 1};
 const Key B{0, 2, 0xA000, 0};
 const Key C{1, 0, 0x6041, 0};  // on no record
 
+// A server started, its table attached as the driver attaches it and keyed by the driver stand-in.
+struct ServedTable {
+    explicit ServedTable(const ChildProcess::Environment &environment = {}) : server(environment) {}
+
+    ::testing::AssertionResult ready(const std::vector<DriverStandIn::Slot> &slots)
+    {
+        const std::string line = server.process->nextLine();
+        if (line != "start1 server")
+            return ::testing::AssertionFailure() << "the server said '" << line << "'";
+        attached = std::make_unique<Attached>(server.key);
+        if (attached->base() == nullptr)
+            return ::testing::AssertionFailure() << "no table under the key";
+        driver = std::make_unique<DriverStandIn>(attached->base(), 20);
+        driver->attach(slots);
+        return ::testing::AssertionSuccess();
+    }
+
+    EcatServer server;
+    std::unique_ptr<Attached> attached;
+    std::unique_ptr<DriverStandIn> driver;
+};
+
 TEST(EcatServerProcess, ServesThePdoShareTableAndStopsOnSigterm)
 {
-    EcatServer server;
-    ASSERT_EQ(server.process->nextLine(), "start1 server");
+    ServedTable served;
+    ASSERT_TRUE(served.ready({{A, true}, {B, false}, {A, false}}));  // a duplicate key, then the end mark
+    EcatServer &server = served.server;
+    Attached &table = *served.attached;
+    DriverStandIn &driver = *served.driver;
     EXPECT_EQ(listeningOn(server.port), std::vector<std::string>{"0100007F"});  // loopback only
-    auto attached = std::make_unique<Attached>(server.key);
-    Attached &table = *attached;
-    ASSERT_NE(table.base(), nullptr);
     EXPECT_EQ(table.bytes(), 321u);
-
-    DriverStandIn driver(table.base(), 20);
-    driver.attach({{A, true}, {B, false}, {A, false}});  // a duplicate key, then the end mark
     driver.cycle();
     Client client(server.port);
 
@@ -152,7 +171,7 @@ TEST(EcatServerProcess, ServesThePdoShareTableAndStopsOnSigterm)
     ASSERT_EQ(all.size(), 20u);
     EXPECT_EQ(keyOf(all[19]), full[19].key);
 
-    attached.reset();
+    served.attached.reset();
     expectOrderlyStop(server, SIGTERM);
 }
 
@@ -161,13 +180,11 @@ TEST(EcatServerProcess, ServesThePdoShareTableAndStopsOnSigterm)
 // (begun before the call returned, ended after it was sent) is known.
 TEST(EcatServerProcess, AMomentaryWriteReachesTheDriverWithItsNewValueOnly)
 {
-    EcatServer server(ChildProcess::Environment{{"ECATSERVER_DRIVER_PERIOD_NS", "20000000"}});
-    ASSERT_EQ(server.process->nextLine(), "start1 server");
-    auto attached = std::make_unique<Attached>(server.key);
-    Attached &table = *attached;
-    ASSERT_NE(table.base(), nullptr);
-    DriverStandIn driver(table.base(), 20);
-    driver.attach({{A, false}, {B, true}});
+    ServedTable served(ChildProcess::Environment{{"ECATSERVER_DRIVER_PERIOD_NS", "20000000"}});
+    ASSERT_TRUE(served.ready({{A, false}, {B, true}}));
+    EcatServer &server = served.server;
+    Attached &table = *served.attached;
+    DriverStandIn &driver = *served.driver;
 
     std::atomic<bool> stop{false};
     std::thread cycling([&] {
@@ -215,8 +232,42 @@ TEST(EcatServerProcess, AMomentaryWriteReachesTheDriverWithItsNewValueOnly)
         EXPECT_GT(seen[w], 0) << "write " << w + 1 << " never reached the driver";
     EXPECT_EQ(table.data(0), 5u);
 
-    attached.reset();
+    served.attached.reset();
     expectOrderlyStop(server, SIGINT);
+}
+
+// With a driver period of 1 s a momentary write holds its override for 2 s; the other clients' PDO
+// calls are answered meanwhile.
+TEST(EcatServerProcess, AMomentaryWriteLetsTheOtherClientsOnWhileItHolds)
+{
+    ServedTable served(ChildProcess::Environment{{"ECATSERVER_DRIVER_PERIOD_NS", "1000000000"}});
+    ASSERT_TRUE(served.ready({{A, false}, {B, false}}));
+    EcatServer &server = served.server;
+    Attached &table = *served.attached;
+
+    Client writer(server.port);
+    Client other(server.port);
+    writer->send_th_pdo_lcec_write(writeRequest(A, 7));
+    for (int wait = 0; wait < 1000 && (table.flags(0) & kOverride) == 0; ++wait)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(table.flags(0) & kOverride, kOverride) << "the write holds its override";
+
+    std::vector<pdo_entry_lcec_read_t> all;
+    other->th_pdo_lcec_read(all);
+    EXPECT_EQ(all.size(), 2u);
+    EXPECT_EQ(other->th_pdo_lcec_write_force(writeRequest(B, 3)), 1);
+    EXPECT_EQ(other->th_pdo_lcec_get_write_cmd(writeRequest(A)), kOverride);
+    EXPECT_EQ(other->th_pdo_lcec_write_release(writeRequest(B)), 1);
+    EXPECT_EQ(table.flags(0) & kOverride, kOverride) << "the other calls were answered during the hold";
+    EXPECT_FALSE(writer.answerWithin(0ms));
+
+    ASSERT_TRUE(writer.answerWithin(10000ms));
+    EXPECT_EQ(writer->recv_th_pdo_lcec_write(), 1);
+    EXPECT_EQ(table.flags(0), 0);
+    EXPECT_EQ(table.data(0), 7u);
+
+    served.attached.reset();
+    expectOrderlyStop(server, SIGTERM);
 }
 
 TEST(EcatServerProcess, TheFrameKeepsConnectionsApartAndQueuesTheSixteenth)

@@ -6,6 +6,7 @@ import os
 import pwd
 import shutil
 import stat
+import subprocess
 import tempfile
 import threading
 import time
@@ -43,6 +44,16 @@ sys.stderr.write(answer.get("stderr", ""))
 with open(os.path.join(d, "tool.log"), "a") as log:
     log.write(json.dumps({"argv": sys.argv[1:], "pid": os.getpid(), "start": start, "end": time.monotonic()}) + "\n")
 sys.exit(answer.get("status", 0))
+"""
+
+
+# Plays a full disk under the tool: every file it writes takes at most 4 bytes, and a write past them
+# fails (SIGXFSZ ignored) instead of ending the tool.
+FULL_DISK_TOOL = r"""#!/usr/bin/python3
+import os, resource, signal, sys
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+resource.setrlimit(resource.RLIMIT_FSIZE, (4, 4))
+os.execv(os.environ["QUORLIN"], [os.environ["QUORLIN"]] + sys.argv[1:])
 """
 
 
@@ -322,6 +333,21 @@ class ThroughTheToolOnTheSimulatedBus(unittest.TestCase):
         self.assertEqual(567, c.Th_ReadSDOData(2, 0x6041, 0, 6))
         self.assertEqual(-5555, c.Th_ReadSDOData(2, 0x7777, 0, 6))  # no such object
         self.assertIn("SDO transfer aborted", open(os.path.join(stand.data, "WriteSDO.txt")).read())
+
+    def test_output_the_tool_cannot_write_fails_the_read(self):
+        stand = Stand(self)
+        state = os.path.join(stand.dir, "ethercat.state")
+        bus = dict(os.environ, ETHERCAT_SIMULATION="1", ETHERCAT_SIMULATION_STATE=state)
+        subprocess.run([QUORLIN, "download", "-p", "2", "--", "0x2001", "0", "-0.75"], env=bus, check=True)
+        engine, c = start(self, stand.env, ENGINE_SDO_SUDO="none", ENGINE_SDO_TOOL=stand._script("full", FULL_DISK_TOOL),
+                          QUORLIN=QUORLIN, ETHERCAT_SIMULATION="1", ETHERCAT_SIMULATION_STATE=state)
+        # A read's line does not fit: "0xff" of "0xfffe -2", "-0.7" of "-0.75". The tool says so with its
+        # exit status, and the call fails instead of answering the part that was written.
+        self.assertEqual(-5555, c.Th_ReadSDOData(2, 0x2002, 0, 2))
+        self.assertEqual(-5555.0, c.Th_ReadSDODataDouble(2, 0x2001, 0, 1))
+        lines = engine.out.drain()
+        self.assertEqual(2, lines.count("SDO tool run failed: exit status 1"), lines)
+        self.assertEqual("-0.7", stand.result("ReadSDO.txt"), "the part of the line that was written")
 
 
 if __name__ == "__main__":
