@@ -51,6 +51,7 @@ const WordRow kRows[] = {
     {204, &McodeWords::K, "K", Target::kInt, {.P = 5, .H = 1, .Q = 10}},
     {205, &McodeWords::H, "H", Target::kGeneralAxis, {.H = 1, .I = 1, .J = 0}},
     {205, &McodeWords::K, "K", Target::kInt, {.H = 1, .I = 1, .J = 0}},
+    {304, &McodeWords::P, "P", Target::kInt, {.P = 3, .H = 1, .Q = 1}},
     {503, &McodeWords::H, "H", Target::kInt, {.H = 1}},
     {503, &McodeWords::I, "I", Target::kInt, {.H = 1}},
 };
@@ -84,7 +85,11 @@ TEST(McodeWords, AWordThatIsNoNumberOrDoesNotRoundIntoItsTargetIsRefusedBeforeAn
       m->request(r.code, w);
       m->scan();
       if (!refused(r.target, v)) {
-        EXPECT_EQ(G(G_NCURMCODE), r.code) << "served";
+        if (r.code == 304) {
+          EXPECT_TRUE(G(G_BUSERDEFINECONTROLOUTPUTM)) << "served (M304 leaves the current code)";
+        } else {
+          EXPECT_EQ(G(G_NCURMCODE), r.code) << "served";
+        }
         continue;
       }
       EXPECT_TRUE(m->pending(r.code));
