@@ -225,6 +225,11 @@ TEST_F(Gear, YAndXSpeedsGoToTheAdditiveVelocities) {
   EXPECT_EQ(G(G_FLYCUTVELADDITIVE).ENABLE.value, 1);
   EXPECT_EQ(G(G_FLYCUTVELADDITIVE).VELOCITY.value, 12.5);
   EXPECT_EQ(G(G_X1AXISADDITIVE).VELOCITY.value, -3.0);
+  SETL(G_DICURRENTSPEEDY, std::numeric_limits<double>::quiet_NaN());
+  SETL(G_DICURRENTSPEEDX, std::numeric_limits<double>::infinity());
+  scan();
+  EXPECT_EQ(G(G_FLYCUTVELADDITIVE).VELOCITY.value, 0.0) << "a speed that is no number adds nothing";
+  EXPECT_EQ(G(G_X1AXISADDITIVE).VELOCITY.value, 0.0);
 }
 
 using VelBlock = FlyBlock<FB_FLYCUTVELCONTROL, FB_FLYCUTVELCONTROL_init__, FB_FLYCUTVELCONTROL_body__>;
