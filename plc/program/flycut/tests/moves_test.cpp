@@ -207,14 +207,19 @@ INSTANTIATE_TEST_SUITE_P(AxesAndEnds, OffsetMoveEnds,
                          offset_case_name);
 
 using AbsBlock = FlyBlock<FB_FLYCUTABSCONTROL, FB_FLYCUTABSCONTROL_init__, FB_FLYCUTABSCONTROL_body__>;
-struct Absolute : AbsBlock {};
+struct Absolute : AbsBlock {
+  // M504 as the M-code service hands it over, and one scan.
+  void m504(double position, double velocity) {
+    m_enable(504) = 1;
+    SETL(G_FFLYCUTSLAVEABSPOSITION, position);
+    SETL(G_FFLYCUTSLAVEABSVELOCITY, velocity);
+    G(G_BFLYCUTSLAVEABSEXECUTE) = 1;
+    scan();
+  }
+};
 
 TEST_F(Absolute, M504MovesTheSlaveAndAcknowledgesWhenThere) {
-  m_enable(504) = 1;
-  SETL(G_FFLYCUTSLAVEABSPOSITION, 100.0);
-  SETL(G_FFLYCUTSLAVEABSVELOCITY, 10.0);
-  G(G_BFLYCUTSLAVEABSEXECUTE) = 1;
-  scan();
+  m504(100.0, 10.0);
   MC_MOVEABSOLUTE& move = G(G_FLYCUTSLAVEABS);
   EXPECT_EQ(move.EXECUTE.value, 1);
   EXPECT_EQ(move.POSITION.value, 100.0);
@@ -272,11 +277,7 @@ TEST_F(Absolute, StopWinsOverPauseAndEndsTheMove) {
 // A paused move does not survive a program stop: M504 paused, its stop done, then the program stop
 // ends it, and the next start (perhaps of another program) resumes nothing.
 TEST_F(Absolute, AProgramStopEndsAPausedMove) {
-  m_enable(504) = 1;
-  SETL(G_FFLYCUTSLAVEABSPOSITION, 250.0);
-  SETL(G_FFLYCUTSLAVEABSVELOCITY, 10.0);
-  G(G_BFLYCUTSLAVEABSEXECUTE) = 1;
-  scan();
+  m504(250.0, 10.0);
   ONE_SCAN(G_BPLCPAUSEBUFFER, *this);
   ASSERT_EQ(block.NFLYCUTSLAVEABSSTATE.value, 20);
   G(G_FLYCUTSLAVESTOP).DONE.value = 1;
