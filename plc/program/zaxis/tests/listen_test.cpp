@@ -95,6 +95,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ResetCase{"ClearWithoutError", 2, 0, Trigger::ClearAlarm, 0.0, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The reset sequence's wait for the follow-out ends: a failed follow-out still ends in the axis
+// reset (which takes Z out of following itself), a pause or a stop ends the sequence.
+TEST_F(Scripted, TheResetSequencesWaitForTheFollowOutEnds) {
+  struct Case {
+    const char* name;
+    void (*end)();
+    bool reset;
+  };
+  const Case cases[] = {
+      {"follow-out failed", [] { G(G_ZFOLLOWOUT).ERROR.value = 1; }, true},
+      {"pause", [] { G(G_BPLCPAUSEBUFFER) = 1; }, false},
+      {"stop", [] { G(G_BPLCSTOPBUFFER) = 1; }, false},
+  };
+  for (const Case& c : cases) {
+    axis_state(zaxis_state::kFollowing);
+    G(G_ZFOLLOWOUT).ERROR.value = 0;
+    G(G_ZRESET).EXECUTE.value = 0;
+    ONE_SCAN(G_BPLCNCAXISRESETBUFFER, *this);
+    scan(3);
+    ASSERT_EQ(block.ZRESTSTATE.value, 8) << c.name;
+    scan(500);
+    ASSERT_EQ(block.ZRESTSTATE.value, 8) << c.name << ": waits for the follow-out";
+    c.end();
+    scan();
+    G(G_BPLCPAUSEBUFFER) = G(G_BPLCSTOPBUFFER) = 0;
+    G(G_ZFOLLOWOUT).ERROR.value = 0;
+    scan();
+    EXPECT_EQ(block.ZRESTSTATE.value, c.reset ? 15 : 0) << c.name;
+    EXPECT_EQ(G(G_ZRESET).EXECUTE.value, c.reset) << c.name;
+    G(G_ZRESET).DONE.value = 1;
+    scan();
+    G(G_ZRESET).DONE.value = 0;
+    ASSERT_EQ(block.ZRESTSTATE.value, 0) << c.name;
+  }
+}
+
 TEST(ZAxisListenRecord, HmiMembersLieInsideTheInstance) {
   for (uint32_t member : {zaxis_hmi::kHomeEnable, zaxis_hmi::kJogForward, zaxis_hmi::kJogBackward,
                           zaxis_hmi::kJogFast, zaxis_hmi::kRelExecute, zaxis_hmi::kRelDistance,
