@@ -1,7 +1,8 @@
 // Th_updateStatus over loopback TCP, against the engine program on tasksim's status (every member
 // filled), and against a bare echo server of the same thread-pool frame that answers a stored copy
 // of that very snapshot. Goals: the engine's round trip within 1.5 times the echo's; at least 3,000
-// calls per second in total from 15 clients at once.
+// calls per second in total from 15 clients at once. Beside them, Th_getEngineVersion from 15 clients
+// at once: the cost of the server frame itself, per call.
 
 #include <benchmark/benchmark.h>
 
@@ -77,5 +78,17 @@ BENCHMARK(BM_EchoUpdateStatus)->UseRealTime();
 // 15 clients at once, each on a connection of its own: items per second is the engine's total.
 void BM_EngineUpdateStatus15Clients(benchmark::State& state) { roundTrips(state, machine().port()); }
 BENCHMARK(BM_EngineUpdateStatus15Clients)->Threads(15)->UseRealTime();
+
+// A call that touches nothing of the machine, 15 clients at once: items per second is the total.
+void BM_EngineVersion15Clients(benchmark::State& state) {
+  engine_test::Client client(machine().port());
+  std::string version;
+  for (auto _ : state) {
+    client->Th_getEngineVersion(version);
+    benchmark::DoNotOptimize(version);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EngineVersion15Clients)->Threads(15)->UseRealTime();
 
 }  // namespace
