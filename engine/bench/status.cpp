@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/tests/engine_process.hh"
-#include "rpc/thread_pool_server.hh"
+#include "rpc/server_frame.hh"
 
 namespace {
 
@@ -40,8 +40,11 @@ struct Echo {
     Th_EMC_STAT snapshot;
     engine_test::Client(machine().port())->Th_updateStatus(snapshot);
     auto handler = std::make_shared<EchoHandler>(snapshot);
-    server = rpc::makeThreadPoolServer(std::make_shared<EngineThrift::Interface::EngineServiceProcessor>(handler),
-                                       rpc::ServerFrame{"127.0.0.1", port});
+    rpc::ServerFrame frame;
+    frame.bind = "127.0.0.1";
+    frame.port = port;
+    server = std::make_unique<rpc::Server>(std::make_shared<EngineThrift::Interface::EngineServiceProcessor>(handler),
+                                           frame);
     serving = std::thread([this] { server->serve(); });
     while (!engine_test::accepting(port)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -50,7 +53,7 @@ struct Echo {
     serving.join();
   }
   int port;
-  std::unique_ptr<apache::thrift::server::TThreadPoolServer> server;
+  std::unique_ptr<rpc::Server> server;
   std::thread serving;
 };
 
