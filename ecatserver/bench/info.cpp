@@ -102,19 +102,24 @@ void BM_Slavenum15Clients(benchmark::State &state)
 }
 BENCHMARK(BM_Slavenum15Clients)->Threads(15)->UseRealTime();
 
-// 200 connections opened and left idle: the server's resident and virtual memory with them, beside
-// its resident memory before (after the benchmarks above, so their answers' memory is counted in both).
+// 200 connections that each sent a call and then stay idle (a panel that crashed, connections left
+// half-open): the server's resident and virtual memory with them, beside its resident memory before
+// (after the benchmarks above, so their answers' memory is counted in both), and how long a new
+// client waits for its answer.
 void BM_IdleConnections200(benchmark::State &state)
 {
     const double before = serverMemoryKiB("VmRSS:");
     for (auto _ : state) {
         std::vector<std::unique_ptr<Client>> idle;
-        for (int k = 0; k < 200; ++k)
+        for (int k = 0; k < 200; ++k) {
             idle.push_back(std::make_unique<Client>(server().port));
+            (*idle.back())->send_slavenum();  // its answer is never read
+        }
         std::this_thread::sleep_for(std::chrono::seconds(1));  // every connection taken up by the server
         state.counters["rss_before_MiB"] = before / 1024;
         state.counters["rss_idle200_MiB"] = serverMemoryKiB("VmRSS:") / 1024;
         state.counters["vm_idle200_MiB"] = serverMemoryKiB("VmSize:") / 1024;
+        state.counters["threads_idle200"] = serverMemoryKiB("Threads:");
         Client probe(server().port);
         const auto start = std::chrono::steady_clock::now();
         probe->send_slavenum();
