@@ -83,11 +83,9 @@ EmcClient::CommandKind kindOf(const RCS_CMD_MSG& m) {
 // The bytes of a command that say what it does: its type, then its fields (the serial number the
 // channel gives it left out).
 std::vector<unsigned char> meaning(const RCS_CMD_MSG& m) {
-  RCS_CMD_MSG header = m;
-  header.serial_number = 0;
   std::vector<unsigned char> v(static_cast<std::size_t>(std::max<long>(m.size, emcHeaderSize)));
-  std::memcpy(v.data(), &header, emcHeaderSize);
-  std::memcpy(v.data() + emcHeaderSize, reinterpret_cast<const char*>(&m) + emcHeaderSize, v.size() - emcHeaderSize);
+  std::memcpy(v.data(), &m, v.size());
+  std::memset(v.data() + emcHeaderSize - sizeof m.serial_number, 0, sizeof m.serial_number);
   return v;
 }
 

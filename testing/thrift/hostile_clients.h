@@ -8,6 +8,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -157,6 +158,16 @@ inline void expectHalfRequestsDropped(int port, const std::string& method, std::
   EXPECT_GE(std::chrono::steady_clock::now() - began, ioTimeout - std::chrono::milliseconds(500));
 }
 
+// The descriptors process `pid` has open.
+inline int openDescriptors(pid_t pid) {
+  int n = 0;
+  if (DIR* d = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
 // The process `pid` limited to 64 descriptors while 120 connections come and stay: it cannot take
 // them all, retries, and once they have gone it answers again.
 inline void expectServedAfterRunningOutOfDescriptors(pid_t pid, int port, const Answered& answered) {
@@ -170,7 +181,12 @@ inline void expectServedAfterRunningOutOfDescriptors(pid_t pid, int port, const 
       many.push_back(std::make_unique<RawConnection>(port));
       many.back()->send(partOfACall("no_such_method"));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Until the process has used up its descriptors (on a loaded machine that may take a while).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (openDescriptors(pid) < 64 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(openDescriptors(pid), 64);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   ASSERT_EQ(0, prlimit(pid, RLIMIT_NOFILE, &before, nullptr));
   EXPECT_TRUE(answered(std::chrono::seconds(20)));
