@@ -1,8 +1,9 @@
 // The ecatserver program over TCP, with generated clients: start, the PDO share methods against a
-// driver stand-in in this process, the service frame, the stop on SIGTERM and SIGINT, and the starts
-// that fail. Each server runs on the simulated bus (20 mapped entries: a table of 321 bytes), on a
+// driver stand-in in this process, the service frame and clients that misbehave, the stop on SIGTERM
+// and SIGINT, serving that ends by itself, and the starts that fail. Each server runs on the simulated bus (20 mapped entries: a table of 321 bytes), on a
 // free port and a segment key of this process.
 #include "ecatserver/tests/ecatserver_process.h"
+#include "testing/thrift/hostile_clients.h"
 
 #include <atomic>
 #include <fstream>
@@ -270,7 +271,7 @@ TEST(EcatServerProcess, AMomentaryWriteLetsTheOtherClientsOnWhileItHolds)
     expectOrderlyStop(server, SIGTERM);
 }
 
-TEST(EcatServerProcess, TheFrameKeepsConnectionsApartAndQueuesTheSixteenth)
+TEST(EcatServerProcess, TheFrameKeepsConnectionsApartAndServesEachAtOnce)
 {
     EcatServer server;
     ASSERT_EQ(server.process->nextLine(), "start1 server");
@@ -339,19 +340,63 @@ TEST(EcatServerProcess, TheFrameKeepsConnectionsApartAndQueuesTheSixteenth)
     EXPECT_THROW(bad.protocol->readMessageBegin(name, type, sequence), transport::TTransportException);
     EXPECT_EQ(client->th_pdo_lcec_write_release_all(), 1);
 
-    // Fifteen connections hold the fifteen workers; the sixteenth is served once one leaves.
+    // Every connection is served by a thread of its own: twenty clients connected at once are each
+    // answered as they ask, whoever else stays connected.
     std::vector<std::unique_ptr<Client>> served;
-    for (int k = 0; k < 14; ++k) {
+    for (int k = 0; k < 20; ++k) {
         served.push_back(std::make_unique<Client>(server.port));
         EXPECT_EQ((*served.back())->th_pdo_lcec_get_write_cmd(writeRequest(A)), -1);
     }
-    Client late(server.port);
-    late->send_th_pdo_lcec_write_release_all();
-    EXPECT_FALSE(late.answerWithin(500ms));
-    EXPECT_EQ((*served[3])->th_pdo_lcec_write_release_all(), 1);  // the served ones go on
-    served[7].reset();
-    ASSERT_TRUE(late.answerWithin(10000ms));
-    EXPECT_EQ(late->recv_th_pdo_lcec_write_release_all(), 1);
+    EXPECT_EQ((*served[3])->th_pdo_lcec_write_release_all(), 1);
+    EXPECT_EQ((*served[19])->th_pdo_lcec_write_release_all(), 1);
+
+    // A newer client's field the service does not know, a list of 1,000 elements, is skipped.
+    const std::string call = thrift_testing::callWithUnknownList(
+        "masterinfo", 3,
+        [](protocol::TProtocol &out) {
+            out.writeFieldBegin("masterindex", protocol::T_STRING, 1);
+            out.writeString("0");
+            out.writeFieldEnd();
+        },
+        9, 1000);
+    client.transport->write(reinterpret_cast<const uint8_t *>(call.data()), static_cast<uint32_t>(call.size()));
+    client.transport->flush();
+    master_info master;
+    client->recv_masterinfo(master);
+    EXPECT_EQ(master.slave_count, 3);
+}
+
+// Silent connections, a flood of connections, requests that stop half-way and a process short of
+// descriptors cost the service nothing: a client is answered all along. Serving that ends by itself
+// (the listening socket fails) ends the server as a stop does, with status 1 and the reason.
+TEST(EcatServerProcess, WithstandsClientsThatMisbehaveAndSaysWhyServingEnded)
+{
+    EcatServer server(ChildProcess::Environment{{"ECATSERVER_IO_TIMEOUT_S", "1"}});
+    ASSERT_EQ(server.process->nextLine(), "start1 server");
+    const thrift_testing::Answered answered = [&server](std::chrono::milliseconds time) {
+        Client c(server.port);
+        c->send_slavenum();
+        return c.answerWithin(time) && c->recv_slavenum() == 3;
+    };
+    thrift_testing::expectServedBesideSilentConnections(server.port, answered);
+    thrift_testing::expectServedAfterAFlood(server.port, answered);
+    thrift_testing::expectHalfRequestsDropped(server.port, "masterinfo", 1s, answered);
+    thrift_testing::expectServedAfterRunningOutOfDescriptors(server.process->pid(), server.port, answered);
+
+    ASSERT_TRUE(thrift_testing::failListeningSocket(server.process->pid(), server.port));
+    const int status = server.process->wait();
+    const std::string output = server.process->rest();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(output.find("ecatserver: accepting a connection failed: Too many open files; retrying\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("ecatserver: accepting connections again\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("ecatserver: serving ended: the listening socket failed: accept(): Invalid argument\n"
+                          "start2 server\n"),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(segmentExists(server.key));
 }
 
 TEST(EcatServerProcess, AStartThatFailsSaysWhyAndLeavesNothingBehind)
