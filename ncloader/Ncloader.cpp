@@ -304,18 +304,19 @@ uint16_t Ncloader::LeaseMs() const {
 
 int Ncloader::Upload() {
   con_.Print(Colour::Green, "Upload Axis para start....");
+  if (iniFileLoad(IniPath.c_str()) == 0) {
+    con_.Print(Colour::Red, "Upload Axis para failed: cannot load \"%s\"!", IniPath.c_str());
+    return LOADER_NO_FILE;
+  }
   const int axes = ReadAxisNum();
   bool any_loaded = axes == 0;
   for (int a = 0; a < axes && !any_loaded; ++a) any_loaded = AxisLoaded(a);
   if (!any_loaded) {
+    iniFileFree();
     con_.Print(Colour::Red,
                "Upload Axis para failed: no configuration was ever loaded into the NC record,\"%s\" is left as it is!",
                IniPath.c_str());
     return LOADER_ERRORS;
-  }
-  if (iniFileLoad(IniPath.c_str()) == 0) {
-    con_.Print(Colour::Red, "Upload Axis para failed: cannot load \"%s\"!", IniPath.c_str());
-    return LOADER_NO_FILE;
   }
   iniBatchBegin();
   UploadIniData(axes);
