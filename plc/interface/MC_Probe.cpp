@@ -161,10 +161,8 @@ void MC_MoveProbe(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, bool P
     MC_Stop(Axis, execute, fs, Deceleration, Jerk, Done, Busy, CommandAborted, Error, ErrorID);
   };
   // The stop at the probe; a refused stop is shown and posted again until one is in force.
-  auto stopping = [&](bool first) {
-    return mc::stop_phase(Axis, fs, Deceleration, Jerk, mc::Outputs{Done, Busy, nullptr, CommandAborted, Error, ErrorID},
-                          first);
-  };
+  const mc::Outputs stop_outputs{Done, Busy, nullptr, CommandAborted, Error, ErrorID};
+  auto stopping = [&](bool first) { return mc::stop_phase(Axis, fs, Deceleration, Jerk, stop_outputs, first); };
   IEC_BOOL in_velocity = 0;  // the endless move's Done, not an outcome of the probing
   switch (fs->iMoveProbe) {
     case kMoveProbeIdle:
