@@ -28,6 +28,10 @@ struct McWords {
   LREAL H, I, J, K, P, Q;
 };
 
+// What an action made of its request: carried out and finished, carried out with its end left to a
+// later event, or not served at all (nothing recorded or counted, the request left pending).
+enum class McOutcome : uint8_t { kDone, kOpen, kUnserved };
+
 CNC_MCONTROL& table(FB_CNCMCONTROL* d) { return *d->M.value; }
 
 // Whether the block may write into part of a global (a table entry, a record field): the test of
@@ -237,7 +241,12 @@ bool m163_slag_close_laser(FB_CNCMCONTROL* d, const McWords&) {
   return true;
 }
 
-bool m599_confirmation(FB_CNCMCONTROL*, const McWords&) { return true; }
+// M599 ends a zero-focus test, as M103 does; the request waits for the operator's confirmation.
+bool m599_confirmation(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BISZEROFTESTFLAG, BOOL{0});
+  SET(G_BSAVEFLAGFORZEROFTEST, BOOL{0});
+  return true;
+}
 
 // The operator's confirmation from the panel acknowledges M599; the panel shows the pending request.
 bool m599_close(FB_CNCMCONTROL* d, const McWords&) {
@@ -363,15 +372,16 @@ bool m143_lift(FB_CNCMCONTROL* d, const McWords& w) {
 }
 
 // Following at the active layer's cutting height. A layer outside 1 to 9 (10 from a program start
-// until the first layer selection) has no record: nothing opens and the request waits for the reset.
-bool m144_follow_at_layer_height(FB_CNCMCONTROL* d, const McWords&) {
-  if (GET(G_BDRYRUNENABLE) || GET(G_BHMICLOSEFOLLOW)) return true;
+// until the first layer selection) has no record: the request is not served (nothing opens, nothing
+// is recorded or counted) and waits for the reset.
+McOutcome m144_follow_at_layer_height(FB_CNCMCONTROL* d, const McWords&) {
+  if (GET(G_BDRYRUNENABLE) || GET(G_BHMICLOSEFOLLOW)) return McOutcome::kDone;
   const ST_TECHDATA* layer = plc_layer_record(*d->G_TECHDATA.value, GET(G_NTOOLNUM));
-  if (layer == nullptr) return false;
+  if (layer == nullptr) return McOutcome::kUnserved;
   SET(G_BFOLLOWOPENM, BOOL{1});
   SET(G_DFOLLOWHEIGHTM, load(layer->DIRECUT_CUTTING.FCUTTING_HEIGHT));
   SET(G_BOFFBOARDCROPENABLE, BOOL{0});
-  return true;
+  return McOutcome::kDone;
 }
 
 bool m145_offboard_crop(FB_CNCMCONTROL* d, const McWords&) {
@@ -911,7 +921,7 @@ struct McodeRow {
   R_TRIG FB_CNCMCONTROL::*edge;  // the code's detector; null for M142, whose detector is the global R142
   McEdge fires;
   BOOL (*also)(FB_CNCMCONTROL*);  // a further clock source ORed with the entry, or null
-  bool (*action)(FB_CNCMCONTROL*, const McWords&);
+  McOutcome (*action)(FB_CNCMCONTROL*, const McWords&);
   McAck ack;
   IecRef<LREAL> FB_CNCMCONTROL::*counter;  // NUMM<code>, or null
   IEC_BYTE (*counter_flags)();
@@ -919,15 +929,23 @@ struct McodeRow {
   bool keeps_current_code;        // G_NCURMCODE left as it is (M304)
 };
 
+// An action that always serves its request: TRUE when it has finished with it.
+template <bool (*Action)(FB_CNCMCONTROL*, const McWords&)>
+McOutcome served(FB_CNCMCONTROL* d, const McWords& w) {
+  return Action(d, w) ? McOutcome::kDone : McOutcome::kOpen;
+}
+
 #define ROW(code, action, ack, counter) \
-  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, action, McAck::ack, counter, nullptr, false}
-#define STEP(action) {0, nullptr, McEdge::kRising, nullptr, action, McAck::kLater, nullptr, nullptr, nullptr, false}
+  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, served<action>, McAck::ack, counter, nullptr, false}
+#define STEP(action) \
+  {0, nullptr, McEdge::kRising, nullptr, served<action>, McAck::kLater, nullptr, nullptr, nullptr, false}
 #define COUNTED(code) &FB_CNCMCONTROL::NUMM##code, __GET_GLOBALFLAGS_NUMM##code
 #define UNCOUNTED nullptr, nullptr
 // A row that runs only while `gate` holds.
 #define GATED(gate, code, action, ack) \
-  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, action, McAck::ack, UNCOUNTED, gate, false}
-#define GATED_STEP(gate, action) {0, nullptr, McEdge::kRising, nullptr, action, McAck::kLater, UNCOUNTED, gate, false}
+  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, served<action>, McAck::ack, UNCOUNTED, gate, false}
+#define GATED_STEP(gate, action) \
+  {0, nullptr, McEdge::kRising, nullptr, served<action>, McAck::kLater, UNCOUNTED, gate, false}
 
 // Scan order: the codes 101 to 135 with their every-scan steps; 142 to 304; the fly-cut line (only
 // on a fly-cut line machine); 506 and the speed-move group (only with the V/B option); feeding,
@@ -939,8 +957,8 @@ const McodeRow kRows[] = {
     ROW(103, m103_program_end, kAtOnce, COUNTED(103)),
     STEP(process_end_pulses),
     ROW(104, m104_layer_start, kAtOnce, COUNTED(104)),
-    {105, &FB_CNCMCONTROL::R105, McEdge::kWhileOne, nullptr, m105_layer_end, McAck::kAtOnce, COUNTED(105), nullptr,
-     false},
+    {105, &FB_CNCMCONTROL::R105, McEdge::kWhileOne, nullptr, served<m105_layer_end>, McAck::kAtOnce, COUNTED(105),
+     nullptr, false},
     ROW(106, m106_lift, kIfDone, COUNTED(106)),
     ROW(108, m108_process_state, kAtOnce, COUNTED(108)),
     ROW(109, m109_open_following, kIfDone, COUNTED(109)),
@@ -975,7 +993,7 @@ const McodeRow kRows[] = {
     ROW(134, m134_open, kLater, COUNTED(134)),
     STEP(m134_close),
     ROW(135, m135_height_check, kAtOnce, COUNTED(135)),
-    {142, nullptr, McEdge::kRising, start_check_edge_input, m142_offboard_edge, McAck::kAtOnce, COUNTED(142),
+    {142, nullptr, McEdge::kRising, start_check_edge_input, served<m142_offboard_edge>, McAck::kAtOnce, COUNTED(142),
      nullptr, false},
     ROW(143, m143_lift, kIfDone, COUNTED(143)),
     {144, &FB_CNCMCONTROL::R144, McEdge::kRising, open_follow_input, m144_follow_at_layer_height, McAck::kIfDone,
@@ -1007,7 +1025,8 @@ const McodeRow kRows[] = {
     ROW(206, m206_homing_check, kIfDone, COUNTED(206)),
     ROW(300, m300_save_record, kAtOnce, UNCOUNTED),
     ROW(302, m302_wait_for_input, kIfDone, UNCOUNTED),
-    {304, &FB_CNCMCONTROL::R304, McEdge::kRising, nullptr, m304_user_output, McAck::kIfDone, UNCOUNTED, nullptr, true},
+    {304, &FB_CNCMCONTROL::R304, McEdge::kRising, nullptr, served<m304_user_output>, McAck::kIfDone, UNCOUNTED, nullptr,
+     true},
     GATED_STEP(flycut_line, flycut_gate),
     GATED(flycut_line, 500, m500_gear_in, kLater),
     GATED(flycut_line, 501, m501_gear_out, kLater),
@@ -1054,7 +1073,9 @@ void run_row(FB_CNCMCONTROL* d, const McodeRow& r) {
   R_TRIG& detector = r.edge ? d->*r.edge : *d->R142;
   const bool rose = run_edge(detector, request != 0 || (r.also && r.also(d)));
   if (!(r.fires == McEdge::kWhileOne ? request == 1 : rose)) return;
-  const bool done = r.action(d, words(d, e));
+  const McOutcome outcome = r.action(d, words(d, e));
+  if (outcome == McOutcome::kUnserved) return;
+  const bool done = outcome == McOutcome::kDone;
   if (!r.keeps_current_code) SET(G_NCURMCODE, r.code);
   if (r.ack == McAck::kAtOnce || (r.ack == McAck::kIfDone && done)) acknowledge(d, e);
   if (r.counter) {
