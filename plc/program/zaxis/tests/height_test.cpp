@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "plc/program/zaxis/tests/z_fixture.h"
+#include "plc/runtime/tests/global_access.h"
 
 namespace {
 
@@ -250,6 +251,25 @@ TEST(Calibration, PauseWhileRecordingRestartsAtTheDescentWithAnEmptyTable) {
   EXPECT_EQ(G(G_NCALSTATUS), 1);
 }
 
+// The record index is the instance's own member and the panel can write it: while recording, a
+// negative or too large index records nothing and touches nothing outside the cache.
+TEST(Calibration, RecordIndexOutsideTheTableRecordsNothing) {
+  for (INT bad : {INT{-3}, INT{-1}, INT{20000}, INT{32767}}) {
+    Cal f;
+    f.rise_left = 1000;
+    f.run(50);
+    G(G_BZCALIBRATEENABLE) = 1;
+    ASSERT_TRUE(f.run_until(4));
+    f.run(5);
+    const ST_CALIBRATEDATA before = f.block.STDATALIST_CACHE.value;
+    const INT delt_num = f.block.NSENSORDELTNUM.value;
+    f.block.NCOUNT.value = bad;
+    f.run(20);
+    EXPECT_EQ(std::memcmp(&before, &f.block.STDATALIST_CACHE.value, sizeof before), 0) << bad;
+    EXPECT_EQ(f.block.NSENSORDELTNUM.value, delt_num) << bad << ": the member in front of the cache";
+  }
+}
+
 // A table of `points` points: values 1000 + 100 i, heights 0.01 i.
 void fill_table(ST_CALIBRATEDATA& t, int points) {
   for (int i = 0; i <= 20000; ++i) {
@@ -313,6 +333,19 @@ TEST(HeightLookUp, FallingCalibrationFlagWithoutPointsWritesNothing) {
   EXPECT_NEAR(GL(G_DACTCALIBRATEHEIGHT), 2.99, 1e-12);
   EXPECT_EQ(G(G_WRITEPARAMETERID40).EXECUTE.value, 1);
   EXPECT_EQ(G(G_WRITEPARAMETERID40).PARAMETERNUMBER.value, 40);
+
+  // A count beyond the table, held (forced) against the look-up's correction: nothing is read
+  // behind the table's end.
+  Cal g;
+  fill_table(g.table(), 300);
+  SETL(G_DACTCALIBRATEHEIGHT, -7.0);
+  G(G_BISCAL) = 1;
+  g.scan();
+  G(G_NCALPOINTNUM) = 30000;
+  GFLAGS(G_NCALPOINTNUM) = PLC_FLAG_FORCED;
+  G(G_BISCAL) = 0;
+  g.scan();
+  EXPECT_EQ(GL(G_DACTCALIBRATEHEIGHT), -7.0);
 }
 
 TEST(SensorChecks, SpikeLineDeadAndFrozen) {
