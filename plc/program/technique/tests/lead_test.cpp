@@ -144,6 +144,27 @@ TEST_F(LeadTest, DescentStoppedEarly) {
   }
 }
 
+// A stop of the descent that the axis refuses is asked for again until one is done; following does
+// not take over before.
+TEST_F(LeadTest, RefusedDescentStopIsAskedForAgain) {
+  cut().BLEADSLOWDOWNENABLE = 1;
+  GSET(G_FZAXISHEIGHT, 3.0);
+  GSET(G_BOPENLEADM146, 1);
+  initialise(lead.get(), FB_LEADTECHNOLOGY_body__);
+  lead_to(55);
+  z.rel_scans = Responder::kNever;
+  z.log.clear();
+  lead_scans(10);
+  ASSERT_EQ(lead_state(), 60);
+  z.stop_refusals = 2;
+  GSET(G_FZAXISHEIGHT, 0.99);
+  lead_scans(3);
+  EXPECT_NE(lead_state(), 100) << "not on while the stop is refused";
+  lead_to(100);
+  lead_scans(1);
+  EXPECT_EQ(z.log, (Log{"rel -2 v10", "stop", "stop", "stop", "follow 1"}));
+}
+
 // No descent: following at the cutting height (to 1 mm and a lift above the following range), laser
 // on after the focus, release after the pre-cut delay.
 TEST_F(LeadTest, WithoutDescent) {
