@@ -7,7 +7,18 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-struct LayerStartTest : SequencerFixture {};
+struct LayerStartTest : SequencerFixture {
+  // Non-inductive piercing: from 4 mm down to the cutting height over 300 ms, focus -1, 900 W at 800 Hz.
+  void non_inductive_piercing() {
+    ST_DIRECT_CUTTINGH& c = cut();
+    c.BNOINDUCTIVEPIERENABLE = 1;
+    c.FPUNCTUREHEIGH = 4.0;
+    c.FPUNCTURETIME = 300;
+    c.FPUNCTUREFOCUS = -1.0;
+    c.FPUNCTUREPOWER = 900;
+    c.FPUNCTUREFREQUENCY = 800;
+  }
+};
 
 // Plain M104, gas off: every state of the road, the part program held from the edge scan until the
 // pre-cut dwell of 440 has passed, gas before laser, focus and following at the cutting values.
@@ -106,13 +117,7 @@ TEST_F(LayerStartTest, NonInductiveWithTheLaserOnGoesStraightToCutting) {
 // Non-inductive piercing from the laser off: gas and piercing focus, the smooth follow-in from the
 // piercing height to the cutting height, the laser on at the piercing values once the head is there.
 TEST_F(LayerStartTest, NonInductiveSmoothPiercing) {
-  ST_DIRECT_CUTTINGH& c = cut();
-  c.BNOINDUCTIVEPIERENABLE = 1;
-  c.FPUNCTUREHEIGH = 4.0;
-  c.FPUNCTURETIME = 300;
-  c.FPUNCTUREFOCUS = -1.0;
-  c.FPUNCTUREPOWER = 900;
-  c.FPUNCTUREFREQUENCY = 800;
+  non_inductive_piercing();
   m104();
   until_start(500);
   EXPECT_EQ(starts, (States{0, 9, 11, 202, 204, 206, 208, 210, 222, 440, 500}));
@@ -205,13 +210,7 @@ TEST_F(LayerStartTest, PrePiercingWithoutPiercingTechniqueEndsIn390) {
 // the puncture height, laser on once the head is there), the laser goes off, 390 acknowledges M117
 // and releases the part program. The M118 that follows cuts from 130 at the cutting values.
 TEST_F(LayerStartTest, NonInductivePrePiercingPiercesThenEndsIn390) {
-  ST_DIRECT_CUTTINGH& c = cut();
-  c.BNOINDUCTIVEPIERENABLE = 1;
-  c.FPUNCTUREHEIGH = 4.0;
-  c.FPUNCTURETIME = 300;
-  c.FPUNCTUREFOCUS = -1.0;
-  c.FPUNCTUREPOWER = 900;
-  c.FPUNCTUREFREQUENCY = 800;
+  non_inductive_piercing();
   m().ENABLE[17] = 1;
   GSET(G_BPREPUNCHINGM, 1);
   GSET(G_BISPREPUNCHINGSTATE, 1);

@@ -130,6 +130,13 @@ struct CalSim : CalBlock {
     }
     return state() == s;
   }
+  // A sensor-touch calibration started and recording (state 4), rising as long as a test needs.
+  bool recording() {
+    rise_left = 1000;
+    run(50);  // the filter settles on the reading
+    G(G_BZCALIBRATEENABLE) = 1;
+    return run_until(4);
+  }
   // A whole calibration that rises `rises` scans after the touch.
   void calibrate(int rises) {
     run(50);  // the filter settles on the reading
@@ -230,10 +237,7 @@ TEST(Calibration, DescentWithoutTouchStopsAfter50AndKeepsTheTable) {
 
 TEST(Calibration, PauseWhileRecordingRestartsAtTheDescentWithAnEmptyTable) {
   Cal f;
-  f.rise_left = 1000;
-  f.run(50);
-  G(G_BZCALIBRATEENABLE) = 1;
-  ASSERT_TRUE(f.run_until(4));
+  ASSERT_TRUE(f.recording());
   f.run(30);
   ASSERT_GT(f.block.NCOUNT.value, 10);
   G(G_BPLCPAUSEBUFFER) = 1;
@@ -256,10 +260,7 @@ TEST(Calibration, PauseWhileRecordingRestartsAtTheDescentWithAnEmptyTable) {
 TEST(Calibration, RecordIndexOutsideTheTableRecordsNothing) {
   for (INT bad : {INT{-3}, INT{-1}, INT{20000}, INT{32767}}) {
     Cal f;
-    f.rise_left = 1000;
-    f.run(50);
-    G(G_BZCALIBRATEENABLE) = 1;
-    ASSERT_TRUE(f.run_until(4));
+    ASSERT_TRUE(f.recording());
     f.run(5);
     const ST_CALIBRATEDATA before = f.block.STDATALIST_CACHE.value;
     const INT delt_num = f.block.NSENSORDELTNUM.value;
