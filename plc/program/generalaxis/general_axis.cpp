@@ -1,5 +1,7 @@
 // The general-axis container FB_GENERALAXISLISTEN, its switch conditioning FB_GENERALAXISSINGEL and
 // the per-axis wrapper FB_GENERALAXISCONTROL.
+#include <cstdint>
+
 #include "plc/program/blocks/FB_GENERALAXISLISTEN.h"
 #include "plc/program/generalaxis/general_axis_support.h"
 #include "plc/runtime/plc_module_params.h"
@@ -231,7 +233,7 @@ void nc_alarms(FB_GENERALAXISCONTROL* data__, int id) {
     }
   }
   const int32_t code = c.AXIS.value.NCTOPLC.ERRORCODE;
-  if (code > 1 && code != kCommandAborted) slots[9] = static_cast<INT>(base + code);
+  if (code > 1 && code != kCommandAborted) slots[9] = static_cast<INT>(int64_t{base} + code);
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ bool all_fit(const McWords& w) {
   return (Checks(w) && ...);
 }
 
+// What an action made of its request: carried out and finished, carried out with its end left to a
+// later event, or not served at all (nothing recorded or counted, the request left pending).
+enum class McOutcome : uint8_t { kDone, kOpen, kUnserved };
+
 CNC_MCONTROL& table(FB_CNCMCONTROL* d) { return *d->M.value; }
 
 // Whether the block may write into part of a global (a table entry, a record field): the test of
@@ -267,7 +271,12 @@ bool m163_slag_close_laser(FB_CNCMCONTROL* d, const McWords&) {
   return true;
 }
 
-bool m599_confirmation(FB_CNCMCONTROL*, const McWords&) { return true; }
+// M599 ends a zero-focus test, as M103 does; the request waits for the operator's confirmation.
+bool m599_confirmation(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BISZEROFTESTFLAG, BOOL{0});
+  SET(G_BSAVEFLAGFORZEROFTEST, BOOL{0});
+  return true;
+}
 
 // The operator's confirmation from the panel acknowledges M599; the panel shows the pending request.
 bool m599_close(FB_CNCMCONTROL* d, const McWords&) {
@@ -393,15 +402,16 @@ bool m143_lift(FB_CNCMCONTROL* d, const McWords& w) {
 }
 
 // Following at the active layer's cutting height. A layer outside 1 to 9 (10 from a program start
-// until the first layer selection) has no record: nothing opens and the request waits for the reset.
-bool m144_follow_at_layer_height(FB_CNCMCONTROL* d, const McWords&) {
-  if (GET(G_BDRYRUNENABLE) || GET(G_BHMICLOSEFOLLOW)) return true;
+// until the first layer selection) has no record: the request is not served (nothing opens, nothing
+// is recorded or counted) and waits for the reset.
+McOutcome m144_follow_at_layer_height(FB_CNCMCONTROL* d, const McWords&) {
+  if (GET(G_BDRYRUNENABLE) || GET(G_BHMICLOSEFOLLOW)) return McOutcome::kDone;
   const ST_TECHDATA* layer = plc_layer_record(*d->G_TECHDATA.value, GET(G_NTOOLNUM));
-  if (layer == nullptr) return false;
+  if (layer == nullptr) return McOutcome::kUnserved;
   SET(G_BFOLLOWOPENM, BOOL{1});
   SET(G_DFOLLOWHEIGHTM, load(layer->DIRECUT_CUTTING.FCUTTING_HEIGHT));
   SET(G_BOFFBOARDCROPENABLE, BOOL{0});
-  return true;
+  return McOutcome::kDone;
 }
 
 bool m145_offboard_crop(FB_CNCMCONTROL* d, const McWords&) {
@@ -941,7 +951,7 @@ struct McodeRow {
   R_TRIG FB_CNCMCONTROL::*edge;  // the code's detector; null for M142, whose detector is the global R142
   McEdge fires;
   BOOL (*also)(FB_CNCMCONTROL*);  // a further clock source ORed with the entry, or null
-  bool (*action)(FB_CNCMCONTROL*, const McWords&);
+  McOutcome (*action)(FB_CNCMCONTROL*, const McWords&);
   McAck ack;
   IecRef<LREAL> FB_CNCMCONTROL::*counter;  // NUMM<code>, or null
   IEC_BYTE (*counter_flags)();
@@ -950,20 +960,28 @@ struct McodeRow {
   bool (*words_fit)(const McWords&) = nullptr;  // the number words the action converts; null: none
 };
 
+// An action that always serves its request: TRUE when it has finished with it.
+template <bool (*Action)(FB_CNCMCONTROL*, const McWords&)>
+McOutcome served(FB_CNCMCONTROL* d, const McWords& w) {
+  return Action(d, w) ? McOutcome::kDone : McOutcome::kOpen;
+}
+
 #define ROW(code, action, ack, counter) \
-  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, action, McAck::ack, counter, nullptr, false}
-#define STEP(action) {0, nullptr, McEdge::kRising, nullptr, action, McAck::kLater, nullptr, nullptr, nullptr, false}
+  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, served<action>, McAck::ack, counter, nullptr, false}
+#define STEP(action) \
+  {0, nullptr, McEdge::kRising, nullptr, served<action>, McAck::kLater, nullptr, nullptr, nullptr, false}
 #define COUNTED(code) &FB_CNCMCONTROL::NUMM##code, __GET_GLOBALFLAGS_NUMM##code
 #define UNCOUNTED nullptr, nullptr
 // A row that runs only while `gate` holds.
 #define GATED(gate, code, action, ack) \
-  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, action, McAck::ack, UNCOUNTED, gate, false}
-#define GATED_STEP(gate, action) {0, nullptr, McEdge::kRising, nullptr, action, McAck::kLater, UNCOUNTED, gate, false}
+  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, served<action>, McAck::ack, UNCOUNTED, gate, false}
+#define GATED_STEP(gate, action) \
+  {0, nullptr, McEdge::kRising, nullptr, served<action>, McAck::kLater, UNCOUNTED, gate, false}
 // A row whose action converts number words: `fit` checks them first.
 #define ROW_WORDS(code, action, ack, counter, fit) \
-  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, action, McAck::ack, counter, nullptr, false, fit}
+  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, served<action>, McAck::ack, counter, nullptr, false, fit}
 #define GATED_WORDS(gate, code, action, ack, fit) \
-  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, action, McAck::ack, UNCOUNTED, gate, false, fit}
+  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, served<action>, McAck::ack, UNCOUNTED, gate, false, fit}
 
 // The word checks of the rows that convert words.
 constexpr long kDintMin = std::numeric_limits<DINT>::min();
@@ -988,8 +1006,8 @@ const McodeRow kRows[] = {
     ROW(103, m103_program_end, kAtOnce, COUNTED(103)),
     STEP(process_end_pulses),
     ROW(104, m104_layer_start, kAtOnce, COUNTED(104)),
-    {105, &FB_CNCMCONTROL::R105, McEdge::kWhileOne, nullptr, m105_layer_end, McAck::kAtOnce, COUNTED(105), nullptr,
-     false},
+    {105, &FB_CNCMCONTROL::R105, McEdge::kWhileOne, nullptr, served<m105_layer_end>, McAck::kAtOnce, COUNTED(105),
+     nullptr, false},
     ROW(106, m106_lift, kIfDone, COUNTED(106)),
     ROW(108, m108_process_state, kAtOnce, COUNTED(108)),
     ROW(109, m109_open_following, kIfDone, COUNTED(109)),
@@ -1024,7 +1042,7 @@ const McodeRow kRows[] = {
     ROW(134, m134_open, kLater, COUNTED(134)),
     STEP(m134_close),
     ROW(135, m135_height_check, kAtOnce, COUNTED(135)),
-    {142, nullptr, McEdge::kRising, start_check_edge_input, m142_offboard_edge, McAck::kAtOnce, COUNTED(142),
+    {142, nullptr, McEdge::kRising, start_check_edge_input, served<m142_offboard_edge>, McAck::kAtOnce, COUNTED(142),
      nullptr, false},
     ROW(143, m143_lift, kIfDone, COUNTED(143)),
     {144, &FB_CNCMCONTROL::R144, McEdge::kRising, open_follow_input, m144_follow_at_layer_height, McAck::kIfDone,
@@ -1056,8 +1074,8 @@ const McodeRow kRows[] = {
     ROW(206, m206_homing_check, kIfDone, COUNTED(206)),
     ROW(300, m300_save_record, kAtOnce, UNCOUNTED),
     ROW(302, m302_wait_for_input, kIfDone, UNCOUNTED),
-    {304, &FB_CNCMCONTROL::R304, McEdge::kRising, nullptr, m304_user_output, McAck::kIfDone, UNCOUNTED, nullptr, true,
-     p_fits},
+    {304, &FB_CNCMCONTROL::R304, McEdge::kRising, nullptr, served<m304_user_output>, McAck::kIfDone, UNCOUNTED, nullptr,
+     true, p_fits},
     GATED_STEP(flycut_line, flycut_gate),
     GATED(flycut_line, 500, m500_gear_in, kLater),
     GATED(flycut_line, 501, m501_gear_out, kLater),
@@ -1106,7 +1124,9 @@ void run_row(FB_CNCMCONTROL* d, const McodeRow& r) {
   if (!(r.fires == McEdge::kWhileOne ? request == 1 : rose)) return;
   const McWords w = words(d, e);
   if (r.words_fit && !r.words_fit(w)) return;  // refused: waits for the reset
-  const bool done = r.action(d, w);
+  const McOutcome outcome = r.action(d, w);
+  if (outcome == McOutcome::kUnserved) return;
+  const bool done = outcome == McOutcome::kDone;
   if (!r.keeps_current_code) SET(G_NCURMCODE, r.code);
   if (r.ack == McAck::kAtOnce || (r.ack == McAck::kIfDone && done)) acknowledge(d, e);
   if (r.counter) {

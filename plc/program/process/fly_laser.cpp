@@ -2,6 +2,7 @@
 #include "plc/program/process/fly_laser.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "plc/interface/iec_std_functions.h"
 #include "plc/program/axis/block_support.h"
@@ -57,6 +58,12 @@ void record_event(FB_VKT3000* data__, bool on, DINT offset) {
 
 ST_FASTMFUNCTIONBUFFERLTEM* queue(FB_VKT3000* data__) { return data__->ASTQUEUE.value.table; }
 
+// A sum of times taken from the segment, held within the DINT range.
+DINT saturated_sum(int64_t a, int64_t b) {
+  const int64_t s = a + b;
+  return static_cast<DINT>(s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : s);
+}
+
 void append(FB_VKT3000* data__, E_FASTMSTATE state, DINT time) {
   const DINT n = data__->NQUEUEDCOUNT.value;
   queue(data__)[n] = {state, time};
@@ -67,8 +74,8 @@ void append(FB_VKT3000* data__, E_FASTMSTATE state, DINT time) {
 void enqueue(FB_VKT3000* data__) {
   const bool on = data__->BSWITCHON.value, off = data__->BSWITCHOFF.value;
   if (!on && !off) return;
-  const DINT on_time = data__->NDELAYON.value + data__->NSWITCHONOFFSET.value;
-  const DINT off_time = data__->NDELAYOFF.value + data__->NSWITCHOFFOFFSET.value;
+  const DINT on_time = saturated_sum(data__->NDELAYON.value, data__->NSWITCHONOFFSET.value);
+  const DINT off_time = saturated_sum(data__->NDELAYOFF.value, data__->NSWITCHOFFOFFSET.value);
   const DINT free_slots = PLC_QTR_QUEUE - data__->NQUEUEDCOUNT.value;
   if (free_slots < (on && off ? 2 : 1)) {
     raise_error(data__, 1);
@@ -230,10 +237,10 @@ void FB_VKT3000_body__(FB_VKT3000* data__) {
   const DINT queued = data__->NQUEUEDCOUNT.value;
   if (queued > 0 && queued <= PLC_QTR_QUEUE) {
     for (DINT i = 0; i < queued; ++i) {
-      if (q[i].NSWITCHTIME - cycle < 0) {
+      if (q[i].NSWITCHTIME < cycle) {
         raise_error(data__, 1);
       } else {
-        q[i].NSWITCHTIME -= cycle;
+        q[i].NSWITCHTIME = saturated_sum(q[i].NSWITCHTIME, -int64_t{cycle});
       }
     }
   }

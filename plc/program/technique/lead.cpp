@@ -143,6 +143,16 @@ void z_stop(B* data__, bool execute) {
   MC_STOP& stop = *data__->G_ZMOVESTOP;
   if (plc_load_flags(&stop.EXECUTE.flags) == 0) stop.EXECUTE.value = execute;
 }
+// The stop of the descent has ended the descent. A stop that was refused, failed or was aborted
+// is no end: its error stays with the stop instance (the NC alarm shows it) and the stop is asked
+// for again, its request dropped for one scan and raised in the next.
+template <class B>
+bool descent_stopped(B* data__) {
+  const MC_STOP& stop = *data__->G_ZMOVESTOP;
+  if (stop.DONE.value) return true;
+  z_stop(data__, !(stop.ERROR.value || stop.COMMANDABORTED.value));
+  return false;
+}
 
 // --- lead-in ---
 
@@ -326,7 +336,7 @@ void lead_in_follow(FB_LEADTECHNOLOGY* data__, INT s, const ST_TECHDATAH& layer)
       }
       break;
     case kInStopped:
-      if (data__->G_ZMOVESTOP->DONE.value) {
+      if (descent_stopped(data__)) {
         z_stop(data__, false);
         lead_in_go(data__, kInFollowCut);
       }
@@ -380,7 +390,7 @@ void lead_in_coordinate(FB_COORDLEADTECHNOLOGY* data__, INT s, const ST_TECHDATA
       }
       break;
     case kInStopped:
-      if (data__->G_ZMOVESTOP->DONE.value) {
+      if (descent_stopped(data__)) {
         z_stop(data__, false);
         lead_in_go(data__, kInCoordToCut);
       }

@@ -387,7 +387,8 @@ void follow_step(FB_PIERCINGTECHNOLOGY* data__, INT s, INT n) {
     case kLaterLevel: {
       const bool switched_on = level_setup(data__, l, true);
       go(data__, switched_on ? kLaterLevelGasSettle : kLaterLevelMoved);
-      const ST_MULTIL_PERFORM_CUTTINGH& before = level(data__, n + 1);
+      // The level pierced before is the one above; level 6 has none (the distance is then 0).
+      const ST_MULTIL_PERFORM_CUTTINGH& before = level(data__, n < TECHNIQUE_LEVELS ? n + 1 : n);
       if (n < PLC_GLOBAL(G_NLELEV) && before.PIERCING_TYPE == 1) {
         // The height change of the level before already brought the head here.
         PLC_WRITE_GLOBAL(G_BZRELDONE, 1);

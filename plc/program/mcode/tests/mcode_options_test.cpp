@@ -149,6 +149,27 @@ TEST(McodeOptions, ZeroFocusTestFollowsTheNearestIntegerOfP) {
   }
 }
 
+// The test runs from M160 P1 until M103, M599 or M160 P0; each ends it in the scan of its request
+// (M599 while it still waits for the operator).
+TEST(McodeOptions, ZeroFocusTestEndsWithM103M599OrM160P0) {
+  const struct {
+    int code;
+    McodeWords words;
+  } ends[] = {{103, {}}, {599, {}}, {160, {.P = 0}}};
+  for (const auto& end : ends) {
+    McodeScan m;
+    m.request(160, {.P = 1});
+    m.scan();
+    ASSERT_TRUE(G(G_BISZEROFTESTFLAG));
+    G(G_BSAVEFLAGFORZEROFTEST) = 1;  // a load request still standing
+    m.scan();
+    m.request(end.code, end.words);
+    m.scan();
+    EXPECT_FALSE(G(G_BISZEROFTESTFLAG)) << end.code;
+    EXPECT_FALSE(G(G_BSAVEFLAGFORZEROFTEST)) << end.code;
+  }
+}
+
 TEST(McodeOptions, ARotationWaitsForThePanelsConfirmation) {
   McodeScan m;
   m.request(122);

@@ -117,9 +117,21 @@ TEST_F(LeadTest, ApproachToTheLeadHeight) {
 }
 
 // The descent is stopped through G_ZMOVESTOP when the nozzle reaches the cutting height first or the
-// CNC ends the lead-in; following at the cutting height takes over.
+// CNC ends the lead-in; following at the cutting height takes over. A stop that the axis refuses is
+// asked for again until one is done; following does not take over before.
 TEST_F(LeadTest, DescentStoppedEarly) {
-  for (bool height_reached : {true, false}) {
+  const struct {
+    const char* what;
+    bool height_reached;
+    int refusals;
+    Log log;
+  } cases[] = {
+      {"height reached", true, 0, {"rel -2 v10", "stop", "follow 1"}},
+      {"lead-in ended", false, 0, {"rel -2 v10", "stop", "follow 1"}},
+      {"height reached, two stops refused", true, 2, {"rel -2 v10", "stop", "stop", "stop", "follow 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     z = Responder{};
     cut().BLEADSLOWDOWNENABLE = 1;
     GSET(G_FZAXISHEIGHT, 3.0);
@@ -130,17 +142,22 @@ TEST_F(LeadTest, DescentStoppedEarly) {
     z.log.clear();
     lead_scans(10);
     EXPECT_EQ(lead_state(), 60);
-    if (height_reached) {
+    z.stop_refusals = c.refusals;
+    if (c.height_reached) {
       GSET(G_FZAXISHEIGHT, 0.99);
     } else {
       GSET(G_BOPENLEADM146, 0);
+    }
+    if (c.refusals > 0) {
+      lead_scans(3);
+      EXPECT_NE(lead_state(), 100) << "not on while the stop is refused";
     }
     lead_to(100);
     lead_scans(1);
     EXPECT_FALSE(__GET_GLOBAL_G_ZMOVESTOP()->EXECUTE.value);
     EXPECT_FALSE(GGET(G_BZRELEXECUTE));
     EXPECT_EQ(GGET(G_FZRELVELOCITY), 0.0);
-    EXPECT_EQ(z.log, (Log{"rel -2 v10", "stop", "follow 1"}));
+    EXPECT_EQ(z.log, c.log);
   }
 }
 

@@ -348,6 +348,25 @@ INSTANTIATE_TEST_SUITE_P(Sources, Selection,
                                            SelectionCase{2.0, 100, false, false, true, 5},
                                            SelectionCase{2.0, 0, false, false, false, 0}));
 
+// The layer's level is converted as the program converts a real to an integer: halves away from
+// zero, and a level that is no number gives 0 (which the vibration suppression refuses).
+TEST_F(Suppression, LayerLevelIsConvertedAsTheProgramConvertsIt) {
+  const struct {
+    LREAL level;
+    DINT converted;
+  } cases[] = {{2.5, 3}, {2.4, 2}, {3.5, 4}, {-0.5, -1}, {std::numeric_limits<LREAL>::quiet_NaN(), 0}};
+  G(G_BNLAYERSTARTSTATE) = 100;
+  for (const auto& c : cases) {
+    SETL(G_DVIBRATIONCONTROL, c.level);
+    SETL(G_DOPENZCSVS, 1.0);
+    scan();
+    EXPECT_EQ(G(G_ZVIBRATIONSUPPESSION).LEVEL.value, c.converted) << c.level;
+    SETL(G_DOPENZCSVS, 2.0);
+    scan();
+    EXPECT_EQ(G(G_ZRESONANCESUPPORESSION).LEVEL.value, c.converted) << c.level;
+  }
+}
+
 using CycleBlock = ZBlock<FB_CYCLEZRELMOVE, FB_CYCLEZRELMOVE_init__, FB_CYCLEZRELMOVE_body__>;
 TEST_F(CycleBlock, PausedCycleReturnsToItsStartBeforeCyclingAgain) {
   MC_MOVERELATIVE& rel = G(G_ZMOVEREL);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "plc/program/zaxis/tests/z_fixture.h"
+#include "plc/runtime/tests/global_access.h"
 
 namespace {
 
@@ -129,6 +130,13 @@ struct CalSim : CalBlock {
     }
     return state() == s;
   }
+  // A sensor-touch calibration started and recording (state 4), rising as long as a test needs.
+  bool recording() {
+    rise_left = 1000;
+    run(50);  // the filter settles on the reading
+    G(G_BZCALIBRATEENABLE) = 1;
+    return run_until(4);
+  }
   // A whole calibration that rises `rises` scans after the touch.
   void calibrate(int rises) {
     run(50);  // the filter settles on the reading
@@ -229,10 +237,7 @@ TEST(Calibration, DescentWithoutTouchStopsAfter50AndKeepsTheTable) {
 
 TEST(Calibration, PauseWhileRecordingRestartsAtTheDescentWithAnEmptyTable) {
   Cal f;
-  f.rise_left = 1000;
-  f.run(50);
-  G(G_BZCALIBRATEENABLE) = 1;
-  ASSERT_TRUE(f.run_until(4));
+  ASSERT_TRUE(f.recording());
   f.run(30);
   ASSERT_GT(f.block.NCOUNT.value, 10);
   G(G_BPLCPAUSEBUFFER) = 1;
@@ -248,6 +253,22 @@ TEST(Calibration, PauseWhileRecordingRestartsAtTheDescentWithAnEmptyTable) {
   G(G_BPLCSTARTBUFFER) = 0;
   EXPECT_EQ(f.block.NCALIBRATESTATE.value, 1);
   EXPECT_EQ(G(G_NCALSTATUS), 1);
+}
+
+// The record index is the instance's own member and the panel can write it: while recording, a
+// negative or too large index records nothing and touches nothing outside the cache.
+TEST(Calibration, RecordIndexOutsideTheTableRecordsNothing) {
+  for (INT bad : {INT{-3}, INT{-1}, INT{20000}, INT{32767}}) {
+    Cal f;
+    ASSERT_TRUE(f.recording());
+    f.run(5);
+    const ST_CALIBRATEDATA before = f.block.STDATALIST_CACHE.value;
+    const INT delt_num = f.block.NSENSORDELTNUM.value;
+    f.block.NCOUNT.value = bad;
+    f.run(20);
+    EXPECT_EQ(std::memcmp(&before, &f.block.STDATALIST_CACHE.value, sizeof before), 0) << bad;
+    EXPECT_EQ(f.block.NSENSORDELTNUM.value, delt_num) << bad << ": the member in front of the cache";
+  }
 }
 
 // A table of `points` points: values 1000 + 100 i, heights 0.01 i.
@@ -313,6 +334,19 @@ TEST(HeightLookUp, FallingCalibrationFlagWithoutPointsWritesNothing) {
   EXPECT_NEAR(GL(G_DACTCALIBRATEHEIGHT), 2.99, 1e-12);
   EXPECT_EQ(G(G_WRITEPARAMETERID40).EXECUTE.value, 1);
   EXPECT_EQ(G(G_WRITEPARAMETERID40).PARAMETERNUMBER.value, 40);
+
+  // A count beyond the table, held (forced) against the look-up's correction: nothing is read
+  // behind the table's end.
+  Cal g;
+  fill_table(g.table(), 300);
+  SETL(G_DACTCALIBRATEHEIGHT, -7.0);
+  G(G_BISCAL) = 1;
+  g.scan();
+  G(G_NCALPOINTNUM) = 30000;
+  GFLAGS(G_NCALPOINTNUM) = PLC_FLAG_FORCED;
+  G(G_BISCAL) = 0;
+  g.scan();
+  EXPECT_EQ(GL(G_DACTCALIBRATEHEIGHT), -7.0);
 }
 
 TEST(SensorChecks, SpikeLineDeadAndFrozen) {
