@@ -122,6 +122,7 @@ struct FB_VKT3000 {
   __IEC_INT_t IDX;                // current monitor index
   R_TRIG RPRORAMSTARTTRIGGER;
   __IEC_BOOL_t BLASERONBYPLC_1;   // the static level of the previous scan
+  __IEC_BOOL_t BCLEAR;            // input: the process stopped: queue emptied, events dropped, static level
   FB_VKT3000QTROUTRINGBUFFER FBVKT3000QTROUTRINGBUFF;
   PLC_REF(QTRDATAMONITOR, QTRDATAMONITORINST)
   PLC_REF(INT, MAXQTRMONITORDATA)
@@ -211,7 +212,8 @@ struct FB_FLYPOWERON {
   PLC_REF(UINT, G_NPWMFREQ)                          \
   PLC_REF(LREAL, G_NPWMDUTY)                         \
   PLC_REF(BOOL, G_BLASERDOTENABLE)                   \
-  PLC_REF(BOOL, G_BLASERCUTTINGENABLE)
+  PLC_REF(BOOL, G_BLASERCUTTINGENABLE)               \
+  PLC_REF(BOOL, G_BCONTROLPANELEMERGENCYSTOP)
 
 struct FB_VKT2000FLY_MICRO_USED {
   PLC_VKT2000FLY_MICRO_MEMBERS
