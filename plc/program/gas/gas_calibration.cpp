@@ -5,10 +5,10 @@
 
 #include "plc/interface/iec_std_functions.h"
 #include "plc/program/gas/gas_blocks.h"
+#include "plc/program/gas/gas_conversions.h"
 
 namespace {
 
-constexpr LREAL WORD_FULL_SCALE = 32767.0;
 constexpr LREAL SAMPLE_EVERY_SCANS = 100.0;
 constexpr TIME MEASURE_AT_MOST = {3, 0};
 constexpr TIME STABLE_FOR = {1, 0};
@@ -117,13 +117,15 @@ void cal_init(B* data__, BOOL retain) {
   PLC_BIND_GLOBAL(G_UOOXYGENPRESSUREOUT, retain);
   PLC_BIND_GLOBAL(G_UONIRTOGENPRESSUREOUT, retain);
   PLC_BIND_GLOBAL(G_UOSHAREPRESSUREOUT, retain);
+  PLC_BIND_GLOBAL(G_BPLCPAUSEBUFFER, retain);
+  PLC_BIND_GLOBAL(G_BCONTROLPANELEMERGENCYSTOP, retain);
 }
 
 // Applies a test voltage and waits while it is held; true once the hold is over.
 template <class B>
 bool hold_voltage(B* data__, LREAL volts) {
   using C = Cal<B>;
-  plc_set_member(data__->DAOUTPUTVOLANA, LREAL_TO_DINT(1, nullptr, volts * WORD_FULL_SCALE / 10.0));
+  plc_set_member(data__->DAOUTPUTVOLANA, gas_volts_word(volts));
   plc_set_member(data__->BDAOUTPUTVOLENABLE, 1);
   if (!plc_ton(C::hold(data__), true, plc_ms(PLC_GLOBAL(G_NGASCALDELAYTIME)))) return false;
   plc_ton_reset(C::hold(data__));
@@ -183,13 +185,21 @@ void sort_table(B* data__) {
   }
 }
 
-// `stop`: the abort command or a PLC reset, taken by every calibration of the scan.
+// `stop`: the abort command, a PLC reset, a pause or the emergency stop, taken by every calibration
+// of the scan. A stopped calibration ends at once without its done flag, its valve closed and its
+// words at 0 in the same scan; while the stop stands no calibration starts.
 template <class B>
 void cal_body(B* data__, bool another_runs, bool stop) {
   using C = Cal<B>;
   if (!plc_block_runs(data__)) return;
   IecCell<INT>& state = C::state(data__);
 
+  if (stop) {
+    plc_set_member(data__->BDAOUTPUTVOLENABLE, 0);
+    C::set_execute(data__, false);
+    plc_set_member(state, CAL_IDLE);
+    PLC_WRITE_GLOBAL(G_BGASCALSTOP, 0);
+  }
   // Two calibrations would drive two valves from one master and shared word: a start while another
   // runs is refused.
   if (another_runs && state.value == CAL_IDLE && C::execute(data__)) C::set_execute(data__, false);
@@ -295,12 +305,6 @@ void cal_body(B* data__, bool another_runs, bool stop) {
     PLC_WRITE_GLOBAL(G_UOMASTERPRESSUREOUT, DINT{0});
     C::word(data__, 0);
   }
-  if (stop) {
-    plc_set_member(data__->BDAOUTPUTVOLENABLE, 0);
-    C::set_execute(data__, false);
-    plc_set_member(state, CAL_IDLE);
-    PLC_WRITE_GLOBAL(G_BGASCALSTOP, 0);
-  }
 }
 
 template <class B>
@@ -326,7 +330,8 @@ void cal_bind(FB_AIRCAL* data__, BOOL retain) {
 
 template <class B>
 bool stop_requested(const B* data__) {
-  return PLC_GLOBAL(G_BPLCRESETBUFFER) || PLC_GLOBAL(G_BGASCALSTOP);
+  return PLC_GLOBAL(G_BPLCRESETBUFFER) || PLC_GLOBAL(G_BGASCALSTOP) || PLC_GLOBAL(G_BPLCPAUSEBUFFER) ||
+         PLC_GLOBAL(G_BCONTROLPANELEMERGENCYSTOP);
 }
 
 }  // namespace
