@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "gas_fixture.h"
 
@@ -152,6 +154,28 @@ TEST_F(Calibration, StopsEndTheCalibrationInTheirScanWithoutSuccess) {
     EXPECT_TRUE(nitrogen()[0].DONE && nitrogen()[1].DONE);
     EXPECT_DOUBLE_EQ(nitrogen()[1].AO, 0.5);
   }
+}
+
+// A head pressure that is not a number when a point is taken: the calibration ends without success,
+// nothing recorded, the valve closed.
+TEST_F(Calibration, HeadPressureNotANumberEndsTheCalibration) {
+  model.pressure_at = [](double v) { return v; };
+  GSET(G_BN2CALEXECUTE, 1);
+  step(2000);
+  ASSERT_TRUE(nitrogen()[0].DONE);
+  GSET(G_CUTPREAVERAGE, std::numeric_limits<double>::quiet_NaN());
+  int n = 0;
+  for (; n < 5000 && cal->FBN2CAL.N2CALSTATE.value != 0; ++n) {
+    FB_GASCAL_body__(cal.get());  // the statistics would write a number again: the sensor reads NaN
+    GSET(G_NQUARNCUTGASPRESSUREACT, std::numeric_limits<double>::quiet_NaN());
+    clock.tick();
+  }
+  EXPECT_EQ(cal->FBN2CAL.N2CALSTATE.value, 0);
+  EXPECT_EQ(GGET(G_BN2CALDONE), 0);
+  EXPECT_EQ(GGET(G_BN2CALEXECUTE), 0);
+  EXPECT_EQ(GGET(G_BONIRTOGENVALVE), 0);
+  EXPECT_EQ(GGET(G_UONIRTOGENPRESSUREOUT), 0);
+  for (int i = 1; i < 10; ++i) EXPECT_FALSE(nitrogen()[i].DONE && std::isnan(nitrogen()[i].PRESSURE)) << i;
 }
 
 // No pressure at all: seven points, no refinement, sorted, done; also after a run that did refine.
