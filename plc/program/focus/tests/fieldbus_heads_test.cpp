@@ -83,6 +83,18 @@ struct Heads : SegmentFixture {
   static LINT expected_set_point(const Model& m, double target) {
     return std::llround((m.from_zero ? 20.0 - target : target) * 1000.0);
   }
+  static const Model& model_of(INT type) {
+    return *std::find_if(models().begin(), models().end(), [&](const Model& x) { return x.type == type; });
+  }
+  // Model m selected and its head standing at `target`, the request answered.
+  void reached(const Model& m, double target) {
+    G(G_NFAXISCONTROLTYPE) = m.type;
+    request(target);
+    scan(2);
+    m.report(m.set_point());
+    scan();
+    ASSERT_EQ(G(G_BFOCUSDONE), 1);
+  }
 };
 
 TEST_F(Heads, EveryModelWritesItsSetPointAndAnswersInsideTheOpenWindow) {
@@ -150,14 +162,9 @@ TEST_F(Heads, SetPointOutsideItsWordOrNotANumberIsNeverWrittenNorReached) {
       {12, 3.0e6, std::numeric_limits<DINT>::max()},
   };
   for (const Case& c : cases) {
-    const Model& m = *std::find_if(models().begin(), models().end(), [&](const Model& x) { return x.type == c.type; });
+    const Model& m = model_of(c.type);
     SCOPED_TRACE(testing::Message() << m.name << " " << c.target);
-    G(G_NFAXISCONTROLTYPE) = c.type;
-    request(1.0);
-    scan(2);
-    m.report(m.set_point());
-    scan();
-    ASSERT_EQ(G(G_BFOCUSDONE), 1);
+    reached(m, 1.0);
     const LINT before = m.set_point();
     m.report(c.head_at);
     G(G_BFOCUSOVERTIMEALARM) = 0;
@@ -173,11 +180,7 @@ TEST_F(Heads, SetPointOutsideItsWordOrNotANumberIsNeverWrittenNorReached) {
 
   for (const Model& m : models()) {
     SCOPED_TRACE(m.name);
-    G(G_NFAXISCONTROLTYPE) = m.type;
-    request(1.0);
-    scan(2);
-    m.report(m.set_point());
-    scan();
+    reached(m, 1.0);
     const LINT before = m.set_point();
     G(G_BFOCUSOVERTIMEALARM) = 0;
     request(std::nan(""));
@@ -217,15 +220,10 @@ TEST_F(Heads, HomingRequestDuringAMoveEndsItWithoutDone) {
 TEST_F(Heads, HomeSetPointOutsideItsWordIsNotWritten) {
   for (const double zero : {std::nan(""), 1e30, -1e30, 3e6}) {
     for (INT type : {INT(4), INT(8), INT(9), INT(11)}) {
-      const Model& m = *std::find_if(models().begin(), models().end(), [&](const Model& x) { return x.type == type; });
+      const Model& m = model_of(type);
       SCOPED_TRACE(testing::Message() << m.name << " zero " << zero);
-      G(G_NFAXISCONTROLTYPE) = type;
       SETL(G_NZEROFACTPOSION, 20.0);
-      request(1.0);
-      scan(2);
-      m.report(m.set_point());
-      scan();
-      ASSERT_EQ(G(G_BFOCUSDONE), 1);
+      reached(m, 1.0);
       const LINT before = m.set_point();
       SETL(G_NZEROFACTPOSION, zero);
       G(G_BFOCUSOVERTIMEALARM) = 0;
@@ -275,7 +273,7 @@ TEST_F(Heads, HomingRequestOfTheModelsWithoutHandshakeIsOneSetPointWrite) {
     LINT expected;
   } cases[] = {{4, 20000}, {5, 0}, {6, 0}, {8, 20000}, {9, 20000}, {11, 20000}};
   for (const Case& c : cases) {
-    const Model& m = *std::find_if(models().begin(), models().end(), [&](const Model& x) { return x.type == c.type; });
+    const Model& m = model_of(c.type);
     SCOPED_TRACE(m.name);
     G(G_NFAXISCONTROLTYPE) = c.type;
     request(1.0);

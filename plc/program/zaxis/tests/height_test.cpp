@@ -599,8 +599,10 @@ TEST(RealTimeCalibration, PeriodRequestTakenByTheProcessAndCancelledAtItsEnd) {
   EXPECT_EQ(G(FBZREALTIMECAL).ENABLE.value, 0);
 }
 
-TEST(RealTimeCalibration, PeriodNotPositiveGivesNoRequest) {
-  for (LREAL bad : {0.0, -5.0, kNaN, std::numeric_limits<LREAL>::infinity()}) {
+// A period that is not a positive number gives no request; nor does one far beyond any process, where
+// the timer's end would once wrap into the past.
+TEST(RealTimeCalibration, PeriodNotPositiveOrBeyondAnyProcessGivesNoRequest) {
+  for (LREAL bad : {0.0, -5.0, kNaN, std::numeric_limits<LREAL>::infinity(), 1e9, 1e12, 1e19, 1e30}) {
     RealTime f;
     SETL(G_ZREALTIMECALTIME, bad);
     G(G_BREALTIMECALIBRATE) = 1;
@@ -610,18 +612,6 @@ TEST(RealTimeCalibration, PeriodNotPositiveGivesNoRequest) {
     G(G_BZREALTIMECALSTART) = 0;
     f.scan(50);
     EXPECT_EQ(G(G_BZREALTIMECALSTART), 0) << bad;
-  }
-}
-
-// Periods far beyond any process: no request, where the timer's end would once wrap into the past.
-TEST(RealTimeCalibration, HugePeriodGivesNoRequest) {
-  for (LREAL huge : {1e9, 1e12, 1e19, 1e30}) {
-    RealTime f;
-    SETL(G_ZREALTIMECALTIME, huge);
-    G(G_BREALTIMECALIBRATE) = 1;
-    G(G_BOPROCESSSTART) = 1;
-    f.scan(1000);
-    EXPECT_EQ(G(G_BZREALTIMECALSTART), 0) << huge;
   }
 }
 
