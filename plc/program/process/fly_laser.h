@@ -13,8 +13,10 @@
 // Bit b of word w stands for w x 250 + b x 7.8125 µs of the scan; bit 0 is the earliest. A dropped
 // event (a full queue, or an on/off pair with one free slot, dropped whole) and an entry overdue in
 // the queue raise queue error 1 (alarm 967, slot 232, monitor NERRORCODE1); a dequeued entry with a
-// negative switch time raises error 2 (alarm 968, monitor NERRORCODE2). The error stays until the
-// module restarts.
+// negative switch time raises error 2 (alarm 968, monitor NERRORCODE2), as does a fly-cut position the
+// device's word cannot take. The error stays until the module restarts. While no program runs (end,
+// reset, pause) or the emergency stop stands, the PLC's static level is held off and the queue empty
+// (BCLEAR of the pattern generator): only the laser dot reaches the switching device.
 #pragma once
 
 #include <cstddef>
