@@ -150,14 +150,11 @@ TEST(SegmentFuzz, GarbageInGlobalsAndInstancesNeverTakesAScanOutsideTheSegment) 
   // Every word of the instances, cells, blocks and located variables that holds no reference.
   config_init__();
   const std::set<uint32_t> refs = reference_values(seg.bytes());
-  // The fly-cut laser's event count is left out while its queue takes any count as it is.
-  const uint32_t queue_count = PLC_INSTANCE3_OFFSET + offsetof(PRG_CNCPIN, FBVKT2000FLYCUT_MICRO) +
-                               offsetof(FB_VKT2000FLY_MICRO, FB_VKT3000PWM) + offsetof(FB_VKT3000, NQUEUEDCOUNT);
   std::vector<uint32_t> words;
   for (uint32_t at = 0; at + 4 <= PLC_PINMOMERY_OFFSET + PLC_PINMOMERY_BYTES; at += 4) {
     uint32_t v;
     std::memcpy(&v, seg.bytes() + at, sizeof v);
-    if ((v == 0 || refs.count(v) == 0) && at != queue_count) words.push_back(at);
+    if (v == 0 || refs.count(v) == 0) words.push_back(at);
   }
   ASSERT_GT(words.size(), PLC_SEGMENT_BYTES / 8);
 
