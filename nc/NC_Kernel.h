@@ -52,6 +52,8 @@ bool NC_AxisConfigured(int a);
 // Integer axis type (truncated toward zero); -1 for a value outside the known types.
 int NC_GetAxisType(int a);
 bool NC_GetErrorStop(int a);
+// Axis a runs something: a mode other than idle and reset, a buffered entry or a superimposed move.
+bool NC_CommandRuns(int a);
 // A limit parameter that limits: finite and above 0. An axis limit of 0 (or one that is no
 // number) stands for no limit.
 inline bool NC_LimitSet(double limit) { return limit > 0.0 && std::isfinite(limit); }
