@@ -164,19 +164,7 @@ void TakeSlot(int a, int slot, const Axis_Cmd_t &e) {
 // still run) displaces it: the displaced command is answered 51, as a reset answers it, and its
 // mode ends.
 void DisplaceCurCmd(int a) {
-  NC_private_axis_t &p = NC_Priv(a);
-  switch (p.iCurMode) {
-    case Mode_Stop:
-    case Mode_Calibration:
-    case Mode_SelfTuning:
-    case Mode_RTCalibration:
-    case Mode_Home:
-      NC_AbortCurCmd(a);
-      p.iCurMode = Mode_IDLE;
-      break;
-    default:
-      break;
-  }
+  if (NC_AbortCurCmd(a)) NC_Priv(a).iCurMode = Mode_IDLE;
 }
 
 void SetPosition(int a, const ManageSetPosition_ctrl &sp) {

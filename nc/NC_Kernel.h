@@ -112,8 +112,9 @@ void NC_CoupleCmdEnd(int a, int error_id);
 void NC_SetStartSync(int a, bool on);
 // Drains the rings of an axis that takes no moves.
 void NC_ClearSingleCmd(int a, int error_id);
-// Cancels the running command (51) and flushes the move rings.
-void NC_AbortCurCmd(int a);
+// Answers the running command of a stop, calibration, self-tuning or homing with 51 (a homing
+// leaves the axis not homed); true when the mode held such a command. The mode stays.
+bool NC_AbortCurCmd(int a);
 void NC_Reset_MoveQueue(int a);
 void NC_HandleBufQueue(int a);
 void NC_HandleSuperQueue(int a);

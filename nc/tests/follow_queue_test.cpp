@@ -286,9 +286,7 @@ TEST(FollowIn, NextEntryWaitsForTheTimedOutApproachToRest) {
 // again on the entry the error ended.
 TEST(FollowIn, AxisErrorEndsTheEntryInPlace) {
   SheetFixture k(2.0);
-  const int slot = k.follow(AxisCmd_FollowIn, 1.0);
-  k.run_until_inplace();
-  k.run(200);
+  const int slot = k.following(1.0, 200);
   ASSERT_TRUE(k.entry(0, slot).Done);
   // The sheet drops away while downward motion is not enabled: 105 while the head moves down,
   // until the PLC enables it again.
@@ -312,8 +310,9 @@ TEST(FollowIn, AxisErrorEndsTheEntryInPlace) {
 }
 
 // A pierce height and time that give no speed through the node would park the head at the
-// pierce height: such entries are refused with 1.
-TEST(FollowIn, SmoothWithoutANodeSpeedIsRefused) {
+// pierce height, a follow-in until its time-out, a leapfrog (which has none) for good: such
+// entries are refused with 1.
+TEST(FollowIn, NodeEntriesWithoutANodeSpeedAreRefused) {
   struct Case {
     const char *name;
     double pierce, cut, time;
@@ -323,14 +322,18 @@ TEST(FollowIn, SmoothWithoutANodeSpeedIsRefused) {
       {"pierce height below the cut height", 0.5, 1.0, 0.2},
       {"a pierce time no speed is left for", 4.0, 1.0, 1e12},
   };
-  for (const Case &c : cases) {
-    SheetFixture k(20.0);
-    const int slot = k.follow(AxisCmd_Smooth, c.pierce, c.cut, c.time);
-    k.run(5);
-    EXPECT_TRUE(k.entry(0, slot).Error) << c.name;
-    EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_PARAMETER_NOT_CORRECT) << c.name;
-    EXPECT_FALSE(k.priv(0).stFollow.active) << c.name;
-    EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE) << c.name;
+  for (int type : {AxisCmd_Smooth, AxisCmd_FrogSmooth}) {
+    for (const Case &c : cases) {
+      SheetFixture k(20.0);
+      const int slot = type == AxisCmd_Smooth ? k.follow(type, c.pierce, c.cut, c.time)
+                                              : k.leapfrog(type, c.pierce, c.cut, 3.0, 10.0, 0.5, 50.0, c.time);
+      k.run(5);
+      EXPECT_TRUE(k.entry(0, slot).Error) << c.name << " " << type;
+      EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_PARAMETER_NOT_CORRECT) << c.name << " " << type;
+      EXPECT_FALSE(k.priv(0).stFollow.active) << c.name << " " << type;
+      EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE) << c.name << " " << type;
+      EXPECT_EQ(k.priv(0).fCurSetPos, 0.0) << c.name << " " << type;
+    }
   }
   // A pierce time of 0 passes the node as fast as the deceleration allows.
   SheetFixture k(20.0);
@@ -373,9 +376,7 @@ TEST(FollowQueue, StopWhileIdleAndReplacement) {
 
 TEST(FollowQueue, DriveDropsOutWhileFollowing) {
   SheetFixture k(20.0);
-  const int slot = k.follow(AxisCmd_FollowIn, 1.0);
-  k.run_until_inplace();
-  k.run(100);
+  const int slot = k.following(1.0, 100);
   ASSERT_TRUE(k.entry(0, slot).Done);
   k.pins(0).driveStatus = 0;  // the drive leaves operation
   k.run(10);

@@ -127,28 +127,6 @@ TEST(LeapfrogQueue, RefusesWhatItCannotRun) {
   }
 }
 
-// A leapfrog has no time-out, so one that could never land must not start: a pierce height
-// and time through which the node speed is 0 are refused with 1.
-TEST(LeapfrogQueue, RefusesALandingWithoutANodeSpeed) {
-  struct Case {
-    const char *name;
-    double pierce, cut, time;
-  } cases[] = {
-      {"negative pierce time", 4.0, 1.0, -1.0},
-      {"pierce height at the cut height", 1.0, 1.0, 0.2},
-      {"pierce height below the cut height", 0.5, 1.0, 0.2},
-  };
-  for (const Case &c : cases) {
-    SheetFixture k(1.0);
-    const int slot = k.leapfrog(AxisCmd_FrogSmooth, c.pierce, c.cut, 3.0, 10.0, 0.5, 50.0, c.time);
-    k.run(5);
-    EXPECT_TRUE(k.entry(0, slot).Error) << c.name;
-    EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_PARAMETER_NOT_CORRECT) << c.name;
-    EXPECT_FALSE(Queue(k).active) << c.name;
-    EXPECT_EQ(k.priv(0).fCurSetPos, 0.0) << c.name;
-  }
-}
-
 // Power lost while the head waits at the top for the cross move: the entry ends with 50 in the
 // next cycle, not once the descent would begin.
 TEST(LeapfrogQueue, PowerLostWhileWaitingAtTheTopEndsTheEntry) {
