@@ -28,6 +28,11 @@ double NC_VelLimit(int a, double v) {
 
 bool NC_GetErrorStop(int a) { return NC_Priv(a).bErrorLevel && NC_Para(a).bData[StopTypeInError] != 0; }
 
+bool NC_CommandRuns(int a) {
+  const NC_private_axis_t &p = NC_Priv(a);
+  return (p.iCurMode != Mode_IDLE && p.iCurMode != Mode_Reset) || p.iBufSwitchFlag != 0 || p.bSuperimposeding;
+}
+
 void NC_ControllerHandler(void *, long) { NC_MotionControl_Module(g_NC.pri->Chan_num, g_NC.pri->Axis_num); }
 
 void NC_SingleCycleInit() {

@@ -56,6 +56,8 @@ bool NC_AxisConfigured(int a);
 // Integer axis type (truncated toward zero); -1 for a value outside the known types.
 int NC_GetAxisType(int a);
 bool NC_GetErrorStop(int a);
+// Axis a runs something: a mode other than idle and reset, a buffered entry or a superimposed move.
+bool NC_CommandRuns(int a);
 // A limit parameter that limits: finite and above 0. An axis limit of 0 (or one that is no
 // number) stands for no limit.
 inline bool NC_LimitSet(double limit) { return limit > 0.0 && std::isfinite(limit); }
@@ -114,8 +116,9 @@ void NC_CoupleCmdEnd(int a, int error_id);
 void NC_SetStartSync(int a, bool on);
 // Drains the rings of an axis that takes no moves.
 void NC_ClearSingleCmd(int a, int error_id);
-// Cancels the running command (51) and flushes the move rings.
-void NC_AbortCurCmd(int a);
+// Answers the running command of a stop, calibration, self-tuning or homing with 51 (a homing
+// leaves the axis not homed); true when the mode held such a command. The mode stays.
+bool NC_AbortCurCmd(int a);
 void NC_Reset_MoveQueue(int a);
 void NC_HandleBufQueue(int a);
 void NC_HandleSuperQueue(int a);
