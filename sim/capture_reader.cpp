@@ -19,6 +19,7 @@
 // reader attaches them and never creates one.
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -279,9 +280,11 @@ struct Segment {
 
 // Joins the HAL long enough to check that `component` is loaded and to resolve the HAL sources.
 int JoinHal(const char* component, std::vector<Source>& sources) {
-  const int comp = hal_init("capture_reader");
+  // A name of its own: a reader killed earlier may have left its component behind.
+  const std::string name = "capture_reader_" + std::to_string(getpid());
+  const int comp = hal_init(name.c_str());
   if (comp < 0) {
-    std::fprintf(stderr, "capture_reader: no HAL running\n");
+    std::fprintf(stderr, "capture_reader: cannot join the HAL (is it running?)\n");
     return kNoModule;
   }
   int status = kSampled;

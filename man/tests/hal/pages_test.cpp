@@ -42,7 +42,7 @@ struct Object {
   std::string name, dir, type;
 };
 
-// What `halcmd -s show KIND` lists, by owner. Pins and parameters: owner type dir value name;
+// What `halcmd -s show KIND` lists, by owner's name. Pins and parameters: owner type dir value name;
 // functions: owner codeaddr arg fp users name.
 std::map<std::string, std::vector<Object>> ByOwner(HalSession& hal, const std::string& kind) {
   std::map<std::string, std::vector<Object>> owned;
@@ -87,9 +87,9 @@ TEST(ManualPages, NameEveryPinParameterAndFunctionOfEachComponent) {
   HalSession hal;
   hal.must("-f " SIM_DIR "/machine.hal");
 
-  std::map<std::string, std::string> id_of;  // component name -> owner id as halcmd shows it
+  std::set<std::string> loaded;  // halcmd -s shows components, and owners, by name
   for (const auto& row : Rows(hal.halcmd("-s show comp").output))
-    if (row.size() >= 3) id_of[row[2]] = row[0];
+    if (row.size() >= 3) loaded.insert(row[2]);
   const auto pins = ByOwner(hal, "pin");
   const auto params = ByOwner(hal, "param");
   const auto functs = ByOwner(hal, "funct");
@@ -101,18 +101,21 @@ TEST(ManualPages, NameEveryPinParameterAndFunctionOfEachComponent) {
     SCOPED_TRACE(component);
     const manpage::Page page = manpage::Read(std::string(MAN_DIR) + "/man9/" + component + ".9");
     ASSERT_TRUE(page.read) << "no page man9/" << component << ".9";
-    ASSERT_EQ(id_of.count(component), 1u) << hal.halcmd("-s show comp").output;
-    const std::string id = id_of[component];
+    ASSERT_EQ(loaded.count(component), 1u) << hal.halcmd("-s show comp").output;
     auto of = [&](const std::map<std::string, std::vector<Object>>& m) {
-      const auto it = m.find(id);
+      const auto it = m.find(component);
       return it == m.end() ? std::vector<Object>{} : it->second;
     };
-    ASSERT_FALSE(of(pins).empty() && of(functs).empty()) << component << " owns nothing: " << id;
+    ASSERT_FALSE(of(pins).empty() && of(functs).empty())
+        << component << " owns nothing\n" << hal.halcmd("-s show funct").output.substr(0, 600);
     CheckSection(page, component, "PINS", of(pins));
     CheckSection(page, component, "PARAMETERS", of(params));
     CheckSection(page, component, "FUNCTIONS", of(functs));
-    for (const manpage::Entry& e : page.entries)
-      if (e.section == "THREADS") EXPECT_EQ(threads.count(e.name), 1u) << component << ": no thread " << e.name;
+    for (const manpage::Entry& e : page.entries) {
+      if (e.section == "THREADS") {
+        EXPECT_EQ(threads.count(e.name), 1u) << component << ": no thread " << e.name;
+      }
+    }
   }
 }
 

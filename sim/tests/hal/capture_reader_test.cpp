@@ -48,12 +48,16 @@ TEST(CaptureReaderInTheHal, RefusesToRunWithoutItsModuleAndMakesNoSegment) {
   const Result channels = Reader("--seconds 0.1 pin:cia402sim.0.pos-fb");
   EXPECT_EQ(channels.status, 3) << channels.output;
   EXPECT_TRUE(Says(channels, "segmod is not loaded")) << channels.output;
-  if (!unit_before) EXPECT_FALSE(segment_exists(segmod::SEGMOD_SHMEM_KEY));
+  if (!unit_before) {
+    EXPECT_FALSE(segment_exists(segmod::SEGMOD_SHMEM_KEY));
+  }
 
   const Result probe = Reader("--probe --seconds 0.1");
   EXPECT_EQ(probe.status, 3) << probe.output;
   EXPECT_TRUE(Says(probe, "pinprobe is not loaded")) << probe.output;
-  if (!probe_before) EXPECT_FALSE(segment_exists(pinprobe::PINPROBE_SHMEM_KEY));
+  if (!probe_before) {
+    EXPECT_FALSE(segment_exists(pinprobe::PINPROBE_SHMEM_KEY));
+  }
 }
 
 TEST(CaptureReaderInTheHal, RefusesHalSourcesItCannotSampleAndWritesNothing) {
