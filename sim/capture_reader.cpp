@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -303,6 +304,21 @@ int JoinHal(const char* component, std::vector<Source>& sources) {
   return status;
 }
 
+// The module's segment once the HAL has it loaded and the sources resolve; null with the exit status
+// in `status` otherwise.
+std::unique_ptr<Segment> AttachModule(const char* component, int key, uint32_t bytes, std::vector<Source>& sources,
+                                      int& status) {
+  status = JoinHal(component, sources);
+  if (status != kSampled) return nullptr;
+  auto seg = std::make_unique<Segment>(key, bytes);
+  if (seg->base == nullptr) {
+    std::fprintf(stderr, "capture_reader: %s's segment %d cannot be attached\n", component, key);
+    status = kNoModule;
+    return nullptr;
+  }
+  return seg;
+}
+
 void PrintSample(int64_t v, int type) {
   if (type == capture::kSampleFloat || type == capture::kSampleDouble) {
     double d;
@@ -352,14 +368,10 @@ struct Tally {
 };
 
 int Channels(const Options& o, std::vector<Source> sources) {
-  const int joined = JoinHal("segmod", sources);
-  if (joined != kSampled) return joined;
-  Segment seg(segmod::SEGMOD_SHMEM_KEY, segmod::SEGMOD_SHMEM_BYTES);
-  if (seg.base == nullptr) {
-    std::fprintf(stderr, "capture_reader: segmod's segment %d cannot be attached\n", segmod::SEGMOD_SHMEM_KEY);
-    return kNoModule;
-  }
-  auto* mem = static_cast<volatile segmod::SEGMOD_MOMERY*>(seg.base);
+  int status = kSampled;
+  const auto seg = AttachModule("segmod", segmod::SEGMOD_SHMEM_KEY, segmod::SEGMOD_SHMEM_BYTES, sources, status);
+  if (seg == nullptr) return status;
+  auto* mem = static_cast<volatile segmod::SEGMOD_MOMERY*>(seg->base);
   SetUpChannels(mem, sources);
   if (o.keep) return kSampled;
 
@@ -393,7 +405,6 @@ int Channels(const Options& o, std::vector<Source> sources) {
   }
   for (size_t i = 0; i < sources.size(); ++i) ChannelOf(mem, i).readflag = -1;
 
-  int status = kSampled;
   for (size_t i = 0; i < sources.size(); ++i) {
     const Tally& t = tally[i];
     std::printf("%-40s %s%4lld samples", sources[i].text.c_str(), t.full ? "at least " : "", t.count);
@@ -410,27 +421,26 @@ int Channels(const Options& o, std::vector<Source> sources) {
   return status;
 }
 
-bool InRing(int32_t index) { return index >= 0 && index < pinprobe::PINPROBE_RING_SAMPLES; }
+// Both indices of ring r lie inside the ring; else says so.
+bool InRing(int r, int32_t read, int32_t write) {
+  const auto in = [](int32_t i) { return i >= 0 && i < pinprobe::PINPROBE_RING_SAMPLES; };
+  if (in(read) && in(write)) return true;
+  std::fprintf(stderr, "capture_reader: ring %d has read index %d and write index %d, outside 0 to %d\n", r,
+               static_cast<int>(read), static_cast<int>(write), pinprobe::PINPROBE_RING_SAMPLES - 1);
+  return false;
+}
 
 int Probe(const Options& o) {
   std::vector<Source> none;
-  const int joined = JoinHal("pinprobe", none);
-  if (joined != kSampled) return joined;
-  Segment seg(pinprobe::PINPROBE_SHMEM_KEY, pinprobe::PINPROBE_SHMEM_BYTES);
-  if (seg.base == nullptr) {
-    std::fprintf(stderr, "capture_reader: pinprobe's segment %d cannot be attached\n", pinprobe::PINPROBE_SHMEM_KEY);
-    return kNoModule;
-  }
-  auto* mem = static_cast<volatile pinprobe::SEGMOD_MOMERY*>(seg.base);
+  int status = kSampled;
+  const auto seg = AttachModule("pinprobe", pinprobe::PINPROBE_SHMEM_KEY, pinprobe::PINPROBE_SHMEM_BYTES, none, status);
+  if (seg == nullptr) return status;
+  auto* mem = static_cast<volatile pinprobe::SEGMOD_MOMERY*>(seg->base);
   // What the rings hold from before is not this run's: it is skipped.
   for (int r = 0; r < pinprobe::PINPROBE_RINGS; ++r) {
     volatile pinprobe::SCOPEMEMORY& ring = mem->scopecom[r];
     const int32_t read = ring.readindex, write = ring.writeindex;
-    if (!InRing(read) || !InRing(write)) {
-      std::fprintf(stderr, "capture_reader: ring %d has read index %d and write index %d, outside 0 to %d\n", r,
-                   static_cast<int>(read), static_cast<int>(write), pinprobe::PINPROBE_RING_SAMPLES - 1);
-      return kNoSamples;
-    }
+    if (!InRing(r, read, write)) return kNoSamples;
     ring.readindex = write;
   }
   __atomic_thread_fence(__ATOMIC_SEQ_CST);
@@ -448,9 +458,7 @@ int Probe(const Options& o) {
       int32_t read = ring.readindex;
       const int32_t write = ring.writeindex;
       __atomic_thread_fence(__ATOMIC_ACQUIRE);
-      if (!InRing(read) || !InRing(write)) {
-        std::fprintf(stderr, "capture_reader: ring %d has read index %d and write index %d, outside 0 to %d\n", r,
-                     static_cast<int>(read), static_cast<int>(write), pinprobe::PINPROBE_RING_SAMPLES - 1);
+      if (!InRing(r, read, write)) {
         bad[r] = true;
         continue;
       }
@@ -466,7 +474,6 @@ int Probe(const Options& o) {
     std::this_thread::sleep_until(now + kDrainInterval < deadline ? now + kDrainInterval : deadline);
   }
   mem->scopereadFlag = 0;
-  int status = kSampled;
   for (int r = 0; r < pinprobe::PINPROBE_RINGS; ++r) {
     std::printf("%s  %lld samples", pinprobe::kProbePinNames[r], count[r]);
     if (count[r] > 0) std::printf("  first %.6f  last %.6f", first[r], last[r]);
