@@ -9,9 +9,12 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 # Held on descriptor 9 until the script ends; programs that start realtime get `9>&-`, so a realtime
-# left behind never holds the lock.
-exec 9>>"$rundir/session.lock"
-chmod 666 "$rundir/session.lock" 2>/dev/null || true
+# left behind never holds the lock. A caller that holds the lock already (a test that installs its
+# build's modules and then starts the machine) hands it down on descriptor 9 with HAL_SESSION_LOCK_FD=9.
+if [ "${HAL_SESSION_LOCK_FD:-}" != 9 ]; then
+  exec 9>>"$rundir/session.lock"
+  chmod 666 "$rundir/session.lock" 2>/dev/null || true
+fi
 if ! flock -n 9; then
   echo "Waiting for another HAL session on this machine to end" >&2
   flock 9

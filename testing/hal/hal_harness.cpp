@@ -297,7 +297,9 @@ bool Background::wait_for(const std::string& text, double seconds) const {
 
 std::string HalSession::log_path() { return std::string(kRuntimeDir) + "/rtapi.log"; }
 
-HalSession::HalSession() {
+// Takes the machine lock for a session of this process and installs this build's modules; a HAL
+// already running (the simulated machine, say) is refused, and the lock goes back.
+static void begin_machine_session() {
   prepare_environment();
   acquire_machine_lock();
   if (rtapi_app_alive()) {
@@ -310,6 +312,22 @@ HalSession::HalSession() {
     release_machine_lock();
     throw;
   }
+}
+
+MachineLock::MachineLock() { begin_machine_session(); }
+
+MachineLock::~MachineLock() { release_machine_lock(); }
+
+void MachineLock::hand_down_in_child() const {
+  if (lock_fd == 9)
+    fcntl(9, F_SETFD, 0);
+  else
+    dup2(lock_fd, 9);
+  setenv("HAL_SESSION_LOCK_FD", "9", 1);
+}
+
+HalSession::HalSession() {
+  begin_machine_session();
   // No realtime lives: whatever HAL memory is left belongs to one that was killed.
   remove_hal_memory();
   unlink(fifo_path().c_str());

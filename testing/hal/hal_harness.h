@@ -52,6 +52,20 @@ class Background {
   int status_ = -1;
 };
 
+// The machine-wide HAL lock, held with this build's modules installed but no realtime started, while
+// the object lives: for a test that brings the simulated machine up through its own scripts. A child
+// process calls hand_down_in_child() between fork and exec; the scripts (sim/hal-env.sh) then find the
+// lock on descriptor 9, named by HAL_SESSION_LOCK_FD=9, instead of waiting for it.
+class MachineLock {
+ public:
+  MachineLock();    // waits for the lock; throws std::runtime_error when a HAL is already running
+  ~MachineLock();
+  MachineLock(const MachineLock&) = delete;
+  MachineLock& operator=(const MachineLock&) = delete;
+
+  void hand_down_in_child() const;
+};
+
 class HalSession {
  public:
   HalSession();                       // throws std::runtime_error when realtime cannot be started
