@@ -1,15 +1,17 @@
-// The README's first hour on the simulated machine, run as printed. Every shell and Python block between
-// the walk's markers runs, in order, in one shell whose working directory mirrors the checkout (build/,
-// sim/ and scripts/ linked), so the machine the walk starts with sim/machine.sh is this build's: the
-// test holds the machine-wide HAL lock with this build's modules installed and hands it down to the
-// machine's script. A command that fails ends the walk; a block followed by a text block must print
-// exactly that text.
+// The README's first hour on the simulated machine, and the walks of the guides, run as printed. Every
+// shell and Python block between a walk's markers runs, in order, in one shell whose working directory
+// mirrors the checkout (build/, sim/ and scripts/ linked), so the machine the walk starts with
+// sim/machine.sh is this build's: the test holds the machine-wide HAL lock with this build's modules
+// installed and hands it down to the machine's script. A command that fails ends the walk; a block
+// followed by a text block must print exactly that text. A guide's walk runs on a fresh machine, between
+// the README walk's first step (the start) and its last (the stop).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,8 +33,9 @@ struct Step {
   std::string code;
   bool has_expected = false;
   std::string expected;  // what the step prints, when a text block follows it
-  int line = 0;          // of its opening fence in README.md
+  std::string where;     // file:line of its opening fence
 };
+using Walk = std::vector<Step>;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
@@ -41,44 +44,50 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
-// The walk's code blocks, each with the text block that follows it. A fence of another language, a text
-// block with no step before it or a second text block for one step is a mistake in the README.
-std::vector<Step> walk_steps(const std::string& readme, std::string* error) {
-  std::vector<Step> steps;
-  std::istringstream in(readme);
-  bool inside = false, seen_end = false;
+// The walks of a document: the code blocks between each pair of markers, each with the text block that
+// follows it. A fence of another language, a text block with no step before it or a second text block
+// for one step is a mistake in the document, as are markers that do not pair.
+std::vector<Walk> walks_of(const std::string& path, std::string* error) {
+  std::vector<Walk> walks;
+  std::istringstream in(read_file(path));
+  const std::string name = path.substr(path.rfind('/') + 1);
+  bool inside = false;
   int number = 0;
   for (std::string line; std::getline(in, line);) {
     ++number;
-    if (line == kBegin) inside = true;
-    if (line == kEnd) {
-      seen_end = inside;
-      break;
+    if (line == kBegin || line == kEnd) {
+      if (inside == (line == kBegin)) {
+        *error = name + ":" + std::to_string(number) + ": " + line + " does not pair";
+        return {};
+      }
+      inside = line == kBegin;
+      if (inside) walks.emplace_back();
+      continue;
     }
     if (!inside || line.rfind("```", 0) != 0) continue;
-    const std::string language = line.substr(3);
+    const std::string language = line.substr(3), where = name + ":" + std::to_string(number);
     std::string body;
-    const int opened = number;
     for (std::string l; std::getline(in, l) && (++number, l != "```");) body += l + "\n";
+    Walk& walk = walks.back();
     if (language == "sh" || language == "python") {
-      steps.push_back({language, body, false, "", opened});
-    } else if (language == "text" && !steps.empty() && !steps.back().has_expected) {
-      steps.back().has_expected = true;
-      steps.back().expected = body;
+      walk.push_back({language, body, false, "", where});
+    } else if (language == "text" && !walk.empty() && !walk.back().has_expected) {
+      walk.back().has_expected = true;
+      walk.back().expected = body;
     } else {
-      *error = "README.md:" + std::to_string(opened) + ": a ```" + language + " block the walk cannot place";
+      *error = where + ": a ```" + language + " block the walk cannot place";
       return {};
     }
   }
-  if (!seen_end) *error = "README.md holds no walk between " + std::string(kBegin) + " and " + kEnd;
-  return steps;
+  if (inside) *error = name + ": " + kBegin + " without " + kEnd;
+  return walks;
 }
 
 std::string marker(size_t step) { return "\n@@walk-step " + std::to_string(step) + "@@\n"; }
 
 // One shell for the whole walk: errors end it, and its exit ends whatever it left running in the
 // background (the machine, when a step after the start fails), waiting until that has shut down.
-std::string walk_script(const std::vector<Step>& steps) {
+std::string walk_script(const Walk& steps) {
   std::string script = "set -eo pipefail\ntrap 'set +e; kill $(jobs -p) 2>/dev/null; wait' EXIT\n";
   for (size_t i = 0; i < steps.size(); ++i) {
     script += "printf '\\n@@walk-step %d@@\\n' " + std::to_string(i) + "\n";
@@ -158,18 +167,14 @@ std::string mirror_checkout() {
   return d;
 }
 
-TEST(ReadmeWalk, RunsAsPrintedOnTheSimulatedMachine) {
-  std::string error;
-  const std::vector<Step> steps = walk_steps(read_file(std::string(SOURCE_DIR) + "/README.md"), &error);
-  ASSERT_EQ(error, "");
-  ASSERT_GE(steps.size(), 2u) << "the walk starts and stops the machine at least";
-
+// Runs `steps` on the simulated machine and checks each step's output.
+void run_and_check(const Walk& steps) {
   const std::string dir = mirror_checkout();
   ASSERT_NE(dir, "");
   WalkRun run;
   {
     halharness::MachineLock lock;
-    run = run_walk(lock, dir, walk_script(steps), std::chrono::seconds(400));
+    run = run_walk(lock, dir, walk_script(steps), std::chrono::seconds(240));
     if (halharness::hal_running()) {
       ADD_FAILURE() << "the walk left the HAL running; shutting it down";
       for (const char* line : {"stop", "unload all"}) halharness::run("halcmd", line);
@@ -178,20 +183,54 @@ TEST(ReadmeWalk, RunsAsPrintedOnTheSimulatedMachine) {
   }
   const std::string context = "\n--- walk output ---\n" + run.out + "\n--- walk errors ---\n" + run.err +
                               "\n--- machine.out ---\n" + read_file(dir + "/machine.out");
-
+  const bool failed_before = ::testing::Test::HasFailure();
   for (size_t i = 0; i < steps.size(); ++i) {
     std::string printed;
     if (!step_output(run.out, i, &printed)) {
-      ADD_FAILURE() << "the walk ended in the step at README.md:" << steps[i].line << " (exit status "
-                    << run.status << ")\n" << steps[i].code << context;
+      ADD_FAILURE() << "the walk ended in the step at " << steps[i].where << " (exit status " << run.status << ")\n"
+                    << steps[i].code << context;
       break;
     }
     if (steps[i].has_expected) {
-      EXPECT_EQ(printed, steps[i].expected) << "the step at README.md:" << steps[i].line << "\n" << steps[i].code;
+      EXPECT_EQ(printed, steps[i].expected) << "the step at " << steps[i].where << "\n" << steps[i].code;
     }
   }
   EXPECT_EQ(run.status, 0) << context;
-  if (!HasFailure()) halharness::run("rm", "-rf " + dir);
+  if (failed_before || !::testing::Test::HasFailure()) halharness::run("rm", "-rf " + dir);
+}
+
+Walk readme_walk() {
+  std::string error;
+  const std::vector<Walk> walks = walks_of(std::string(SOURCE_DIR) + "/README.md", &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(walks.size(), 1u) << "README.md holds one walk";
+  return walks.size() == 1 ? walks.front() : Walk{};
+}
+
+TEST(ReadmeWalk, RunsAsPrintedOnTheSimulatedMachine) {
+  const Walk walk = readme_walk();
+  ASSERT_GE(walk.size(), 2u) << "the walk starts and stops the machine at least";
+  run_and_check(walk);
+}
+
+TEST(GuideWalks, RunAsPrintedOnAFreshMachine) {
+  const Walk readme = readme_walk();
+  ASSERT_GE(readme.size(), 2u);
+  int walks = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(SOURCE_DIR) + "/docs")) {
+    if (entry.path().extension() != ".md") continue;
+    std::string error;
+    for (const Walk& walk : walks_of(entry.path().string(), &error)) {
+      SCOPED_TRACE(walk.empty() ? entry.path().string() : walk.front().where);
+      Walk steps{readme.front()};
+      steps.insert(steps.end(), walk.begin(), walk.end());
+      steps.push_back(readme.back());
+      run_and_check(steps);
+      ++walks;
+    }
+    EXPECT_EQ(error, "");
+  }
+  EXPECT_GT(walks, 0) << "the guides hold no walk";
 }
 
 }  // namespace
