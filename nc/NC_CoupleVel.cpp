@@ -119,8 +119,9 @@ bool NC_ResetGearError_CheckFlag(int n) {
   bool all = true;
   for (int i = 0, k = SlaveTree(n, tree); i < k; ++i) {
     NC_private_axis_t &s = NC_Priv(tree[i]);
-    // A slave no longer coupled runs no error exchange that would take the request back.
-    if (!Coupled(s.iCurMode)) s.stCouple.Reset = false;
+    // A slave no longer coupled, or coupled anew with no error exchanged (its exchange idle),
+    // runs nothing that would take the request back.
+    if (!Coupled(s.iCurMode) || s.stCouple.iCoupleSwitchFlag == 0) s.stCouple.Reset = false;
     if (s.stCouple.Reset) all = false;
   }
   return all;
@@ -182,9 +183,15 @@ void NC_CoupleVel_Module(int n) {
       cmd.a = para.dData[AxisAcc];
       cmd.d = para.dData[AxisDcc];
       cmd.j = para.dData[AxisJerk];
+      c.fCalVel = 0.0;
+      // Without limits to plan with nothing carries the velocity on: the axis stops where it
+      // leaves the coupling (nothing limits its deceleration either).
+      if (!NC_PlanLimitsUsable(cmd.v, cmd.a, cmd.d, cmd.j, true)) {
+        p.iCurMode = Mode_IDLE;
+        break;
+      }
       MQ_Move_Insert(&p.stPlan, &cmd);
       c.iCoupleVelSwitchFlag = 10;
-      c.fCalVel = 0.0;
       break;
     }
     case 10:
