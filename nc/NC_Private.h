@@ -2,9 +2,11 @@
 // cycle to the next. Plain kernel memory, allocated zero-filled at module start.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "nc/MQ_Follow.h"
 #include "nc/MQ_ItpQueue.h"
@@ -51,9 +53,13 @@ struct NC_OutPins_t {
 // axis's last write of it and v has the same bits: only the axis writes its output pins (the
 // motor position command, which the kernel also reads back, is not among them), so an unchanged
 // pin keeps its value without its memory being touched. Every write of these pins goes through here.
+// A value that is no number never reaches a pin: the pin keeps its last value.
 template <class T, class V>
 inline void NC_WritePin(NC_OutPins_t &sh, NC_OutPin which, volatile T *pin, V value) {
   const T v = static_cast<T>(value);
+  if constexpr (std::is_floating_point<T>::value) {
+    if (!std::isfinite(v)) return;
+  }
   uint64_t bits = 0;
   std::memcpy(&bits, &v, sizeof v);
   NC_OutPins_t::Written &w = sh.pin[which];

@@ -26,7 +26,7 @@ constexpr double kSettle = 0.1;        // seconds at rest before the next step
 constexpr int kUpSamples = 25;         // most samples of the upward stroke
 constexpr double kSpacing = 0.2;       // least change of the followed signal between samples
 
-bool Usable(double x) { return x > 0.0 && std::isfinite(x); }
+bool Usable(double x) { return NC_LimitUsable(x); }
 
 // The current height: the kernel's own measurement, or the one the PLC writes into the
 // command while it runs. No number (or no command) reads as no height.
@@ -63,8 +63,9 @@ void Tune_Record(NC_SelfTuning_t &t, AuxSelfTuning_t &d, double s1, double s2, i
   const double x = t.iCollectType == 0 ? s1 : s2;
   const double dx = t.iCollectType == 0 ? s1 - t.data1_s : s2 - t.data2_s;
   ++t.t_count;
+  // The count is read back from the shared record: one outside the data set takes no sample.
   const int k = d.count;
-  if (k > most || dx < t.pos_min || dx > t.pos_max || !(dir * (x - t.data_1) >= kSpacing)) return;
+  if (k < 0 || k > most || dx < t.pos_min || dx > t.pos_max || !(dir * (x - t.data_1) >= kSpacing)) return;
   d.TuneData1[k] = s1;
   d.TuneData2[k] = s2;
   d.t[k] = t.t_count;
