@@ -187,7 +187,8 @@ TEST(AccLinePlanner, FinishesWhenTheRestFitsInsideOnePeriod)
 TEST(AccLinePlanner, NothingToPlanWithEndsThePlan)
 {
     const double nan = std::nan("");
-    struct Case { double acc, dcc, vm, s; } cases[] = {{nan, 1000, 100, 5}, {1000, 1000, nan, 5}, {1000, 1000, 100, nan}};
+    struct Case { double acc, dcc, vm, s; } cases[] = {
+        {nan, 1000, 100, 5}, {1000, 1000, nan, 5}, {1000, 1000, 100, nan}};
     for (const Case &c : cases) {
         Plan_AccLine plan{};
         Plan_AccLine_Init(&plan, 3, 0.001, 0.0, c.acc, c.dcc, c.vm, c.s);
