@@ -23,46 +23,50 @@ double usable_override(double f)
 bool limit_set(double x) { return x > 0.0 && std::isfinite(x); }
 
 // Largest override with which the command's velocity stays within the axis's (none: infinity).
-double velocity_cap(const MQ_Plan *mq, const MQ_AxisLimits *lim)
+double velocity_cap(const MQ_Plan *mq, const MQ_AxisLimits &lim)
 {
-    if (lim == nullptr || !limit_set(lim->v) || !(mq->data.v > 0.0)) {
+    // (A limit that is no number or not above 0 gives no cap.)
+    if (!(mq->data.v > 0.0)) {
         return INFINITY;
     }
-    return lim->v / mq->data.v;
+    const double cap = lim.v / mq->data.v;
+    return cap > 0.0 && cap < INFINITY ? cap : INFINITY;
 }
 
 double usable_jerk(const MQ_CmdData *cmd, double period);
 
 // Largest override above 1 with which the command's acceleration, deceleration and jerk stay within
 // the axis's: they grow with its square and cube. Never below 1.
-__attribute__((noinline)) double dynamic_cap(const MQ_Plan *mq, const MQ_AxisLimits *lim)
+__attribute__((noinline)) double dynamic_cap(const MQ_Plan *mq, const MQ_AxisLimits &lim)
 {
     const MQ_CmdData *cmd = &mq->data;
     double square = INFINITY;
-    if (limit_set(lim->a) && cmd->a > 0.0) {
-        square = PM_Min(square, lim->a / cmd->a);
+    if (limit_set(lim.a) && cmd->a > 0.0) {
+        square = PM_Min(square, lim.a / cmd->a);
     }
-    if (limit_set(lim->d) && cmd->d > 0.0) {
-        square = PM_Min(square, lim->d / cmd->d);
+    if (limit_set(lim.d) && cmd->d > 0.0) {
+        square = PM_Min(square, lim.d / cmd->d);
     }
     double cap = square < INFINITY ? std::sqrt(square) : INFINITY;
     const double j = usable_jerk(cmd, mq->period);
-    if (limit_set(lim->j) && j > 0.0) {
-        cap = PM_Min(cap, std::cbrt(lim->j / j));
+    if (limit_set(lim.j) && j > 0.0) {
+        cap = PM_Min(cap, std::cbrt(lim.j / j));
     }
     return cap > 1.0 ? cap : 1.0;
 }
 
 // Rate-limits the override and feeds it into the moving average; returns this cycle's time scale.
-double smooth_override(MQ_Plan *mq, double f, const MQ_AxisLimits *lim)
+double smooth_override(MQ_Plan *mq, double f, const MQ_AxisLimits &lim)
 {
     double cap = velocity_cap(mq, lim);
+    const double target = usable_override(f);
+    double f1 = mq->feed_1 + PM_Limit(-kOverrideStep, PM_Min(target, cap) - mq->feed_1, kOverrideStep);
     // Above 1 the override also scales acceleration and jerk beyond the command's own.
-    if (lim != nullptr && (f > 1.0 || mq->feed_1 > 1.0 || mq->feed.average > 1.0)) {
+    const double avg = mq->feed.average;
+    if ((f1 > avg ? f1 : avg) > 1.0) {
         cap = PM_Min(cap, dynamic_cap(mq, lim));
+        f1 = mq->feed_1 + PM_Limit(-kOverrideStep, PM_Min(target, cap) - mq->feed_1, kOverrideStep);
     }
-    const double f1 = mq->feed_1 + PM_Limit(-kOverrideStep, PM_Min(usable_override(f), cap) - mq->feed_1,
-                                            kOverrideStep);
     mq->feed.input = f1;
     delayctrl_average(&mq->feed);
     mq->feed_1 = f1;
@@ -207,7 +211,7 @@ void MQ_Move_Insert(MQ_Plan *mq, const MQ_CmdData *cmd)
     mq->refused = false;
 }
 
-void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits *lim)
+void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim)
 {
     const double ovr = smooth_override(mq, feedrate, lim);
     switch (mq->state) {

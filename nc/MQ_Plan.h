@@ -83,8 +83,8 @@ struct MQ_AxisLimits {
 // limits the override never takes the command beyond them: its velocity scales with the override, its
 // acceleration and deceleration with the square and its jerk with the cube of it, so an override above
 // 1 is cut to what the command's own acceleration, deceleration and jerk leave of the axis's (never
-// below 1: the command itself is within them).
-void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits *lim = nullptr);
+// below 1: the command itself is within them). Without limits (a channel's path) nothing cuts it.
+void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim = MQ_AxisLimits{});
 // Drops the motion at once: idle, zero velocity.
 void MQ_Move_Reset(MQ_Plan *mq);
 MQ_CmdData MQ_GetCurData(const MQ_Plan *mq);

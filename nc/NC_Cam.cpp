@@ -191,7 +191,7 @@ bool NC_CamTableValid(const MC_CamPoints &t) {
 
 void NC_CamControl_Module(int n) {
   NC_Couple_t &c = NC_Priv(n).stCouple;
-  const MC_CamPoints &t = c.CamTable;
+  const MC_CamPoints &t = NC_Priv(n).stCamTable;
   switch (c.iCamRunSwitchFlag) {
     case 0:
       if (Activate(n, t)) Start(n);

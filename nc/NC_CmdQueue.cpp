@@ -302,8 +302,8 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
       if (!(c.MasterScaling > 0.0) || !(c.SlaveScaling > 0.0)) return MC_ERROR_CAM_SCALING_INCORRECT;
       if (c.CamTableID < 0 || c.CamTableID >= CAM_TABLE_NUM) return MC_ERROR_CAM_TABLEID_ERROR;
       // The copy is checked, not the segment's table, which the loader may be rewriting.
-      cp.CamTable = g_NC.hal->CamTable.CamPoint[c.CamTableID];
-      if (!NC_CamTableValid(cp.CamTable)) return MC_ERROR_CAM_TABLEID_ERROR;
+      p.stCamTable = g_NC.hal->CamTable.CamPoint[c.CamTableID];
+      if (!NC_CamTableValid(p.stCamTable)) return MC_ERROR_CAM_TABLEID_ERROR;
       if (c.ActivationMode != MC_Camactivation_Instantaneous && c.ActivationMode != MC_Camactivation_NextCycle)
         return MC_ERROR_PARAMETER_NOT_CORRECT;
       if (c.StartMode < MC_StartMode_Absolute || c.StartMode > MC_StartMode_MasterRel_SlavesAbs)

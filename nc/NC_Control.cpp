@@ -145,6 +145,32 @@ void NC_UpdateCycleHead(int a) {
   p.fCurActH = NC_GetH(a);
 }
 
+namespace {
+
+// The limits no override may take a move beyond.
+MQ_AxisLimits OverrideLimits(int a) {
+  const MC_Axis_para &para = NC_Para(a);
+  return MQ_AxisLimits{para.dData[AxisVeloMax], para.dData[AxisAcc], para.dData[AxisDcc], para.dData[AxisJerk]};
+}
+
+// Stop-on-error sequence and one cycle of a move planner.
+void MoveCycle(int a, int *state, MQ_Plan *plan, double ovr, const MQ_AxisLimits &lim) {
+  NC_StopOnError(
+      a, state, [&] { return plan->active; }, [&] { return plan->done; },
+      [&] { NC_Plan_Stop(plan, lim.d, lim.j); }, [&] { MQ_Move_Reset(plan); });
+  MQ_Move_Cycle(plan, ovr, lim);
+}
+
+// A move its planner cannot plan holds the axis at rest without an end: the axis fails with the
+// configuration error, which answers whatever waits on the move.
+__attribute__((noinline, cold)) void MoveRefused(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  p.stPlan.refused = p.stSuperPlan.refused = false;
+  NC_LatchError(a, MC_ERROR_AXIS_CONFIG_ERROR);
+}
+
+}  // namespace
+
 bool NC_SingleControl(int a) {
   NC_private_axis_t &p = NC_Priv(a);
   if (p.bUpdate) return true;
@@ -179,8 +205,10 @@ bool NC_SingleControl(int a) {
 
     const double ovr = NC_Axis(a).PlcToNc.dPlcSet[PTN_Override];
     p.bStopping = false;
-    NC_Move_Cycle(a, &p.iPlanState, &p.stPlan, ovr);
-    NC_Move_Cycle(a, &p.iSuperPlanState, &p.stSuperPlan, ovr);
+    const MQ_AxisLimits lim = OverrideLimits(a);
+    MoveCycle(a, &p.iPlanState, &p.stPlan, ovr, lim);
+    MoveCycle(a, &p.iSuperPlanState, &p.stSuperPlan, ovr, lim);
+    if (p.stPlan.refused | p.stSuperPlan.refused) MoveRefused(a);
     p.fPlanVelCmd = p.stPlan.v_out + p.stSuperPlan.v_out;
 
     NC_Torque_t *tq = &p.stTorque;
@@ -214,19 +242,8 @@ bool NC_SingleControl(int a) {
 }
 
 void NC_Move_Cycle(int a, int *state, MQ_Plan *plan, double ovr) {
-  const MC_Axis_para &para = NC_Para(a);
-  NC_StopOnError(
-      a, state, [&] { return plan->active; }, [&] { return plan->done; },
-      [&] { NC_Plan_Stop(plan, para.dData[AxisDcc], para.dData[AxisJerk]); }, [&] { MQ_Move_Reset(plan); });
-  // No override takes a move beyond the axis's velocity, acceleration and jerk limits.
-  const MQ_AxisLimits lim{para.dData[AxisVeloMax], para.dData[AxisAcc], para.dData[AxisDcc], para.dData[AxisJerk]};
-  MQ_Move_Cycle(plan, ovr, &lim);
-  // A move its planner cannot plan holds the axis at rest without an end: the axis fails with
-  // the configuration error, which answers whatever waits on the move.
-  if (plan->refused) {
-    plan->refused = false;
-    NC_LatchError(a, MC_ERROR_AXIS_CONFIG_ERROR);
-  }
+  MoveCycle(a, state, plan, ovr, OverrideLimits(a));
+  if (plan->refused) MoveRefused(a);
 }
 
 void NC_ParaFeedBack(int a, int idx, int error_id) {

@@ -43,9 +43,6 @@ struct NC_Couple_t {
   // The running cam command, copied when it was taken: the PLC may reuse its ring slot
   // while the cam runs.
   MoveCamIn_ctrl CamIn;
-  // Its cam table, copied and checked when the command was taken: the cam runs on this copy,
-  // so a table rewritten in the segment while the cam runs does not reach the slave.
-  MC_CamPoints CamTable;
 };
 
 // ---- coupling errors and coupled velocity ----------------------------------------------

@@ -98,32 +98,33 @@ __attribute__((noinline, cold)) double FiniteSourceVelocity(int a) {
   return std::isfinite(v) ? v : 0.0;
 }
 
-// A coupled or additive velocity beyond the axis's velocity limit: the axis fails, and the
-// velocity is held to the limit while the coupling brings its masters and the axis to rest.
-__attribute__((noinline, cold)) void ExternalBeyondLimit(int a, double vmax) {
+// The set velocity beyond the axis's velocity limit: a coupled or additive velocity beyond it, or
+// motion sources that add up beyond it (a superimposed move on a main move at the limit). The axis
+// fails, and the set velocity and those sources are held to the limit while the axis brakes (and
+// a coupling brings its masters to rest). Sources within the limit on an axis a channel moves (the
+// channel plans its axes' velocities and holds its own errors) or in the self-tuning's strokes (at
+// their own velocity, which the axis's limit does not bound) pass.
+__attribute__((noinline, cold)) void SetVelBeyondLimit(int a, double vmax) {
   NC_private_axis_t &p = NC_Priv(a);
+  if (!NC_LimitSet(vmax)) return;
+  const double vlim = vmax * kLimitSlack;
+  const bool external = std::fabs(p.stCouple.fCalVel) > vlim || std::fabs(p.fAdditiveVel) > vlim;
+  if (!external && (p.bItpMode || p.iCurMode == Mode_SelfTuning)) return;
   NC_LatchError(a, MC_ERROR_PROFILE_BEYOND_MAX_VEL);
   p.stCouple.fCalVel = Clamp(p.stCouple.fCalVel, -vmax, vmax);
   p.fAdditiveVel = Clamp(p.fAdditiveVel, -vmax, vmax);
-}
-
-// Motion sources that add up beyond the velocity limit (a superimposed move on a main move at
-// the limit): the axis fails and its set velocity is held to the limit while it brakes. Not for
-// an axis a channel moves (the channel plans its axes' velocities and holds its own errors) nor
-// for the self-tuning's strokes (at their own velocity, which the axis's limit does not bound).
-__attribute__((noinline, cold)) void SetVelBeyondLimit(int a, double vmax) {
-  NC_private_axis_t &p = NC_Priv(a);
-  if (p.bItpMode || p.iCurMode == Mode_SelfTuning) return;
-  NC_LatchError(a, MC_ERROR_PROFILE_BEYOND_MAX_VEL);
   p.fCurSetVel = p.fCurSetVel_1 = Clamp(p.fCurSetVel, -vmax, vmax);
 }
 
-// The set position of this cycle: the last one when the new one is no number (the axis fails).
-double NextSetPos(int a, double next) {
-  if (std::isfinite(next)) return next;
+// The set position `next` of this cycle, or its motor count, is no number: the axis fails, the set
+// position stays at its last number and the drive at its last count.
+__attribute__((noinline, cold)) void SetPosNoNumber(int a, double next) {
   NC_private_axis_t &p = NC_Priv(a);
   NC_LatchError(a, MC_ERROR_PARAMETER_NOT_CORRECT);
-  return std::isfinite(p.fCurSetPos) ? p.fCurSetPos : p.fCurActPos;
+  if (std::isfinite(next))
+    p.fCurSetPos = next;
+  else if (!std::isfinite(p.fCurSetPos))
+    p.fCurSetPos = p.fCurActPos;
 }
 
 }  // namespace
@@ -169,12 +170,10 @@ void NC_Output_Module(int a) {
   }
   p.bEncoderType_1 = para.bData[EncoderType] != 0;
 
-  // 3. set velocity. A coupled or additive velocity beyond the axis's limit, and a velocity that
-  // is no number, fail the axis (each source stays within the limit, or is dropped).
+  // 3. set velocity. A velocity that is no number, or a set velocity beyond the axis's limit,
+  // fails the axis (the sources are dropped, or held to the limit). A limit that is no number
+  // compares false: no limit; one not above 0 is sorted out there.
   const double vmax = para.dData[AxisVeloMax];
-  if (NC_LimitSet(vmax) && !(std::fabs(p.stCouple.fCalVel) <= vmax * kLimitSlack &&
-                             std::fabs(p.fAdditiveVel) <= vmax * kLimitSlack))
-    ExternalBeyondLimit(a, vmax);
   double v = p.fPlanVelCmd;
   v += p.stFollow.v_out;
   v += p.stCouple.fCalVel;
@@ -183,7 +182,7 @@ void NC_Output_Module(int a) {
   if (!std::isfinite(v)) v = FiniteSourceVelocity(a);
   const double step = VelCmd_Step(a);
   p.fCurSetVel = VelCmd_Limit(step, &p.fCurSetVel_1, v);
-  if (NC_LimitSet(vmax) && !(std::fabs(p.fCurSetVel) <= vmax * kLimitSlack)) SetVelBeyondLimit(a, vmax);
+  if (std::fabs(p.fCurSetVel) > vmax * kLimitSlack) SetVelBeyondLimit(a, vmax);
   // What the limit held back is set position the motion sources did not get.
   const double held = v - p.fCurSetVel;
   p.bSlewLimited = std::fabs(held) > 1e-9;
@@ -198,16 +197,17 @@ void NC_Output_Module(int a) {
       p.fCurSetPos = p.fCurActPos;
       VelComp_Reset(a);
     }
-    p.fCurSetPos = NextSetPos(a, p.iCurMode == Mode_Torque ? p.fCurActPos : p.fCurSetPos + p.fCurSetVel * T);
+    const double next = p.iCurMode == Mode_Torque ? p.fCurActPos : p.fCurSetPos + p.fCurSetVel * T;
     // The count in the axis's frame, wrapped, then turned into the drive's frame and wrapped
-    // again, so the pin always holds a value of the drive's 32-bit counter. A count that is no
-    // number leaves the drive at the last one.
-    const double count = p.fCurSetPos / scale + p.fZeroMotorPosFb + p.fMotorOffset;
+    // again, so the pin always holds a value of the drive's 32-bit counter. (A set position
+    // that is no number gives a count that is none.)
+    const double count = next / scale + p.fZeroMotorPosFb + p.fMotorOffset;
     if (std::isfinite(count)) {
+      p.fCurSetPos = next;
       const long long c = PM_OverFlow(NC_TruncI64(count));
       *pin.fMotorPosCmd = static_cast<double>(sign < 0 ? PM_OverFlow(-c) : c);
     } else {
-      NC_LatchError(a, MC_ERROR_PARAMETER_NOT_CORRECT);
+      SetPosNoNumber(a, next);
     }
 
     const double d = p.stPoscmd_n.output - p.fCurActPos;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "nc/MQ_Follow.h"
@@ -57,13 +58,13 @@ struct NC_OutPins_t {
 template <class T, class V>
 inline void NC_WritePin(NC_OutPins_t &sh, NC_OutPin which, volatile T *pin, V value) {
   const T v = static_cast<T>(value);
-  if constexpr (std::is_floating_point<T>::value) {
-    if (!std::isfinite(v)) return;
-  }
   uint64_t bits = 0;
   std::memcpy(&bits, &v, sizeof v);
   NC_OutPins_t::Written &w = sh.pin[which];
   if (w.where == pin && w.bits == bits) return;
+  if constexpr (std::is_floating_point<T>::value) {
+    if (!(std::fabs(v) <= std::numeric_limits<T>::max())) return;  // infinite or no number
+  }
   *pin = v;
   w.where = pin;
   w.bits = bits;
@@ -170,6 +171,10 @@ struct NC_private_axis_t {
   NC_Calibration_t stCalibration;
   NC_SelfTuning_t stSelfTuning;
   NC_Profile_t stProfile;
+  // The running cam's table, copied and checked when its command was taken: the cam runs on this
+  // copy, so a table rewritten in the segment while the cam runs does not reach the slave. Last,
+  // away from what every cycle reads.
+  MC_CamPoints stCamTable;
 };
 static_assert(offsetof(NC_private_axis_t, stOutPins) == 256, "per-cycle scalars in four cache lines");
 

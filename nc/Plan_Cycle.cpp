@@ -190,11 +190,12 @@ bool tables_finite(const Plan_Manage *tc)
     return true;
 }
 
-// The record after a refusal: a plan over no distance from rest, finished at its first cycle.
+// The record after a refusal: a plan over no distance from rest, finished at its first cycle. It keeps
+// a period to divide its (zero) steps by.
 void refuse(Plan_Manage *tc, double T)
 {
     tc->type = T_CURVE;
-    tc->T = Plan_PeriodUsable(T) ? T : 0.0;
+    tc->T = Plan_PeriodUsable(T) ? T : (Plan_PeriodUsable(tc->T) ? tc->T : 1.0);
     tc->s = 0.0;
     tc->ds = 0.0;
     tc->t = 0.0;
@@ -265,8 +266,7 @@ int sPlan_cycle(Plan_Manage *tc, double feed)
     } else {
         d = tc->cur_s - tc->s_1;
     }
-    // A refused plan may hold no period: it gives no velocity.
-    tc->v_ds = tc->T > 0.0 ? d / tc->T : 0.0;
+    tc->v_ds = d / tc->T;
     tc->s_1 = tc->cur_s;
 
     if (tc->stop_s && std::fabs(tc->v_ds) < 1e-6) {

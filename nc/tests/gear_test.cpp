@@ -33,9 +33,9 @@ TEST(Gearing, LinearGearInIsDoneNextCycleAndFollowsOneCycleLater) {
 }
 
 // A coupled velocity beyond the slave's velocity limit fails the slave (42) and is held to the
-// limit; one that is no number (a huge ratio on an axis without a velocity limit) fails it (1) and
-// is dropped, so the slave brakes from its last velocity. The master hears of it, the pins and the
-// set point stay numbers, and after gear-out and reset the slave works again.
+// limit; one that is no number (a huge ratio takes it to infinity) fails it (1) and is dropped, so
+// the slave brakes from its last velocity. The master hears of it, the pins and the set point stay
+// numbers, and after gear-out and reset the slave works again.
 TEST(Gearing, CoupledVelocityBeyondTheLimitOrNoNumberFailsTheSlave) {
   struct Case {
     const char *what;
@@ -44,7 +44,7 @@ TEST(Gearing, CoupledVelocityBeyondTheLimitOrNoNumberFailsTheSlave) {
     int error;
   } cases[] = {
       {"three times a master at 50", AxisLimits::Configured(), 3.0, MC_ERROR_PROFILE_BEYOND_MAX_VEL},
-      {"a huge ratio", AxisLimits::Configured(), 1e308, MC_ERROR_PROFILE_BEYOND_MAX_VEL},
+      {"a huge ratio", AxisLimits::Configured(), 1e308, MC_ERROR_PARAMETER_NOT_CORRECT},
       {"a huge ratio without a velocity limit", AxisLimits{0.0, 1000.0, 1000.0, 1e5}, 1e308,
        MC_ERROR_PARAMETER_NOT_CORRECT},
   };

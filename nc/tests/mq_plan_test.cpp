@@ -322,7 +322,7 @@ TEST_F(MQPlanTest, OverrideAboveOneKeepsAccelerationAndJerkWithinTheAxisLimits)
         insert(c.cmd);
         double peak_v = 0.0, peak_a = 0.0, v_1 = 0.0;  // velocity, and acceleration from its steps
         for (int n = 0; n < 20000 && !mq.done; ++n) {
-            MQ_Move_Cycle(&mq, 2.0, &c.axis);
+            MQ_Move_Cycle(&mq, 2.0, c.axis);
             peak_v = std::max(peak_v, std::fabs(mq.v_out));
             peak_a = std::max(peak_a, std::fabs(mq.v_out - v_1) / kT);
             v_1 = mq.v_out;
