@@ -249,9 +249,9 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
       if (NC_LimitSet(vmax)) endv = PM_Limit(-vmax, endv, vmax);
       const VEL_TYPE vt = MoveType(a);
       const double lower = Plan_GetVe_With_Dis(vt, 0.0, std::fabs(endv), 0.0, l.v, l.a, l.d, l.j,
-                                               NC_GetMinLimitPos(a) - target);
+                                               LimitAhead(a, NC_GetMinLimitPos(a), -1.0) - target);
       const double upper = Plan_GetVe_With_Dis(vt, 0.0, std::fabs(endv), 0.0, l.v, l.a, l.d, l.j,
-                                               NC_GetMaxLimitPos(a) - target);
+                                               LimitAhead(a, NC_GetMaxLimitPos(a), 1.0) - target);
       if (Finite(lower) && Finite(upper)) endv = PM_Limit(lower, endv, upper);
       Plan(a, target, l, endv, *mode);
       p.fEndvelBuf = endv;

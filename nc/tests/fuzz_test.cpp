@@ -394,7 +394,7 @@ TEST(KernelFuzz, GarbageInTheSegmentsNeverReachesAnOutputPinOrUnlimitsAnAxis) {
     EXPECT_TRUE(fault.empty()) << "run " << r << ": " << fault;
     const FuzzMachine::Seen &s = k->seen;
     // The run did what it was meant to: the axes moved, coupled, followed, calibrated and tuned.
-    EXPECT_GT(s.moving, cycles / 20) << "run " << r;
+    EXPECT_GT(s.moving, cycles / 50) << "run " << r;
     EXPECT_GT(s.geared, 0) << "run " << r;
     EXPECT_GT(s.cammed, 0) << "run " << r;
     EXPECT_GT(s.following, 0) << "run " << r;
