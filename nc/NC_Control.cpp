@@ -296,7 +296,7 @@ int ParaWrite(int a, const Axis_RdWd_t &req) {
   if (req.type == RDWD_TYPE_BOOL) {
     if (id < 0 || id >= BoolParaMax) return MC_ERROR_PARAID_ERROR;
     const uint8_t b = value != 0.0 ? 1 : 0;
-    if (id == EncoderDir && powered && b != para.bData[id]) return MC_ERROR_PARAMETER_NOT_CORRECT;
+    if (id == EncoderDir && powered && b != (para.bData[id] != 0 ? 1 : 0)) return MC_ERROR_PARAMETER_NOT_CORRECT;
     para.bData[id] = b;
     return MC_ERROR_NO_ERROR;
   }
