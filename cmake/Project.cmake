@@ -2,11 +2,12 @@
 #
 #   project_library(NAME <lib> SOURCES ... [LIBS ...] [INCLUDES ...])
 #       static library for core logic (no HAL/RTAPI headers); position independent so modules can link it.
-#   project_rt_module(NAME <component> SOURCES ... [LIBS ...] [INCLUDES ...])
+#   project_rt_module(NAME <component> SOURCES ... [LIBS ...] [INCLUDES ...] [TEST_ONLY])
 #       real-time HAL component <component>.so, installed into the HAL module directory. It exports
-#       only its RTAPI entry points and module information (cmake/rt_module.ver).
+#       only its RTAPI entry points and module information (cmake/rt_module.ver). Unless only the
+#       tests load it (TEST_ONLY), it has its manual page man/man9/<component>.9.
 #   project_program(NAME <prog> SOURCES ... [LIBS ...] [INCLUDES ...])
-#       user-space program, installed into bin/.
+#       user-space program, installed into bin/, with its manual page man/man1/<prog>.1.
 #   project_unit_test(NAME <test> SOURCES ... [LIBS ...] [INCLUDES ...])
 #       GoogleTest executable registered with CTest (label "unit"); runs under the sanitizers when enabled.
 #   project_hal_test(NAME <test> SOURCES ... [LIBS ...] [MODULES <component> ...])
@@ -64,7 +65,10 @@ set(PROJECT_RT_DEFINITIONS RTAPI USPACE __MODULE__ SIM)
 set(PROJECT_RT_OPTIONS -fno-exceptions -fno-rtti)
 
 function(project_rt_module)
-  cmake_parse_arguments(P "" "NAME" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(P "TEST_ONLY" "NAME" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  if(NOT P_TEST_ONLY)
+    set_property(GLOBAL APPEND PROPERTY PROJECT_MANUAL_PAGES man9/${P_NAME}.9)
+  endif()
   if(PROJECT_SANITIZE)
     return()
   endif()
@@ -89,6 +93,7 @@ function(project_program)
   add_executable(${P_NAME} ${P_SOURCES})
   _project_common(${P_NAME} LIBS ${P_LIBS} INCLUDES ${P_INCLUDES})
   install(TARGETS ${P_NAME} RUNTIME DESTINATION bin)
+  set_property(GLOBAL APPEND PROPERTY PROJECT_MANUAL_PAGES man1/${P_NAME}.1)
 endfunction()
 
 function(project_unit_test)

@@ -1,9 +1,10 @@
 #include "ecatserver/CommandDownload.h"
 
+#include "ecatserver/CommandFiles.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iostream>
-#include <iterator>
 #include <vector>
 
 CommandDownload::CommandDownload() : SdoCommand("download", "Write an SDO entry to a slave.") {}
@@ -54,7 +55,14 @@ void CommandDownload::execute(const StringVector &args)
     std::string value = valueArgument;
     uint32_t capacity = type.size != 0 ? type.size : kVariableSizeLimit;
     if (valueArgument == "-") {
-        value.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> input;
+        const SourceSize size = readWholeStream(std::cin, valueArgument, kMaxInputBytes, input);
+        if (size.tooLarge) {
+            std::stringstream message;
+            message << "Invalid data size " << size.text << "! " << "Must be at most " << kMaxInputBytes << ".";
+            throwCommandException(message);
+        }
+        value.assign(input.begin(), input.end());
         if (value.empty()) {
             std::stringstream message;
             message << "Invalid data size " << 0 << "! " << "Must be non-zero.";

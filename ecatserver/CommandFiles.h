@@ -1,10 +1,12 @@
 // The files the commands read data from and write images to.
 //
-// Data to send come from standard input ("-") or a file read as raw bytes; a source is read to its end
-// but only as much is kept as the command can use, so an oversized source costs no memory.  An image
-// a command stores replaces its file whole or not at all: it is written beside it under a temporary
-// name and renamed over it once every byte is on disk.
+// Data to send come from standard input ("-") or a file read as raw bytes; reading stops one byte
+// past what the command can take, so a source without an end (a device, a pipe that is never closed)
+// costs neither time nor memory.  An image a command stores goes to its path as FileStore.h
+// describes: a device or FIFO is written into, a regular file replaced whole or not at all.
 #pragma once
+
+#include "ecatserver/FileStore.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,13 +14,20 @@
 #include <string>
 #include <vector>
 
-/// Reads a stream to its end, keeping at most `limit` bytes in `bytes`; the number of bytes the stream
-/// held.  Throws CommandException "Failed to read '<name>'!" when reading fails (a directory, an I/O
-/// error).
-std::size_t readWholeStream(std::istream &in, const std::string &name, std::size_t limit,
-                            std::vector<uint8_t> &bytes);
+/// How much a source held, as far as it was read.
+struct SourceSize {
+    std::size_t count = 0;   // the bytes kept, at most the limit
+    bool tooLarge = false;   // the source held more than the limit
+    std::string text;        // the size for messages: the count, the file's size, or "above <limit>"
+};
 
-/// Replaces the file at path by the bytes.  Throws CommandException "Failed to open '<path>'!" when no
-/// file can be made there, and "Failed to write '<path>'!" when the bytes cannot be written; either way
-/// the file that was there before stays as it was, and no temporary file is left behind.
-void replaceFile(const std::string &path, const uint8_t *bytes, std::size_t size);
+/// Reads a stream up to `limit` bytes into `bytes` and one byte further, to tell whether it holds
+/// more.  The size of a source with more is its file size when the stream can tell it, else
+/// "above <limit>".  Throws CommandException "Failed to read '<name>'!" when reading fails (a
+/// directory, an I/O error).
+SourceSize readWholeStream(std::istream &in, const std::string &name, std::size_t limit, std::vector<uint8_t> &bytes);
+
+/// Stores the bytes at path (FileStore.h).  Throws CommandException "Failed to open '<path>'!" when
+/// nothing can be written there, and "Failed to write '<path>'!" when the bytes cannot be written
+/// (a regular file then stays as it was).
+void storeFile(const std::string &path, const uint8_t *bytes, std::size_t size, file_store::LastLink link);

@@ -35,7 +35,7 @@ int32_t CommandFoeWrite::reFoeValue()
     return foeResult;
 }
 
-uint32_t CommandFoeWrite::passwordOf(const std::string &text)
+std::optional<uint32_t> CommandFoeWrite::passwordOf(const std::string &text)
 {
     const char *begin = text.c_str();
     while (std::isspace(static_cast<unsigned char>(*begin)))
@@ -45,16 +45,14 @@ uint32_t CommandFoeWrite::passwordOf(const std::string &text)
         negative = *begin == '-';
         ++begin;
     }
-    // A second sign is no number.
-    if (*begin == '+' || *begin == '-' || std::isspace(static_cast<unsigned char>(*begin)))
-        return 0;
+    // The number begins with a digit: no second sign, no blank, and "0x" needs digits after it.
+    if (!std::isdigit(static_cast<unsigned char>(*begin)))
+        return std::nullopt;
     char *end = nullptr;
     errno = 0;
     const unsigned long long magnitude = std::strtoull(begin, &end, 0);
-    if (end == begin)
-        return 0;
-    if (errno == ERANGE || magnitude > std::numeric_limits<uint32_t>::max())
-        return std::numeric_limits<uint32_t>::max();
+    if (end != text.c_str() + text.size() || errno == ERANGE || magnitude > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
     const auto value = static_cast<uint32_t>(magnitude);
     return negative ? static_cast<uint32_t>(0u - value) : value;
 }
@@ -88,17 +86,16 @@ std::string CommandFoeWrite::helpString(const std::string &binaryBaseName) const
 void CommandFoeWrite::loadFoeData(ec_ioctl_slave_foe_t *data, std::vector<uint8_t> &buffer, std::istream &in,
                                   const std::string &name) const
 {
-    constexpr std::size_t kMaxBytes = std::numeric_limits<uint32_t>::max();
-    const std::size_t count = readWholeStream(in, name, kMaxBytes, buffer);
+    const SourceSize size = readWholeStream(in, name, kMaxBytes, buffer);
     if (getVerbosity() == Verbose)
-        std::cerr << "Read " << count << " bytes of FoE data." << std::endl;
-    if (count > kMaxBytes) {
+        std::cerr << "Read " << size.text << " bytes of FoE data." << std::endl;
+    if (size.tooLarge) {
         std::stringstream message;
-        message << "Invalid data size " << count << "!";
-        throwCommandException(message);
+        message << "Invalid data size " << size.text << "! Must be at most " << kMaxBytes << " bytes.";
+        throwInvalidUsageException(message);
     }
-    data->buffer_size = static_cast<uint32_t>(count);
-    data->buffer = count != 0 ? buffer.data() : nullptr;
+    data->buffer_size = static_cast<uint32_t>(size.count);
+    data->buffer = size.count != 0 ? buffer.data() : nullptr;
 }
 
 void CommandFoeWrite::execute(const StringVector &args)
@@ -109,6 +106,12 @@ void CommandFoeWrite::execute(const StringVector &args)
         throwInvalidUsageException(message);
     }
     const std::string &source = args[0];
+    const std::optional<uint32_t> password = passwordOf(args[1]);
+    if (!password) {
+        std::stringstream message;
+        message << "Invalid password '" << args[1] << "'! It must be an unsigned 32 bit number.";
+        throwInvalidUsageException(message);
+    }
 
     ec_ioctl_slave_foe_t request;
     std::memset(static_cast<void *>(&request), 0, sizeof request);
@@ -146,7 +149,7 @@ void CommandFoeWrite::execute(const StringVector &args)
 
     request.slave_position = slaves.front().position;
     request.offset = 0;
-    request.password = passwordOf(args[1]);
+    request.password = *password;
     // A name of the field's length or more fills it without a terminating zero.
     std::memcpy(request.file_name, slaveName.data(), std::min(slaveName.size(), sizeof request.file_name));
 

@@ -12,9 +12,13 @@
 #include "ecatserver/CommandUpload.h"
 #include "ecatserver/CommandVersion.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -210,7 +214,94 @@ std::string usage(const std::string &program)
     return text.str();
 }
 
+/// Fills the standard descriptors that are closed with /dev/null, open for the other direction;
+/// false when one cannot be filled.
+bool holdStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // The lowest free number is this one, as the lower ones are open.
+        const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held != fd) {
+            if (held >= 0) {
+                ::close(held);
+                errno = EBADF;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Standard output as the tool writes it: buffered, into descriptor 1, keeping the errno of the
+/// first write that failed (later output is dropped).
+class OutputBuffer : public std::streambuf {
+public:
+    OutputBuffer() { setp(buffer_, buffer_ + sizeof buffer_); }
+
+    /// Writes what is buffered and closes the descriptor; 0, or the errno of the first failure.
+    int close()
+    {
+        sync();
+        // A descriptor closed before any output is no failure; one closed with output failed above.
+        if (::close(STDOUT_FILENO) != 0 && errno != EBADF && error_ == 0)
+            error_ = errno;
+        return error_;
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            buffer_[0] = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    bool drain()
+    {
+        const char *at = pbase();
+        while (error_ == 0 && at < pptr()) {
+            const ssize_t put = ::write(STDOUT_FILENO, at, static_cast<std::size_t>(pptr() - at));
+            if (put > 0)
+                at += put;
+            else if (put == 0 || errno != EINTR)
+                error_ = put == 0 ? EIO : errno;
+        }
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return error_ == 0;
+    }
+
+    char buffer_[4096];
+    int error_ = 0;
+};
+
 }  // namespace
+
+int runToolProcess(const std::vector<std::string> &words)
+{
+    if (!holdStandardDescriptors()) {
+        std::cerr << "Failed to hold a closed standard descriptor with /dev/null: " << std::strerror(errno)
+                  << std::endl;
+        return 1;
+    }
+    OutputBuffer output;
+    std::streambuf *const previous = std::cout.rdbuf(&output);
+    const int status = runCommandLine(words);
+    std::cout.flush();
+    std::cout.rdbuf(previous);
+    const int error = output.close();
+    if (error == 0)
+        return status;
+    std::cerr << "Failed to write to standard output: " << std::strerror(error) << std::endl;
+    return 1;
+}
 
 int runCommandLine(const std::vector<std::string> &words)
 {

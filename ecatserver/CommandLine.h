@@ -11,3 +11,11 @@
 /// Runs one command line (words[0] is the program's path); the exit status: 0 when the command
 /// completed, 1 when it failed or the line could not be understood.
 int runCommandLine(const std::vector<std::string> &words);
+
+/// The tool as a process of its own: runs the command line between two guards of its standard
+/// descriptors.  Before: a standard descriptor the caller left closed is taken by /dev/null opened
+/// the other way round, so that no file the command opens takes its number and output to it fails.
+/// After: standard output is flushed and closed, so that output that did not reach its file (a full
+/// disk, a closed descriptor) fails the run.  The exit status: that of the command line, or 1 with
+/// "Failed to write to standard output: " and the reason on standard error.
+int runToolProcess(const std::vector<std::string> &words);

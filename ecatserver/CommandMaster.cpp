@@ -168,8 +168,14 @@ int CommandMaster::masternum()
 
 mymaster_info CommandMaster::myexecute()
 {
+    const MasterIndexList indices = getMasterIndices();
+    if (indices.empty()) {  // a record of zeros would pass for a master
+        std::stringstream message;
+        message << getName() << " requires to select a single master!";
+        throwInvalidUsageException(message);
+    }
     mymaster_info info{};
-    for (const unsigned int index : getMasterIndices()) {
+    for (const unsigned int index : indices) {
         const ec_ioctl_master_t master = readMaster(index);
         info.slave_count = master.slave_count;
         info.phase = master.phase;

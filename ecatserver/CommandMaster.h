@@ -51,6 +51,7 @@ public:
 
     /// The number of selected masters, each opened and read.
     int masternum();
-    /// The result record of the selected masters, starting zeroed: with several, the last one's.
+    /// The result record of the selected masters, starting zeroed: with several, the last one's. A
+    /// selection of no master is a usage failure, as for the commands that take a single master.
     mymaster_info myexecute();
 };

@@ -33,12 +33,12 @@ std::string CommandRegWrite::helpString(const std::string &binaryBaseName) const
 void CommandRegWrite::loadRegData(ec_ioctl_slave_reg_t *data, std::vector<uint8_t> &buffer, std::istream &in,
                                   const std::string &name) const
 {
-    const std::size_t count = readWholeStream(in, name, kMaxDataSize, buffer);
+    const SourceSize size = readWholeStream(in, name, kMaxDataSize, buffer);
     if (getVerbosity() == Verbose)
-        std::cerr << "Read " << count << " bytes of data." << std::endl;
-    if (count > kMaxDataSize) {
+        std::cerr << "Read " << size.text << " bytes of data." << std::endl;
+    if (size.tooLarge) {
         std::stringstream message;
-        message << "Invalid data size " << count << "!";
+        message << "Invalid data size " << size.text << "!";
         throwInvalidUsageException(message);
     }
     data->size = static_cast<uint32_t>(buffer.size());

@@ -131,5 +131,5 @@ void CommandSiiRead::execute(const StringVector &args)
         }
         std::cout << text.str() << std::flush;
     }
-    replaceFile(args[0], bytes.data(), bytes.size());
+    storeFile(args[0], bytes.data(), bytes.size(), targetLink);
 }

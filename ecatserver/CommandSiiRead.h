@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ecatserver/Command.h"
+#include "ecatserver/FileStore.h"
 
 #include <cstdint>
 #include <string>
@@ -23,10 +24,18 @@ public:
     CommandSiiRead();
 
     std::string helpString(const std::string &binaryBaseName) const override;
-    /// Argument FILENAME: reads the whole SII of the single selected slave and replaces the file by it.
+    /// Argument FILENAME: reads the whole SII of the single selected slave and stores it at FILENAME
+    /// (FileStore.h: a device or FIFO is written into, a regular file replaced whole or not at all).
     /// A slave without SII leaves the file alone.
     void execute(const StringVector &args) override;
 
+    /// Whether a symbolic link as FILENAME is followed (the default) or refused, for a caller that
+    /// confines the files it lets be written.
+    void setTargetLink(file_store::LastLink link) { targetLink = link; }
+
     /// The name of a category type, "unknown" for a type the table does not hold.
     static std::string getCategoryName(uint16_t type);
+
+private:
+    file_store::LastLink targetLink = file_store::LastLink::Follow;
 };

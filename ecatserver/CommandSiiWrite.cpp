@@ -51,18 +51,19 @@ void CommandSiiWrite::loadSiiData(ec_ioctl_slave_sii_t *data, std::vector<uint16
 {
     constexpr std::size_t kMaxBytes = 2 * std::size_t{CommandSiiRead::kMaxWords};
     std::vector<uint8_t> bytes;
-    const std::size_t count = readWholeStream(in, name, kMaxBytes, bytes);
+    const SourceSize size = readWholeStream(in, name, kMaxBytes, bytes);
     if (getVerbosity() == Verbose)
-        std::cerr << "Read " << count << " bytes of SII data." << std::endl;
+        std::cerr << "Read " << size.text << " bytes of SII data." << std::endl;
+    if (size.tooLarge) {
+        std::stringstream message;
+        message << "Invalid data size " << size.text << "! " << "Must be at most " << kMaxBytes << " ("
+                << CommandSiiRead::kMaxWords << " words).";
+        throwCommandException(message);
+    }
+    const std::size_t count = size.count;
     if (count == 0 || count % 2 != 0) {
         std::stringstream message;
         message << "Invalid data size " << count << "! " << "Must be non-zero and even.";
-        throwCommandException(message);
-    }
-    if (count > kMaxBytes) {
-        std::stringstream message;
-        message << "Invalid data size " << count << "! " << "Must be at most " << kMaxBytes << " ("
-                << CommandSiiRead::kMaxWords << " words).";
         throwCommandException(message);
     }
     words.assign(count / 2, 0);

@@ -19,7 +19,7 @@ using ecat_service::SetupFromRequest;
 template <typename Request>
 SetupFromRequest setupOf(const Request &request)
 {
-    return {&request.master_index, &request.slave_position, &request.data_type};
+    return {&request.master_index, &request.slave_position, &request.data_type, &request};
 }
 
 // Runs `operation` once on a fresh command set up from the request.

@@ -12,6 +12,7 @@ void ethercatHandler::slave_state_change(const slavestate &slave_state)
     ecat_service::SetupFromRequest setup;
     setup.masters = &slave_state.master_index;
     setup.positions = &slave_state.slave_position;
+    setup.record = &slave_state;
     ecat_service::commonSetup(command, setup);
     command.execute(args);
 }

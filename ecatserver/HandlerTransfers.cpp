@@ -16,7 +16,7 @@ namespace {
 
 // The largest files the methods send: an SII image of 65,536 words, an FoE payload of 16 MiB.
 constexpr std::size_t kMaxSiiBytes = 2 * CommandSiiRead::kMaxWords;
-constexpr std::size_t kMaxFoeBytes = 16u << 20;
+constexpr std::size_t kMaxFoeBytes = CommandFoeWrite::kMaxBytes;
 
 template <typename Request>
 ecat_service::SetupFromRequest setupOf(const Request &request)
@@ -24,6 +24,7 @@ ecat_service::SetupFromRequest setupOf(const Request &request)
     ecat_service::SetupFromRequest setup;
     setup.masters = &request.master_index;
     setup.positions = &request.slave_position;
+    setup.record = &request;
     return setup;
 }
 
@@ -50,9 +51,9 @@ int32_t ethercatHandler::th_foe_write(const WriteFoe &write_foe)
 int32_t ethercatHandler::th_sii_write(const SiiXml &sii_xml)
 {
     using namespace ecat_service;
-    const served_files::Source source(sii_xml.file_name, kMaxSiiBytes);
     CommandSiiWrite command;
     commonSetup(command, setupOf(sii_xml));
+    const served_files::Source source(sii_xml.file_name, kMaxSiiBytes);
     std::lock_guard<std::mutex> guard(resultLock(ResultTable::SiiWrite));
     command.execute({source.path()});
     std::cout << "xml write success" << std::endl;
@@ -61,10 +62,11 @@ int32_t ethercatHandler::th_sii_write(const SiiXml &sii_xml)
 
 int32_t ethercatHandler::th_sii_read(const SiiXml &sii_xml)
 {
-    const std::string target = served_files::targetPath(sii_xml.file_name);
     CommandSiiRead command;
     ecat_service::commonSetup(command, setupOf(sii_xml));
-    command.execute({target});
+    // The file the client names is written only as a regular file of the served directory.
+    command.setTargetLink(file_store::LastLink::Refuse);
+    command.execute({served_files::targetPath(sii_xml.file_name)});
     std::cout << "xml read success" << std::endl;
     return -1;
 }

@@ -38,7 +38,11 @@ std::function<void()> hold_for(std::chrono::nanoseconds period) {
 }
 
 Table::Table(uint8_t* base, int entries, std::function<void()> hold)
-    : base_(base), entries_(entries < 0 ? 0 : entries), hold_(std::move(hold)) {}
+    : base_(base),
+      entries_(entries < 0 ? 0 : entries),
+      hold_(std::move(hold)),
+      holding_(static_cast<size_t>(entries_), 0),
+      forced_(static_cast<size_t>(entries_), 0) {}
 
 pdo_share_record Table::copy_of(int k) const {
   pdo_share_record r;
@@ -91,14 +95,21 @@ Entry Table::read_one(const Key& key) {
 }
 
 uint8_t Table::write(const Key& key, uint32_t data) {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::unique_lock<std::mutex> guard(lock_);
   const int k = first_match(key);
-  if (k >= 0) {
-    store_data(k, data);
-    set_override(k, true);
-    hold_();
-    set_override(k, false);
-  }
+  if (k < 0) return header();
+  store_data(k, data);
+  set_override(k, true);
+  ++holding_[k];
+  const uint32_t forced = forced_[k];
+  // The override is held without the lock, so the other calls go on meanwhile.
+  guard.unlock();
+  hold_();
+  guard.lock();
+  --holding_[k];
+  // The last hold on the record ends the override, unless a forced write came during it (or the
+  // driver has put another entry in the record).
+  if (holding_[k] == 0 && forced_[k] == forced && key_of(copy_of(k)) == key) set_override(k, false);
   return header();
 }
 
@@ -108,6 +119,7 @@ uint8_t Table::write_force(const Key& key, uint32_t data) {
   if (k >= 0) {
     store_data(k, data);
     set_override(k, true);
+    ++forced_[k];
   }
   return header();
 }

@@ -72,7 +72,8 @@ struct Entry {
 
 // The server's side of a mapped table of `entries` records. Every operation scans from record 0 and
 // stops at the first record whose pdo_index is 0, or after `entries` records. Calls from several
-// threads are serialised; the driver is ordered by fences around the server's stores.
+// threads are serialised while they touch the table, not while a momentary write holds its override;
+// the driver is ordered by fences around the server's stores.
 class Table {
  public:
   // hold: waits while a momentary write keeps the override set; it must let the driver run two
@@ -86,7 +87,9 @@ class Table {
   // The first used record with this key, or a record of zeros (whose key never matches a request).
   Entry read_one(const Key& key);
   // Momentary write to the first matching record: stores the value, sets the override, holds it for
-  // two driver periods and clears it. Returns the header byte.
+  // two driver periods and clears it. Returns the header byte. Other calls run during the hold; the
+  // override is cleared by the last momentary write that holds it, and stays when a forced write came
+  // to the record during the hold.
   uint8_t write(const Key& key, uint32_t data);
   // As write, but the override stays set until released.
   uint8_t write_force(const Key& key, uint32_t data);
@@ -110,6 +113,8 @@ class Table {
   int entries_;
   std::function<void()> hold_;
   std::mutex lock_;
+  std::vector<unsigned> holding_;  // per record: momentary writes holding its override now
+  std::vector<uint32_t> forced_;   // per record: forced writes so far
 };
 
 // Stand-in of the HAL driver's side: writes the keys of its entries, and each period applies the

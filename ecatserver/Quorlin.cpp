@@ -6,5 +6,5 @@
 int main(int argc, char **argv)
 {
     const std::vector<std::string> words(argv, argv + argc);
-    return runCommandLine(words);
+    return runToolProcess(words);
 }

@@ -46,6 +46,8 @@ bool ecatServerSettingsFromEnvironment(EcatServerSettings &settings, std::string
             return false;
         }
     }
+    if (!rpc::frameLimitsFromEnvironment("ECATSERVER", s.limits, why, lookup))
+        return false;
     settings = s;
     return true;
 }

@@ -6,18 +6,22 @@
 //   ECATSERVER_DRIVER_PERIOD_NS period of the EtherCAT driver's thread in ns (1,000,000): a momentary
 //                               PDO write holds its override for two of them
 //   ECATSERVER_PDO_SHARE_KEY    shared-memory key of the PDO share table (67601510)
+//   ECATSERVER_MAX_CLIENTS, ECATSERVER_IDLE_LIMIT_S, ECATSERVER_IO_TIMEOUT_S
+//                               the server frame's limits (rpc/server_settings.hh: 256, 600, 30)
 #pragma once
 
 #include <chrono>
 #include <string>
 
 #include "ecatserver/PdoShare.h"
+#include "rpc/server_frame.hh"
 
 struct EcatServerSettings {
   std::string address = "127.0.0.1";
   int port = 9090;
   std::chrono::nanoseconds driverPeriod{1000000};
   int pdoShareKey = pdo_share::kSegmentKey;
+  rpc::FrameLimits limits;
 };
 
 // Reads the settings through `lookup` (getenv by default). False, with the reason in `why`, when a

@@ -3,9 +3,75 @@
 #include "ecatserver/CommandConfig.h"
 #include "ecatserver/PdoShare.h"
 
+#include <thrift/TBase.h>
+#include <thrift/protocol/TVirtualProtocol.h>
+#include <thrift/transport/TBufferTransports.h>
+
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 
 namespace ecat_service {
+
+namespace {
+
+using apache::thrift::protocol::TType;
+
+// Walks a record as if writing it, to see each text with the name of its field.
+class NulFinder : public apache::thrift::protocol::TVirtualProtocol<NulFinder> {
+public:
+    // The frame counts the depth of records against its transport's limit; nothing is written to it.
+    NulFinder() : TVirtualProtocol(std::make_shared<apache::thrift::transport::TMemoryBuffer>()) {}
+
+    uint32_t writeStructBegin(const char *) { return 0; }
+    uint32_t writeStructEnd() { return 0; }
+    uint32_t writeFieldBegin(const char *name, TType, int16_t)
+    {
+        field_ = name;
+        return 0;
+    }
+    uint32_t writeFieldEnd() { return 0; }
+    uint32_t writeFieldStop() { return 0; }
+    uint32_t writeMapBegin(TType, TType, uint32_t) { return 0; }
+    uint32_t writeMapEnd() { return 0; }
+    uint32_t writeListBegin(TType, uint32_t) { return 0; }
+    uint32_t writeListEnd() { return 0; }
+    uint32_t writeSetBegin(TType, uint32_t) { return 0; }
+    uint32_t writeSetEnd() { return 0; }
+    uint32_t writeBool(bool) { return 0; }
+    uint32_t writeByte(int8_t) { return 0; }
+    uint32_t writeI16(int16_t) { return 0; }
+    uint32_t writeI32(int32_t) { return 0; }
+    uint32_t writeI64(int64_t) { return 0; }
+    uint32_t writeDouble(double) { return 0; }
+    uint32_t writeString(const std::string &text)
+    {
+        refuseNul(field_, text);
+        return 0;
+    }
+    uint32_t writeBinary(const std::string &text) { return writeString(text); }
+
+    static void refuseNul(const std::string &field, const std::string &text)
+    {
+        if (text.find('\0') != std::string::npos)
+            throw std::runtime_error("Request field '" + field + "' refused: it holds a NUL byte");
+    }
+
+private:
+    std::string field_;
+};
+
+}  // namespace
+
+void refuseNulInRequest(const SetupFromRequest &request)
+{
+    if (request.record != nullptr) {
+        NulFinder finder;
+        request.record->write(&finder);
+    } else if (request.masters != nullptr) {
+        NulFinder::refuseNul("masterindex", *request.masters);
+    }
+}
 
 const std::string masters = "-";
 const std::string positions = "-";
@@ -20,6 +86,7 @@ const Command::StringVector commandArgs;
 
 void commonSetup(Command &command, const SetupFromRequest &request)
 {
+    refuseNulInRequest(request);
     command.setMasters(request.masters ? *request.masters : masters);
     command.setVerbosity(verbosity);
     command.setAliases(aliases);

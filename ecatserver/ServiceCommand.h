@@ -5,12 +5,20 @@
 // A method makes a fresh command, applies commonSetup (with the selection or type of its request where
 // it takes one), holds the lock of the command's result table from before the run until it has
 // copied the result, and drops the command.
+//
+// commonSetup is also where a request's texts are checked, before anything else of the request is
+// used: a text with a NUL byte in it would reach the tool cut short at the NUL (a file name, a
+// selection, a value), so it is refused, naming its field.
 #pragma once
 
 #include "ecatserver/Command.h"
 
 #include <mutex>
 #include <string>
+
+namespace apache::thrift {
+class TBase;
+}
 
 namespace ecat_service {
 
@@ -27,15 +35,22 @@ extern const Command::Verbosity verbosity;
 extern const bool force;
 extern const Command::StringVector commandArgs;
 
-// What a request puts in place of an option value; nullptr keeps the option's.
+// What a request puts in place of an option value; nullptr keeps the option's.  `record` is the
+// request record of a method that takes one: every text field of it is checked.  A method whose
+// request is a master text alone ("masterindex") passes only `masters`.
 struct SetupFromRequest {
     const std::string *masters = nullptr;
     const std::string *positions = nullptr;
     const std::string *dataType = nullptr;
+    const apache::thrift::TBase *record = nullptr;
 };
 
-// Gives a fresh command the option values, in the order masters, verbosity, aliases, positions,
-// domains, data type, output file, skin, force.
+// Refuses a request whose texts hold a NUL byte: std::runtime_error "Request field '<name>' refused:
+// it holds a NUL byte".
+void refuseNulInRequest(const SetupFromRequest &request);
+
+// Checks the request's texts (refuseNulInRequest), then gives a fresh command the option values, in
+// the order masters, verbosity, aliases, positions, domains, data type, output file, skin, force.
 void commonSetup(Command &command, const SetupFromRequest &request = {});
 
 // The process-wide results of the tool's commands, one lock each.

@@ -26,6 +26,8 @@ constexpr uint32_t kFoeIllegal = 0x8004;
 
 constexpr uint16_t kSoeNoIdn = 0x1001;
 
+constexpr uint32_t kSiiFixedWords = 64;   // the configuration and identity area before the categories
+
 template <typename Record>
 Record &recordAt(unsigned long argument)
 {
@@ -276,18 +278,11 @@ Answer answerState(SimMaster &master, unsigned long argument)
     SimSlave *slave = slaveAt(master, record.slave_position);
     if (slave == nullptr)
         return refuse(EINVAL);
-    switch (record.al_state) {
-    case AlInit:
-    case AlPreop:
-    case AlBoot:
-    case AlSafeop:
-    case AlOp:
-        // The simulated bus reaches a requested state at once.
-        slave->info.al_state = record.al_state;
-        return {};
-    default:
+    if (!isSimAlState(record.al_state))
         return refuse(ERANGE);
-    }
+    // The simulated bus reaches a requested state at once.
+    slave->info.al_state = record.al_state;
+    return {};
 }
 
 Answer answerSdo(SimMaster &master, unsigned long argument)
@@ -454,9 +449,15 @@ Answer answerWriteSii(SimMaster &master, unsigned long argument)
         return refuse(EINVAL);
     if (badBuffer(record.words, record.nwords))
         return refuse(EFAULT);
-    if (slave->sii.size() < end)
-        slave->sii.resize(end, 0xffff);
-    std::memcpy(slave->sii.data() + record.offset, record.words, record.nwords * sizeof(uint16_t));
+    // An image from word 0 that reaches past the fixed area is the whole image; a shorter write (an
+    // alias) changes the words it covers.
+    if (record.offset == 0 && record.nwords > kSiiFixedWords) {
+        slave->sii.assign(record.words, record.words + record.nwords);
+    } else {
+        if (slave->sii.size() < end)
+            slave->sii.resize(end, 0xffff);
+        std::memcpy(slave->sii.data() + record.offset, record.words, record.nwords * sizeof(uint16_t));
+    }
     if (record.offset <= 4 && end > 4)
         slave->info.alias = slave->sii[4];   // the configured station alias lives in SII word 4
     return {};
@@ -769,6 +770,10 @@ int SimulatedMaster::request(int fd, unsigned long request, unsigned long argume
                 foe.error_code = fault->code.value_or(0);
             }
         } else {
+            // What the bus was before a change that the state file may fail to keep.
+            std::optional<SimModule> before;
+            if (state && info->needsWrite)
+                before = model;
             SimMaster &master = model.masters[descriptor->second.master];
             Answer answer;
             switch (info->nr) {
@@ -807,8 +812,11 @@ int SimulatedMaster::request(int fd, unsigned long request, unsigned long argume
             error = answer.error;
             if (error == 0 && fault && fault->dataSize && answer.dataSize != nullptr)
                 *answer.dataSize = *fault->dataSize;
-            if (error == 0 && state && info->needsWrite)
+            if (error == 0 && state && info->needsWrite) {
                 error = state->save(model);
+                if (error != 0)
+                    model = std::move(*before);   // the change did not last, so it did not happen
+            }
         }
     }
 

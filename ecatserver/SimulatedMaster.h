@@ -49,6 +49,12 @@ struct SimSync {
 /// AL states of the EtherCAT state machine.
 enum SimAlState : uint8_t { AlInit = 1, AlPreop = 2, AlBoot = 3, AlSafeop = 4, AlOp = 8 };
 
+/// Whether a value is one of the five states a slave can be asked for and reach.
+constexpr bool isSimAlState(unsigned state)
+{
+    return state == AlInit || state == AlPreop || state == AlBoot || state == AlSafeop || state == AlOp;
+}
+
 struct SimSdoEntry {
     uint8_t subindex = 0;
     uint16_t dataType = 0;   // CoE data type code

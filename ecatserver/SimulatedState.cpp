@@ -1,11 +1,14 @@
 #include "ecatserver/SimulatedState.h"
 
+#include "ecatserver/FileStore.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <iomanip>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +77,8 @@ std::string simulatedStateText(const SimModule &module)
                 }
             }
             text << "slave " << m << " " << position << "\n";
+            text << "state " << m << " " << position << " " << std::hex << static_cast<unsigned>(slave.info.al_state)
+                 << std::dec << "\n";
             // The register space as its runs of non-zero bytes.
             const std::vector<uint8_t> &registers = slave.registers;
             for (std::size_t at = 0; at < registers.size();) {
@@ -130,6 +135,13 @@ bool applySlaveLine(const std::string &kind, std::istringstream &fields, SimModu
         // The lines after it give the slave's registers and files whole.
         std::fill(slave->registers.begin(), slave->registers.end(), 0);
         slave->files.clear();
+        return true;
+    }
+    if (kind == "state") {
+        unsigned state = 0;
+        if (!(fields >> std::hex >> state) || fields >> rest || !isSimAlState(state))
+            return false;
+        slave->info.al_state = static_cast<uint8_t>(state);
         return true;
     }
     if (kind == "reg") {
@@ -192,21 +204,38 @@ void applySimulatedState(const std::string &text, SimModule &module)
     }
 }
 
-SimulatedStateFile::SimulatedStateFile(const std::string &path, bool exclusive)
+SimulatedStateFile::SimulatedStateFile(const std::string &path, bool exclusive) : path(path)
 {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        openError = errno;
-        return;
-    }
-    int locked;
-    do {
-        locked = ::flock(fd, exclusive ? LOCK_EX : LOCK_SH);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        openError = errno;
+    // A save puts a new file in place of the one locked, so a lock taken on a file that has been
+    // replaced meanwhile is let go and taken again on the file the path names now.
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            openError = errno;
+            return;
+        }
+        struct stat locked {};
+        struct stat named {};
+        int result;
+        do {
+            result = ::flock(fd, exclusive ? LOCK_EX : LOCK_SH);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0 || ::fstat(fd, &locked) != 0) {
+            openError = errno;
+        } else if (!S_ISREG(locked.st_mode)) {
+            openError = EINVAL;   // a device or FIFO holds no state
+        } else if (::stat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+                   named.st_ino == locked.st_ino) {
+            return;
+        } else {
+            openError = EAGAIN;
+            ::close(fd);
+            fd = -1;
+            continue;
+        }
         ::close(fd);
         fd = -1;
+        return;
     }
 }
 
@@ -244,17 +273,5 @@ int SimulatedStateFile::save(const SimModule &module)
     if (fd < 0)
         return openError;
     const std::string text = simulatedStateText(module);
-    if (::ftruncate(fd, 0) != 0)
-        return errno;
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t put = ::pwrite(fd, text.data() + written, text.size() - written, static_cast<off_t>(written));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        written += static_cast<std::size_t>(put);
-    }
-    return 0;
+    return file_store::store(path, text.data(), text.size(), file_store::LastLink::Follow).error;
 }

@@ -5,13 +5,15 @@
 // Start: registers with RTAPI as "SHMEM_USR", sizes the PDO share table from the PDO entries mapped
 // in the bus's slave configurations, creates it, opens its port and prints "start1 server". SIGTERM
 // or SIGINT end serving: it prints "start2 server", deletes the table and leaves RTAPI. A start that
-// fails prints why, undoes the RTAPI steps taken and ends with status 255.
+// fails prints why, undoes the RTAPI steps taken and ends with status 255. Should serving end by
+// itself (the listening socket failed), it prints why, stops as on SIGTERM and ends with status 1.
 
 #include "ecatserver/PdoShare.h"
 #include "ecatserver/ServerSettings.h"
 #include "ecatserver/ServiceCommand.h"
+#include "ecatserver/ServiceProcessor.h"
 #include "ecatserver/ethercatHandler.h"
-#include "rpc/thread_pool_server.hh"
+#include "rpc/server_frame.hh"
 
 #include "rtapi.h"
 
@@ -25,11 +27,6 @@
 #include <thread>
 
 namespace {
-
-// The dispatcher keeps a call's result record on the worker's stack: configinfo_each's is over 7 MB.
-constexpr std::size_t kWorkerStack = 32u << 20;
-static_assert(kWorkerStack >= 2 * sizeof(ethercat_configinfo_each_result) + (8u << 20),
-              "a worker's stack holds configinfo_each's result twice over");
 
 int lcec_module = -1;
 int shmem_id = -1;
@@ -91,19 +88,16 @@ int main()
     shmem_addr = static_cast<uint8_t *>(address);
     pdo_share::Table table(shmem_addr, pdo_count, pdo_share::hold_for(settings.driverPeriod));
 
-    std::unique_ptr<apache::thrift::server::TThreadPoolServer> server;
+    std::unique_ptr<rpc::Server> server;
     try {
         auto handler = std::make_shared<ethercatHandler>(table);
-        auto processor = std::make_shared<ethercatProcessor>(handler);
-        server = rpc::makeThreadPoolServer(processor,
-                                           rpc::ServerFrame{settings.address, settings.port, 15, kWorkerStack});
-        if (rpc::defaultThreadStack() < kWorkerStack) {
-            std::fprintf(stderr, "ecatserver: the workers' stack is %zu bytes, not %zu\n", rpc::defaultThreadStack(),
-                         kWorkerStack);
-            server.reset();
-            return failedStart();
-        }
-        rpc::listen(*server);
+        rpc::ServerFrame frame;
+        frame.name = "ecatserver";
+        frame.bind = settings.address;
+        frame.port = settings.port;
+        frame.limits = settings.limits;
+        server = std::make_unique<rpc::Server>(std::make_shared<ethercatServiceProcessor>(handler), frame);
+        server->listen();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "ecatserver: cannot serve on %s port %d: %s\n", settings.address.c_str(), settings.port,
                      e.what());
@@ -118,11 +112,9 @@ int main()
     });
     std::printf("start1 server\n");
     std::fflush(stdout);
-    try {
-        server->serve();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "ecatserver: serving ended: %s\n", e.what());
-    }
+    const std::string ended = server->serve();
+    if (!ended.empty())
+        std::fprintf(stderr, "ecatserver: serving ended: %s\n", ended.c_str());
     std::printf("start2 server\n");
     std::fflush(stdout);
     pthread_kill(stopper.native_handle(), SIGTERM);  // serving may have ended by itself
@@ -133,5 +125,5 @@ int main()
     if (deleted < 0)
         rtapi_print_msg(RTAPI_MSG_ERR, "shmemusr main: rtapi_free_shmem returned %d\n", deleted);
     rtapi_exit(lcec_module);
-    return 0;
+    return ended.empty() ? 0 : 1;
 }

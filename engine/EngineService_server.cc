@@ -4,7 +4,8 @@
 // Start-up: the NML channels of the task controller and pinprobe's capture segment (Th_init; a
 // failure is printed and the engine serves all the same, a client retries with Th_init), then the
 // server listens and serves EngineService until the process is killed. A port that cannot be
-// listened on ends the engine with status 1.
+// listened on ends the engine with status 1, and so does serving that ends by itself (the listening
+// socket failed), with a line saying why.
 
 #include <csignal>
 #include <cstdio>
@@ -15,7 +16,7 @@
 #include "engine/EngineServiceHandler.hh"
 #include "engine/engine_settings.hh"
 #include "engine/shcom.hh"
-#include "rpc/thread_pool_server.hh"
+#include "rpc/server_frame.hh"
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // trace lines leave whole, one by one
@@ -27,18 +28,25 @@ int main() {
     std::fprintf(stderr, "engine: %s\n", why.c_str());
     return 2;
   }
+  forgetSudoPasswordVariable();
 
   EmcClient client(settings.nmlfile.c_str());
   auto handler = std::make_shared<EngineServiceHandler>(client, settings);
   handler->Th_init();
 
-  auto processor = std::make_shared<EngineThrift::Interface::EngineServiceProcessor>(handler);
-  auto server = rpc::makeThreadPoolServer(processor, rpc::ServerFrame{settings.bind, settings.port});
+  rpc::ServerFrame frame;
+  frame.name = "engine";
+  frame.bind = settings.bind;
+  frame.port = settings.port;
+  frame.limits = settings.limits;
+  rpc::Server server(std::make_shared<EngineThrift::Interface::EngineServiceProcessor>(handler), frame);
   try {
-    server->serve();
+    server.listen();
   } catch (const apache::thrift::transport::TTransportException& e) {
     std::fprintf(stderr, "engine: cannot serve on %s port %d: %s\n", settings.bind.c_str(), settings.port, e.what());
     return 1;
   }
-  return 0;
+  const std::string ended = server.serve();
+  std::fprintf(stderr, "engine: serving ended: %s\n", ended.empty() ? "stopped" : ended.c_str());
+  return 1;
 }

@@ -10,7 +10,11 @@
 
 #include "rpc/server_settings.hh"
 
+extern char** environ;
+
 namespace {
+
+constexpr char kPasswordVariable[] = "ENGINE_SUDO_PASSWORD";
 
 const char* fromEnvironment(const char* name) { return std::getenv(name); }
 
@@ -94,11 +98,21 @@ bool engineSettingsFromEnvironment(EngineSettings& settings, std::string& why, c
             file + "'";
       return false;
     }
-  } else if (const char* password = lookup("ENGINE_SUDO_PASSWORD")) {
+  } else if (const char* password = lookup(kPasswordVariable)) {
     s.sudoPassword = password;
   }
+  if (!rpc::frameLimitsFromEnvironment("ENGINE", s.limits, why, lookup)) return false;
   settings = s;
   return true;
+}
+
+void forgetSudoPasswordVariable() {
+  const std::size_t name = sizeof kPasswordVariable - 1;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    if (std::strncmp(*entry, kPasswordVariable, name) == 0 && (*entry)[name] == '=')
+      explicit_bzero(*entry + name + 1, std::strlen(*entry + name + 1));
+  }
+  unsetenv(kPasswordVariable);
 }
 
 std::string engineDataDirectoryProblem(const std::string& dir) {

@@ -9,6 +9,8 @@
 //   ENGINE_SDO_SUDO      what runs the tool as root (sudo, looked up in PATH; "none": the tool itself)
 //   ENGINE_SUDO_PASSWORD_FILE  file whose first line is the sudo password (mode 0600, owned by the
 //                        engine's user); else ENGINE_SUDO_PASSWORD, the password itself; else none
+//   ENGINE_MAX_CLIENTS, ENGINE_IDLE_LIMIT_S, ENGINE_IO_TIMEOUT_S
+//                        the server frame's limits (rpc/server_settings.hh: 256, 600, 30)
 
 #ifndef ENGINE_ENGINE_SETTINGS_HH
 #define ENGINE_ENGINE_SETTINGS_HH
@@ -17,6 +19,7 @@
 
 #include "capture/pinprobe/pinprobe_shm.h"
 #include "engine/emcglb.hh"
+#include "rpc/server_frame.hh"
 
 struct EngineSettings {
   std::string bind = "127.0.0.1";
@@ -27,12 +30,18 @@ struct EngineSettings {
   std::string sdoTool = "Quorlin";
   std::string sdoSudo = "sudo";  // empty: the tool runs directly
   std::string sudoPassword;
+  rpc::FrameLimits limits;
 };
 
 // Reads the settings through `lookup` (getenv by default). False, with the reason in `why`, when a
 // variable is set to a value the engine cannot use; `settings` then holds nothing of it.
 bool engineSettingsFromEnvironment(EngineSettings& settings, std::string& why,
                                    const char* (*lookup)(const char*) = nullptr);
+
+// Removes ENGINE_SUDO_PASSWORD from the process's environment, its value overwritten first, so that
+// no child the engine starts inherits it and the process's environment shows it no more. The engine
+// calls it once its settings have been read.
+void forgetSudoPasswordVariable();
 
 // Empty when `dir` is a directory of the engine's user that no one else may write into (the SDO result
 // files and the circle-check file go there), else why not.

@@ -2,7 +2,8 @@
 // call prints its name, checks the data directory, prints the command line it runs, runs the tool
 // (sdo_tool.hh), takes the sudo prompt out of the result file, reads its answer from the file
 // (sdo_files.hh) and prints "ret=" with it. A run that fails (the tool or sudo missing, a non-zero
-// exit, no end within the time limit) fails the call whatever the file holds. The six methods share
+// exit, no end within the time limit) fails the call whatever the file holds; a floating-point write
+// of a value that cannot be written (not finite) fails before anything runs. The six methods share
 // one lock, so that one call's run and result file are done with before the next call starts.
 
 #include <mutex>
@@ -72,6 +73,21 @@ int32_t write(const EngineSettings& settings, const char* name, const std::vecto
   return ret;
 }
 
+// A floating-point write: refused, without running the tool, when the value cannot be passed.
+int32_t writeDouble(const EngineSettings& settings, const char* name, double value, int type, int32_t slave,
+                    int32_t index, bool withSubIndex, int32_t subIndex) {
+  if (!sdoDoubleSendable(value, type)) {
+    std::lock_guard<std::mutex> lock(sdoCalls);
+    engineTrace(name);
+    engineTracef("SDO write refused: %g cannot be written as %s\n", value, type == 0 ? "float" : "a number");
+    engineTracef("ret=%d\n", kSdoWriteFailed);
+    return kSdoWriteFailed;
+  }
+  return write(settings, name,
+               sdoDownloadArguments(slave, index, withSubIndex, subIndex, sdoFloatTypeName(type),
+                                    sdoDoubleValueText(value, type)));
+}
+
 }  // namespace
 
 int32_t EngineServiceHandler::Th_WriteSDOData(int32_t slaveNum, int32_t index, int32_t subIndex, int32_t value,
@@ -95,16 +111,12 @@ int32_t EngineServiceHandler::Th_ReadSDOData(int32_t slaveNum, int32_t index, in
 
 int32_t EngineServiceHandler::Th_WriteSDODataDouble(int32_t slaveNum, int32_t index, int32_t subIndex, double value,
                                                     int32_t type) {
-  return write(settings_, "Th_WriteSDODataDouble",
-               sdoDownloadArguments(slaveNum, index, true, subIndex, sdoFloatTypeName(type),
-                                    sdoDoubleValueText(value, type)));
+  return writeDouble(settings_, "Th_WriteSDODataDouble", value, type, slaveNum, index, true, subIndex);
 }
 
 int32_t EngineServiceHandler::Th_WriteSDODataDoubleWithoutSubindex(int32_t slaveNum, int32_t index, double value,
                                                                    int32_t type) {
-  return write(settings_, "Th_WriteSDODataDoubleWithoutSubindex",
-               sdoDownloadArguments(slaveNum, index, false, 0, sdoFloatTypeName(type),
-                                    sdoDoubleValueText(value, type)));
+  return writeDouble(settings_, "Th_WriteSDODataDoubleWithoutSubindex", value, type, slaveNum, index, false, 0);
 }
 
 double EngineServiceHandler::Th_ReadSDODataDouble(int32_t slaveNum, int32_t index, int32_t subIndex, int32_t type) {

@@ -117,7 +117,7 @@ int c2i(char c) {
 bool hex2dec(const std::string& line, int type, int32_t& value) {
   auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
   value = 0;
-  if (line.size() > 2 && (line[2] == ' ' || line[2] == '\t')) return true;
+  if (line.compare(0, 2, "0x") != 0) return false;
 
   uint64_t digits = 0;
   std::size_t count = 0;
@@ -126,6 +126,7 @@ bool hex2dec(const std::string& line, int type, int32_t& value) {
     if (d < 0 || ++count > 16) return false;
     digits = digits << 4 | static_cast<uint64_t>(d);
   }
+  if (count == 0) return false;
   uint32_t low = static_cast<uint32_t>(digits);
   if (type == 1) low = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(low)));
   if (type == 2) low = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(low)));

@@ -29,12 +29,13 @@ int IS_File_Null(const std::string& path);
 // The value of one hexadecimal digit, -1 for any other character.
 int c2i(char c);
 
-// The integer in hexadecimal after the first two characters ("0x") of `line`, as `upload` prints it
-// for an entry of `type` (the engine's type code): 0 when the third character is a blank or a tab;
-// otherwise the digits up to the first blank, tab or newline as a signed 32-bit number, sign-extended
-// from 8 or 16 bits for int8 and int16 (codes 1 and 2). False when a digit is no hexadecimal digit,
-// when there are more than 16, or when digits before the last eight are not the sign extension of
-// the 32-bit value (the entry's value does not fit).
+// The integer in hexadecimal after the "0x" that `line` starts with, as `upload` prints it for an
+// entry of `type` (the engine's type code): the digits up to the first blank, tab or newline as a
+// signed 32-bit number, sign-extended from 8 or 16 bits for int8 and int16 (codes 1 and 2). False
+// when the line does not start with "0x" and at least one digit (an empty line, a bare "0x", a line
+// of other text: no value was printed), when a digit is no hexadecimal digit, when there are more
+// than 16, or when digits before the last eight are not the sign extension of the 32-bit value (the
+// entry's value does not fit).
 bool hex2dec(const std::string& line, int type, int32_t& value);
 
 // The answer of an integer read from its result file: the value of its first line, or -5555 when the

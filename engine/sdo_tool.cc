@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,10 @@ std::string sdoIntegerValueText(int32_t value, int type) {
     case 3: return hex(pattern);
     default: return std::to_string(value);
   }
+}
+
+bool sdoDoubleSendable(double value, int type) {
+  return std::isfinite(value) && (type != 0 || std::isfinite(static_cast<float>(value)));
 }
 
 std::string sdoDoubleValueText(double value, int type) {

@@ -23,6 +23,9 @@ const char* sdoFloatTypeName(int type);
 // The value as an integer write passes it: the low 8 or 16 bits in hexadecimal for int8 and int16,
 // the 32-bit pattern in hexadecimal for int32, decimal for the others.
 std::string sdoIntegerValueText(int32_t value, int type);
+// Whether a floating-point write can pass the value: a finite number, also once rounded to single
+// precision for float (type 0). A write of any other is refused before the tool runs.
+bool sdoDoubleSendable(double value, int type);
 // The value as a floating-point write passes it, six decimals; rounded to single precision first
 // for float.
 std::string sdoDoubleValueText(double value, int type);

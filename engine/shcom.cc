@@ -1,11 +1,13 @@
 #include "engine/shcom.hh"
 
 #include <chrono>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "cmd_msg.hh"
 #include "nml.hh"
@@ -48,6 +50,45 @@ void takeText(char (&buffer)[256], const char* text, std::size_t n) {
   std::memcpy(buffer, text, strnlen(text, n));
 }
 
+// The message in a channel's buffer as class M, when it is whole: a message whose size is shorter
+// than its class left the rest of the buffer as an earlier message had it.
+template <class M>
+const M* whole(const NMLmsg* message) {
+  return message->size >= static_cast<long>(sizeof(M)) ? static_cast<const M*>(message) : nullptr;
+}
+
+bool allZero(const EmcPose& p) {
+  return p.tran.x == 0 && p.tran.y == 0 && p.tran.z == 0 && p.a == 0 && p.b == 0 && p.c == 0 && p.u == 0 &&
+         p.v == 0 && p.w == 0;
+}
+
+// What a command does to motion: a jog stop (an axis abort, or the teleoperation vector of zeros),
+// an abort and an emergency stop stop it; every other command is ordinary.
+EmcClient::CommandKind kindOf(const RCS_CMD_MSG& m) {
+  using Kind = EmcClient::CommandKind;
+  switch (m.type) {
+    case EMC_TASK_ABORT_TYPE:
+      return Kind::Abort;
+    case EMC_AXIS_ABORT_TYPE:
+      return Kind::JogStop;
+    case EMC_TASK_SET_STATE_TYPE:
+      return static_cast<const EMC_TASK_SET_STATE&>(m).state == EMC_TASK_STATE_ESTOP ? Kind::Estop : Kind::Ordinary;
+    case EMC_TRAJ_SET_TELEOP_VECTOR_TYPE:
+      return allZero(static_cast<const EMC_TRAJ_SET_TELEOP_VECTOR&>(m).vector) ? Kind::JogStop : Kind::Ordinary;
+    default:
+      return Kind::Ordinary;
+  }
+}
+
+// The bytes of a command that say what it does: its type, then its fields (the serial number the
+// channel gives it left out).
+std::vector<unsigned char> meaning(const RCS_CMD_MSG& m) {
+  std::vector<unsigned char> v(static_cast<std::size_t>(std::max<long>(m.size, emcHeaderSize)));
+  std::memcpy(v.data(), &m, v.size());
+  std::memset(v.data() + emcHeaderSize - sizeof m.serial_number, 0, sizeof m.serial_number);
+  return v;
+}
+
 }  // namespace
 
 EmcClient::EmcClient(const char* nmlfile) : settings_(nmlfile) {}
@@ -79,10 +120,11 @@ int EmcClient::taskNmlGetLocked() {
   }
   if (!emcStatusBuffer_) {
     emcStatusBuffer_ = new RCS_STAT_CHANNEL(emcFormat, "emcStatus", kProcess, settings_.emc_nmlfile, 0);
-    // Accepted once the task controller has published its status, in a buffer that holds it.
+    // Accepted once the task controller has published its whole status, in a buffer that holds it.
     if (emcStatusBuffer_->valid() && emcStatusBuffer_->cms->size >= static_cast<long>(sizeof(EMC_STAT)) &&
-        emcStatusBuffer_->peek() == EMC_STAT_TYPE) {
-      emcStatus_ = reinterpret_cast<EMC_STAT*>(emcStatusBuffer_->get_address());
+        takeStatusLocked(emcStatusBuffer_->peek())) {
+      emcStatus_ = status_.get();
+      stale_ = false;
     } else {
       delete emcStatusBuffer_;
       emcStatusBuffer_ = nullptr;
@@ -156,7 +198,18 @@ int EmcClient::updateStatus() {
 int EmcClient::updateStatusLocked() {
   if (!emcStatus_ || !emcStatusBuffer_ || !emcStatusBuffer_->valid()) return -1;
   NMLTYPE t = emcStatusBuffer_->peek();
-  return t == 0 || t == EMC_STAT_TYPE ? 0 : -1;
+  if (t != 0) stale_ = !takeStatusLocked(t);
+  return stale_ ? -1 : 0;
+}
+
+// Takes the message the status channel's buffer holds (of type `type`) into the status record when
+// it is a whole EMC_STAT; false, the record as it was, for anything else.
+bool EmcClient::takeStatusLocked(NMLTYPE type) {
+  if (type != EMC_STAT_TYPE) return false;
+  const EMC_STAT* status = whole<EMC_STAT>(emcStatusBuffer_->get_address());
+  if (!status) return false;
+  std::memcpy(static_cast<void*>(status_.get()), status, sizeof(EMC_STAT));
+  return true;
 }
 
 int EmcClient::updateError() {
@@ -169,52 +222,87 @@ int EmcClient::updateErrorLocked() {
   NMLTYPE t = emcErrorBuffer_->read();
   if (t == 0) return 0;
   if (t == -1) return -1;
+  // A message shorter than its class is not taken: the rest of the buffer is an earlier message's.
   const NMLmsg* msg = emcErrorBuffer_->get_address();
+  auto take = [](char(&buffer)[256], const auto* m, auto text, std::size_t n) {
+    if (!m) return -1;
+    takeText(buffer, m->*text, n);
+    return 0;
+  };
   switch (t) {
     case NML_ERROR_TYPE:
-      takeText(error_string_, static_cast<const NML_ERROR*>(msg)->error, 255);
-      return 0;
+      return take(error_string_, whole<NML_ERROR>(msg), &NML_ERROR::error, 255);
     case NML_TEXT_TYPE:
-      takeText(operator_text_string_, static_cast<const NML_TEXT*>(msg)->text, 255);
-      return 0;
+      return take(operator_text_string_, whole<NML_TEXT>(msg), &NML_TEXT::text, 255);
     case NML_DISPLAY_TYPE:
-      takeText(operator_display_string_, static_cast<const NML_DISPLAY*>(msg)->display, 255);
-      return 0;
+      return take(operator_display_string_, whole<NML_DISPLAY>(msg), &NML_DISPLAY::display, 255);
     case EMC_OPERATOR_ERROR_TYPE:
-      takeText(error_string_, static_cast<const EMC_OPERATOR_ERROR*>(msg)->error, 254);
-      return 0;
+      return take(error_string_, whole<EMC_OPERATOR_ERROR>(msg), &EMC_OPERATOR_ERROR::error, 254);
     case EMC_OPERATOR_TEXT_TYPE:
-      takeText(operator_text_string_, static_cast<const EMC_OPERATOR_TEXT*>(msg)->text, 254);
-      return 0;
+      return take(operator_text_string_, whole<EMC_OPERATOR_TEXT>(msg), &EMC_OPERATOR_TEXT::text, 254);
     case EMC_OPERATOR_DISPLAY_TYPE:
-      takeText(operator_display_string_, static_cast<const EMC_OPERATOR_DISPLAY*>(msg)->display, 254);
-      return 0;
+      return take(operator_display_string_, whole<EMC_OPERATOR_DISPLAY>(msg), &EMC_OPERATOR_DISPLAY::display, 254);
     default:
       std::snprintf(error_string_, sizeof error_string_, "unrecognized error %d", t);
       return -1;
   }
 }
 
-int EmcClient::emcCommandSend(RCS_CMD_MSG& cmd) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return commandSendLocked(cmd);
+int EmcClient::emcCommandSend(RCS_CMD_MSG& cmd) { return commandSend(cmd); }
+
+// The command that lies unread in the command buffer, if any. The buffer holds one command (unless
+// the channel queues): a buffer nothing was ever written to counts as read. What another writer put
+// there is taken for an ordinary command.
+EmcClient::Unread EmcClient::unreadLocked() const {
+  Unread u;
+  if (emcCommandBuffer_->cms->queuing_enabled) return u;
+  const int count = emcCommandBuffer_->get_msg_count();
+  if (count == 0 || emcCommandBuffer_->check_if_read() == 1) return u;
+  u.pending = true;
+  if (lastSent_.count == count) {
+    u.kind = lastSent_.kind;
+    u.meaning = &lastSent_.meaning;
+  }
+  return u;
 }
 
-// The buffer holds one command: the previous one must have been read before the next replaces it.
-// A buffer nothing was ever written to counts as read.
-bool EmcClient::previousCommandReadLocked() {
-  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(commandReadWait_);
-  for (;;) {
-    if (emcCommandBuffer_->get_msg_count() == 0 || emcCommandBuffer_->check_if_read() == 1) return true;
-    if (std::chrono::steady_clock::now() >= until) return false;
+int EmcClient::writeLocked(RCS_CMD_MSG& cmd) {
+  if (emcCommandBuffer_->write(&cmd) != 0) return -1;
+  lastSent_ = Sent{kindOf(cmd), meaning(cmd), emcCommandBuffer_->get_msg_count()};
+  return 0;
+}
+
+// An ordinary command waits (up to the read wait) until the previous one has been read, so that it
+// replaces none. A stop never waits: it replaces an unread command, but it leaves an unread stop
+// that does all it would do (an emergency stop does everything, an abort every jog stop, a jog
+// stop the same jog stop), and two different jog stops become an abort, which does both. No wait
+// holds the client's lock.
+int EmcClient::commandSend(RCS_CMD_MSG& cmd) {
+  const CommandKind kind = kindOf(cmd);
+  Clock::time_point until;
+  for (bool first = true;; first = false) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!emcCommandBuffer_) return -1;
+      if (first) until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(commandReadWait_));
+      const Unread u = unreadLocked();
+      if (!u.pending) return writeLocked(cmd);
+      if (kind != CommandKind::Ordinary) {
+        const bool covered = u.kind == CommandKind::Estop ||
+                             (u.kind == CommandKind::Abort && kind != CommandKind::Estop) ||
+                             (u.kind == kind && u.meaning && *u.meaning == meaning(cmd));
+        if (covered) return 0;
+        if (u.kind == CommandKind::JogStop && kind == CommandKind::JogStop) {
+          EMC_TASK_ABORT abort;
+          return writeLocked(abort);
+        }
+        return writeLocked(cmd);
+      }
+      if (Clock::now() >= until) return -1;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-}
-
-int EmcClient::commandSendLocked(RCS_CMD_MSG& cmd) {
-  if (!emcCommandBuffer_) return -1;
-  if (!previousCommandReadLocked()) return -1;
-  return emcCommandBuffer_->write(&cmd) == 0 ? 0 : -1;
 }
 
 void EmcClient::setCommandReadWait(double seconds) {
@@ -298,9 +386,12 @@ double EmcClient::jogVelocityLocked(int axis, double speed) const {
 
 #define SHCOM_DEFINE_BUILDER(builder, Class, params, check, assignments) \
   int EmcClient::builder params {                                        \
-    std::lock_guard<std::mutex> lock(mutex_);                            \
     Class m;                                                             \
-    SHCOM_CHECK_##check assignments return commandSendLocked(m);         \
+    {                                                                    \
+      std::lock_guard<std::mutex> lock(mutex_);                          \
+      SHCOM_CHECK_##check assignments                                    \
+    }                                                                    \
+    return commandSend(m);                                               \
   }
 #define SHCOM_HAND_WRITTEN(builder, params)
 
@@ -313,66 +404,67 @@ SHCOM_BUILDERS(SHCOM_DEFINE_BUILDER, SHCOM_HAND_WRITTEN, SHCOM_SET, SHCOM_TEXT, 
 // In teleoperation a jog is a velocity vector of the trajectory: axes 0 to 5 are its x, y, z, a, b,
 // c (without the jog polarity); axes 6 to 8 have no component and leave it all zero.
 int EmcClient::sendJogCont(int axis, double speed) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!axisValid(axis) || !sendable(speed) || !emcStatus_) return -1;
-  if (emcStatus_->motion.traj.mode == EMC_TRAJ_MODE_TELEOP) {
-    EMC_TRAJ_SET_TELEOP_VECTOR teleop;
-    teleop.vector = EmcPose{};
-    double* component[] = {&teleop.vector.tran.x, &teleop.vector.tran.y, &teleop.vector.tran.z,
-                           &teleop.vector.a,      &teleop.vector.b,      &teleop.vector.c};
-    if (axis < 6) *component[axis] = speed / 60.0;
-    return commandSendLocked(teleop);
-  }
+  EMC_TRAJ_SET_TELEOP_VECTOR teleop;
   EMC_AXIS_JOG jog;
-  jog.axis = axis;
-  jog.vel = jogVelocityLocked(axis, speed);
-  return commandSendLocked(jog);
+  RCS_CMD_MSG* command = &jog;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!axisValid(axis) || !sendable(speed) || !emcStatus_) return -1;
+    if (emcStatus_->motion.traj.mode == EMC_TRAJ_MODE_TELEOP) {
+      teleop.vector = EmcPose{};
+      double* component[] = {&teleop.vector.tran.x, &teleop.vector.tran.y, &teleop.vector.tran.z,
+                             &teleop.vector.a,      &teleop.vector.b,      &teleop.vector.c};
+      if (axis < 6) *component[axis] = speed / 60.0;
+      command = &teleop;
+    } else {
+      jog.axis = axis;
+      jog.vel = jogVelocityLocked(axis, speed);
+    }
+  }
+  return commandSend(*command);
 }
 
 int EmcClient::sendJogStop(int axis) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!axisValid(axis) || !emcStatus_) return -1;
-  if (emcStatus_->motion.traj.mode == EMC_TRAJ_MODE_TELEOP) {
-    EMC_TRAJ_SET_TELEOP_VECTOR teleop;
-    teleop.vector = EmcPose{};
-    return commandSendLocked(teleop);
-  }
+  EMC_TRAJ_SET_TELEOP_VECTOR teleop;
   EMC_AXIS_ABORT abort;
-  abort.axis = axis;
-  return commandSendLocked(abort);
+  RCS_CMD_MSG* command = &abort;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!axisValid(axis) || !emcStatus_) return -1;
+    if (emcStatus_->motion.traj.mode == EMC_TRAJ_MODE_TELEOP) {
+      teleop.vector = EmcPose{};
+      command = &teleop;
+    } else {
+      abort.axis = axis;
+    }
+  }
+  return commandSend(*command);
 }
 
 int EmcClient::sendAxisEnable(int axis, int val) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (val) {
-    EMC_AXIS_ENABLE enable;
-    enable.axis = axis;
-    return commandSendLocked(enable);
-  }
+  EMC_AXIS_ENABLE enable;
   EMC_AXIS_DISABLE disable;
+  enable.axis = axis;
   disable.axis = axis;
-  return commandSendLocked(disable);
+  return val ? commandSend(enable) : commandSend(disable);
 }
 
 // The program's spindle speed S (task.activeSettings[2]) in the direction of `sign`; 500 while S
 // is 0. A speed that is not a number is not sent.
-int EmcClient::spindleOnLocked(double sign) {
-  if (!emcStatus_) return -1;
-  double s = emcStatus_->task.activeSettings[2];
-  if (!sendable(s)) return -1;
+int EmcClient::spindleOn(double sign) {
   EMC_SPINDLE_ON on;
-  on.speed = sign * (s == 0 ? 500.0 : std::fabs(s));
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!emcStatus_) return -1;
+    double s = emcStatus_->task.activeSettings[2];
+    if (!sendable(s)) return -1;
+    on.speed = sign * (s == 0 ? 500.0 : std::fabs(s));
+  }
   on.factor = 0;
   on.xoffset = 0;
-  return commandSendLocked(on);
+  return commandSend(on);
 }
 
-int EmcClient::sendSpindleForward() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return spindleOnLocked(1.0);
-}
+int EmcClient::sendSpindleForward() { return spindleOn(1.0); }
 
-int EmcClient::sendSpindleReverse() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return spindleOnLocked(-1.0);
-}
+int EmcClient::sendSpindleReverse() { return spindleOn(-1.0); }

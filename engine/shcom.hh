@@ -5,7 +5,9 @@
 //
 // One client serves every request thread of the engine: one lock inside guards the channels, the
 // status record, the operator message buffers and the settings. Each operation takes it for its
-// own duration; tryNml takes it per attempt and never across its sleeps.
+// own duration, and no wait holds it: tryNml takes it per attempt, a command per look at the
+// command buffer. The status record is the client's own copy of the last whole EMC_STAT the status
+// channel held, so a message of another type or size there never passes for the status.
 //
 // Results: 0 for success, -1 for failure (checkStatus: 1 while the status record is present). A
 // builder answers -1 when its axis check refuses the axis, when a value cannot be sent (a double
@@ -16,9 +18,12 @@
 #ifndef ENGINE_SHCOM_HH
 #define ENGINE_SHCOM_HH
 
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/emc.hh"
 #include "engine/emcglb.hh"
@@ -53,15 +58,22 @@ class EmcClient {
   // Creates the error channel if it is not open yet.
   int emcErrorNmlGet();
   // Refreshes the status record from the status channel: 0 when it holds the newest status (or
-  // nothing newer arrived), -1 without a status channel or when another message arrived.
+  // nothing newer arrived), -1 without a status channel or while the newest message is no whole
+  // EMC_STAT (another type, or shorter than its class): the record then keeps the last whole status.
   int updateStatus();
-  // Takes at most one message from the error channel into the buffer of its kind.
+  // Takes at most one message from the error channel into the buffer of its kind; a message shorter
+  // than its class is not taken (-1).
   int updateError();
-  // Writes one command message; waits (100 ms at most, see setCommandReadWait) until the previous
-  // one was read, so that no command replaces one the task controller has not seen.
+  // Writes one command message. An ordinary command waits (100 ms at most, see setCommandReadWait)
+  // until the previous one was read, so that it replaces none the task controller has not seen; a
+  // jog stop, an abort or an emergency stop does not wait: it replaces an unread command (see
+  // commandSend). No wait holds the client's lock.
   int emcCommandSend(RCS_CMD_MSG& cmd);
-  // How long a command waits for the task controller to read the previous one.
+  // How long an ordinary command waits for the task controller to read the previous one.
   void setCommandReadWait(double seconds);
+
+  // What a command does to motion (see commandSend).
+  enum class CommandKind { Ordinary, JogStop, Abort, Estop };
   // 1 while the status record is present, 0 otherwise.
   int checkStatus();
   double convertLinearUnits(double u);
@@ -111,18 +123,35 @@ class EmcClient {
  private:
   int taskNmlGetLocked();
   int errorNmlGetLocked();
+  using Clock = std::chrono::steady_clock;
+  // The command last written, as far as it tells what lies unread.
+  struct Sent {
+    CommandKind kind = CommandKind::Ordinary;
+    std::vector<unsigned char> meaning;  // type and fields
+    int count = -1;                      // the buffer's message count after it
+  };
+  struct Unread {
+    bool pending = false;
+    CommandKind kind = CommandKind::Ordinary;
+    const std::vector<unsigned char>* meaning = nullptr;  // null: not ours
+  };
+
   int updateStatusLocked();
+  bool takeStatusLocked(NMLTYPE type);
   int updateErrorLocked();
-  int commandSendLocked(RCS_CMD_MSG& cmd);
-  bool previousCommandReadLocked();
+  int commandSend(RCS_CMD_MSG& cmd);
+  Unread unreadLocked() const;
+  int writeLocked(RCS_CMD_MSG& cmd);
   void quietLocked(bool quiet);
   double jogVelocityLocked(int axis, double speed) const;
-  int spindleOnLocked(double sign);
+  int spindleOn(double sign);
 
   mutable std::mutex mutex_;
   RCS_CMD_CHANNEL* emcCommandBuffer_ = nullptr;
   RCS_STAT_CHANNEL* emcStatusBuffer_ = nullptr;
-  EMC_STAT* emcStatus_ = nullptr;  // the status channel's buffer
+  std::unique_ptr<EMC_STAT> status_ = std::make_unique<EMC_STAT>();  // the last whole status taken
+  EMC_STAT* emcStatus_ = nullptr;     // status_ while the status channel is open
+  bool stale_ = false;                // the channel's newest message was no whole status
   NML* emcErrorBuffer_ = nullptr;
   char error_string_[256] = {};
   char operator_text_string_[256] = {};
@@ -130,6 +159,7 @@ class EmcClient {
   EmcSettings settings_;
   Attempts attempts_;
   double commandReadWait_ = 0.1;  // seconds
+  Sent lastSent_;
 };
 
 #endif

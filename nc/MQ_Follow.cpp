@@ -73,6 +73,9 @@ int StartFollow(int n, int type, const Entry &m) {
   F.H_s[1] = m.setH2;
   F.node_num = 2;
   F.t_s[0] = m.t_Hs;
+  // A pierce height and time that give no speed through the node would park the head at the
+  // pierce height: a follow-in until its time-out, a leapfrog (which has none) for good.
+  if (!(Plan_Follow_NodeVel(&F) > 0.0)) return MC_ERROR_PARAMETER_NOT_CORRECT;
   return 0;
 }
 
@@ -202,6 +205,17 @@ void NC_Follow_Reset(int n) {
   MQ_Follow &q = NC_Priv(n).stFollow;
   MQ_Follow_Init(&q);
   q.v_out = 0.0;
+}
+
+void NC_Follow_Leave(int n) {
+  NC_private_axis_t &p = NC_Priv(n);
+  const MQ_Follow &q = p.stFollow;
+  if (q.active || q.execute) {
+    NC_Follow_Stop(n);
+    p.iCurMode = Mode_FollowOut;
+  } else {
+    p.iCurMode = Mode_IDLE;
+  }
 }
 
 int NC_HandleBuf_Follow_Init(int n, int idx, int *mode) {

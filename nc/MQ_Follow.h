@@ -41,6 +41,10 @@ void NC_Follow_Init(int n, double setH, double v, double a, double d);
 bool NC_Follow_Stop(int n);
 // Drops axis n's following at once.
 void NC_Follow_Reset(int n);
+// A command of axis n that used following has ended: while following still comes to rest the
+// axis stays in Mode_FollowOut (the next entry waits for it, the buffered ring returns the axis
+// to idle once it is at rest); otherwise the axis is idle.
+void NC_Follow_Leave(int n);
 // Starts follow entry idx of axis n's buffered ring: 0 with the axis mode in *mode, or the
 // error the entry is refused with. Runs the exchange once.
 int NC_HandleBuf_Follow_Init(int n, int idx, int *mode);

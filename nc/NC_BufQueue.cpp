@@ -140,23 +140,23 @@ int ProfileInit(int a, const Axis_Buf_t &e, int *mode) {
   const int idx = e.BufData.MoveProfile.index;
   if (idx < 0 || idx >= PROFILE_FORM_QUEUE_NUM) return MC_ERROR_PROFILENUM_ERROR;
   const Profile_Form &form = fq.Form[idx];
-  const int pairs = form.PairsNum;
+  const int pairs = nc_ring::read_once(form.PairsNum);
   if (pairs < 1 || pairs > PROFILE_POINT_NUM) return MC_ERROR_PROFILENUM_ERROR;
+  // The points are copied first and the copy is checked: the PLC may rewrite its form meanwhile,
+  // and what is checked must be what is kept.
+  MQ_ProForm &f = p.stProfile.Form;
   for (int i = 0; i < pairs; ++i) {
-    if (form.Point[i].DeltaTime == 0.0 || !Finite(form.Point[i].DeltaTime) || !Finite(form.Point[i].Profile)) {
+    f.Point[i].DeltaTime = nc_ring::read_once(form.Point[i].DeltaTime);
+    f.Point[i].Profile = nc_ring::read_once(form.Point[i].Profile);
+    if (f.Point[i].DeltaTime == 0.0 || !Finite(f.Point[i].DeltaTime) || !Finite(f.Point[i].Profile)) {
       const int32_t rd = nc_ring::load_relaxed(fq.RdIdx);
       if (nc_ring::in_range<PROFILE_FORM_QUEUE_NUM>(rd))
         nc_ring::store_release(fq.RdIdx, nc_ring::next<PROFILE_FORM_QUEUE_NUM>(rd));
       return MC_ERROR_PROFILETIME_ERROR;
     }
   }
-  MQ_ProForm &f = p.stProfile.Form;
   f.type = e.Type - AxisCmd_PosProfile + 1;
   f.PairsNum = pairs;
-  for (int i = 0; i < pairs; ++i) {
-    f.Point[i].DeltaTime = form.Point[i].DeltaTime;
-    f.Point[i].Profile = form.Point[i].Profile;
-  }
   if (f.type == 3 && f.Point[pairs - 1].Profile != 0.0) {
     f.Point[pairs].DeltaTime = std::fabs(f.Point[pairs - 1].Profile) / para.dData[AxisJerk];
     f.Point[pairs].Profile = 0.0;
@@ -389,13 +389,28 @@ void NC_BufCmd_Done(int a, Axis_Buf_t *e, int error_id) {
   NC_Priv(a).iBufStartSlot = -1;
 }
 
+namespace {
+
+// What an ended entry (or command) left coming to rest keeps its mode until it is at rest:
+// the halt of a move a refused entry cancelled, a torque ramping down, following stopping.
+void SettleLeftover(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  bool rest = false;
+  switch (p.iCurMode) {
+    case Mode_Halt: rest = p.stPlan.done || !p.stPlan.active; break;
+    case Mode_Torque: rest = !p.stTorque.active || p.stTorque.isStop; break;
+    case Mode_FollowOut: rest = NC_Follow_Stop(a); break;
+    default: break;
+  }
+  if (rest) p.iCurMode = Mode_IDLE;
+}
+
+}  // namespace
+
 void NC_HandleBufQueue(int a) {
   NC_private_axis_t &p = NC_Priv(a);
   MC_Axis_BufQueue &q = NC_Axis(a).BufQueue;
-  // A halt or torque ramp-down left behind by a refused entry (below) ends at rest.
-  if (p.iBufSwitchFlag == Buf_Idle && ((p.iCurMode == Mode_Halt && p.stPlan.done) ||
-                                       (p.iCurMode == Mode_Torque && p.stTorque.isStop)))
-    p.iCurMode = Mode_IDLE;
+  if (p.iBufSwitchFlag == Buf_Idle && p.iCurMode != Mode_IDLE) SettleLeftover(a);
   const int32_t rd = nc_ring::load_relaxed(q.RdIdx);
   const int32_t wd = nc_ring::load_acquire(q.WdIdx);
   if (!nc_ring::in_range<N>(rd) || !nc_ring::in_range<N>(wd) || rd == wd) return;
@@ -420,22 +435,35 @@ void NC_HandleBufQueue(int a) {
     p.iBufSwitchFlag = Buf_Start;
   }
 
+  // Torque control and following that still come to rest once their entry has ended keep the
+  // axis in their mode until they are (SettleLeftover): through a torque ramp the set position
+  // follows the drive, and the next entry waits for following to stop.
+  auto keep_settling = [&] {
+    if (p.stTorque.active)
+      p.iCurMode = Mode_Torque;
+    else
+      NC_Follow_Leave(a);
+  };
+  // An axis error ends the entry, whatever it has reached: the stop-on-error sequences of the
+  // axis cycle bring its activity to rest.
   auto error_check = [&]() -> bool {
     if (p.iErrorBuf == 0) return false;
     NC_BufCmd_Done(a, &e, p.iErrorBuf);
+    keep_settling();
     return true;
   };
-  // A refused entry may follow a move or torque it cancelled: the axis must not go on
-  // with it. A move slows to rest as a halt, a torque ramps to zero; idle once at rest.
+  // A refused entry may follow a move, torque or following it cancelled: the axis must not go
+  // on with it. A move slows to rest as a halt, a torque ramps to zero, following stops; idle
+  // once at rest.
   auto refuse = [&](int r) {
     const int mode = p.iCurMode;
     NC_BufCmd_Done(a, &e, r);
     if (PlannerMode(mode) && !p.stPlan.done) {
       NC_Plan_Stop(&p.stPlan, NC_Para(a).dData[AxisDcc], NC_Para(a).dData[AxisJerk]);
       p.iCurMode = Mode_Halt;
-    } else if (mode == Mode_Torque && p.stTorque.active) {
-      NC_Torque_Stop(a, &p.stTorque);
-      p.iCurMode = Mode_Torque;
+    } else {
+      if (mode == Mode_Torque && p.stTorque.active) NC_Torque_Stop(a, &p.stTorque);
+      keep_settling();
     }
   };
   auto initialise = [&] {
@@ -454,11 +482,15 @@ void NC_HandleBufQueue(int a) {
       int refusal = NC_CheckCmdState(p.iAxisState, e.Type);
       if (refusal == 0 && !AxisCmd_IsBuffered(e.Type)) refusal = MC_ERROR_PARAMETER_NOT_CORRECT;
       if (refusal != 0) {
-        // A refused entry leaves alone the stop, reset, homing or coupling that owns the
-        // axis: that command still runs and answers.
+        // A refused entry leaves alone the stop, reset, homing, coupling or self-tuning that
+        // owns the axis: that command still runs and answers.
         const int mode = p.iCurMode;
-        refuse(refusal);
-        if (CommandMode(mode)) p.iCurMode = mode;
+        if (CommandMode(mode)) {
+          NC_BufCmd_Done(a, &e, refusal);
+          p.iCurMode = mode;
+        } else {
+          refuse(refusal);
+        }
         return;
       }
       p.fTrigSetPos = p.fCurSetPos;
@@ -498,15 +530,16 @@ void NC_HandleBufQueue(int a) {
       break;
     }
     case Buf_Torque: {
+      if (error_check()) break;
       const double torque = e.BufData.MoveTorque.torque;
       if (Finite(torque)) p.stTorque.target = torque;
-      if (p.stTorque.isDone)
-        ShowDoneActive(e);
-      else
-        error_check();
+      if (p.stTorque.isDone) ShowDoneActive(e);
       break;
     }
     case Buf_Profile:
+      // A loaded profile runs no motion; it stays current until it is replaced, or an axis
+      // error ends it.
+      error_check();
       break;
     case Buf_Continuous:
       if (!p.stPlan.done && p.stPlan.t_rem >= g_NC.ServoPeriod) {
@@ -528,11 +561,15 @@ void NC_HandleBufQueue(int a) {
       }
       break;
     case Buf_FollowIn:
+      // An error first: the exchange would ask following to go on.
+      if (error_check()) break;
       NC_HandleBuf_Follow_Cycle(a, cur);
       if (p.stFollow.inplace) {
         ShowDoneActive(e);
-      } else if (!error_check() && p.stFollow.downtimeout) {
+      } else if (p.stFollow.downtimeout) {
+        // The approach is abandoned: following brakes to rest before anything else starts.
         NC_BufCmd_Done(a, &e, MC_ERROR_FOLLOW_TIME_OUT);
+        keep_settling();
       }
       break;
     case Buf_FollowOut:

@@ -326,7 +326,11 @@ void NC_RTCalibreation_Module(int a) {
   if (s.result == 0) return;
   Axis_Cmd_t *e = NC_CurCmdEntry(a);
   const bool force = e != nullptr && nc_ring::load_flag(e->CmdData.RTCalibrate.Force);
-  if (p.iErrorBuf == 0 && !s.axis_error && (s.succeeded || force)) {
+  // Force overrides what the checks at the top found (no lift needed, too short a lift, too
+  // large a difference), never a calibration that could not run: a configuration it cannot
+  // move with, or an axis error.
+  const bool checked = !s.axis_error && (s.result == 1 || s.result == MC_ERROR_RTCALI_BODY_DCAP_TOO_LARGE);
+  if (p.iErrorBuf == 0 && checked && (s.succeeded || force)) {
     if (e != nullptr) nc_ring::store_flag(e->CmdData.RTCalibrate.Succeeded, true);
     const int32_t r = Pin_GetHeightCap(a);
     Aux_Axis_data_t &aux = g_NC.aux->Axis[a];

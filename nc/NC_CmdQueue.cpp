@@ -160,6 +160,14 @@ void TakeSlot(int a, int slot, const Axis_Cmd_t &e) {
   mv.iCmdBufidx = e.iBufidx;
 }
 
+// A command admitted while another one still holds the axis (a homing, gear-in or set position
+// on an axis that is disabled or in error, where a stop, calibration, self-tuning or homing may
+// still run) displaces it: the displaced command is answered 51, as a reset answers it, and its
+// mode ends.
+void DisplaceCurCmd(int a) {
+  if (NC_AbortCurCmd(a)) NC_Priv(a).iCurMode = Mode_IDLE;
+}
+
 void SetPosition(int a, const ManageSetPosition_ctrl &sp) {
   NC_private_axis_t &p = NC_Priv(a);
   p.fDelta = sp.Mode ? sp.Position : sp.Position - p.fCurSetPos;
@@ -190,6 +198,7 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
       if (mode < MC_DefaultHoming || mode > MC_ResetCalibration) return MC_ERROR_PARAMETER_NOT_CORRECT;
       if (p.iAxisState == MC_Axis_Disabled && mode != MC_UnHome && mode != MC_Direct) return MC_ERROR_AXIS_NO_POWER;
       if (p.iAxisState == MC_Axis_ErrorStop && mode != MC_UnHome) return MC_ERROR_AXIS_IS_ERRORSTOP;
+      DisplaceCurCmd(a);
       p.iCurMode = Mode_Home;
       p.iHomeSwitchFlag = 0;
       p.stHomeCmd = e.CmdData.MoveHome;
@@ -208,6 +217,7 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
       // A dynamic gear follows its ratio at most one acceleration step per cycle: without
       // an acceleration it would be in gear and never follow.
       if (dynamic && !Plan_AccUsable(acc)) return MC_ERROR_AXIS_CONFIG_ERROR;
+      DisplaceCurCmd(a);
       TakeSlot(a, slot, e);
       if (dynamic) {
         p.stMove.fAcc = acc;
@@ -345,6 +355,7 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
       TakeSlot(a, slot, e);
       return -1;
     case AxisCmd_SetPosition:
+      DisplaceCurCmd(a);
       SetPosition(a, e.CmdData.SetPosition);
       return 0;
     default:

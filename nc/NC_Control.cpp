@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "nc/NC_Kernel.h"
+#include "nc/NC_ParaHold.h"
 #include "nc/NC_Ring.h"
 #include "nc/NC_StopOnError.h"
 
@@ -31,6 +32,11 @@ void NC_LatchError(int a, int e) {
 }
 
 bool NC_GetErrorStop(int a) { return NC_Priv(a).bErrorLevel && NC_Para(a).bData[StopTypeInError] != 0; }
+
+bool NC_CommandRuns(int a) {
+  const NC_private_axis_t &p = NC_Priv(a);
+  return (p.iCurMode != Mode_IDLE && p.iCurMode != Mode_Reset) || p.iBufSwitchFlag != 0 || p.bSuperimposeding;
+}
 
 void NC_ControllerHandler(void *, long) { NC_MotionControl_Module(g_NC.pri->Chan_num, g_NC.pri->Axis_num); }
 
@@ -114,7 +120,21 @@ bool RunPasses(int axis_num) {
 
 }  // namespace
 
+void NC_ParaHoldCycle() {
+  MC_Para_t &para = g_NC.hal->Para;
+  if (nc_para_hold::Lease(__atomic_load_n(nc_para_hold::Word(para), __ATOMIC_RELAXED)) == 0) {
+    g_NC.ParaHoldNs = 0;
+    return;
+  }
+  g_NC.ParaHoldNs += g_NC.PeriodNs;
+  const long ms = g_NC.ParaHoldNs / 1000000;
+  if (ms == 0) return;
+  g_NC.ParaHoldNs -= ms * 1000000;
+  nc_para_hold::Tick(para, static_cast<uint32_t>(ms));
+}
+
 void NC_MotionControl_Module(int chan_num, int axis_num) {
+  NC_ParaHoldCycle();
   for (int a = 0; a < axis_num; ++a) NC_UpdateCycleHead(a);
   for (int c = 0; c < chan_num; ++c) NC_MultipleControl(c);
   NC_SingleCycleInit();

@@ -22,6 +22,20 @@ void Register(int m, int n) {
   mc.idx = k + 1;
 }
 
+// Slave s, registered with x, still hangs on x's chain: it has exchanged an error (its
+// exchange is not idle) and it is either out of any coupling or still coupled to x. A slave
+// whose exchange is idle, or that is coupled to other masters now, has been reset since it
+// registered: x's reset neither waits for it nor touches it.
+bool InChain(int s, int x) {
+  const NC_private_axis_t &p = NC_Priv(s);
+  const NC_Couple_t &c = p.stCouple;
+  if (c.iCoupleSwitchFlag == 0) return false;
+  if (!Coupled(p.iCurMode)) return true;
+  for (int i = 0, k = Clamp20(c.num); i < k; ++i)
+    if (c.Master[i] == x) return true;
+  return false;
+}
+
 // The axes below n in its slave tree, each once and n not among them; returns how many.
 int SlaveTree(int n, int *out) {
   bool seen[NC_AXIS_SLOT_NUM] = {};
@@ -31,7 +45,7 @@ int SlaveTree(int n, int *out) {
     const NC_Couple_t &c = NC_Priv(x).stCouple;
     for (int i = 0, k = Clamp20(c.idx); i < k; ++i) {
       const int s = c.SlavesID[i];
-      if (!NC_AxisConfigured(s) || seen[s]) continue;
+      if (!NC_AxisConfigured(s) || seen[s] || !InChain(s, x)) continue;
       seen[s] = true;
       out[count++] = s;
     }
@@ -119,9 +133,8 @@ bool NC_ResetGearError_CheckFlag(int n) {
   bool all = true;
   for (int i = 0, k = SlaveTree(n, tree); i < k; ++i) {
     NC_private_axis_t &s = NC_Priv(tree[i]);
-    // A slave no longer coupled, or coupled anew with no error exchanged (its exchange idle),
-    // runs nothing that would take the request back.
-    if (!Coupled(s.iCurMode) || s.stCouple.iCoupleSwitchFlag == 0) s.stCouple.Reset = false;
+    // A slave no longer coupled runs no error exchange that would take the request back.
+    if (!Coupled(s.iCurMode)) s.stCouple.Reset = false;
     if (s.stCouple.Reset) all = false;
   }
   return all;
@@ -148,8 +161,10 @@ bool NC_CoupleError_Reset(int n) {
     case 0:
       if (c.idx <= 0) {
         // No chain below: the axis's own coupling error goes with its reset (it would
-        // otherwise latch again at once).
+        // otherwise latch again at once), and its exchange watches afresh: where it registered
+        // before, it no longer hangs on that master's chain.
         c.AxisError = 0;
+        c.iCoupleSwitchFlag = 0;
         return true;
       }
       NC_ResetGearError_SetFlag(n);
@@ -159,6 +174,7 @@ bool NC_CoupleError_Reset(int n) {
       if (!NC_ResetGearError_CheckFlag(n)) return false;
       NC_ResetGearError(n);
       c.AxisError = 0;
+      c.iCoupleSwitchFlag = 0;
       c.iErrorSwitchFlag = 0;
       return true;
     default:

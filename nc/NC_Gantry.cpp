@@ -37,18 +37,39 @@ int SaturateI32(int64_t x) {
   return static_cast<int>(x);
 }
 
+int ListedNum(const GantryPara &g) {
+  return g.iSlaveNum < 0 ? 0 : (g.iSlaveNum > GANTRY_SLAVE_MAX ? GANTRY_SLAVE_MAX : g.iSlaveNum);
+}
+
+// Slave s is already driven by a master of a lower axis number: a slave follows one master's
+// counts only, so a later list naming it is refused.
+bool DrivenBefore(int s, int n) {
+  for (int b = 0; b < n; ++b) {
+    const GantryPara &g = NC_Para(b).stGantry;
+    const int num = ListedNum(g);
+    if (num == 0 || b == s) continue;
+    const int type = NC_GetAxisType(b);
+    if (type != AxisType_ContinuousAxis && type != AxisType_GantryMaster) continue;
+    for (int i = 0; i < num; ++i)
+      if (g.iSlaveId[i] == s) return true;
+  }
+  return false;
+}
+
 // The slaves master n drives: the first entries of its list (at most five) that name another
-// configured gantry-slave axis, each once. False when the list holds anything else.
+// configured gantry-slave axis, each once, that no master before n drives. False when the list
+// holds anything else.
 bool SlaveList(int n, int ids[GANTRY_SLAVE_MAX], int *count) {
   const GantryPara &g = NC_Para(n).stGantry;
   bool ok = g.iSlaveNum >= 0 && g.iSlaveNum <= GANTRY_SLAVE_MAX;
-  const int num = g.iSlaveNum < 0 ? 0 : (g.iSlaveNum > GANTRY_SLAVE_MAX ? GANTRY_SLAVE_MAX : g.iSlaveNum);
+  const int num = ListedNum(g);
   *count = 0;
   for (int i = 0; i < num; ++i) {
     const int s = g.iSlaveId[i];
     bool listed = false;
     for (int k = 0; k < *count; ++k) listed = listed || ids[k] == s;
-    if (listed || s == n || !NC_AxisConfigured(s) || NC_GetAxisType(s) != AxisType_GantrySlave) {
+    if (listed || s == n || !NC_AxisConfigured(s) || NC_GetAxisType(s) != AxisType_GantrySlave ||
+        DrivenBefore(s, n)) {
       ok = false;
       continue;
     }

@@ -56,7 +56,10 @@ Search SearchCam(int a, bool cam, bool autofind) {
   int &st = p.iHomingSwitchFlag;
   switch (st) {
     case 0: {
-      if (autofind) p.bIgnorePowerStop = true;
+      // Auto-find takes the direction enables as its end switches only while it searches
+      // towards an end and stops there. Leaving the cam is travel like any other: an enable
+      // that drops in its direction stops and fails the homing through the axis's own check.
+      p.bIgnorePowerStop = autofind && !cam;
       bool planned;
       if (cam) {
         planned = Home_Plan(a, away * back, slow);

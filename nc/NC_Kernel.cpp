@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-NC_Kernel_t g_NC = {nullptr, nullptr, nullptr, nullptr, 0.001};
+NC_Kernel_t g_NC = {nullptr, nullptr, nullptr, nullptr, 0.001, 1000000, 0};
 
 int NC_ClampAxisNum(int n) { return n < 0 ? 0 : (n > NC_MAX_USED_AXIS ? NC_MAX_USED_AXIS : n); }
 int NC_ClampChannelNum(int m) { return m < 0 ? 0 : (m > NC_MAX_USED_CHANNEL ? NC_MAX_USED_CHANNEL : m); }
@@ -50,6 +50,8 @@ void NC_Kernel_Start(int n, int m, long period_nsec) {
   NC_hal_data_t *hal = g_NC.hal;
   const double T = static_cast<double>(period_nsec) * 1e-9;
   g_NC.ServoPeriod = T;
+  g_NC.PeriodNs = period_nsec;
+  g_NC.ParaHoldNs = 0;
 
   hal->UsedAxisNum = n;
   hal->UsedChannelNum = m;

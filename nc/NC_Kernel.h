@@ -20,6 +20,8 @@ struct NC_Kernel_t {
   NC_Private_data_t *pri;  // private axis and channel records
   NC_Pin_control_t *pin;   // pin value pointers
   double ServoPeriod;      // cycle period in seconds
+  long PeriodNs;           // the same in nanoseconds
+  long ParaHoldNs;         // time towards the next millisecond of a parameter-block lease
 };
 
 extern NC_Kernel_t g_NC;
@@ -40,6 +42,8 @@ void NC_Kernel_Start(int n, int m, long period_nsec);
 
 void NC_ControllerHandler(void *arg, long period);
 void NC_MotionControl_Module(int chan_num, int axis_num);
+// Counts down the lease of a hold on the parameter block (nc/NC_ParaHold.h).
+void NC_ParaHoldCycle();
 void NC_UpdateCycleHead(int a);
 void NC_SingleCycleInit();
 bool NC_SingleControl(int a);
@@ -55,15 +59,16 @@ bool NC_GetErrorStop(int a);
 // Latches error e as the axis error unless one is latched already; the run-state check reports it
 // from this cycle on, until a reset.
 void NC_LatchError(int a, int e);
+// Axis a runs something: a mode other than idle and reset, a buffered entry or a superimposed move.
+bool NC_CommandRuns(int a);
 // A limit parameter that limits: finite and above 0. An axis limit of 0 (or one that is no
 // number) stands for no limit.
 inline bool NC_LimitSet(double limit) { return limit > 0.0 && std::isfinite(limit); }
-// Limits a move can be planned with: velocity, acceleration, deceleration and jerk within the
-// planners' range (Plan_Cycle.h); with `no_jerk` a jerk of 0 (no jerk limit) is taken too. A
-// limit that is set but outside the range (1e-300, a denormal) is a configuration the axis
-// cannot move with.
-// One limit, of whichever kind, within the widest of those ranges.
+// One limit, of whichever kind, within the widest of the planners' ranges (Plan_Cycle.h).
 inline bool NC_LimitUsable(double limit) { return limit >= PLAN_LIMIT_MIN && limit <= PLAN_JERK_MAX; }
+// Limits a move can be planned with: velocity, acceleration, deceleration and jerk within the
+// planners' range; with `no_jerk` a jerk of 0 (no jerk limit) is taken too. A limit that is set
+// but outside the range (1e-300, a denormal) is a configuration the axis cannot move with.
 inline bool NC_PlanLimitsUsable(double v, double a, double d, double j, bool no_jerk = false) {
   return Plan_VelUsable(v) && Plan_AccUsable(a) && Plan_AccUsable(d) && (Plan_JerkUsable(j) || (no_jerk && j == 0.0));
 }
@@ -122,8 +127,9 @@ void NC_CoupleCmdEnd(int a, int error_id);
 void NC_SetStartSync(int a, bool on);
 // Drains the rings of an axis that takes no moves.
 void NC_ClearSingleCmd(int a, int error_id);
-// Cancels the running command (51) and flushes the move rings.
-void NC_AbortCurCmd(int a);
+// Answers the running command of a stop, calibration, self-tuning or homing with 51 (a homing
+// leaves the axis not homed); true when the mode held such a command. The mode stays.
+bool NC_AbortCurCmd(int a);
 void NC_Reset_MoveQueue(int a);
 void NC_HandleBufQueue(int a);
 void NC_HandleSuperQueue(int a);

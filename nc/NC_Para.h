@@ -141,7 +141,9 @@ struct MC_Chan_para {
 };
 
 struct MC_Para_t {
-  uint8_t UpdatePara;
+  uint8_t UpdatePara;        // while set the PLC posts no parameter writes
+  uint8_t UpdateParaSpare;
+  uint16_t UpdateParaLease;  // ms the holder of UpdatePara has left (nc/NC_ParaHold.h); 0: no lease
   MC_Axis_para AxisPara[NC_AXIS_SLOT_NUM];
   MC_Chan_para ChanPara[NC_CHANNEL_SLOT_NUM];
 };
@@ -176,6 +178,7 @@ NC_LAYOUT(MC_Chan_para, dData, 620);
 
 NC_SIZE(MC_Para_t, 205276);
 NC_LAYOUT(MC_Para_t, UpdatePara, 0);
+NC_LAYOUT(MC_Para_t, UpdateParaLease, 2);
 NC_LAYOUT(MC_Para_t, AxisPara, 4);
 NC_LAYOUT(MC_Para_t, ChanPara, 195136);
 static_assert(sizeof(MC_Para_t::AxisPara) == 195132, "AxisPara size");

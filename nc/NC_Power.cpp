@@ -3,7 +3,10 @@
 #include "nc/NC_Ring.h"
 
 namespace {
-constexpr uint32_t kReadyToSwitchOn = 0x1, kSwitchedOn = 0x2, kOperationEnabled = 0x4, kFault = 0x8;
+// CiA 402 status word: the state is read from bits 0 to 3, 5 and 6 (ready to switch on, switched
+// on, operation enabled, fault, quick stop, switch on disabled).
+constexpr uint32_t kFault = 0x8, kStateMask = 0x6F;
+constexpr uint32_t kReadyToSwitchOn = 0x21, kSwitchedOn = 0x23, kOperationEnabled = 0x27;
 constexpr uint32_t kShutDown = 6, kSwitchOn = 7, kEnableOperation = 15, kEnableOperationBit4 = 31;
 constexpr uint32_t kFaultReset = 128;
 }  // namespace
@@ -18,20 +21,23 @@ void NC_Power_Module(int a) {
   // Without a scale from axis units to drive counts there is no position command to give.
   const bool scale_ok = NC_LimitSet(NC_Para(a).dData[AxisOutPutScale]);
   const bool requested = (pw.Enable || p.bGantryPowerCmd) && scale_ok;
-  uint32_t word = kShutDown;
   // The axis is powered exactly while the drive reports operation enabled: a drive that
-  // leaves it (safe torque off, a lost supply) takes the power from the axis in that cycle.
+  // leaves it (safe torque off, a lost supply, a quick stop of its own) takes the power from
+  // the axis in that cycle. A requested drive is walked up one state per reaction; from any
+  // other state (switch on disabled, quick stop active, not ready) "shut down" leads on to
+  // ready to switch on. A faulted drive gets "shut down" only, with the fault-reset bit while
+  // a reset runs.
+  const uint32_t state = w & kStateMask;
+  uint32_t word = kShutDown;
   bool powered = false;
-  if (requested) {
-    if ((w & kReadyToSwitchOn) && (w & kSwitchedOn)) {
-      if (w & kOperationEnabled) {
-        word = kEnableOperationBit4;
-        powered = true;
-      } else {
-        word = kEnableOperation;
-      }
-    } else {
-      word = (w & kReadyToSwitchOn) ? kSwitchOn : kShutDown;
+  if (requested && !(w & kFault)) {
+    if (state == kOperationEnabled) {
+      word = kEnableOperationBit4;
+      powered = true;
+    } else if (state == kSwitchedOn) {
+      word = kEnableOperation;
+    } else if (state == kReadyToSwitchOn) {
+      word = kSwitchOn;
     }
   }
   if (p.bDriveReset) {
@@ -63,6 +69,10 @@ void NC_Power_Module(int a) {
     pw.Error = 0;
     pw.ErrorID = 0;
   }
+  // Power lost while the axis runs a command, even one resting at the time (a batch at its
+  // height, a leapfrog at the top, a jog at 0): the axis error that ends every running command,
+  // as the power lost under a moving axis does.
+  if (p.bPower && !powered && p.iErrorCode == 0 && NC_CommandRuns(a)) p.iErrorCode = MC_ERROR_AXIS_NO_POWER;
   pw.Status = powered;
   p.bPower = powered;
   NC_WritePin(p.stOutPins, OutPin_DriveDone, pin.boDriveDone, powered);

@@ -56,6 +56,13 @@ void Tune_CollectData_Init(NC_SelfTuning_t &t, double pos_min, double pos_max) {
   t.pos_max = pos_max;
 }
 
+// The counts of a data set are the kernel's own: the segment gets copies for the application to
+// read, written again with each request, and whatever stands there indexes nothing here.
+void Tune_Publish(const NC_SelfTuning_t &t, AuxSelfTuning_t &d) {
+  d.count = t.count;
+  d.mid = t.mid;
+}
+
 // Records a sample when the followed signal lies within the window and has moved at least
 // the spacing (in the stroke's direction) since the last one.
 void Tune_Record(NC_SelfTuning_t &t, AuxSelfTuning_t &d, double s1, double s2, int most, double dir,
@@ -63,13 +70,13 @@ void Tune_Record(NC_SelfTuning_t &t, AuxSelfTuning_t &d, double s1, double s2, i
   const double x = t.iCollectType == 0 ? s1 : s2;
   const double dx = t.iCollectType == 0 ? s1 - t.data1_s : s2 - t.data2_s;
   ++t.t_count;
-  // The count is read back from the shared record: one outside the data set takes no sample.
-  const int k = d.count;
-  if (k < 0 || k > most || dx < t.pos_min || dx > t.pos_max || !(dir * (x - t.data_1) >= kSpacing)) return;
+  const int k = t.count;
+  if (k > most || dx < t.pos_min || dx > t.pos_max || !(dir * (x - t.data_1) >= kSpacing)) return;
   d.TuneData1[k] = s1;
   d.TuneData2[k] = s2;
   d.t[k] = t.t_count;
-  d.count = k + 1;
+  t.count = k + 1;
+  Tune_Publish(t, d);
   if (t.iCollectType == 0 && dir * (dx - switch_at) > 0.0) {
     t.iCollectType = 1;
     t.data_1 = s2;
@@ -88,7 +95,9 @@ TuneStep Tune_CollectData_Cycle(int a, double s1, double s2) {
   switch (t.iCollectState) {
     case 0:
       if (!Tune_Plan(a, kStroke, vel)) return {MC_ERROR_AXIS_CONFIG_ERROR, false};
-      d.count = 0;
+      t.count = 0;
+      t.mid = 0;
+      Tune_Publish(t, d);
       t.t_count = 0;
       t.delay = 0.0;
       t.iCollectType = 0;
@@ -103,7 +112,8 @@ TuneStep Tune_CollectData_Cycle(int a, double s1, double s2) {
       t.delay += g_NC.ServoPeriod;
       if (t.delay >= kSettle) {
         if (!Tune_Plan(a, -kStroke, vel)) return {MC_ERROR_AXIS_CONFIG_ERROR, false};
-        d.mid = d.count;
+        t.mid = t.count;
+        Tune_Publish(t, d);
         t.iCollectType = 0;
         t.data_1 = p.fCurSetPos;
         t.delay = 0.0;
@@ -136,9 +146,11 @@ TuneStep Tune_Process(int a) {
   if (p.iErrorBuf != 0) return {p.iErrorBuf, true};
   switch (t.iSwitchFlag) {
     case 0: {
-      // Following and every stroke must be ones the planners can finish.
-      const double v = PM_Min_Nonzero(100.0, p.stMove.fVel);
-      if (!Usable(v) || !Usable(p.stMove.fAcc) || !Usable(p.stMove.fDcc) || !Usable(para.dData[SelfTuningVel]) ||
+      // Following and every stroke must be ones the planners can finish. Following down takes
+      // the axis's follow velocity (at most 100): without one it is refused as a follow
+      // command is.
+      const double v = PM_Min(100.0, p.stMove.fVel);
+      if (!Usable(p.stMove.fVel) || !Usable(p.stMove.fAcc) || !Usable(p.stMove.fDcc) || !Usable(para.dData[SelfTuningVel]) ||
           !Usable(para.dData[AxisDefaultVel]) || !Usable(para.dData[AxisAcc]) || !Usable(para.dData[AxisDcc]) ||
           !Usable(para.dData[AxisJerk]))
         return {MC_ERROR_AXIS_CONFIG_ERROR, false};
@@ -179,6 +191,7 @@ TuneStep Tune_Process(int a) {
     case 30: {
       const TuneStep s = Tune_CollectData_Cycle(a, p.fCurActPos, getCurh(a));
       if (!Proceed(s)) return s;
+      Tune_Publish(t, d);
       nc_ring::store_flag(d.bCalFH_Request, true);
       t.iSwitchFlag = 35;
       return kRunning;
@@ -194,6 +207,7 @@ TuneStep Tune_Process(int a) {
     case 40: {
       const TuneStep s = Tune_CollectData_Cycle(a, p.fCurSetPos, p.fCurActPos + t.pos_lag);
       if (!Proceed(s)) return s;
+      Tune_Publish(t, d);
       nc_ring::store_flag(d.bCalCF_Request, true);
       t.iSwitchFlag = 45;
       return kRunning;
@@ -213,7 +227,6 @@ TuneStep Tune_Process(int a) {
 }  // namespace
 
 void NC_SelfTuning_Module(int a) {
-  NC_private_axis_t &p = NC_Priv(a);
   const TuneStep s = Tune_Process(a);
   if (s.result == 0) return;
   if (s.result == 1 && !s.axis_error) {
@@ -226,7 +239,9 @@ void NC_SelfTuning_Module(int a) {
   } else {
     NC_CurCmdFeedBack(a, s.result);
   }
-  p.iCurMode = Mode_IDLE;
+  // Following that is still braking (a time-out, an axis error) brings the axis to rest before
+  // the next command starts.
+  NC_Follow_Leave(a);
 }
 
 int NC_SelfTuning_Stop(int a) {

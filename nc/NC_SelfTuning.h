@@ -10,6 +10,8 @@ struct NC_SelfTuning_t {
   int iCollectState;  // step of the data collection: 0 start, 10 up, 20 down
   int iCollectType;   // signal the collection follows: 0 the first, 1 the second
   int t_count;        // cycles since the data set started
+  int count;          // samples recorded in the data set; the auxiliary segment gets a copy
+  int mid;            // samples of its upward stroke; likewise published
   double delay;       // settling timer in seconds
   double pos_min, pos_max;  // recording window of the followed signal, from its start value
   double data1_s, data2_s;  // start values of the two signals

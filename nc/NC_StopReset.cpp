@@ -170,7 +170,7 @@ void NC_Reset_Module(int a) {
   }
 }
 
-void NC_AbortCurCmd(int a) {
+bool NC_AbortCurCmd(int a) {
   NC_private_axis_t &p = NC_Priv(a);
   switch (p.iCurMode) {
     case Mode_Stop:
@@ -178,14 +178,14 @@ void NC_AbortCurCmd(int a) {
     case Mode_SelfTuning:
     case Mode_RTCalibration:
       NC_CurCmdFeedBack(a, MC_ERROR_COMMANDABORT);
-      break;
+      return true;
     case Mode_Home:
       NC_CurCmdFeedBack(a, MC_ERROR_COMMANDABORT);
       p.iHomeFlag = 0;
       p.bIgnorePowerStop = false;
-      break;
+      return true;
     default:
-      break;
+      return false;
   }
 }
 

@@ -291,9 +291,7 @@ void follow_init(Plan_Follow *f) {
   }
   // Through the node height: the speed to pass it with, and a move up to it first when the
   // head is well below it.
-  const double D = f->H_s[0] - f->H_s[1];
-  const double dh = D - f->width > 0 ? D - f->width : D;
-  f->v_node = GetNodeVel(f->t_s[0], dh, f->dcc * kThird, f->vel);
+  f->v_node = Plan_Follow_NodeVel(f);
   if (f->curH < f->H_s[0] - 0.5) {
     Plan_AccLine_Init(&f->plan_T, Window(f), f->period, 0.0, f->acc, f->dcc, f->vel, f->H_s[0] - f->curH);
     f->iFollowIn = 5;
@@ -385,6 +383,13 @@ double GetNodeVel(double t, double dh, double d, double vm) {
   const double q = t * t - 2.0 * dh / d;
   if (q < 0) return PM_Min(PM_Sqrt(2.0 * d * dh), vm);
   return PM_Max(0.0, PM_Min(d * (t - PM_Sqrt(q)), vm));
+}
+
+double Plan_Follow_NodeVel(const Plan_Follow *follow) {
+  const Plan_Follow &f = *follow;
+  const double D = f.H_s[0] - f.H_s[1];
+  const double dh = D - f.width > 0 ? D - f.width : D;
+  return GetNodeVel(f.t_s[0], dh, f.dcc * kThird, f.vel);
 }
 
 double Plan_GetNodeT(const Plan_Follow *follow, double H) {

@@ -85,6 +85,10 @@ int Plan_Follow_Init(Plan_Follow *follow);
 int Plan_Follow_Cycle(Plan_Follow *follow, bool Enable);
 // Speed v such that moving for time t at v and then braking at d to rest covers dh; at most vm.
 double GetNodeVel(double t, double dh, double d, double vm);
+// The speed a two-height approach passes the node height H_s[0] with, on its way to H_s[1]
+// within t_s[0]. Not above 0 when no such speed exists (a negative or far too long time, a
+// node height at or below the final one): the head would stop at the node for good.
+double Plan_Follow_NodeVel(const Plan_Follow *follow);
 // Estimated time from height H down (or up) to the follow height H_s[0], smoothing included.
 double Plan_GetNodeT(const Plan_Follow *follow, double H);
 

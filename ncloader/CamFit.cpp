@@ -69,39 +69,162 @@ bool SolvePolynom(int N, double x0, double x1, const CamPointValues &a, const Ca
   return true;
 }
 
-// Coefficients in powers of u = x - x0 (highest first) turned into powers of x.
-void ExpandAround(int N, double x0, const double *cu, double *cx) {
-  for (int i = 0; i <= N; ++i) {
-    double sum = 0.0;
-    for (int k = i; k <= N; ++k) sum += cu[N - k] * Binomial(k, i) * std::pow(-x0, k - i);
-    cx[N - i] = sum;
+// The same law on the unit interval, t = (x - x0) / dx (derivative d scaled by dx^d), which is
+// always well conditioned: the conditions at t = 0 give the m = (N + 1) / 2 lowest coefficients
+// directly (c_k = y^(k) dx^k / k!), those at t = 1 the m highest through a small fixed system,
+// solved by elimination with partial pivoting. Coefficients highest power first.
+bool SolveUnitPolynom(int N, double dx, const CamPointValues &a, const CamPointValues &b, double *ct) {
+  const int m = (N + 1) / 2;
+  double low[4] = {};  // c_0 .. c_(m-1), by power
+  double f = 1.0, fact = 1.0;
+  for (int k = 0; k < m; ++k) {
+    if (k > 0) fact *= k;
+    low[k] = Derivative(a, k) * f / fact;
+    f *= dx;
   }
+  // Row d: sum over k >= m of Falling(k, d) c_k = y_b^(d) dx^d - sum over k < m of Falling(k, d) c_k.
+  double M[4][5] = {};
+  f = 1.0;
+  for (int d = 0; d < m; ++d) {
+    double rhs = Derivative(b, d) * f;
+    for (int k = d; k < m; ++k) rhs -= Falling(k, d) * low[k];
+    for (int j = 0; j < m; ++j) M[d][j] = Falling(m + j, d);
+    M[d][m] = rhs;
+    f *= dx;
+  }
+  for (int col = 0; col < m; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < m; ++r)
+      if (std::fabs(M[r][col]) > std::fabs(M[pivot][col])) pivot = r;
+    if (M[pivot][col] == 0.0) return false;
+    for (int j = 0; j <= m; ++j) std::swap(M[col][j], M[pivot][j]);
+    for (int r = col + 1; r < m; ++r) {
+      const double q = M[r][col] / M[col][col];
+      for (int j = col; j <= m; ++j) M[r][j] -= q * M[col][j];
+    }
+  }
+  double high[4] = {};
+  for (int r = m - 1; r >= 0; --r) {
+    double v = M[r][m];
+    for (int j = r + 1; j < m; ++j) v -= M[r][j] * high[j];
+    high[r] = v / M[r][r];
+  }
+  for (int k = 0; k < m; ++k) {
+    ct[N - k] = low[k];
+    ct[N - (m + k)] = high[k];
+  }
+  for (int k = 0; k <= N; ++k)
+    if (!std::isfinite(ct[k])) return false;
+  return true;
+}
+
+// Coefficients in powers of t = (x - x0) / dx (highest first) turned into powers of x, summed in
+// extended precision so that only the final rounding remains.
+void ExpandFromUnit(int N, double x0, double dx, const double *ct, double *cx) {
+  long double cu[CAM_COEF_NUM] = {};  // powers of u = x - x0, highest first
+  long double f = 1.0L;
+  for (int k = 0; k <= N; ++k) {
+    cu[N - k] = static_cast<long double>(ct[N - k]) / f;
+    f *= dx;
+  }
+  for (int i = 0; i <= N; ++i) {
+    long double sum = 0.0L;
+    for (int k = i; k <= N; ++k) sum += cu[N - k] * Binomial(k, i) * std::pow(-static_cast<long double>(x0), k - i);
+    cx[N - i] = static_cast<double>(sum);
+  }
+}
+
+// Slope over x of a polynomial with coefficients in powers of x, highest first.
+double PolySlope(int N, const double *c, double x) {
+  double y = 0.0;
+  for (int j = 0; j < N; ++j) y = y * x + c[j] * (N - j);
+  return y;
+}
+
+// The motion law a polynomial segment is asked to follow: the polynomial in t = (x - x0) / dx,
+// where it is well conditioned, evaluated there.
+struct UnitPolynom {
+  int N = 0;
+  double x0 = 0.0, dx = 1.0;
+  double c[CAM_COEF_NUM] = {};  // powers of t, highest first
+  double Value(double x) const { return nc_cam::Polynom(N, c, (x - x0) / dx); }
+  double Slope(double x) const { return PolySlope(N, c, (x - x0) / dx) / dx; }
+};
+
+// How far the kernel's segment (law, coefficients in powers of x) strays from the law: the largest
+// position error at 65 points spread over the segment (ends included) relative to the segment's
+// rise, and the slope error at both ends relative to its mean slope. The rise is at least the
+// extent the law's own derivatives give the segment, so a dwell is judged against its length.
+CamFitError MeasureFit(int N, const double *coef, const UnitPolynom &ideal, const CamPointValues &a,
+                       const CamPointValues &b) {
+  CamFitError e;
+  for (int j = 0; j <= N; ++j)
+    if (!std::isfinite(coef[j])) return e;
+  const double dx = b.x - a.x;
+  double rise = std::fabs(b.y - a.y);
+  double f = dx;
+  for (int d = 1; d <= 3; ++d, f *= dx)
+    rise = std::max({rise, std::fabs(Derivative(a, d)) * f, std::fabs(Derivative(b, d)) * f});
+  rise = std::max(rise, 1e-12 * std::max({1.0, std::fabs(a.y), std::fabs(b.y)}));
+  constexpr int kSamples = 64;
+  double pos = 0.0;
+  for (int i = 0; i <= kSamples; ++i) {
+    const double x = i == kSamples ? b.x : a.x + dx * i / kSamples;
+    pos = std::max(pos, std::fabs(nc_cam::Polynom(N, coef, x) - ideal.Value(x)));
+  }
+  const double slope = std::max(std::fabs(PolySlope(N, coef, a.x) - ideal.Slope(a.x)),
+                                std::fabs(PolySlope(N, coef, b.x) - ideal.Slope(b.x)));
+  e.position = pos / rise;
+  e.slope = slope / (rise / dx);
+  if (!std::isfinite(e.position) || !std::isfinite(e.slope)) e = CamFitError{};
+  return e;
 }
 
 void Fail(CamSegmentFit *fit, const char *fmt, int value = 0) {
   std::snprintf(fit->failure, sizeof fit->failure, fmt, value);
 }
 
-// A polynomial law: solved in x; when that fails or misses an end, solved in u = x - x0 and
-// expanded back.
+// A polynomial law. The law itself is solved in t = (x - x0) / dx; the stored form is in powers of
+// x, which far from the origin the kernel can evaluate only to a few digits. Of the two stored
+// forms (the law expanded from t, and the system solved in x directly) the one that follows the
+// law more closely is kept, unless even that one strays further than the straight line through
+// the end points.
 bool FitPolynom(int law, const CamPointValues &a, const CamPointValues &b, CamSegmentFit *fit) {
   const int N = Degree(law);
-  double c[CAM_COEF_NUM] = {};
-  if (SolvePolynom(N, a.x, b.x, a, b, c) && CamSegmentMeetsEnds(law, c, a, b)) {
-    std::copy(c, c + N + 1, fit->coef);
-    return true;
-  }
-  double cu[CAM_COEF_NUM] = {};
-  if (!SolvePolynom(N, 0.0, b.x - a.x, a, b, cu)) {
+  const double dx = b.x - a.x;
+  UnitPolynom ideal;
+  ideal.N = N;
+  ideal.x0 = a.x;
+  ideal.dx = dx;
+  if (!(std::isfinite(dx) && dx > 0.0) || !SolveUnitPolynom(N, dx, a, b, ideal.c)) {
     Fail(fit, "the system of its polynomial cannot be solved");
     return false;
   }
-  ExpandAround(N, a.x, cu, c);
-  if (!CamSegmentMeetsEnds(law, c, a, b)) {
-    Fail(fit, "its polynomial misses the end points");
-    return false;
+  double expanded[CAM_COEF_NUM] = {};
+  ExpandFromUnit(N, a.x, dx, ideal.c, expanded);
+  const CamFitError from_unit = MeasureFit(N, expanded, ideal, a, b);
+  // The system in x itself is tried only when the expanded law strays beyond the tolerance.
+  double direct[CAM_COEF_NUM] = {};
+  CamFitError in_x;
+  if (from_unit.Worst() > kCamFitTolerance && SolvePolynom(N, a.x, b.x, a, b, direct))
+    in_x = MeasureFit(N, direct, ideal, a, b);
+  const bool take_direct = in_x.Worst() < from_unit.Worst();
+  const double *best = take_direct ? direct : expanded;
+  const CamFitError err = take_direct ? in_x : from_unit;
+
+  if (err.Worst() > kCamFitTolerance) {
+    const CamSegmentFit line = CamSegmentThroughEnds(a, b, "");
+    const CamFitError line_err = MeasureFit(1, line.coef, ideal, a, b);
+    if (!(err.Worst() <= line_err.Worst())) {
+      std::snprintf(fit->failure, sizeof fit->failure,
+                    "its polynomial strays %.2g of its rise from the law, the line %.2g", err.Worst(),
+                    line_err.Worst());
+      fit->error = line_err;
+      return false;
+    }
   }
-  std::copy(c, c + N + 1, fit->coef);
+  std::copy(best, best + N + 1, fit->coef);
+  fit->error = err;
   return true;
 }
 
@@ -148,6 +271,12 @@ const char *CamLawLabel(int law) {
   static const char *const kLabel[] = {"Polynom1:", "Polynom3:", "Polynom5:", "Polynom7:",
                                        "Besthorn:", "Sinusline:", "Modsin:",  "Modsin_V:"};
   return law >= 0 && law <= MC_CamLineType_Modsin_V ? kLabel[law] : nullptr;
+}
+
+const char *CamLawName(int law) {
+  static const char *const kName[] = {"Polynom1", "Polynom3", "Polynom5", "Polynom7",
+                                      "Besthorn", "Sinusline", "Modsin",  "Modsin_V"};
+  return law >= 0 && law <= MC_CamLineType_Modsin_V ? kName[law] : nullptr;
 }
 
 bool CamSegmentMeetsEnds(int law, const double *coef, const CamPointValues &a, const CamPointValues &b) {
@@ -219,12 +348,14 @@ CamSegmentFit FitCamSegment(int law, const CamPointValues &a, const CamPointValu
       return CamSegmentThroughEnds(a, b, why);
     }
   }
-  if (ok && !CamSegmentMeetsEnds(law, c, a, b)) {
+  // A polynomial was judged over its whole segment above; the closed forms by their end points.
+  if (ok && Degree(law) == 0 && !CamSegmentMeetsEnds(law, c, a, b)) {
     Fail(&fit, "its curve misses the end points");
     ok = false;
   }
   if (!ok) {
-    const CamSegmentFit line = CamSegmentThroughEnds(a, b, fit.failure);
+    CamSegmentFit line = CamSegmentThroughEnds(a, b, fit.failure);
+    line.error = fit.error;
     return line;
   }
   return fit;

@@ -1,5 +1,6 @@
 // Cam tables: the points and segment laws of every table in the file, each segment fitted, the
 // new cam block built in memory and copied over the record's block whole at the end.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -140,9 +141,10 @@ void Ncloader::ReadCamTable(CONFIG_SECTION *count_section, int k, MC_CamPoints *
       return;
     }
   }
-  table->PointNum = points;
-  for (int j = 0; j < points; ++j) table->PointX[j] = pts[j].x;
-  table->PointY = pts[0].y;
+  MC_CamPoints fitted{};
+  fitted.PointNum = points;
+  for (int j = 0; j < points; ++j) fitted.PointX[j] = pts[j].x;
+  fitted.PointY = pts[0].y;
 
   const bool report = ShowCamInfo();
   for (int s = 0; s + 1 < points; ++s) {
@@ -155,13 +157,33 @@ void Ncloader::ReadCamTable(CONFIG_SECTION *count_section, int k, MC_CamPoints *
     } else {
       fit = FitCamSegment(law, pts[s], pts[s + 1]);
     }
-    if (fit.failure[0] != '\0')
+    // A segment the kernel cannot evaluate (its points too close for any curve between them)
+    // makes the whole table unusable: it is not stored.
+    for (double c : fit.coef) {
+      if (!std::isfinite(c)) {
+        con_.Print(Colour::Red,
+                   "CamTable:CAMTABLE_%d segment %d has no finite coefficients (points %d and %d too close): "
+                   "the table stays empty",
+                   t, s + 1, s + 1, s + 2);
+        con_.Print(Colour::Green, "Table_%d read complete", k);
+        return;
+      }
+    }
+    if (fit.failure[0] != '\0') {
       con_.Print(Colour::Red, "CamTable:CAMTABLE_%d segment %d is stored as Polynom1 through its end points: %s", t,
                  s + 1, fit.failure);
-    table->type[s] = fit.law;
-    std::memcpy(table->Solve[s], fit.coef, sizeof fit.coef);
+    } else if (fit.error.Worst() > kCamFitTolerance && std::isfinite(fit.error.Worst())) {
+      con_.Print(Colour::Yellow,
+                 "[Warn] CamTable:CAMTABLE_%d segment %d: %s stored with a position error of %.2g of its rise "
+                 "and a slope error of %.2g at its ends (the closest its coefficients in powers of the master "
+                 "position allow)",
+                 t, s + 1, CamLawName(fit.law), fit.error.position, fit.error.slope);
+    }
+    fitted.type[s] = fit.law;
+    std::memcpy(fitted.Solve[s], fit.coef, sizeof fit.coef);
     if (report) ReportCamSegment(fit);
   }
+  *table = fitted;
   con_.Print(Colour::Green, "Table_%d read complete", k);
 }
 

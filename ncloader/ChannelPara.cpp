@@ -47,8 +47,8 @@ int Ncloader::RdWrChannelData(int channel, CONFIG_SECTION *, CONFIG_INI *config)
   MC_Chan_para &p = ParaBuf->ChanPara[channel];
   bool ok;
   if (FirstRead) {
-    // The axis list is taken whole or not at all: an axis the kernel does not run, or a bad
-    // value, leaves the list as it was.
+    // The axis list is taken whole or not at all: a missing id, an axis the kernel does not run,
+    // or a bad value, leaves the list as it was.
     const char *const kKeep = "the axis list stays as it was";
     bool list_ok = true;
     const int num = static_cast<int>(PM_Limit(0, ReadChanIntPara(section, "AXIS_NUM", channel, &ok, kKeep), CHAN_AXIS_MAX));
@@ -58,8 +58,12 @@ int Ncloader::RdWrChannelData(int channel, CONFIG_SECTION *, CONFIG_INI *config)
     for (int n = 0; n < num; ++n) {
       char key[32];
       std::snprintf(key, sizeof key, "AXIS_ID_%d", n);
+      const bool present = get_config_key(section, key) != nullptr;
       ids[n] = ReadChanIntPara(section, key, channel, &ok, kKeep);
-      if (!ok) {
+      if (!present) {
+        con_.Print(Colour::Red, "[Error] (Chan_%d)%s is missing (AXIS_NUM is %d),%s", channel, key, num, kKeep);
+        list_ok = false;
+      } else if (!ok) {
         list_ok = false;
       } else if (ids[n] < 0 || ids[n] >= axes) {
         con_.Print(Colour::Red, "[Error] (Chan_%d)%s:%d is not a configured axis (0 to %d),%s", channel, key, ids[n],

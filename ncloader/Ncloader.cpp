@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "nc/NC_ParaHold.h"
 #include "nc/NC_Ring.h"
 #include "ncloader/iniedit.h"
 
@@ -18,32 +19,34 @@ bool OneOf(const std::string &arg, std::initializer_list<const char *> words) {
   return false;
 }
 
-// While the loader holds the parameter block, an interrupt puts UpdatePara back before the
-// process ends, so the PLC is not locked out of parameter writes.
-uint8_t *g_update_flag = nullptr;
-uint8_t g_update_value = 0;
-struct sigaction g_old_int, g_old_term;
+// While the loader holds the parameter block, a signal that ends the process puts UpdatePara back
+// first, so the PLC is not locked out of parameter writes. What no handler can catch (SIGKILL, a
+// crash) is covered by the hold's lease, which the kernel lets run out.
+MC_Para_t *g_held_block = nullptr;
+bool g_update_value = false;
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction g_old_actions[sizeof kEndSignals / sizeof kEndSignals[0]];
 
 void RestoreUpdateFlag(int sig) {
-  if (g_update_flag != nullptr) __atomic_store_n(g_update_flag, g_update_value, __ATOMIC_RELEASE);
+  if (g_held_block != nullptr) nc_para_hold::Release(*g_held_block, g_update_value);
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
 
-void ArmRestore(uint8_t *flag, uint8_t value) {
+void ArmRestore(MC_Para_t *block, bool value) {
   g_update_value = value;
-  g_update_flag = flag;
+  g_held_block = block;
   struct sigaction sa{};
   sa.sa_handler = RestoreUpdateFlag;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, &g_old_int);
-  sigaction(SIGTERM, &sa, &g_old_term);
+  for (size_t i = 0; i < sizeof kEndSignals / sizeof kEndSignals[0]; ++i)
+    sigaction(kEndSignals[i], &sa, &g_old_actions[i]);
 }
 
 void DisarmRestore() {
-  sigaction(SIGINT, &g_old_int, nullptr);
-  sigaction(SIGTERM, &g_old_term, nullptr);
-  g_update_flag = nullptr;
+  for (size_t i = 0; i < sizeof kEndSignals / sizeof kEndSignals[0]; ++i)
+    sigaction(kEndSignals[i], &g_old_actions[i], nullptr);
+  g_held_block = nullptr;
 }
 
 }  // namespace
@@ -235,37 +238,68 @@ int Ncloader::Load() {
 
 // The PLC posts no parameter write while UpdatePara is set (it answers its callers with error 20).
 // Once the writes it posted before are through the kernel, the block holds every write answered
-// Done, and nothing changes it until the loader puts it back.
+// Done, and nothing changes it until the loader puts it back. The hold carries a lease that the
+// loader renews while it waits; should the loader die inside it, the kernel drops the hold when
+// the lease runs out.
 void Ncloader::TakeParameterBlock() {
   MC_Para_t &live = NcData->Para;
-  update_para_found_ = __atomic_load_n(&live.UpdatePara, __ATOMIC_ACQUIRE);
-  __atomic_store_n(&live.UpdatePara, 1, __ATOMIC_RELEASE);
-  ArmRestore(&live.UpdatePara, update_para_found_);
+  // Another loader's hold: wait until it ends or its lease runs out.
+  uint32_t found = nc_para_hold::Load(live);
+  const auto busy_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nc_para_hold::Lease(found)) +
+                        ParaLease;
+  while (nc_para_hold::Flag(found) && nc_para_hold::Lease(found) != 0 && std::chrono::steady_clock::now() < busy_end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    found = nc_para_hold::Load(live);
+  }
+  if (nc_para_hold::Flag(found) && nc_para_hold::Lease(found) != 0)
+    con_.Print(Colour::Yellow, "[Warn] The parameter block is still held by another loader: this load takes it over");
+  found = nc_para_hold::Take(live, LeaseMs());
+  // A raised flag without a lease is nobody's hold: it goes back as it was found.
+  update_para_found_ = nc_para_hold::Flag(found) && nc_para_hold::Lease(found) == 0;
+  ArmRestore(&live, update_para_found_);
 
-  std::this_thread::sleep_for(ParaSettle);
+  const auto settle_end = std::chrono::steady_clock::now() + ParaSettle;
+  while (std::chrono::steady_clock::now() < settle_end) {
+    nc_para_hold::Renew(live, LeaseMs());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   const auto deadline = std::chrono::steady_clock::now() + ParaDrainLimit;
   const int axes = ReadAxisNum();
   for (int a = 0; a < axes; ++a) {
     const MC_Axis_RdWdPara &ring = NcData->Axis[a].RdWdPara;
-    while (nc_ring::count(ring) != 0 && std::chrono::steady_clock::now() < deadline)
+    while (nc_ring::count(ring) != 0 && std::chrono::steady_clock::now() < deadline) {
+      nc_para_hold::Renew(live, LeaseMs());
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (nc_ring::count(ring) != 0) {
       con_.Print(Colour::Yellow, "[Warn] Parameter writes to Axis_%d still pending after %lld ms: this load may overwrite them",
                  a, static_cast<long long>(ParaDrainLimit.count()));
       break;
     }
   }
+  if (!nc_para_hold::Renew(live, LeaseMs()))
+    con_.Print(Colour::Yellow, "[Warn] The hold on the parameter block ran out before it was copied");
   std::memcpy(ParaBuf.get(), &live, sizeof(MC_Para_t));
-  ParaBuf->UpdatePara = update_para_found_;
+  nc_para_hold::Release(*ParaBuf, update_para_found_);
 }
 
 void Ncloader::ReturnParameterBlock() {
   MC_Para_t &live = NcData->Para;
-  constexpr size_t skip = sizeof(live.UpdatePara);
+  if (!nc_para_hold::Renew(live, LeaseMs()))
+    con_.Print(Colour::Yellow,
+               "[Warn] The hold on the parameter block ran out while the file was read: parameter writes answered "
+               "meanwhile are overwritten");
+  // Everything after the hold's word, then the word itself.
+  constexpr size_t skip = sizeof(uint32_t);
   std::memcpy(reinterpret_cast<char *>(&live) + skip, reinterpret_cast<const char *>(ParaBuf.get()) + skip,
               sizeof(MC_Para_t) - skip);
-  __atomic_store_n(&live.UpdatePara, update_para_found_, __ATOMIC_RELEASE);
+  nc_para_hold::Release(live, update_para_found_);
   DisarmRestore();
+}
+
+uint16_t Ncloader::LeaseMs() const {
+  const long long ms = ParaLease.count();
+  return static_cast<uint16_t>(ms < 1 ? 1 : ms > nc_para_hold::kMaxLeaseMs ? nc_para_hold::kMaxLeaseMs : ms);
 }
 
 int Ncloader::Upload() {
@@ -274,8 +308,18 @@ int Ncloader::Upload() {
     con_.Print(Colour::Red, "Upload Axis para failed: cannot load \"%s\"!", IniPath.c_str());
     return LOADER_NO_FILE;
   }
+  const int axes = ReadAxisNum();
+  bool any_loaded = axes == 0;
+  for (int a = 0; a < axes && !any_loaded; ++a) any_loaded = AxisLoaded(a);
+  if (!any_loaded) {
+    iniFileFree();
+    con_.Print(Colour::Red,
+               "Upload Axis para failed: no configuration was ever loaded into the NC record,\"%s\" is left as it is!",
+               IniPath.c_str());
+    return LOADER_ERRORS;
+  }
   iniBatchBegin();
-  UploadIniData(ReadAxisNum());
+  UploadIniData(axes);
   const int written = iniBatchCommit();
   iniFileFree();
   if (!written) {

@@ -81,6 +81,8 @@ class Ncloader {
 
   // Upload of the live axis parameters through the editor (the file is loaded).
   int UploadIniData(int axes);
+  // The axis's parameters came from a load (not the kernel's start values).
+  bool AxisLoaded(int axis) const;
   void LoadAxisBoolPara(const char *section, const char *key, int index, int axis);
   void LoadAxisDoublePara(const char *section, const char *key, int index, int axis);
   void LoadCalibrationPara(const char *section, int axis);
@@ -102,6 +104,9 @@ class Ncloader {
   // rings of the axes to drain, at most ParaDrainLimit.
   std::chrono::milliseconds ParaSettle{10};
   std::chrono::milliseconds ParaDrainLimit{1000};
+  // Lease of the hold (at most 65,535 ms): how long the PLC stays locked out should the loader die
+  // inside the hand-over. Renewed while the loader waits; reading the file takes far less.
+  std::chrono::milliseconds ParaLease{3000};
 
   Console &console() { return con_; }
 
@@ -110,6 +115,7 @@ class Ncloader {
   int Upload();
   void TakeParameterBlock();
   void ReturnParameterBlock();
+  uint16_t LeaseMs() const;
   void ReadAxisKeys(CONFIG_SECTION *section, int axis, int first, int last);
   void ReadAxisDouble(CONFIG_SECTION *section, const char *key, int index, int axis, double def,
                       bool (*valid)(double), const char *what);
@@ -131,7 +137,7 @@ class Ncloader {
   bool connected_ = false;
   CONFIG_INI *config_ = nullptr;  // the file, parsed once per run
   std::vector<CONFIG_SECTION *> axis_sections_;  // per axis, null when missing
-  uint8_t update_para_found_ = 0;
+  bool update_para_found_ = false;
 };
 
 #endif  // NCLOADER_NCLOADER_H

@@ -7,10 +7,18 @@
 #include "ncloader/Ncloader.h"
 #include "ncloader/iniedit.h"
 
+// Every load stores a calibration table of 1 to 30 points for each axis it reads; the kernel
+// starts with none. An axis without one holds the kernel's start values, not a configuration.
+bool Ncloader::AxisLoaded(int axis) const { return NcData->Para.AxisPara[axis].stCali.num != 0; }
+
 int Ncloader::UploadIniData(int axes) {
   for (int i = 0; i < axes; ++i) {
     char section[32];
     std::snprintf(section, sizeof section, "AXIS_%d", i);
+    if (!AxisLoaded(i)) {
+      con_.Print(Colour::Red, "(%s)was never loaded into the NC record,its section is not written!", section);
+      continue;
+    }
     for (int k : kAxisUploadOrder) {
       const AxisKey &key = kAxisKeys[k];
       if (key.kind == AxisKeyKind::Bool)

@@ -29,4 +29,30 @@ bool parseNumber(const char* text, long low, long high, int& out) {
   return true;
 }
 
+bool frameLimitsFromEnvironment(const std::string& prefix, FrameLimits& limits, std::string& why,
+                                const char* (*lookup)(const char*)) {
+  FrameLimits l = limits;
+  const struct {
+    const char* ending;
+    long low, high;
+    int FrameLimits::*value;
+    const char* meaning;
+  } settings[] = {
+      {"_MAX_CLIENTS", 1, 65535, &FrameLimits::maxClients, "a number of connections"},
+      {"_IDLE_LIMIT_S", 0, 86400, &FrameLimits::idleLimitS, "a number of seconds"},
+      {"_IO_TIMEOUT_S", 1, 3600, &FrameLimits::ioTimeoutS, "a number of seconds"},
+  };
+  for (const auto& s : settings) {
+    const std::string name = prefix + s.ending;
+    const char* text = lookup(name.c_str());
+    if (text && !parseNumber(text, s.low, s.high, l.*s.value)) {
+      why = name + " must be " + s.meaning + " from " + std::to_string(s.low) + " to " + std::to_string(s.high) +
+            ", not '" + text + "'";
+      return false;
+    }
+  }
+  limits = l;
+  return true;
+}
+
 }  // namespace rpc

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the simulated machine need (Debian 12), then configures and
-# builds the project into build/ (or $BUILD_DIR) and installs the real-time modules into the HAL's
-# module directory. Safe to run again: it only installs what is missing.
+# builds the project into build/ (or $BUILD_DIR), installs the real-time modules into the HAL's
+# module directory and the manual pages under /usr/local/share/man (`man motcore`,
+# `man capture_reader`). Safe to run again: it only installs what is missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$here/build}
@@ -11,6 +12,7 @@ packages=(
   thrift-compiler libthrift-dev libboost-dev python3-thrift
   libgtest-dev libgmock-dev libbenchmark-dev
   cmake ninja-build g++ gcc python3 pkg-config ccache procps
+  man-db
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -32,8 +34,9 @@ fi
 jobs=$(nproc)
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
-if [ "$(id -u)" -eq 0 ]; then
-  cmake --install "$build" --component hal_modules
-else
-  sudo cmake --install "$build" --component hal_modules
-fi
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+$sudo cmake --install "$build" --component hal_modules
+# A minimal Debian has no manual pages (man-db above); mandb indexes the new ones for man -k.
+$sudo cmake --install "$build" --component man_pages
+$sudo mandb -q 2>/dev/null || true

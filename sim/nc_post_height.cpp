@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "plc/interface/NCInterface.h"
+#include "sim/cli_numbers.h"
 #include "sim/plc_standin.h"
 
 namespace {
@@ -102,11 +103,7 @@ void Usage(FILE *out) {
   std::fprintf(out, "\n");
 }
 
-bool Number(const char *text, double *v) {
-  char *end = nullptr;
-  *v = std::strtod(text, &end);
-  return end != text && *end == '\0' && std::isfinite(*v);
-}
+bool Number(const char *text, double *v) { return simcli::Finite(text, *v); }
 
 bool ParseSetting(const char *text, Setting *s) {
   const char *eq = std::strchr(text, '=');
@@ -267,8 +264,8 @@ int main(int argc, char **argv) {
     }
   }
   const std::vector<std::string> args(argv + i, argv + argc);
-  double axis_number = -1.0;
-  if (args.empty() || !Number(args[0].c_str(), &axis_number)) {
+  int axis = -1;
+  if (args.empty() || !simcli::Integer(args[0].c_str(), 0, NC_AXIS_SLOT_NUM - 1, axis)) {
     Usage(stderr);
     return 2;
   }
@@ -317,7 +314,7 @@ int main(int argc, char **argv) {
     m.RemainT = static_cast<float>(values[3]);
     m.RemainDis = static_cast<float>(values[4]);
     cross = {values[3], values[4]};
-  } else if (command == "suppress" && values.size() == 6) {
+  } else if (command == "suppress" && values.size() == 6 && std::fabs(values[1]) < 1e9 && std::fabs(values[4]) < 1e9) {
     suppress = true;
   } else if ((command == "calibrate" || command == "rtcal") && values.empty()) {
     cmd.Type = command == "calibrate" ? AxisCmd_Calibration : AxisCmd_RTCalibration;
@@ -332,7 +329,6 @@ int main(int argc, char **argv) {
     return 2;
   }
 
-  const int axis = static_cast<int>(axis_number);
   plcsim::NcSegment nc(kName);
   MC_Axis_data_t *ax = nc.axis(axis);
   if (ax == nullptr) return 1;

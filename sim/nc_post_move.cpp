@@ -18,6 +18,7 @@
 #include "plc/interface/MC_Move.h"
 #include "plc/interface/MC_Power.h"
 #include "plc/interface/NCInterface.h"
+#include "sim/cli_numbers.h"
 #include "sim/plc_standin.h"
 
 namespace {
@@ -66,26 +67,38 @@ bool Home(AXIS_REF &axis, double position) {
 
 int main(int argc, char **argv) {
   bool no_wait = false;
-  if (argc > 1 && std::string(argv[1]) == "--no-wait") {
-    no_wait = true;
-    ++argv;
-    --argc;
-  }
   bool home = false;
   double home_pos = 0.0;
-  if (argc > 2 && std::string(argv[1]) == "--home") {
-    home = true;
-    home_pos = std::atof(argv[2]);
-    argv += 2;
-    argc -= 2;
+  int axis = -1;
+  double target = 0.0;
+  double vel = 50.0;
+  int positional = 0;
+  bool good = true;
+  for (int i = 1; i < argc && good; ++i) {
+    const std::string a = argv[i];
+    if (a == "--no-wait") {
+      no_wait = true;
+    } else if (a == "--home") {
+      good = i + 1 < argc && simcli::Finite(argv[++i], home_pos);
+      home = true;
+    } else if (positional == 0) {
+      good = simcli::Integer(argv[i], 0, NC_AXIS_SLOT_NUM - 1, axis);
+      ++positional;
+    } else if (positional == 1) {
+      good = simcli::Finite(argv[i], target);
+      ++positional;
+    } else if (positional == 2) {
+      good = simcli::Finite(argv[i], vel) && vel > 0.0;
+      ++positional;
+    } else {
+      good = false;
+    }
   }
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: nc_post_move [--no-wait] [--home POSITION] AXIS TARGET [VELOCITY]\n");
+  if (!good || positional < 2) {
+    std::fprintf(stderr, "usage: nc_post_move [--no-wait] [--home POSITION] AXIS TARGET [VELOCITY]\n"
+                         "AXIS: an axis number; POSITION, TARGET: numbers; VELOCITY: a number above 0 (default 50)\n");
     return 2;
   }
-  const int axis = std::atoi(argv[1]);
-  const double target = std::atof(argv[2]);
-  const double vel = argc > 3 ? std::atof(argv[3]) : 50.0;
 
   plcsim::NcSegment nc("nc_post_move");
   MC_Axis_data_t *ax = nc.axis(axis);

@@ -31,6 +31,7 @@
 #include "plc/interface/ITP_Channel.h"
 #include "plc/interface/MC_Power.h"
 #include "plc/interface/NCInterface.h"
+#include "sim/cli_numbers.h"
 
 namespace {
 
@@ -50,11 +51,7 @@ std::vector<std::string> Split(const std::string &s, char sep) {
   return parts;
 }
 
-bool ToDouble(const std::string &s, double *v) {
-  char *end = nullptr;
-  *v = std::strtod(s.c_str(), &end);
-  return !s.empty() && end != nullptr && *end == '\0';
-}
+bool ToDouble(const std::string &s, double *v) { return simcli::Finite(s.c_str(), *v); }
 
 // One path element from its command-line form; false when it is none.
 bool ParsePoint(const std::string &arg, Itp_Buf_t *e) {
@@ -180,9 +177,13 @@ bool ParseArgs(int argc, char **argv, Options *o) {
     if (a == "--no-wait") {
       o->no_wait = true;
     } else if (a == "--channel" && has_value) {
-      o->channel = std::atoi(argv[++i]);
+      if (!simcli::Integer(argv[++i], 0, NC_CHANNEL_SLOT_NUM - 1, o->channel)) return false;
     } else if (a == "--axes" && has_value) {
-      for (const std::string &s : Split(argv[++i], ',')) o->axes.push_back(std::atoi(s.c_str()));
+      for (const std::string &s : Split(argv[++i], ',')) {
+        int axis = -1;
+        if (!simcli::Integer(s.c_str(), 0, NC_AXIS_SLOT_NUM - 1, axis)) return false;
+        o->axes.push_back(axis);
+      }
     } else if (a == "--scara" && has_value) {
       const std::vector<std::string> l = Split(argv[++i], ',');
       if (l.size() != 2 || !ToDouble(l[0], &o->inner) || !ToDouble(l[1], &o->outer)) return false;

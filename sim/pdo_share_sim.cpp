@@ -7,7 +7,7 @@
 //   released 0 2 0x6040:00
 // The table's key and the period are ecatserver's settings (ECATSERVER_PDO_SHARE_KEY,
 // ECATSERVER_DRIVER_PERIOD_NS). Ends on SIGTERM or SIGINT; exit status 1 when there is no table or
-// the bus cannot be listed.
+// the bus cannot be listed, 2 when it is given an argument (it takes none).
 #include "ecatserver/CommandConfig.h"
 #include "ecatserver/PdoShare.h"
 #include "ecatserver/ServerSettings.h"
@@ -36,8 +36,14 @@ void print(const char *what, const pdo_share::Key &k)
 
 }  // namespace
 
-int main()
+int main(int argc, char **)
 {
+    // Its settings are ecatserver's environment: a word on the command line is a mistake.
+    if (argc > 1) {
+        std::fprintf(stderr, "usage: pdo_share_sim   (no arguments; see ECATSERVER_PDO_SHARE_KEY and "
+                             "ECATSERVER_DRIVER_PERIOD_NS)\n");
+        return 2;
+    }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     EcatServerSettings settings;
     std::string why;

@@ -2,6 +2,8 @@
 // record, against the ecatserver program on the default simulated bus. Goal: configinfo_each (an
 // answer of 7,207,751 bytes) within 300 ms. pdoinfo_each (3,646,201 bytes) and sdoinfo_each are
 // reported beside it, and the server's peak resident memory after 15 concurrent configinfo_each calls.
+// Beside them: slavenum from 15 clients at once (calls per second in total), and the server's memory
+// while 200 connections are open and idle.
 
 #include <benchmark/benchmark.h>
 
@@ -89,5 +91,43 @@ void BM_ConfiginfoEach15Clients(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ConfiginfoEach15Clients)->Threads(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A short listing, 15 clients at once: items per second is the total.
+void BM_Slavenum15Clients(benchmark::State &state)
+{
+    Client client(server().port);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(client->slavenum());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Slavenum15Clients)->Threads(15)->UseRealTime();
+
+// 200 connections that each sent a call and then stay idle (a panel that crashed, connections left
+// half-open): the server's resident and virtual memory with them, beside its resident memory before
+// (after the benchmarks above, so their answers' memory is counted in both), and how long a new
+// client waits for its answer.
+void BM_IdleConnections200(benchmark::State &state)
+{
+    const double before = serverMemoryKiB("VmRSS:");
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<Client>> idle;
+        for (int k = 0; k < 200; ++k) {
+            idle.push_back(std::make_unique<Client>(server().port));
+            (*idle.back())->send_slavenum();  // its answer is never read
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // every connection taken up by the server
+        state.counters["rss_before_MiB"] = before / 1024;
+        state.counters["rss_idle200_MiB"] = serverMemoryKiB("VmRSS:") / 1024;
+        state.counters["vm_idle200_MiB"] = serverMemoryKiB("VmSize:") / 1024;
+        state.counters["threads_idle200"] = serverMemoryKiB("Threads:");
+        Client probe(server().port);
+        const auto start = std::chrono::steady_clock::now();
+        probe->send_slavenum();
+        state.counters["answered_within_2s"] = probe.answerWithin(std::chrono::milliseconds(2000)) ? 1 : 0;
+        state.counters["answer_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+}
+BENCHMARK(BM_IdleConnections200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -56,14 +56,15 @@ protected:
 
 TEST_F(FoeTest, PasswordTexts)
 {
+    // A text that is no number of 32 bits is none (std::nullopt), not password 0 or the largest one.
     const struct {
         const char *text;
-        uint32_t password;
+        std::optional<uint32_t> password;
     } table[] = {
-        {"16", 16},         {"0x10", 16},        {"0X10", 16},        {"020", 16},          {"  16", 16},
-        {"+16", 16},        {"16abc", 16},       {"abc", 0},          {"", 0},              {"-1", 0xffffffff},
-        {"-16", 0xfffffff0}, {"4294967295", 0xffffffff}, {"4294967296", 0xffffffff}, {"99999999999999999999", 0xffffffff},
-        {"--1", 0},         {"- 1", 0},          {"0x", 0},           {"09", 0},
+        {"16", 16},          {"0x10", 16},         {"0X10", 16},         {"020", 16},          {"  16", 16},
+        {"+16", 16},         {"0", 0},             {"-1", 0xffffffff},   {"-16", 0xfffffff0},  {"4294967295", 0xffffffff},
+        {"16abc", {}},       {"abc", {}},          {"", {}},             {"4294967296", {}},   {"99999999999999999999", {}},
+        {"--1", {}},         {"- 1", {}},          {"0x", {}},           {"09", {}},           {"16 ", {}},
     };
     for (const auto &row : table)
         EXPECT_EQ(CommandFoeWrite::passwordOf(row.text), row.password) << "'" << row.text << "'";
@@ -153,6 +154,8 @@ TEST_F(FoeTest, RefusalsAndTheirResultCodes)
         {{source, "0"}, "7", std::nullopt, "The slave selection matches 0 slaves. 'foe_write' requires a single slave.",
          -1},
         {{source}, "2", std::nullopt, "'foe_write' takes a file name and a password!", 1},
+        {{"-", "abc"}, "2", std::nullopt, "Invalid password 'abc'! It must be an unsigned 32 bit number.", 1},
+        {{source, "0x"}, "2", std::nullopt, "Invalid password '0x'! It must be an unsigned 32 bit number.", 1},
         {{dir, "0"}, "2", std::nullopt, "Failed to read '" + dir + "'!", 1},
     };
     for (const auto &row : table) {

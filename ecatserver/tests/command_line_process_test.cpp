@@ -5,22 +5,41 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 struct ToolRun {
-    int status = -1;
+    int status = -1;   // the exit status, -1 when the run ended otherwise
+    int signal = 0;    // the signal that ended it
+    bool timedOut = false;
     std::string out;
     std::string err;
+};
+
+/// How a run's process is set up beyond its words.
+struct Setting {
+    std::string input;                   // standard input: a file holding this text,
+    const char *inputPath = nullptr;     // or this path (a device without an end)
+    const char *outputPath = nullptr;    // standard output to this path instead of a file
+    bool outputClosed = false;           // standard output closed
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    bool fileSizeIgnored = false;        // SIGXFSZ ignored: a write past the limit fails instead
 };
 
 std::string slurp(int fd)
@@ -63,18 +82,29 @@ protected:
         return fd;
     }
 
-    /// Starts the tool with the words; its standard input holds `input`.
+    /// Starts the tool with the words, set up as `setting` says.
     pid_t start(const std::vector<std::string> &words, const std::string &tag, bool keepState = true,
-                const std::string &input = "") const
+                const Setting &setting = {}) const
     {
-        const int in = fileWith(tag + ".in", input);
-        const int out = fileWith(tag + ".out", "");
+        const int in = setting.inputPath ? open(setting.inputPath, O_RDONLY) : fileWith(tag + ".in", setting.input);
+        int out = fileWith(tag + ".out", "");
+        if (setting.outputPath != nullptr) {
+            close(out);
+            out = open(setting.outputPath, O_WRONLY);
+        }
         const int err = fileWith(tag + ".err", "");
         const pid_t pid = fork();
         if (pid == 0) {
             dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);
+            close_range(3, ~0u, 0);
+            if (setting.outputClosed)
+                close(1);
+            const rlimit limit{setting.fileSizeLimit, setting.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            if (setting.fileSizeIgnored)
+                signal(SIGXFSZ, SIG_IGN);
             setenv("ETHERCAT_SIMULATION", "1", 1);
             if (keepState)
                 setenv("ETHERCAT_SIMULATION_STATE", state.c_str(), 1);
@@ -93,13 +123,26 @@ protected:
         return pid;
     }
 
+    /// Waits for the run, at most 30 s (then it is killed: a run that does not end is a failure).
     ToolRun finish(pid_t pid, const std::string &tag) const
     {
         ToolRun run;
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            const pid_t ended = waitpid(pid, &status, WNOHANG);
+            if (ended == pid || (ended < 0 && errno != EINTR))
+                break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                run.timedOut = true;
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         run.out = slurp(open((dir + "/" + tag + ".out").c_str(), O_RDONLY));
         run.err = slurp(open((dir + "/" + tag + ".err").c_str(), O_RDONLY));
         return run;
@@ -107,7 +150,14 @@ protected:
 
     ToolRun tool(const std::vector<std::string> &words, bool keepState = true, const std::string &input = "") const
     {
-        return finish(start(words, "run", keepState, input), "run");
+        Setting setting;
+        setting.input = input;
+        return toolWith(words, setting, keepState);
+    }
+
+    ToolRun toolWith(const std::vector<std::string> &words, const Setting &setting, bool keepState = true) const
+    {
+        return finish(start(words, "run", keepState, setting), "run");
     }
 
     /// The bus as the state file leaves it for the next run.
@@ -127,6 +177,32 @@ protected:
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
+    }
+
+    /// The names in the scratch folder, but the runs' own standard streams.
+    std::set<std::string> namesInDir() const
+    {
+        std::set<std::string> names;
+        DIR *folder = opendir(dir.c_str());
+        while (const dirent *entry = folder != nullptr ? readdir(folder) : nullptr) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name.rfind("run.", 0) != 0)
+                names.insert(name);
+        }
+        if (folder != nullptr)
+            closedir(folder);
+        return names;
+    }
+
+    /// A slave's SII image as sii_read stores it, each word low byte first.
+    static std::string siiImageOf(const SimModule &bus, unsigned position)
+    {
+        std::string bytes;
+        for (const uint16_t word : bus.masters[0].slaves[position].sii) {
+            bytes.push_back(static_cast<char>(word & 0xff));
+            bytes.push_back(static_cast<char>(word >> 8));
+        }
+        return bytes;
     }
 
     std::string dir;
@@ -311,6 +387,199 @@ TEST_F(CommandLineProcessTest, RegisterSiiAndFoeFailures)
     }
     EXPECT_EQ(simulatedStateText(busNow()), simulatedStateText(defaultSimulatedBus())) << "nothing was written";
     EXPECT_NE(access((dir + "/all.sii").c_str(), F_OK), 0);
+}
+
+TEST_F(CommandLineProcessTest, AnSiiImageGoesIntoTheNodeFifoOrLinkItsPathNames)
+{
+    const std::string image = siiImageOf(defaultSimulatedBus(), 0);
+
+    // A device node stays the node it was.
+    const std::string node = dir + "/mynull";
+    const bool madeNode = mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (madeNode) {
+        const ToolRun run = tool({"sii_read", "-p0", node});
+        EXPECT_EQ(run.status, 0) << run.err;
+        struct stat st {};
+        ASSERT_EQ(lstat(node.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+        EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    }
+
+    // A symbolic link: the file it names is written, the link stays.
+    close(fileWith("real.sii", "old"));
+    ASSERT_EQ(symlink("real.sii", (dir + "/link.sii").c_str()), 0);
+    ToolRun run = tool({"sii_read", "-p0", dir + "/link.sii"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(contentsOf("real.sii"), image);
+    struct stat st {};
+    ASSERT_EQ(lstat((dir + "/link.sii").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // A FIFO hands the image to its reader and stays a FIFO.
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    run = tool({"sii_read", "-p0", fifo});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(slurp(reader), image);
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A regular file is replaced whole and keeps its permissions (and its owner, where the run may
+    // give it one).
+    close(fileWith("owned.sii", "old contents"));
+    const std::string owned = dir + "/owned.sii";
+    ASSERT_EQ(chmod(owned.c_str(), 0640), 0);
+    const bool chowned = chown(owned.c_str(), 4321, 4322) == 0;
+    run = tool({"sii_read", "-p0", owned});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(contentsOf("owned.sii"), image);
+    ASSERT_EQ(stat(owned.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (chowned) {
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+    }
+
+    // A run killed while it writes (its file size limit reached) leaves the old file and nothing else.
+    Setting limited;
+    limited.fileSizeLimit = 64;
+    close(fileWith("kept.sii", "kept"));
+    run = toolWith({"sii_read", "-p0", dir + "/kept.sii"}, limited);
+    EXPECT_EQ(run.signal, SIGXFSZ);
+    EXPECT_EQ(contentsOf("kept.sii"), "kept");
+    limited.fileSizeIgnored = true;
+    run = toolWith({"sii_read", "-p0", dir + "/kept.sii"}, limited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Failed to write '" + dir + "/kept.sii'!\n");
+    EXPECT_EQ(contentsOf("kept.sii"), "kept");
+
+    std::set<std::string> expected{"fifo", "kept.sii", "link.sii", "owned.sii", "real.sii", "state"};
+    if (madeNode)
+        expected.insert("mynull");
+    EXPECT_EQ(namesInDir(), expected) << "no file of a run is left behind";
+}
+
+TEST_F(CommandLineProcessTest, InputWithoutAnEndIsRefusedAtTheCommandsLimit)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char *input;
+        const char *message;
+    } table[] = {
+        {{"sii_write", "-p1", "/dev/zero"}, nullptr,
+         "Invalid data size above 131072! Must be at most 131072 (65536 words).\n"},
+        {{"sii_write", "-p1", "-"}, "/dev/zero", "Invalid data size above 131072! Must be at most 131072 (65536 words).\n"},
+        {{"reg_write", "-p1", "0x2000", "/dev/zero"}, nullptr, "Invalid data size above 65535!\n"},
+        {{"reg_write", "-p1", "0x2000", "-"}, "/dev/zero", "Invalid data size above 65535!\n"},
+        {{"foe_write", "-p2", "/dev/zero", "0"}, nullptr,
+         "Invalid data size above 16777216! Must be at most 16777216 bytes.\n"},
+        {{"foe_write", "-p2", "-o", "zero.bin", "-", "0"}, "/dev/zero",
+         "Invalid data size above 16777216! Must be at most 16777216 bytes.\n"},
+        {{"download", "-p2", "0x607a", "0", "-"}, "/dev/zero", "Invalid data size above 65536! Must be at most 65536.\n"},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(::testing::PrintToString(row.words));
+        Setting setting;
+        setting.inputPath = row.input;
+        const ToolRun run = toolWith(row.words, setting);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, row.message);
+    }
+    // A file that is too large says its size.
+    close(fileWith("big.bin", std::string(70000, 'x')));
+    EXPECT_EQ(tool({"reg_write", "-p1", "0x2000", dir + "/big.bin"}).err, "Invalid data size 70000!\n");
+    EXPECT_EQ(simulatedStateText(busNow()), simulatedStateText(defaultSimulatedBus())) << "nothing was written";
+}
+
+TEST_F(CommandLineProcessTest, OutputThatCannotBeWrittenFailsTheRun)
+{
+    const std::vector<std::string> printing[] = {
+        {"upload", "-p2", "0x6040", "0"}, {"master"}, {"reg_read", "-p1", "0x1000", "4"}, {"version"}, {"help"},
+    };
+    for (const auto &words : printing) {
+        SCOPED_TRACE(::testing::PrintToString(words));
+        Setting full;
+        full.outputPath = "/dev/full";
+        ToolRun run = toolWith(words, full);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "Failed to write to standard output: No space left on device\n");
+
+        Setting closed;
+        closed.outputClosed = true;
+        run = toolWith(words, closed);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "Failed to write to standard output: Bad file descriptor\n");
+    }
+
+    // A command that prints nothing needs no standard output; and with it closed, no file the run
+    // opens takes its place, so what the command prints never lands in the bus's state file.
+    Setting closed;
+    closed.outputClosed = true;
+    ToolRun run = toolWith({"download", "-p2", "0x6040", "0", "0x1234"}, closed);
+    EXPECT_EQ(run.status, 0) << run.err;
+    run = toolWith({"upload", "-p2", "0x6040", "0"}, closed);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(tool({"upload", "-p2", "0x6040", "0"}).out, "0x1234 4660\n");
+    EXPECT_EQ(contentsOf("state"), simulatedStateText(busNow()));
+    EXPECT_EQ(contentsOf("state").find("0x"), std::string::npos);
+}
+
+TEST_F(CommandLineProcessTest, ASaveThatIsKilledOrFailsKeepsTheBusAsItWas)
+{
+    ASSERT_EQ(tool({"download", "-p2", "0x6040", "0", "0x1234"}).status, 0);
+    const std::string before = contentsOf("state");
+    ASSERT_GT(before.size(), 1024u);
+
+    Setting limited;
+    limited.fileSizeLimit = 1024;
+    ToolRun run = toolWith({"download", "-p2", "0x6040", "0", "7"}, limited);
+    EXPECT_EQ(run.signal, SIGXFSZ);
+    EXPECT_EQ(contentsOf("state"), before);
+    EXPECT_EQ(tool({"upload", "-p2", "0x6040", "0"}).out, "0x1234 4660\n");
+
+    limited.fileSizeIgnored = true;
+    run = toolWith({"download", "-p2", "0x6040", "0", "7"}, limited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+    EXPECT_EQ(contentsOf("state"), before);
+    EXPECT_EQ(namesInDir(), (std::set<std::string>{"state"})) << "no file of a save is left behind";
+
+    // The next run that may save does so whole.
+    EXPECT_EQ(tool({"download", "-p2", "0x6040", "0", "7"}).status, 0);
+    EXPECT_EQ(tool({"upload", "-p2", "0x6040", "0"}).out, "0x0007 7\n");
+    EXPECT_EQ(busNow().masters[0].slaves[2].sii, defaultSimulatedBus().masters[0].slaves[2].sii);
+}
+
+TEST_F(CommandLineProcessTest, AShorterSiiImageReplacesTheLongerOne)
+{
+    const SimModule bus = defaultSimulatedBus();
+    const std::string shorter = siiImageOf(bus, 0);
+    ASSERT_LT(shorter.size(), siiImageOf(bus, 1).size());
+    close(fileWith("shorter.sii", shorter));
+    ToolRun run = tool({"sii_write", "-p1", dir + "/shorter.sii"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    run = tool({"sii_read", "-p1", dir + "/back.sii"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(contentsOf("back.sii"), shorter);
+}
+
+TEST_F(CommandLineProcessTest, AStateRequestIsSeenByTheNextRun)
+{
+    ToolRun run = tool({"states", "-p2", "INIT"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(busNow().masters[0].slaves[2].info.al_state, AlInit);
+    // Without a mailbox in INIT the drive takes no SDO transfer.
+    run = tool({"upload", "-p2", "0x6041", "0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("SDO transfer aborted with code 0x08000022", 0), 0u) << run.err;
+
+    EXPECT_EQ(tool({"states", "-p2", "PREOP"}).status, 0);
+    EXPECT_EQ(busNow().masters[0].slaves[2].info.al_state, AlPreop);
+    EXPECT_EQ(tool({"upload", "-p2", "0x6041", "0"}).out, "0x0237 567\n");
+    EXPECT_EQ(busNow().masters[0].slaves[1].info.al_state, AlOp) << "the other slaves stay as they were";
 }
 
 }  // namespace

@@ -268,12 +268,15 @@ TEST_F(CommandMasterTest, FrameLossAndReferenceClockInTheResultRecord)
     }
 }
 
-TEST_F(CommandMasterTest, ResultRecordWithoutAMasterIsZero)
+// A record of zeros would pass for a master: a selection of none is refused, as a single master's.
+TEST_F(CommandMasterTest, ResultRecordOfNoMasterIsRefused)
 {
     install(defaultSimulatedBus());
-    const mymaster_info info = masterCommand("").myexecute();
-    const mymaster_info zero{};
-    EXPECT_EQ(0, std::memcmp(&info, &zero, sizeof info));
+    for (const char *none : {"", ",,"}) {
+        CommandMaster master = masterCommand(none);
+        EXPECT_EQ(failure<InvalidUsageException>([&] { master.myexecute(); }),
+                  "master requires to select a single master!");
+    }
 }
 
 TEST_F(CommandMasterTest, ArgumentsAreRefusedBeforeAnyDeviceOpens)

@@ -290,6 +290,62 @@ TEST_F(DeviceAccess, FoeWritesStoreTheFileUnderItsBaseName)
               "FoE write aborted with error code 0x00008002: Access denied.");
     EXPECT_EQ(failure([&] { (*client)->th_foe_write(foe("-")); }),
               "Please specify a filename for the slave side with --output-file!");
+
+    // A password that is no number is refused before anything is sent.
+    put(files / "dir" / "other.efw", "OTHER");
+    for (const std::string password : {"abc", "0x", "", "16abc", "4294967296"}) {
+        EXPECT_EQ(failure([&] { (*client)->th_foe_write(foe("dir/other.efw", password)); }),
+                  "Invalid password '" + password + "'! It must be an unsigned 32 bit number.")
+            << password;
+    }
+    EXPECT_EQ(drive().files.count("other.efw"), 0u);
+}
+
+TEST_F(DeviceAccess, RequestTextsWithANulByteAreRefusedNamingTheirField)
+{
+    const std::string cut("\0junk", 5);
+    put(files / "foe.bin", "FOE");
+    auto readInto = sii("newf" + cut);
+    auto stateOf = at<slavestate>("2");
+    stateOf.request_states = "init" + cut;
+    auto value = download("0x6060", "6" + cut);
+    auto index = upload("0x6041" + cut, "0");
+    auto regType = readReg("0x1000", "uint8" + cut);
+    const struct {
+        std::function<void()> call;
+        const char *field;
+    } refused[] = {
+        {[&] { (*client)->th_sii_read(readInto); }, "file_name"},
+        {[&] { (*client)->th_sii_write(sii("drive.sii" + cut)); }, "file_name"},
+        {[&] { (*client)->th_foe_write(foe("foe.bin" + cut)); }, "file_name"},
+        {[&] { (*client)->th_foe_write(foe("foe.bin", "0" + cut)); }, "file_password"},
+        {[&] { (*client)->slave_state_change(stateOf); }, "request_states"},
+        {[&] { (*client)->download_sdo(value); }, "value"},
+        {[&] { (*client)->upload_sdo_i(index); }, "sdo_index"},
+        {[&] { (*client)->read_reg_i(regType); }, "data_type"},
+        {[&] {
+             slaveinfo one;
+             (*client)->slaveinfo_a(one, "0" + cut, 1);
+         },
+         "masterindex"},
+        {[&] { (*client)->slavenum_a("0" + cut); }, "masterindex"},
+        {[&] {
+             master_info info;
+             (*client)->masterinfo(info, "0" + cut);
+         },
+         "masterindex"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.field);
+        EXPECT_EQ(failure(r.call), std::string("Request field '") + r.field + "' refused: it holds a NUL byte");
+    }
+    EXPECT_FALSE(fs::exists(files / "newf"));
+    const SimSlave after = drive();
+    EXPECT_EQ(after.files.count("foe.bin"), 0u);
+    EXPECT_EQ(after.info.al_state, AlOp);
+    EXPECT_EQ((*client)->slavenum_a("0"), 3);  // the connection goes on; nothing was printed
+    EXPECT_EQ((*client)->th_sii_read(sii("newf")), -1);
+    EXPECT_EQ(server.process->nextLine(), "xml read success");
 }
 
 TEST_F(DeviceAccess, FilesOutsideTheServedDirectoryOrNotPlainAreRefused)

@@ -6,10 +6,10 @@
 #include "ecatserver/PdoShare.h"
 #include "ethercat.h"
 #include "testing/process/child_process.h"
+#include "testing/thrift/service_client.h"
 #include "testing/thrift/tcp_ports.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/shm.h>
 
 #include <chrono>
@@ -17,10 +17,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <thrift/protocol/TBinaryProtocol.h>
-#include <thrift/transport/TBufferTransports.h>
-#include <thrift/transport/TSocket.h>
 
 #ifndef ECATSERVER
 #error "ECATSERVER must name the ecatserver program"
@@ -109,28 +105,6 @@ public:
 };
 
 // A generated client on a connection of its own.
-struct Client {
-    explicit Client(int port)
-    {
-        socket = std::make_shared<transport::TSocket>("127.0.0.1", port);
-        socket->setRecvTimeout(20000);
-        transport = std::make_shared<transport::TBufferedTransport>(socket);
-        protocol = std::make_shared<protocol::TBinaryProtocol>(transport);
-        transport->open();
-        rpc = std::make_unique<ethercatClient>(protocol);
-    }
-    ethercatClient *operator->() { return rpc.get(); }
-    // Whether an answer arrives within the time.
-    bool answerWithin(std::chrono::milliseconds time)
-    {
-        pollfd fd{socket->getSocketFD(), POLLIN, 0};
-        return poll(&fd, 1, static_cast<int>(time.count())) == 1;
-    }
-
-    std::shared_ptr<transport::TSocket> socket;
-    std::shared_ptr<transport::TTransport> transport;
-    std::shared_ptr<protocol::TProtocol> protocol;
-    std::unique_ptr<ethercatClient> rpc;
-};
+using Client = thrift_testing::ServiceConnection<ethercatClient>;
 
 }  // namespace ecatserver_test

@@ -136,7 +136,7 @@ TEST_F(InfoMethods, TwoMastersListOneAfterTheOther)
     EXPECT_EQ(output([&] { handler.slaveinfo_a(*none, "", 0); }), "no slave\n");
     EXPECT_EQ(*none, slaveinfo());
 
-    // masterinfo describes the last master of the selection; none selected: zeros.
+    // masterinfo describes the last master of the selection; a selection of none is refused.
     auto master = fresh<master_info>();
     handler.masterinfo(*master, "-");
     EXPECT_EQ(master->devices_master_index, 1);
@@ -146,9 +146,11 @@ TEST_F(InfoMethods, TwoMastersListOneAfterTheOther)
     master = fresh<master_info>();
     handler.masterinfo(*master, "0");
     EXPECT_EQ(master->slave_count, 3);
-    master = fresh<master_info>();
-    handler.masterinfo(*master, "");
-    EXPECT_EQ(*master, master_info());
+    for (const char *none : {"", ","}) {
+        master = fresh<master_info>();
+        EXPECT_EQ(failure<std::runtime_error>([&] { handler.masterinfo(*master, none); }),
+                  "master requires to select a single master!");
+    }
 
     // The CRC counters are those of one master.
     auto crc = fresh<CRC_port>();

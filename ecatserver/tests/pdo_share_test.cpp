@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <memory>
 #include <thread>
 
@@ -186,6 +188,90 @@ TEST(PdoShare, AMomentaryWriteReachesTheDriverWithItsNewValue) {
   std::vector<uint32_t> expected;
   for (uint32_t v = 1; v < 20; ++v) expected.push_back(v);
   EXPECT_EQ(distinct, expected);
+}
+
+// Holds that end when the test opens them, in the order they began.
+class Gates {
+ public:
+  void hold() {
+    std::unique_lock<std::mutex> guard(lock_);
+    const unsigned ticket = arrived_++;
+    changed_.notify_all();
+    changed_.wait(guard, [&] { return opened_ > ticket; });
+    ++ended_;
+    changed_.notify_all();
+  }
+  void await_holds(unsigned n) {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [&] { return arrived_ >= n; });
+  }
+  // Opens the next gate and waits until its hold has ended.
+  void open_next() {
+    std::unique_lock<std::mutex> guard(lock_);
+    const unsigned ended = ended_;
+    ++opened_;
+    changed_.notify_all();
+    changed_.wait(guard, [&] { return ended_ > ended; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  unsigned arrived_ = 0, opened_ = 0, ended_ = 0;
+};
+
+TEST(PdoShare, AMomentaryWriteHoldsNoLockWhileItsOverrideIsHeld) {
+  Segment seg(2);
+  DriverStandIn driver(seg.base(), seg.n);
+  driver.attach({{A, false}, {B, false}});
+  Gates gates;
+  Table table(seg.base(), seg.n, [&gates] { gates.hold(); });
+
+  // While one write holds B's override, every other call goes on.
+  std::thread first([&] { table.write(B, 1); });
+  gates.await_holds(1);
+  EXPECT_EQ(table.flags_of(B), kOverride);
+  EXPECT_EQ(table.snapshot().size(), 2u);  // which sets the header byte to 1
+  EXPECT_EQ(table.write_force(A, 5), 1);
+  EXPECT_EQ(table.release(A), 1);
+  EXPECT_EQ(seg.data(1), 1u);
+
+  // A second write to the same record: the override ends with the last hold, with the last value.
+  std::thread second([&] { table.write(B, 2); });
+  gates.await_holds(2);
+  EXPECT_EQ(seg.data(1), 2u);
+  gates.open_next();
+  first.join();
+  EXPECT_EQ(table.flags_of(B), kOverride) << "the second write still holds it";
+  gates.open_next();
+  second.join();
+  EXPECT_EQ(table.flags_of(B), 0);
+
+  // A forced write during a hold keeps the override after it; one before it does not.
+  EXPECT_EQ(table.write_force(B, 3), 1);
+  std::thread third([&] { table.write(B, 4); });
+  gates.await_holds(3);
+  gates.open_next();
+  third.join();
+  EXPECT_EQ(table.flags_of(B), 0);
+  std::thread fourth([&] { table.write(B, 6); });
+  gates.await_holds(4);
+  EXPECT_EQ(table.write_force(B, 7), 1);
+  gates.open_next();
+  fourth.join();
+  EXPECT_EQ(table.flags_of(B), kOverride);
+  EXPECT_EQ(seg.data(1), 7u);
+
+  // A release during a hold clears the override at once.
+  EXPECT_EQ(table.release(B), 1);
+  std::thread fifth([&] { table.write(B, 8); });
+  gates.await_holds(5);
+  EXPECT_EQ(table.release_all(), 1);
+  EXPECT_EQ(table.flags_of(B), 0);
+  gates.open_next();
+  fifth.join();
+  EXPECT_EQ(table.flags_of(B), 0);
+  EXPECT_TRUE(seg.tail_untouched());
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The ecatserver program over TCP, with generated clients: start, the PDO share methods against a
-// driver stand-in in this process, the service frame, the stop on SIGTERM and SIGINT, and the starts
-// that fail. Each server runs on the simulated bus (20 mapped entries: a table of 321 bytes), on a
+// driver stand-in in this process, the service frame and clients that misbehave, the stop on SIGTERM
+// and SIGINT, serving that ends by itself, and the starts that fail. Each server runs on the simulated bus (20 mapped entries: a table of 321 bytes), on a
 // free port and a segment key of this process.
 #include "ecatserver/tests/ecatserver_process.h"
+#include "testing/thrift/hostile_clients.h"
 
 #include <atomic>
 #include <fstream>
@@ -78,18 +79,37 @@ const Key A{0, 1, 0x7000, 1};
 const Key B{0, 2, 0xA000, 0};
 const Key C{1, 0, 0x6041, 0};  // on no record
 
+// A server started, its table attached as the driver attaches it and keyed by the driver stand-in.
+struct ServedTable {
+    explicit ServedTable(const ChildProcess::Environment &environment = {}) : server(environment) {}
+
+    ::testing::AssertionResult ready(const std::vector<DriverStandIn::Slot> &slots)
+    {
+        const std::string line = server.process->nextLine();
+        if (line != "start1 server")
+            return ::testing::AssertionFailure() << "the server said '" << line << "'";
+        attached = std::make_unique<Attached>(server.key);
+        if (attached->base() == nullptr)
+            return ::testing::AssertionFailure() << "no table under the key";
+        driver = std::make_unique<DriverStandIn>(attached->base(), 20);
+        driver->attach(slots);
+        return ::testing::AssertionSuccess();
+    }
+
+    EcatServer server;
+    std::unique_ptr<Attached> attached;
+    std::unique_ptr<DriverStandIn> driver;
+};
+
 TEST(EcatServerProcess, ServesThePdoShareTableAndStopsOnSigterm)
 {
-    EcatServer server;
-    ASSERT_EQ(server.process->nextLine(), "start1 server");
+    ServedTable served;
+    ASSERT_TRUE(served.ready({{A, true}, {B, false}, {A, false}}));  // a duplicate key, then the end mark
+    EcatServer &server = served.server;
+    Attached &table = *served.attached;
+    DriverStandIn &driver = *served.driver;
     EXPECT_EQ(listeningOn(server.port), std::vector<std::string>{"0100007F"});  // loopback only
-    auto attached = std::make_unique<Attached>(server.key);
-    Attached &table = *attached;
-    ASSERT_NE(table.base(), nullptr);
     EXPECT_EQ(table.bytes(), 321u);
-
-    DriverStandIn driver(table.base(), 20);
-    driver.attach({{A, true}, {B, false}, {A, false}});  // a duplicate key, then the end mark
     driver.cycle();
     Client client(server.port);
 
@@ -152,7 +172,7 @@ TEST(EcatServerProcess, ServesThePdoShareTableAndStopsOnSigterm)
     ASSERT_EQ(all.size(), 20u);
     EXPECT_EQ(keyOf(all[19]), full[19].key);
 
-    attached.reset();
+    served.attached.reset();
     expectOrderlyStop(server, SIGTERM);
 }
 
@@ -161,13 +181,11 @@ TEST(EcatServerProcess, ServesThePdoShareTableAndStopsOnSigterm)
 // (begun before the call returned, ended after it was sent) is known.
 TEST(EcatServerProcess, AMomentaryWriteReachesTheDriverWithItsNewValueOnly)
 {
-    EcatServer server(ChildProcess::Environment{{"ECATSERVER_DRIVER_PERIOD_NS", "20000000"}});
-    ASSERT_EQ(server.process->nextLine(), "start1 server");
-    auto attached = std::make_unique<Attached>(server.key);
-    Attached &table = *attached;
-    ASSERT_NE(table.base(), nullptr);
-    DriverStandIn driver(table.base(), 20);
-    driver.attach({{A, false}, {B, true}});
+    ServedTable served(ChildProcess::Environment{{"ECATSERVER_DRIVER_PERIOD_NS", "20000000"}});
+    ASSERT_TRUE(served.ready({{A, false}, {B, true}}));
+    EcatServer &server = served.server;
+    Attached &table = *served.attached;
+    DriverStandIn &driver = *served.driver;
 
     std::atomic<bool> stop{false};
     std::thread cycling([&] {
@@ -215,11 +233,45 @@ TEST(EcatServerProcess, AMomentaryWriteReachesTheDriverWithItsNewValueOnly)
         EXPECT_GT(seen[w], 0) << "write " << w + 1 << " never reached the driver";
     EXPECT_EQ(table.data(0), 5u);
 
-    attached.reset();
+    served.attached.reset();
     expectOrderlyStop(server, SIGINT);
 }
 
-TEST(EcatServerProcess, TheFrameKeepsConnectionsApartAndQueuesTheSixteenth)
+// With a driver period of 1 s a momentary write holds its override for 2 s; the other clients' PDO
+// calls are answered meanwhile.
+TEST(EcatServerProcess, AMomentaryWriteLetsTheOtherClientsOnWhileItHolds)
+{
+    ServedTable served(ChildProcess::Environment{{"ECATSERVER_DRIVER_PERIOD_NS", "1000000000"}});
+    ASSERT_TRUE(served.ready({{A, false}, {B, false}}));
+    EcatServer &server = served.server;
+    Attached &table = *served.attached;
+
+    Client writer(server.port);
+    Client other(server.port);
+    writer->send_th_pdo_lcec_write(writeRequest(A, 7));
+    for (int wait = 0; wait < 1000 && (table.flags(0) & kOverride) == 0; ++wait)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(table.flags(0) & kOverride, kOverride) << "the write holds its override";
+
+    std::vector<pdo_entry_lcec_read_t> all;
+    other->th_pdo_lcec_read(all);
+    EXPECT_EQ(all.size(), 2u);
+    EXPECT_EQ(other->th_pdo_lcec_write_force(writeRequest(B, 3)), 1);
+    EXPECT_EQ(other->th_pdo_lcec_get_write_cmd(writeRequest(A)), kOverride);
+    EXPECT_EQ(other->th_pdo_lcec_write_release(writeRequest(B)), 1);
+    EXPECT_EQ(table.flags(0) & kOverride, kOverride) << "the other calls were answered during the hold";
+    EXPECT_FALSE(writer.answerWithin(0ms));
+
+    ASSERT_TRUE(writer.answerWithin(10000ms));
+    EXPECT_EQ(writer->recv_th_pdo_lcec_write(), 1);
+    EXPECT_EQ(table.flags(0), 0);
+    EXPECT_EQ(table.data(0), 7u);
+
+    served.attached.reset();
+    expectOrderlyStop(server, SIGTERM);
+}
+
+TEST(EcatServerProcess, TheFrameKeepsConnectionsApartAndServesEachAtOnce)
 {
     EcatServer server;
     ASSERT_EQ(server.process->nextLine(), "start1 server");
@@ -288,19 +340,63 @@ TEST(EcatServerProcess, TheFrameKeepsConnectionsApartAndQueuesTheSixteenth)
     EXPECT_THROW(bad.protocol->readMessageBegin(name, type, sequence), transport::TTransportException);
     EXPECT_EQ(client->th_pdo_lcec_write_release_all(), 1);
 
-    // Fifteen connections hold the fifteen workers; the sixteenth is served once one leaves.
+    // Every connection is served by a thread of its own: twenty clients connected at once are each
+    // answered as they ask, whoever else stays connected.
     std::vector<std::unique_ptr<Client>> served;
-    for (int k = 0; k < 14; ++k) {
+    for (int k = 0; k < 20; ++k) {
         served.push_back(std::make_unique<Client>(server.port));
         EXPECT_EQ((*served.back())->th_pdo_lcec_get_write_cmd(writeRequest(A)), -1);
     }
-    Client late(server.port);
-    late->send_th_pdo_lcec_write_release_all();
-    EXPECT_FALSE(late.answerWithin(500ms));
-    EXPECT_EQ((*served[3])->th_pdo_lcec_write_release_all(), 1);  // the served ones go on
-    served[7].reset();
-    ASSERT_TRUE(late.answerWithin(10000ms));
-    EXPECT_EQ(late->recv_th_pdo_lcec_write_release_all(), 1);
+    EXPECT_EQ((*served[3])->th_pdo_lcec_write_release_all(), 1);
+    EXPECT_EQ((*served[19])->th_pdo_lcec_write_release_all(), 1);
+
+    // A newer client's field the service does not know, a list of 1,000 elements, is skipped.
+    const std::string call = thrift_testing::callWithUnknownList(
+        "masterinfo", 3,
+        [](protocol::TProtocol &out) {
+            out.writeFieldBegin("masterindex", protocol::T_STRING, 1);
+            out.writeString("0");
+            out.writeFieldEnd();
+        },
+        9, 1000);
+    client.transport->write(reinterpret_cast<const uint8_t *>(call.data()), static_cast<uint32_t>(call.size()));
+    client.transport->flush();
+    master_info master;
+    client->recv_masterinfo(master);
+    EXPECT_EQ(master.slave_count, 3);
+}
+
+// Silent connections, a flood of connections, requests that stop half-way and a process short of
+// descriptors cost the service nothing: a client is answered all along. Serving that ends by itself
+// (the listening socket fails) ends the server as a stop does, with status 1 and the reason.
+TEST(EcatServerProcess, WithstandsClientsThatMisbehaveAndSaysWhyServingEnded)
+{
+    EcatServer server(ChildProcess::Environment{{"ECATSERVER_IO_TIMEOUT_S", "1"}});
+    ASSERT_EQ(server.process->nextLine(), "start1 server");
+    const thrift_testing::Answered answered = [&server](std::chrono::milliseconds time) {
+        Client c(server.port);
+        c->send_slavenum();
+        return c.answerWithin(time) && c->recv_slavenum() == 3;
+    };
+    thrift_testing::expectServedBesideSilentConnections(server.port, answered);
+    thrift_testing::expectServedAfterAFlood(server.port, answered);
+    thrift_testing::expectHalfRequestsDropped(server.port, "masterinfo", 1s, answered);
+    thrift_testing::expectServedAfterRunningOutOfDescriptors(server.process->pid(), server.port, answered);
+
+    ASSERT_TRUE(thrift_testing::failListeningSocket(server.process->pid(), server.port));
+    const int status = server.process->wait();
+    const std::string output = server.process->rest();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(output.find("ecatserver: accepting a connection failed: Too many open files; retrying\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("ecatserver: accepting connections again\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("ecatserver: serving ended: the listening socket failed: accept(): Invalid argument\n"
+                          "start2 server\n"),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(segmentExists(server.key));
 }
 
 TEST(EcatServerProcess, AStartThatFailsSaysWhyAndLeavesNothingBehind)

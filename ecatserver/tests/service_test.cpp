@@ -64,14 +64,21 @@ TEST(ServiceSettings, FromTheEnvironment)
     EXPECT_EQ(s.port, 9090);
     EXPECT_EQ(s.driverPeriod, std::chrono::milliseconds(1));
     EXPECT_EQ(s.pdoShareKey, 67601510);
+    EXPECT_EQ(s.limits.maxClients, 256);
+    EXPECT_EQ(s.limits.idleLimitS, 600);
+    EXPECT_EQ(s.limits.ioTimeoutS, 30);
 
     env = {{"ECATSERVER_ADDRESS", "0.0.0.0"}, {"ECATSERVER_PORT", "19090"},
-           {"ECATSERVER_DRIVER_PERIOD_NS", "250000"}, {"ECATSERVER_PDO_SHARE_KEY", "4242"}};
+           {"ECATSERVER_DRIVER_PERIOD_NS", "250000"}, {"ECATSERVER_PDO_SHARE_KEY", "4242"},
+           {"ECATSERVER_MAX_CLIENTS", "16"}, {"ECATSERVER_IDLE_LIMIT_S", "0"}, {"ECATSERVER_IO_TIMEOUT_S", "5"}};
     ASSERT_TRUE(ecatServerSettingsFromEnvironment(s, why, lookup));
     EXPECT_EQ(s.address, "0.0.0.0");
     EXPECT_EQ(s.port, 19090);
     EXPECT_EQ(s.driverPeriod, std::chrono::microseconds(250));
     EXPECT_EQ(s.pdoShareKey, 4242);
+    EXPECT_EQ(s.limits.maxClients, 16);
+    EXPECT_EQ(s.limits.idleLimitS, 0);
+    EXPECT_EQ(s.limits.ioTimeoutS, 5);
 
     const struct {
         const char *name, *value;
@@ -79,7 +86,10 @@ TEST(ServiceSettings, FromTheEnvironment)
                    {"ECATSERVER_PORT", "0"},            {"ECATSERVER_PORT", "65536"},
                    {"ECATSERVER_PORT", "90 90"},        {"ECATSERVER_DRIVER_PERIOD_NS", "0"},
                    {"ECATSERVER_DRIVER_PERIOD_NS", "1e6"}, {"ECATSERVER_DRIVER_PERIOD_NS", "2000000000"},
-                   {"ECATSERVER_PDO_SHARE_KEY", "-1"},  {"ECATSERVER_PDO_SHARE_KEY", "0x1000"}};
+                   {"ECATSERVER_PDO_SHARE_KEY", "-1"},  {"ECATSERVER_PDO_SHARE_KEY", "0x1000"},
+                   {"ECATSERVER_MAX_CLIENTS", "0"},     {"ECATSERVER_MAX_CLIENTS", "65536"},
+                   {"ECATSERVER_IDLE_LIMIT_S", "-1"},   {"ECATSERVER_IDLE_LIMIT_S", "86401"},
+                   {"ECATSERVER_IO_TIMEOUT_S", "0"},    {"ECATSERVER_IO_TIMEOUT_S", "3601"}};
     for (const auto &r : refused) {
         SCOPED_TRACE(std::string(r.name) + "=" + r.value);
         EcatServerSettings kept;

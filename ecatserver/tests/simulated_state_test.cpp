@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,10 +75,12 @@ TEST(SimulatedStateTest, RegistersSiiAndFoeFilesGoBothWays)
     slave.registers[0xffff] = 0x44;
     slave.sii.resize(1024, 0xabcd);
     slave.sii[4] = 0x0777;
+    changed.masters[0].slaves[2].info.al_state = AlSafeop;
     changed.masters[0].slaves[2].files["a b.bin"] = {0, 1, 2};
     changed.masters[0].slaves[2].files["empty"] = {};
     const std::string text = simulatedStateText(changed);
-    EXPECT_NE(text.find("slave 0 1\nreg 0 1 0300 1122\nreg 0 1 0313 33\nreg 0 1 ffff 44\nsii 0 1 "), std::string::npos)
+    EXPECT_NE(text.find("slave 0 1\nstate 0 1 8\nreg 0 1 0300 1122\nreg 0 1 0313 33\nreg 0 1 ffff 44\nsii 0 1 "),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("foe 0 2 6120622e62696e 000102\n"), std::string::npos);
     EXPECT_NE(text.find("foe 0 2 656d707479 -\n"), std::string::npos);
@@ -87,6 +90,7 @@ TEST(SimulatedStateTest, RegistersSiiAndFoeFilesGoBothWays)
     EXPECT_EQ(again.masters[0].slaves[1].registers, slave.registers);
     EXPECT_EQ(again.masters[0].slaves[1].sii, slave.sii);
     EXPECT_EQ(again.masters[0].slaves[1].info.alias, 0x0777) << "the alias follows SII word 4";
+    EXPECT_EQ(again.masters[0].slaves[2].info.al_state, AlSafeop);
     EXPECT_EQ(again.masters[0].slaves[2].files, changed.masters[0].slaves[2].files);
 
     // The file gives a slave's registers and files whole: what it no longer holds is gone.
@@ -100,6 +104,10 @@ TEST(SimulatedStateTest, RegistersSiiAndFoeFilesGoBothWays)
                         "reg 0 1 fffe 010203\n"   // past the register space
                         "reg 0 9 0300 01\n"       // no slave 9
                         "slave 0 1 extra\n"
+                        "state 0 1 7\n"          // no such state
+                        "state 0 1 18\n"         // nor one with its error bit
+                        "state 0 9 2\n"          // no slave 9
+                        "state 0 1 2 2\n"
                         "foe 0 2 - 00\n",         // no name
                         again);
     EXPECT_TRUE(again.masters[0].slaves[2].sii.empty());
@@ -196,6 +204,23 @@ TEST_F(SharedStateTest, AStateFileThatCannotBeOpenedFailsEveryRequest)
         EXPECT_STREQ(e.what(), "Failed to get module information: No such file or directory");
     }
     EXPECT_EQ(master->openDescriptors(), 0u);
+
+    // A device or a FIFO holds no state: nothing is read from it or written into it.
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {std::string("/dev/zero"), fifo}) {
+        setMasterBackend(keeping(path));
+        MasterDevice other(0);
+        try {
+            other.open(MasterDevice::ReadOnly);
+            ADD_FAILURE() << path << " opened";
+        } catch (const MasterDeviceException &e) {
+            EXPECT_STREQ(e.what(), "Failed to get module information: Invalid argument") << path;
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Th_updateStatus over loopback TCP, against the engine program on tasksim's status (every member
 // filled), and against a bare echo server of the same thread-pool frame that answers a stored copy
 // of that very snapshot. Goals: the engine's round trip within 1.5 times the echo's; at least 3,000
-// calls per second in total from 15 clients at once.
+// calls per second in total from 15 clients at once. Beside them, Th_getEngineVersion from 15 clients
+// at once: the cost of the server frame itself, per call.
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "engine/tests/engine_process.hh"
-#include "rpc/thread_pool_server.hh"
+#include "rpc/server_frame.hh"
 
 namespace {
 
@@ -39,8 +40,11 @@ struct Echo {
     Th_EMC_STAT snapshot;
     engine_test::Client(machine().port())->Th_updateStatus(snapshot);
     auto handler = std::make_shared<EchoHandler>(snapshot);
-    server = rpc::makeThreadPoolServer(std::make_shared<EngineThrift::Interface::EngineServiceProcessor>(handler),
-                                       rpc::ServerFrame{"127.0.0.1", port});
+    rpc::ServerFrame frame;
+    frame.bind = "127.0.0.1";
+    frame.port = port;
+    server = std::make_unique<rpc::Server>(std::make_shared<EngineThrift::Interface::EngineServiceProcessor>(handler),
+                                           frame);
     serving = std::thread([this] { server->serve(); });
     while (!engine_test::accepting(port)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -49,7 +53,7 @@ struct Echo {
     serving.join();
   }
   int port;
-  std::unique_ptr<apache::thrift::server::TThreadPoolServer> server;
+  std::unique_ptr<rpc::Server> server;
   std::thread serving;
 };
 
@@ -77,5 +81,17 @@ BENCHMARK(BM_EchoUpdateStatus)->UseRealTime();
 // 15 clients at once, each on a connection of its own: items per second is the engine's total.
 void BM_EngineUpdateStatus15Clients(benchmark::State& state) { roundTrips(state, machine().port()); }
 BENCHMARK(BM_EngineUpdateStatus15Clients)->Threads(15)->UseRealTime();
+
+// A call that touches nothing of the machine, 15 clients at once: items per second is the total.
+void BM_EngineVersion15Clients(benchmark::State& state) {
+  engine_test::Client client(machine().port());
+  std::string version;
+  for (auto _ : state) {
+    client->Th_getEngineVersion(version);
+    benchmark::DoNotOptimize(version);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EngineVersion15Clients)->Threads(15)->UseRealTime();
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,13 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include <thrift/protocol/TBinaryProtocol.h>
-#include <thrift/transport/TBufferTransports.h>
-#include <thrift/transport/TSocket.h>
-
 #include "EngineService.h"
 #include "nml_test_file.h"
 #include "sim/tests/tasksim_process.hh"
+#include "testing/thrift/service_client.h"
 #include "testing/thrift/tcp_ports.h"
 
 #ifndef ENGINE_PROGRAM
@@ -46,35 +46,22 @@ inline void removeSegment(key_t key) {
 }
 
 // A generated client on a connection of its own.
-struct Client {
-  explicit Client(int port) {
-    using namespace apache::thrift;
-    auto socket = std::make_shared<transport::TSocket>("127.0.0.1", port);
-    socket->setRecvTimeout(20000);
-    transport = std::make_shared<transport::TBufferedTransport>(socket);
-    transport->open();
-    rpc = std::make_unique<EngineThrift::Interface::EngineServiceClient>(
-        std::make_shared<protocol::TBinaryProtocol>(transport));
-  }
-  ~Client() { transport->close(); }
-  EngineThrift::Interface::EngineServiceClient* operator->() { return rpc.get(); }
-
-  std::shared_ptr<apache::thrift::transport::TTransport> transport;
-  std::unique_ptr<EngineThrift::Interface::EngineServiceClient> rpc;
-};
+using Client = thrift_testing::ServiceConnection<EngineThrift::Interface::EngineServiceClient>;
 
 // Settings of the engine beyond those Machine gives it, as environment variables.
 using EngineEnvironment = std::vector<std::pair<std::string, std::string>>;
 
-// tasksim and the engine on one NML copy; its trace lines go to /dev/null. The capture segment has a
-// key of the test process, unless `captureKey` names the segment of a running pinprobe.
+// tasksim and the engine on one NML copy; its trace lines go to /dev/null, its errors into a file
+// (shown when the machine closes). The capture segment has a key of the test process, unless
+// `captureKey` names the segment of a running pinprobe.
 class Machine {
  public:
   explicit Machine(const std::string& stem, const EngineEnvironment& environment = {}, key_t captureKey = 0)
       : file_(NmlTestFile::copyOf(ENGINE_TASKSIM_NML, stem)),
         ownSegment_(captureKey == 0),
         captureKey_(ownSegment_ ? file_.keys().front() + 0x0F : captureKey),
-        port_(freePort()) {
+        port_(freePort()),
+        errors_("/tmp/engine_errors_" + std::to_string(getpid()) + "_" + std::to_string(port_) + ".txt") {
     if (ownSegment_) removeSegment(captureKey_);
     sim_ = std::make_unique<TaskSimProcess>(file_.path());
     if (sim_->nextLine() != "tasksim: ready") throw std::runtime_error("tasksim did not start");
@@ -83,6 +70,8 @@ class Machine {
       int null = open("/dev/null", O_RDWR);
       dup2(null, STDIN_FILENO);
       dup2(null, STDOUT_FILENO);
+      int errors = open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (errors >= 0) dup2(errors, STDERR_FILENO);
       setenv("ENGINE_PORT", std::to_string(port_).c_str(), 1);
       setenv("ENGINE_NML_FILE", file_.path(), 1);
       setenv("ENGINE_CAPTURE_KEY", std::to_string(captureKey_).c_str(), 1);
@@ -104,6 +93,9 @@ class Machine {
     stopEngine();
     sim_->end(SIGTERM);
     if (ownSegment_) removeSegment(captureKey_);
+    const std::string errors = engineErrors();
+    if (!errors.empty()) std::fprintf(stderr, "%s", errors.c_str());
+    std::remove(errors_.c_str());
   }
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -111,6 +103,24 @@ class Machine {
   int port() const { return port_; }
   pid_t enginePid() const { return engine_; }
   TaskSimProcess& tasksim() { return *sim_; }
+  // What the engine wrote on its standard error so far.
+  std::string engineErrors() const {
+    std::ifstream in(errors_);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The engine's wait status once it has ended by itself, -1 when it has not within `patience`.
+  int engineEnd(std::chrono::seconds patience) {
+    const auto until = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+      if (waitpid(engine_, &status, WNOHANG) == engine_) {
+        engine_ = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
 
  private:
   void stopEngine() {
@@ -125,6 +135,7 @@ class Machine {
   bool ownSegment_;
   key_t captureKey_;
   int port_;
+  std::string errors_;
   std::unique_ptr<TaskSimProcess> sim_;
   pid_t engine_ = -1;
 };

@@ -131,8 +131,16 @@ TEST(SdoResult, IntegerReads) {
       {"0xffffff9c -100", 3, true, -100},
       {"0x000000000000002a 42", 4, true, 42},
       {"0xffffffffffffff9c -100", 4, true, -100},
-      {"0x 0", 3, true, 0},
-      {"0x\t0", 3, true, 0},
+      {"0x 0", 3, false, 0},  // no digit after "0x": no value
+      {"0x\t0", 3, false, 0},
+      {"0x", 3, false, 0},
+      {"0x\n", 3, false, 0},
+      {"", 3, false, 0},
+      {"\n", 3, false, 0},
+      {"1234 4660", 6, false, 0},  // no "0x": no value, whatever digits follow
+      {"ab", 6, false, 0},
+      {"0X1f", 6, false, 0},
+      {"x0x12", 6, false, 0},
       {"0x0237 567\n", 6, true, 567},
       {"0xfffe -2", 2, true, -2},  // int16 and int8 are sign-extended
       {"0xfe -2", 1, true, -2},

@@ -6,6 +6,7 @@ import os
 import pwd
 import shutil
 import stat
+import subprocess
 import tempfile
 import threading
 import time
@@ -17,7 +18,8 @@ QUORLIN = os.environ["QUORLIN"]
 PASSWORD = "s3cret pass;$(touch /tmp/pwned)"
 PROMPT = "[sudo] password for %s: " % pwd.getpwuid(os.geteuid()).pw_name
 
-# Plays sudo: takes the engine's options, checks the password from standard input, runs the rest.
+# Plays sudo: takes the engine's options, checks the password from standard input (against
+# FAKE_PASSWORD when set, else the stand's file "expected"), runs the rest.
 FAKE_SUDO = r"""#!/bin/sh
 printf '%s\n' "$*" >> "$FAKE_DIR/sudo.log"
 if [ "$1" != -S ] || [ "$2" != -k ] || [ "$3" != -p ] || [ "$4" != "" ]; then
@@ -25,7 +27,8 @@ if [ "$1" != -S ] || [ "$2" != -k ] || [ "$3" != -p ] || [ "$4" != "" ]; then
 fi
 shift 4
 IFS= read -r password
-if [ "$password" != "$FAKE_PASSWORD" ]; then
+expected=${FAKE_PASSWORD-$(cat "$FAKE_DIR/expected")}
+if [ "$password" != "$expected" ]; then
   echo "Sorry, try again." >&2; echo "sudo: 1 incorrect password attempt" >&2; exit 1
 fi
 exec "$@"
@@ -46,6 +49,16 @@ sys.exit(answer.get("status", 0))
 """
 
 
+# Plays a full disk under the tool: every file it writes takes at most 4 bytes, and a write past them
+# fails (SIGXFSZ ignored) instead of ending the tool.
+FULL_DISK_TOOL = r"""#!/usr/bin/python3
+import os, resource, signal, sys
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+resource.setrlimit(resource.RLIMIT_FSIZE, (4, 4))
+os.execv(os.environ["QUORLIN"], [os.environ["QUORLIN"]] + sys.argv[1:])
+"""
+
+
 class Stand(object):
     """A data directory, the scripted sudo and tool, and the environment that makes the engine use them."""
 
@@ -59,8 +72,10 @@ class Stand(object):
         password_file = os.path.join(self.dir, "password")
         with open(os.open(password_file, os.O_WRONLY | os.O_CREAT, 0o600), "w") as f:
             f.write(PASSWORD + "\n")
+        with open(os.open(os.path.join(self.dir, "expected"), os.O_WRONLY | os.O_CREAT, 0o600), "w") as f:
+            f.write(PASSWORD + "\n")
         self.env = {"ENGINE_DATA_DIR": self.data, "ENGINE_SDO_TOOL": self.tool, "ENGINE_SDO_SUDO": self.sudo,
-                    "ENGINE_SUDO_PASSWORD_FILE": password_file, "FAKE_DIR": self.dir, "FAKE_PASSWORD": PASSWORD}
+                    "ENGINE_SUDO_PASSWORD_FILE": password_file, "FAKE_DIR": self.dir}
         self.answer()
 
     def _script(self, name, text):
@@ -182,7 +197,11 @@ class ThroughTheScriptedTool(unittest.TestCase):
             (dict(stdout="0xffffff9c -100\n"), lambda: c.Th_ReadSDOData(2, 0x607a, 0, 3), -100),
             (dict(stdout="0x000000000000002a 42\n"), lambda: c.Th_ReadSDOData(2, 0x607a, 0, 4), 42),
             (dict(stdout="0xfffe -2\n"), lambda: c.Th_ReadSDOData(2, 0x2002, 0, 2), -2),
-            (dict(stdout="0x 0\n"), lambda: c.Th_ReadSDOData(2, 0x607a, 0, 3), 0),
+            (dict(stdout="0x 0\n"), lambda: c.Th_ReadSDOData(2, 0x607a, 0, 3), -5555),  # no digit: no value
+            (dict(stdout="0x\n"), lambda: c.Th_ReadSDOData(2, 0x607a, 0, 3), -5555),
+            (dict(stdout="\n"), lambda: c.Th_ReadSDOData(2, 0x607a, 0, 3), -5555),
+            (dict(stdout="1234 4660\n"), lambda: c.Th_ReadSDOData(2, 0x607a, 0, 3), -5555),
+            (dict(stdout="ab\n"), lambda: c.Th_ReadSDOData(2, 0x607a, 0, 3), -5555),
             (dict(stdout=PROMPT + "0x0237 567\n"), lambda: c.Th_ReadSDOData(2, 0x6041, 0, 6), 567),
             (dict(stdout=""), lambda: c.Th_ReadSDOData(2, 0x6041, 0, 6), -5555),
             (dict(stdout="0x12zz\n"), lambda: c.Th_ReadSDOData(2, 0x6041, 0, 6), -5555),
@@ -214,6 +233,27 @@ class ThroughTheScriptedTool(unittest.TestCase):
         self.assertEqual(0o600, stat.S_IMODE(mode))
         self.assertEqual(["ReadSDO.txt", "WriteSDO.txt"], sorted(os.listdir(self.stand.data)),
                          "no temporary file left")
+
+    def test_a_value_that_cannot_be_written_runs_nothing(self):
+        c = self.client
+        cases = [
+            ("Th_WriteSDODataDouble", lambda: c.Th_WriteSDODataDouble(1, 0x6081, 0, float("nan"), 1)),
+            ("Th_WriteSDODataDouble", lambda: c.Th_WriteSDODataDouble(1, 0x6081, 0, float("inf"), 7)),
+            ("Th_WriteSDODataDouble", lambda: c.Th_WriteSDODataDouble(1, 0x6081, 0, 1e39, 0)),  # beyond float
+            ("Th_WriteSDODataDoubleWithoutSubindex", lambda: c.Th_WriteSDODataDoubleWithoutSubindex(1, 0x6081, float("-inf"), 1)),
+            ("Th_WriteSDODataDoubleWithoutSubindex", lambda: c.Th_WriteSDODataDoubleWithoutSubindex(1, 0x6081, -1e39, 0)),
+        ]
+        for name, call in cases:
+            with self.subTest(name=name):
+                self.assertEqual(-1, call())
+                lines = self.until_ret()
+                self.assertEqual(name, lines[0])
+                self.assertTrue(lines[1].startswith("SDO write refused: "), lines)
+                self.assertEqual(["ret=-1"], lines[2:])
+        self.assertEqual([], self.stand.runs())
+        self.assertEqual("", self.stand.sudo_log())
+        self.assertEqual(0, c.Th_WriteSDODataDouble(1, 0x6081, 0, 1e38, 0))  # within float: written
+        self.assertEqual(1, len(self.stand.runs()))
 
     def test_a_run_that_writes_nothing_leaves_no_old_result_to_judge(self):
         self.stand.answer(stdout="0x0064 100\n")
@@ -298,6 +338,24 @@ class Refused(unittest.TestCase):
                 self.assertEqual([], stand.runs())
 
 
+class ThePassword(unittest.TestCase):
+    def test_given_in_the_environment_reaches_sudo_and_no_child_environment(self):
+        stand = Stand(self)
+        env = dict(stand.env, ENGINE_SUDO_PASSWORD=PASSWORD,
+                   ENGINE_SDO_TOOL=stand._script("envtool", "#!/bin/sh\necho '0x0001 1'\nenv\n"))
+        del env["ENGINE_SUDO_PASSWORD_FILE"]
+        engine, client = start(self, env)
+        self.assertEqual(1, client.Th_ReadSDOData(2, 0x6041, 0, 6))  # sudo took it on its standard input
+        printed = stand.result("ReadSDO.txt")
+        self.assertIn("FAKE_DIR=", printed, "the tool printed its environment")
+        self.assertNotIn("ENGINE_SUDO_PASSWORD", printed)
+        self.assertNotIn(PASSWORD, printed)
+        with open("/proc/%d/environ" % engine.process.pid, "rb") as f:
+            environment = f.read()
+        self.assertNotIn(PASSWORD.encode(), environment, "the engine's own environment no longer shows it")
+        self.assertIn(b"FAKE_DIR=", environment)
+
+
 class ThroughTheToolOnTheSimulatedBus(unittest.TestCase):
     def test_reads_and_writes_reach_the_bus(self):
         stand = Stand(self)
@@ -322,6 +380,21 @@ class ThroughTheToolOnTheSimulatedBus(unittest.TestCase):
         self.assertEqual(567, c.Th_ReadSDOData(2, 0x6041, 0, 6))
         self.assertEqual(-5555, c.Th_ReadSDOData(2, 0x7777, 0, 6))  # no such object
         self.assertIn("SDO transfer aborted", open(os.path.join(stand.data, "WriteSDO.txt")).read())
+
+    def test_output_the_tool_cannot_write_fails_the_read(self):
+        stand = Stand(self)
+        state = os.path.join(stand.dir, "ethercat.state")
+        bus = dict(os.environ, ETHERCAT_SIMULATION="1", ETHERCAT_SIMULATION_STATE=state)
+        subprocess.run([QUORLIN, "download", "-p", "2", "--", "0x2001", "0", "-0.75"], env=bus, check=True)
+        engine, c = start(self, stand.env, ENGINE_SDO_SUDO="none", ENGINE_SDO_TOOL=stand._script("full", FULL_DISK_TOOL),
+                          QUORLIN=QUORLIN, ETHERCAT_SIMULATION="1", ETHERCAT_SIMULATION_STATE=state)
+        # A read's line does not fit: "0xff" of "0xfffe -2", "-0.7" of "-0.75". The tool says so with its
+        # exit status, and the call fails instead of answering the part that was written.
+        self.assertEqual(-5555, c.Th_ReadSDOData(2, 0x2002, 0, 2))
+        self.assertEqual(-5555.0, c.Th_ReadSDODataDouble(2, 0x2001, 0, 1))
+        lines = engine.out.drain()
+        self.assertEqual(2, lines.count("SDO tool run failed: exit status 1"), lines)
+        self.assertEqual("-0.7", stand.result("ReadSDO.txt"), "the part of the line that was written")
 
 
 if __name__ == "__main__":

@@ -690,16 +690,53 @@ TEST_F(Client, SpindleSpeedThatIsNoNumberIsNotSent) {
   EXPECT_TRUE(peer->next().empty());
 }
 
-// A command waits for the previous one to be read instead of replacing it.
-TEST_F(Client, UnreadCommandIsNotReplaced) {
+// An ordinary command waits for the previous one to be read instead of replacing it; a stop
+// replaces it at once, but leaves an unread stop that does all it would; two different jog stops
+// become an abort.
+TEST_F(Client, AnUnreadCommandIsReplacedByAStopOnly) {
   connect();
-  ASSERT_EQ(0, client->sendManual());
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(-1, client->sendAuto());
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-  EXPECT_EQ(1, intAt(peer->next(), 12)) << "the first command is still there";
-  EXPECT_EQ(0, client->sendAuto());
-  EXPECT_EQ(2, intAt(peer->next(), 12));
+  using Send = std::function<int(EmcClient&)>;
+  const Send manual = [](EmcClient& c) { return c.sendManual(); };
+  const Send jog0 = [](EmcClient& c) { return c.sendJogCont(0, 600); };
+  const Send stop0 = [](EmcClient& c) { return c.sendJogStop(0); };
+  const Send stop1 = [](EmcClient& c) { return c.sendJogStop(1); };
+  const Send abort = [](EmcClient& c) { return c.sendAbort(); };
+  const Send estop = [](EmcClient& c) { return c.sendEstop(); };
+  const Send estopReset = [](EmcClient& c) { return c.sendEstopReset(); };
+  const struct {
+    const char* what;
+    Send first, second;
+    int answer;           // of the second
+    NMLTYPE type;         // of what the task controller then reads
+    int32_t field;        // its int at image offset 12 (mode, state, axis)
+    bool waits;           // the second waited the read wait out
+  } cases[] = {
+      {"mode after mode", manual, [](EmcClient& c) { return c.sendAuto(); }, -1, 504, 1, true},
+      {"reset after estop", estop, estopReset, -1, 505, 1, true},
+      {"jog stop after jog", jog0, stop0, 0, 120, 0, false},
+      {"estop after mode", manual, estop, 0, 505, 1, false},
+      {"abort after jog stop", stop0, abort, 0, 503, INT32_MIN, false},
+      {"estop after abort", abort, estop, 0, 505, 1, false},
+      {"jog stop after abort", abort, stop0, 0, 503, INT32_MIN, false},
+      {"jog stop after estop", estop, stop1, 0, 505, 1, false},
+      {"estop after estop", estop, estop, 0, 505, 1, false},
+      {"jog stop after the same", stop1, stop1, 0, 120, 1, false},
+      {"jog stop after another", stop0, stop1, 0, 503, INT32_MIN, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, c.first(*client));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.answer, c.second(*client));
+    EXPECT_EQ(c.waits, std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(100));
+    std::vector<unsigned char> got = peer->next();
+    ASSERT_GE(got.size(), emcHeaderSize);
+    NMLTYPE type;
+    std::memcpy(&type, got.data(), sizeof type);
+    EXPECT_EQ(c.type, type);
+    EXPECT_EQ(c.field, intAt(got, 12));
+    EXPECT_TRUE(peer->next().empty()) << "one command lay there";
+  }
 
   // A reader that takes the command within the wait lets the next one through (a wait that no
   // load on the test machine outlasts).

@@ -177,6 +177,14 @@ class Snapshot(unittest.TestCase):
         self.assertEqual([], [line for line in self.machine.engine.out.drain() if line != "init"],
                          "Th_updateStatus prints nothing")
 
+    def test_a_message_that_is_no_whole_status_leaves_the_last_snapshot(self):
+        last = self.client.Th_updateStatus()
+        for line in ("raw-status 11 272 0x5A", "raw-status 9999 12320 0x47", "raw-status 1999 64 0x33"):
+            with self.subTest(line=line):
+                self.machine.tasksim.control(line)
+                self.assertEqual(last, self.client.Th_updateStatus())
+                self.machine.tasksim.control("publish")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,12 +1,11 @@
 """The engine program's start-up and server: Th_init before the port opens, serving with pieces
-missing, the capture segment attached once, 15 connections served at a time, the listening address,
-a port taken and settings the engine refuses."""
+missing, the capture segment attached once, a new client served beside connections that stay, the
+listening address, a port taken and settings the engine refuses."""
 import os
 import shutil
 import socket
 import subprocess
 import tempfile
-import threading
 import time
 import unittest
 
@@ -98,26 +97,22 @@ class Server(unittest.TestCase):
         self.machine = fx.Machine("server")
         self.addCleanup(self.machine.close)
 
-    def test_a_sixteenth_connection_waits_for_a_worker(self):
+    def test_connections_that_stay_do_not_keep_a_new_client_waiting(self):
         served = []
         for _ in range(15):
             c = self.machine.engine.connect()
             self.addCleanup(c.close)
             self.assertEqual("23734", c.Th_getEngineVersion())
             served.append(c)
+        for _ in range(25):  # connected and silent
+            s = socket.create_connection(("127.0.0.1", self.machine.engine.port))
+            self.addCleanup(s.close)
 
-        answers = []
-        late = self.machine.engine.connect()
+        late = self.machine.engine.connect(timeout_ms=5000)
         self.addCleanup(late.close)
-        caller = threading.Thread(target=lambda: answers.append(late.Th_checkStatus()))
-        caller.start()
-        caller.join(1.5)
-        self.assertEqual([], answers, "answered with 15 connections served")
-        self.assertEqual(1, served[3].Th_checkStatus())  # the served ones go on
-
-        served[7].close()
-        caller.join(fx.PATIENCE)
-        self.assertEqual([1], answers)
+        self.assertEqual(1, late.Th_checkStatus())
+        self.assertEqual(1, served[3].Th_checkStatus())  # the others go on
+        self.assertEqual("23734", served[14].Th_getEngineVersion())
 
     def test_calls_on_one_connection_are_answered_in_order(self):
         client = self.machine.engine.connect()
@@ -170,6 +165,8 @@ class Refused(unittest.TestCase):
             ("ENGINE_CAPTURE_KEY", "0"), ("ENGINE_CAPTURE_KEY", "-5"), ("ENGINE_CAPTURE_KEY", "0x258"),
             ("ENGINE_NML_FILE", ""), ("ENGINE_NML_FILE", "/tmp/" + "n" * 250),
             ("ENGINE_DATA_DIR", "relative/dir"), ("ENGINE_SDO_TOOL", ""), ("ENGINE_SDO_SUDO", ""),
+            ("ENGINE_MAX_CLIENTS", "0"), ("ENGINE_MAX_CLIENTS", "65536"), ("ENGINE_IDLE_LIMIT_S", "-1"),
+            ("ENGINE_IDLE_LIMIT_S", "86401"), ("ENGINE_IO_TIMEOUT_S", "0"), ("ENGINE_IO_TIMEOUT_S", "1.5"),
             ("ENGINE_SUDO_PASSWORD_FILE", "/nonexistent/password"),
             ("ENGINE_SUDO_PASSWORD_FILE", self.password_file(0o644)),
             ("ENGINE_SUDO_PASSWORD_FILE", self.password_file(0o640)),

@@ -456,6 +456,41 @@ TEST(BufferedMove, ProfileEntries) {
   }
 }
 
+// Entries that stay current while the axis rests (a jog at 0, a loaded profile) end with 50 as
+// soon as the power is gone, and the axis is in error: none is left active on a dead drive.
+TEST(BufferedMove, PowerLostEndsAnEntryThatRestsCurrent) {
+  for (bool profile : {false, true}) {
+    MoveFixture k;
+    int slot;
+    if (profile) {
+      Profile_Form &f = k.hal().Axis[0].FormQueue.Form[0];
+      f.PairsNum = 2;
+      f.Point[0] = f.Point[1] = Profile_Point{0.1, 1.0};
+      Axis_Buf_t e{};
+      e.Type = AxisCmd_PosProfile;
+      slot = k.post(0, e);
+    } else {
+      slot = k.post(0, AxisCmd_Endless_Plus, 0.0, MC_Buffered, 0.0);
+    }
+    k.step(20);
+    ASSERT_TRUE(k.entry(0, slot).Active) << profile;
+    ASSERT_FALSE(k.entry(0, slot).Error) << profile;
+    ASSERT_EQ(k.priv(0).fCurSetVel, 0.0) << profile;
+    k.hal().Axis[0].Special[SpecialCmd_Power].Power.Enable = 0;
+    k.step(2);
+    EXPECT_FALSE(k.entry(0, slot).Active) << profile;
+    EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_AXIS_NO_POWER) << profile;
+    EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE) << profile;
+    EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_ErrorStop) << profile;
+  }
+  // Power taken from an idle axis is no error: it is disabled.
+  MoveFixture k;
+  k.hal().Axis[0].Special[SpecialCmd_Power].Power.Enable = 0;
+  k.step(2);
+  EXPECT_EQ(k.priv(0).iErrorCode, 0);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Disabled);
+}
+
 TEST(BufferedMove, AdditiveAddsToTheRunningTargetElseToTheSetPosition) {
   MoveFixture k;
   k.post(0, AxisCmd_Additive, 4.0);  // at rest: from the set position

@@ -267,6 +267,12 @@ TEST(HeightCalibration, AbortedOrFailedOnTheWay) {
        MC_ERROR_AXIS_NO_POWER},
       {"the drive drops out while the application fits: the move to the top fails", 16, true,
        [](CalRig &k) { k.pins(0).driveStatus = 0; }, MC_ERROR_AXIS_NO_POWER},
+      // At rest, too, power lost ends the calibration: readings of a head the drive no longer
+      // holds are no batch.
+      {"the drive drops out as the top batch starts", 18, true, [](CalRig &k) { k.pins(0).driveStatus = 0; },
+       MC_ERROR_AXIS_NO_POWER},
+      {"the power is taken away while the application gets ready", 1, false,
+       [](CalRig &k) { k.hal().Axis[0].Special[SpecialCmd_Power].Power.Enable = 0; }, MC_ERROR_AXIS_NO_POWER},
   };
   for (const Case &c : cases) {
     CalRig k;

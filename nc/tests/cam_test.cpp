@@ -250,7 +250,7 @@ TEST(CamIn, ActivationFailures) {
     k.table(0, {0, 10}, MC_CamLineType_Polynom1, {1.0, 2.0}, 2.0);
     const int slot = k.post_cmd(1, CoupleFixture::CamIn(0, 0, MC_Camactivation_NextCycle));
     k.step(20);
-    k.pins(1).driveStatus = 0x3;
+    k.pins(1).driveStatus = KernelFixture::kSwitchedOn;
     k.step(5);
     EXPECT_EQ(k.cmd(1, slot).ErrorID, MC_ERROR_AXIS_NO_POWER);
     EXPECT_EQ(k.priv(1).iCurMode, Mode_IDLE);
@@ -379,7 +379,7 @@ TEST(CamIn, MasterErrorReachesTheCammedSlave) {
   k.post_cmd(1, CoupleFixture::CamIn(0, 0));
   k.post(0, AxisCmd_Endless_Plus, 0.0, MC_Aborting, 2.0);
   k.step(50);
-  k.pins(0).driveStatus = 0x3;
+  k.pins(0).driveStatus = KernelFixture::kSwitchedOn;
   k.step(5);
   EXPECT_EQ(k.priv(1).iErrorCode, MC_ERROR_GROUP_AXIS_IN_ERRORSTOP);
   EXPECT_EQ(k.priv(0).stCouple.SlavesID[0], 1);

@@ -67,7 +67,7 @@ TEST(ChannelCommands, RefusalsSetTheErrorAndStopTheChannelInTheSameCycle) {
       {"Start with an unpowered axis",
        [&](ChannelCycle &f) {
          in_auto(f);
-         f.pins(1).driveStatus = 0x3;
+         f.pins(1).driveStatus = KernelFixture::kSwitchedOn;
          f.step(2);
          ASSERT_EQ(f.state(), ItpState_Disabled);
        },
@@ -186,7 +186,7 @@ TEST(ChannelCommands, StartInManualStopsTheChannelAndResetBringsItBack) {
   f.start();
   f.step();
   ASSERT_EQ(f.state(), ItpState_ErrorStop);
-  f.pins(0).driveStatus = 0x3;
+  f.pins(0).driveStatus = KernelFixture::kSwitchedOn;
   Reset(f);
   EXPECT_EQ(f.state(), ItpState_Disabled);
   EXPECT_EQ(f.error(), 0);
@@ -582,7 +582,7 @@ TEST(ChannelPath, DriveDroppingOutStopsThePath) {
   f.line(100, 0, 20);
   f.start();
   f.step(300);
-  f.pins(0).driveStatus = 0x3;
+  f.pins(0).driveStatus = KernelFixture::kSwitchedOn;
   f.step(2);
   EXPECT_EQ(f.error(), MC_ERROR_ITP_AXISERROR);
   EXPECT_EQ(f.state(), ItpState_ErrorStop);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "nc/NC_Ring.h"
-#include "nc/tests/nc_kernel_fixture.h"
+#include "nc/tests/nc_move_fixture.h"
 
 namespace {
 
@@ -220,6 +220,73 @@ TEST(CmdIntake, HomeOnADisabledOrFaultedAxis) {
     EXPECT_EQ(Slot(k, 0, slot).ErrorID, c.error) << c.state << " " << c.mode;
     EXPECT_EQ(k.priv(0).iCurMode, c.error ? Mode_IDLE : Mode_Home);
   }
+}
+
+// A homing, gear-in or set position admitted on a disabled or faulted axis while another
+// command still holds it (a stop, calibration, self-tuning or homing): the displaced command is
+// answered 51, as a reset answers it, never left active.
+TEST(CmdIntake, CommandsAdmittedOverARunningOneDisplaceIt) {
+  struct Case {
+    const char *name;
+    int running;  // command that holds the axis
+    int state;    // the axis state the new one is admitted in
+    int type;
+    int mode;  // the axis's mode afterwards
+  } cases[] = {
+      {"unhome over a stop", AxisCmd_Stop, MC_Axis_ErrorStop, AxisCmd_Home, Mode_Home},
+      {"unhome over a calibration", AxisCmd_Calibration, MC_Axis_ErrorStop, AxisCmd_Home, Mode_Home},
+      {"unhome over a homing", AxisCmd_Home, MC_Axis_Disabled, AxisCmd_Home, Mode_Home},
+      {"gear-in over a stop", AxisCmd_Stop, MC_Axis_Disabled, AxisCmd_GearIn, Mode_GearIn},
+      {"gear-in over a self-tuning", AxisCmd_SelfTuning, MC_Axis_Disabled, AxisCmd_GearIn, Mode_GearIn},
+      {"set position over a real-time calibration", AxisCmd_RTCalibration, MC_Axis_Disabled, AxisCmd_SetPosition,
+       Mode_IDLE},
+      {"set position over a homing", AxisCmd_Home, MC_Axis_Disabled, AxisCmd_SetPosition, Mode_IDLE},
+  };
+  for (const Case &c : cases) {
+    KernelFixture k(2);
+    Axis_Cmd_t run = Cmd(c.running);
+    run.CmdData.MoveHome.HomingMode = MC_Direct;  // read only by the homing
+    const int held = Post(k, 0, run);
+    TakeIn(k, 0, MC_Axis_StandStill);
+    ASSERT_TRUE(Slot(k, 0, held).Active) << c.name;
+    Axis_Cmd_t e = Cmd(c.type);
+    if (c.type == AxisCmd_Home) e.CmdData.MoveHome.HomingMode = MC_UnHome;
+    if (c.type == AxisCmd_GearIn) {
+      e.CmdData.MoveGearGeneric.Master = 1;
+      e.CmdData.MoveGearGeneric.RatioNumerator = 1.0;
+      e.CmdData.MoveGearGeneric.RatioDenominator = 1;
+    }
+    const int slot = Post(k, 0, e);
+    TakeIn(k, 0, c.state);
+    const Axis_Cmd_t &old = Slot(k, 0, held);
+    EXPECT_FALSE(old.Active) << c.name;
+    EXPECT_TRUE(old.Error) << c.name;
+    EXPECT_EQ(old.ErrorID, MC_ERROR_COMMANDABORT) << c.name;
+    EXPECT_FALSE(Slot(k, 0, slot).Error) << c.name;
+    EXPECT_EQ(k.priv(0).iCurMode, c.mode) << c.name;
+  }
+}
+
+// The same through whole cycles: a jog is stopped slowly, the drive drops out, and an unhome
+// takes the axis over; the stop is answered 51 and the homing Done.
+TEST(CmdIntake, UnhomeAfterTheDriveDroppedOutAnswersTheStop) {
+  MoveFixture k;
+  k.post(0, AxisCmd_Endless_Plus, 0.0, MC_Aborting, 50.0);
+  k.step(200);
+  const int stop = k.post_stop(0, 10.0f);  // 5 s to rest
+  k.step(3);
+  k.pins(0).driveStatus = KernelFixture::kSwitchOnDisabled;
+  k.step(2);
+  ASSERT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_ErrorStop);
+  ASSERT_TRUE(k.cmd(0, stop).Active);
+  Axis_Cmd_t e = Cmd(AxisCmd_Home);
+  e.CmdData.MoveHome.HomingMode = MC_UnHome;
+  const int home = Post(k, 0, e);
+  k.step(10);
+  EXPECT_TRUE(k.cmd(0, home).Done);
+  EXPECT_FALSE(k.cmd(0, stop).Active);
+  EXPECT_EQ(k.cmd(0, stop).ErrorID, MC_ERROR_COMMANDABORT);
+  EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE);
 }
 
 TEST(CmdIntake, SecondStopTakesTheNewSlotAndLimits) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "nc/NC_ParaHold.h"
 #include "nc/tests/nc_kernel_fixture.h"
 
 namespace {
@@ -69,6 +70,28 @@ TEST(ControlStart, ClampsTheCounts) {
   EXPECT_EQ(k.hal().UsedAxisNum, 0);
   EXPECT_NE(g_NC.pri->AxisPri[100], nullptr);
   k.cycle(3);  // nothing to run, nothing breaks
+}
+
+// A hold on the parameter block with a lease: the kernel counts the lease down with its period and
+// drops the hold with it; a raised flag without a lease is nobody's hold and stays.
+TEST(ControlStart, AHoldOnTheParameterBlockEndsWithItsLease) {
+  KernelFixture k(1, 0, 250000);  // 0.25 ms: four cycles a millisecond
+  MC_Para_t &para = k.hal().Para;
+  nc_para_hold::Take(para, 3);
+  k.cycle(11);
+  EXPECT_EQ(para.UpdatePara, 1);
+  EXPECT_EQ(para.UpdateParaLease, 1);
+  EXPECT_TRUE(nc_para_hold::Renew(para, 3));  // the holder renews it: 3 ms more, less the millisecond under way
+  k.cycle(8);
+  EXPECT_EQ(para.UpdatePara, 1);
+  k.cycle(8);
+  EXPECT_EQ(para.UpdatePara, 0);
+  EXPECT_EQ(para.UpdateParaLease, 0);
+  EXPECT_FALSE(nc_para_hold::Renew(para, 3));  // too late: the holder learns its hold ran out
+
+  para.UpdatePara = 1;
+  k.cycle(100);
+  EXPECT_EQ(para.UpdatePara, 1);
 }
 
 TEST(ControlPasses, SlaveBelowItsMasterSeesTheMastersNewVelocity) {

@@ -3,6 +3,8 @@
 // velocity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "nc/tests/nc_couple_fixture.h"
@@ -66,7 +68,7 @@ TEST(CoupleError, MasterErrorReachesItsSlave) {
   // The master's drive drops out while it moves: 50, which its slave hears as 111 (the
   // master's coupling error is 0).
   Group k(1);
-  k.pins(0).driveStatus = 0x3;
+  k.pins(0).driveStatus = KernelFixture::kSwitchedOn;
   k.step(5);
   EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_AXIS_NO_POWER);
   EXPECT_EQ(k.priv(0).stCouple.AxisError, 0);
@@ -77,7 +79,7 @@ TEST(CoupleError, MasterErrorReachesItsSlave) {
 
 TEST(CoupleError, SlaveDriveDroppingOutStopsTheMaster) {
   Group k(1);
-  k.pins(1).driveStatus = 0x3;
+  k.pins(1).driveStatus = KernelFixture::kSwitchedOn;
   k.step(300);
   EXPECT_EQ(k.priv(1).iErrorCode, MC_ERROR_AXIS_NO_POWER);
   EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_GROUP_AXIS_NO_POWER);
@@ -91,7 +93,7 @@ TEST(CoupleError, MultiMasterExchangesWithEveryMaster) {
   k.post(2, AxisCmd_Endless_Plus, 0.0, MC_Aborting, 10.0);
   k.post_cmd(0, CoupleFixture::MultiMaster({{1, 1}, {2, 1}}));
   k.step(20);
-  k.pins(2).driveStatus = 0x3;
+  k.pins(2).driveStatus = KernelFixture::kSwitchedOn;
   k.step(300);
   EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_GROUP_AXIS_IN_ERRORSTOP);
   EXPECT_EQ(k.priv(1).iErrorCode, MC_ERROR_GROUP_AXIS_IN_ERRORSTOP);
@@ -126,10 +128,10 @@ TEST(CoupleError, ChainResetThroughTheMaster) {
   };
   for (const Case &c : cases) {
     Group k(2);
-    k.pins(0).driveStatus = 0x3;  // the master fails; both slaves hear of it
+    k.pins(0).driveStatus = KernelFixture::kSwitchedOn;  // the master fails; both slaves hear of it
     k.step(30);
     ASSERT_EQ(k.priv(0).stCouple.idx, 2) << c.what;
-    k.pins(0).driveStatus = 0x7;
+    k.pins(0).driveStatus = KernelFixture::kOperationEnabled;
     if (c.second_geared_out) {
       k.post_cmd(2, AxisCmd_GearOut);
       k.step();
@@ -142,7 +144,7 @@ TEST(CoupleError, ChainResetThroughTheMaster) {
       if (answers.back()) k.priv(0).iErrorCode = 0;  // as the master's reset goes on to do
       k.step();
       // The drive's fault goes away under the reset pulse.
-      if (c.second_faulted && k.pins(2).driveControl & 128) k.pins(2).driveStatus = 0x7;
+      if (c.second_faulted && k.pins(2).driveControl & 128) k.pins(2).driveStatus = KernelFixture::kOperationEnabled;
     }
     ASSERT_TRUE(answers.back()) << c.what;
     EXPECT_EQ(static_cast<int>(answers.size()) - 1, c.falses) << c.what;
@@ -160,11 +162,62 @@ TEST(CoupleError, ChainResetThroughTheMaster) {
   }
 }
 
+// A slave that has left its master's chain since it registered (geared out, reset on its own,
+// geared in again) holds up no reset of that master, and that reset leaves it alone.
+TEST(CoupleError, ChainResetPassesASlaveThatRegisteredAnew) {
+  for (int again : {2, 0}) {  // the master slave 1 gears in to after its own reset
+    CoupleFixture k(3);
+    k.post(0, AxisCmd_Endless_Plus, 0.0, MC_Aborting, 10.0);
+    const int gear = k.post_cmd(1, CoupleFixture::GearIn(0, 1.0, 1));
+    k.step(20);
+    ASSERT_TRUE(k.cmd(1, gear).Done) << again;
+    k.pins(0).driveStatus = KernelFixture::kSwitchedOn;  // 0's drive drops out: 0 has 50, 1 hears 111
+    k.step(30);
+    ASSERT_EQ(k.priv(0).iErrorCode, MC_ERROR_AXIS_NO_POWER) << again;
+    ASSERT_EQ(k.priv(1).iErrorCode, MC_ERROR_GROUP_AXIS_IN_ERRORSTOP) << again;
+    ASSERT_EQ(k.priv(0).stCouple.idx, 1) << again;
+    k.post_cmd(1, AxisCmd_GearOut);
+    k.step();
+    const int own_reset = k.post_cmd(1, AxisCmd_Reset);
+    k.step(10);
+    ASSERT_TRUE(k.cmd(1, own_reset).Done) << again;
+    k.drive(2, 5.0);
+    const int regear = k.post_cmd(1, CoupleFixture::GearIn(again, 1.0, 1));
+    k.step(10);
+    ASSERT_TRUE(k.cmd(1, regear).Done) << again;
+
+    k.pins(0).driveStatus = KernelFixture::kOperationEnabled;
+    k.step(5);
+    const int reset = k.post_cmd(0, AxisCmd_Reset);
+    double last = k.set_pos(1);
+    double largest_step = 0.0;
+    for (int i = 0; i < 50; ++i) {
+      k.step();
+      largest_step = std::max(largest_step, std::fabs(k.set_pos(1) - last));
+      last = k.set_pos(1);
+    }
+    EXPECT_TRUE(k.cmd(0, reset).Done) << again;
+    EXPECT_EQ(k.priv(0).iErrorCode, 0) << again;
+    EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_StandStill) << again;
+    EXPECT_EQ(k.priv(0).stCouple.idx, 0) << again;
+    // The slave is still geared where it geared in, without an error, and its set position ran
+    // on smoothly through the reset (5 a second at most: 0.005 a cycle).
+    EXPECT_EQ(k.status(1).iState[NTP_AxisState], MC_Axis_SynchronizedMotion) << again;
+    EXPECT_EQ(k.priv(1).stCouple.Master[0], again) << again;
+    EXPECT_EQ(k.priv(1).iErrorCode, 0) << again;
+    EXPECT_LE(largest_step, 0.005 + 1e-9) << again;
+    // A second reset of the master is taken and answered.
+    const int second = k.post_cmd(0, AxisCmd_Reset);
+    k.step(10);
+    EXPECT_TRUE(k.cmd(0, second).Done) << again;
+  }
+}
+
 TEST(CoupleError, MasterResetCommandClearsTheGroup) {
   Group k(1);
-  k.pins(0).driveStatus = 0x3;
+  k.pins(0).driveStatus = KernelFixture::kSwitchedOn;
   k.step(30);
-  k.pins(0).driveStatus = 0x7;
+  k.pins(0).driveStatus = KernelFixture::kOperationEnabled;
   const int reset = k.post_cmd(0, AxisCmd_Reset);
   k.step(20);
   EXPECT_TRUE(k.cmd(0, reset).Done);
@@ -203,7 +256,7 @@ TEST(CoupleError, AxisWithoutChainClearsItsOwnCouplingErrorOnReset) {
   // A slave that heard of its master's error and then left the coupling: its own reset
   // clears the error for good.
   Group k(1);
-  k.pins(0).driveStatus = 0x3;
+  k.pins(0).driveStatus = KernelFixture::kSwitchedOn;
   k.step(30);
   k.post_cmd(1, AxisCmd_GearOut);
   k.step();
@@ -220,7 +273,7 @@ TEST(CoupleError, RegistrationsStayWithinTheListAndAreNotRepeated) {
   // 22 slaves hear of their master's error: 20 places, each slave at most once, nothing
   // written past them.
   Group k(22);
-  k.pins(0).driveStatus = 0x3;
+  k.pins(0).driveStatus = KernelFixture::kSwitchedOn;
   k.step(30);
   const NC_Couple_t &m = k.priv(0).stCouple;
   EXPECT_EQ(m.idx, NC_COUPLE_MAX);
@@ -265,6 +318,7 @@ TEST(CoupleError, WalksVisitEachAxisOnceAndSkipEntriesThatAreNoAxis) {
   for (int a : {1, 2}) {
     k.priv(a).iErrorCode = 99;
     k.priv(a).fCurActPos = 3.0 * a;
+    k.priv(a).stCouple.iCoupleSwitchFlag = 10;  // as after the exchange that registered it
   }
   k.priv(3).iErrorCode = 99;  // not in the chain
   EXPECT_FALSE(NC_CoupleError_Reset(0));

@@ -14,7 +14,7 @@ TEST(DrivePower, ControlWordSequence) {
   struct Step {
     uint32_t status, word;
     bool powered;
-  } steps[] = {{0x0, 6, false}, {0x1, 7, false}, {0x3, 15, false}, {0x7, 31, true}};
+  } steps[] = {{0x0, 6, false}, {0x40, 6, false}, {0x21, 7, false}, {0x23, 15, false}, {0x27, 31, true}};
   for (const Step &s : steps) {
     k.pins(0).driveStatus = s.status;
     k.cycle();
@@ -28,6 +28,48 @@ TEST(DrivePower, ControlWordSequence) {
   EXPECT_EQ(k.pins(0).driveControl, 6u);
   EXPECT_FALSE(pw.Status);
   EXPECT_FALSE(k.priv(0).bPower);
+}
+
+// Only "operation enabled" powers the axis, and a drive with its fault bit set is never sent
+// more than "shut down" (with the fault-reset bit while a reset runs), whatever else its
+// status word shows.
+TEST(DrivePower, StatusWordsThatAreNotOperationEnabled) {
+  struct Case {
+    uint32_t status;
+    uint32_t word;  // with power requested
+    bool fault;
+  } cases[] = {
+      {0x07, 6, false},        // quick stop active: the drive brakes on its own
+      {0x47, 6, false},        // operation bits with switch on disabled
+      {0x67, 6, false},        // the same with quick stop
+      {0x37, 31, false},       // operation enabled, voltage bit set: bit 4 is not part of the state
+      {0xFFFFFFF7, 6, false},  // every bit but the fault bit
+      {0x0F, 6, true},         // fault reaction active
+      {0x2F, 6, true},
+      {0x4F, 6, true},
+      {0x08, 6, true},
+      {0xFFFFFFFF, 6, true},
+  };
+  for (const Case &c : cases) {
+    KernelFixture k(1);
+    ManagePower_ctrl &pw = k.hal().Axis[0].Special[SpecialCmd_Power].Power;
+    k.para(0).dData[AxisOutPutScale] = 0.001;
+    pw.Enable = 1;
+    k.pins(0).driveStatus = c.status;
+    k.cycle();
+    EXPECT_EQ(k.pins(0).driveControl, c.word) << std::hex << c.status;
+    EXPECT_EQ(k.priv(0).bPower, c.word == 31) << std::hex << c.status;
+    EXPECT_EQ(pw.Status != 0, c.word == 31) << std::hex << c.status;
+    EXPECT_EQ(k.priv(0).iErrorCode, c.fault ? MC_ERROR_OPERA_IN_ERROR : 0) << std::hex << c.status;
+    if (!c.fault) continue;
+    // During a reset the fault-reset bit rides on "shut down".
+    Axis_Cmd_t reset{};
+    reset.Type = AxisCmd_Reset;
+    nc_ring::post(k.hal().Axis[0].CmdQueue, reset);
+    pw.Enable = 1;  // as the PLC's power block writes it every scan
+    for (int i = 0; i < 5 && !(k.pins(0).driveControl & 128u); ++i) k.cycle();
+    EXPECT_EQ(k.pins(0).driveControl, 6u + 128u) << std::hex << c.status;
+  }
 }
 
 // A reset command on a faulted drive: the fault-reset bit rides on the control word for
@@ -77,7 +119,7 @@ TEST(DrivePower, FollowsADriveThatLeavesOperation) {
   const int slot = k.post(0, AxisCmd_Absolute, 100.0);
   k.step(300);
   ASSERT_NEAR(k.priv(0).fCurSetVel, 50.0, 1e-6);
-  k.pins(0).driveStatus = 0x40;  // switch on disabled
+  k.pins(0).driveStatus = KernelFixture::kSwitchOnDisabled;
   k.step();
   EXPECT_FALSE(k.priv(0).bPower);
   EXPECT_FALSE(pw.Status);
@@ -100,7 +142,7 @@ TEST(DrivePower, FollowsADriveThatLeavesOperation) {
   EXPECT_NEAR(k.priv(0).fCurSetPos, k.priv(0).fCurActPos, 1e-12);
 
   // It comes back: powered again, commanded where it stands.
-  k.pins(0).driveStatus = 0x7;
+  k.pins(0).driveStatus = KernelFixture::kOperationEnabled;
   for (int i = 0; i < 10; ++i) {
     k.cycle();
     EXPECT_EQ(k.pins(0).motorPosCmd, stood) << i;
@@ -142,7 +184,7 @@ TEST(DrivePower, NoPowerWithoutAnOutputScale) {
 TEST(DrivePower, GantryMasterRequestPowersTheDrive) {
   KernelFixture k(1);
   k.priv(0).bGantryPowerCmd = true;
-  k.pins(0).driveStatus = 0x7;
+  k.pins(0).driveStatus = KernelFixture::kOperationEnabled;
   k.cycle();
   EXPECT_EQ(k.pins(0).driveControl, 31u);
   EXPECT_TRUE(k.priv(0).bPower);
@@ -150,7 +192,7 @@ TEST(DrivePower, GantryMasterRequestPowersTheDrive) {
   k.cycle();
   EXPECT_FALSE(k.priv(0).bGantryPowerCmd);
   EXPECT_FALSE(k.priv(0).bPower);
-  k.pins(0).driveStatus = 0x7;
+  k.pins(0).driveStatus = KernelFixture::kOperationEnabled;
   k.cycle();
   EXPECT_EQ(k.pins(0).driveControl, 6u);
 }

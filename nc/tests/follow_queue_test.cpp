@@ -242,6 +242,108 @@ TEST(FollowIn, TimeOutCountsOnlyWhileNotInPlace) {
   }
 }
 
+// After a time-out the approach still brakes: the next entry starts only once following is
+// at rest, so a move is Done at its target and a new follow-in takes over without a jump.
+TEST(FollowIn, NextEntryWaitsForTheTimedOutApproachToRest) {
+  for (bool move : {true, false}) {
+    SheetFixture k(200.0);
+    k.para(0).dData[FollowTimeOut] = 0.2;
+    const int slot = k.follow(AxisCmd_FollowIn, 1.0);
+    for (int i = 0; i < 2000 && !k.entry(0, slot).Error; ++i) k.run();
+    ASSERT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_FOLLOW_TIME_OUT) << move;
+    ASSERT_LT(k.priv(0).stFollow.v_out, -10.0) << move;  // still coming down
+    EXPECT_EQ(k.priv(0).iCurMode, Mode_FollowOut) << move;
+    EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Following) << move;
+    k.para(0).dData[FollowTimeOut] = 10.0;  // the next follow-in has time to come down
+    const int next = move ? k.post(0, AxisCmd_Absolute, 5.0, MC_Aborting) : k.follow(AxisCmd_FollowIn, 1.0);
+    // Velocities change by at most the follow and axis accelerations (1000: 1 a cycle).
+    double follow_step = 0.0, set_step = 0.0;
+    double follow_1 = k.priv(0).stFollow.v_out, set_1 = k.priv(0).fCurSetVel;
+    for (int i = 0; i < 3000 && !(move && k.entry(0, next).Done); ++i) {
+      k.run();
+      follow_step = std::max(follow_step, std::fabs(k.priv(0).stFollow.v_out - follow_1));
+      set_step = std::max(set_step, std::fabs(k.priv(0).fCurSetVel - set_1));
+      follow_1 = k.priv(0).stFollow.v_out;
+      set_1 = k.priv(0).fCurSetVel;
+      if (!move && i == 500) break;
+    }
+    EXPECT_LE(follow_step, 1.0 + 1e-6) << move;
+    EXPECT_LE(set_step, 1.0 + 1e-6) << move;
+    if (move) {
+      ASSERT_TRUE(k.entry(0, next).Done) << k.entry(0, next).ErrorID;
+      EXPECT_NEAR(k.set_pos(0), 5.0, 1e-6);
+      EXPECT_EQ(k.priv(0).stFollow.v_out, 0.0);
+    } else {
+      EXPECT_FALSE(k.entry(0, next).Error);
+      EXPECT_EQ(k.priv(0).iCurMode, Mode_FollowIn);
+      EXPECT_TRUE(k.priv(0).stFollow.active);
+    }
+  }
+}
+
+// An axis error ends a follow entry that is in place (Done and Active) with its code, even one
+// that is gone a few cycles later, and the axis leaves following: it does not start to follow
+// again on the entry the error ended.
+TEST(FollowIn, AxisErrorEndsTheEntryInPlace) {
+  SheetFixture k(2.0);
+  const int slot = k.following(1.0, 200);
+  ASSERT_TRUE(k.entry(0, slot).Done);
+  // The sheet drops away while downward motion is not enabled: 105 while the head moves down,
+  // until the PLC enables it again.
+  ManagePower_ctrl &pw = k.hal().Axis[0].Special[SpecialCmd_Power].Power;
+  pw.EnableNegative = 0;
+  k.surface -= 1.0;
+  for (int i = 0; i < 500 && k.priv(0).iErrorBuf == 0; ++i) k.run();
+  ASSERT_EQ(k.priv(0).iErrorBuf, MC_ERROR_NEGATIVE_NO_ENABLE);
+  k.run(2);
+  pw.EnableNegative = 1;
+  k.run(500);
+  EXPECT_TRUE(k.entry(0, slot).Error);
+  EXPECT_FALSE(k.entry(0, slot).Done);
+  EXPECT_FALSE(k.entry(0, slot).Active);
+  EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_NEGATIVE_NO_ENABLE);
+  EXPECT_FALSE(k.priv(0).stFollow.active);
+  EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE);
+  const double at = k.priv(0).fCurSetPos;
+  k.run(200);
+  EXPECT_EQ(k.priv(0).fCurSetPos, at);
+}
+
+// A pierce height and time that give no speed through the node would park the head at the
+// pierce height, a follow-in until its time-out, a leapfrog (which has none) for good: such
+// entries are refused with 1.
+TEST(FollowIn, NodeEntriesWithoutANodeSpeedAreRefused) {
+  struct Case {
+    const char *name;
+    double pierce, cut, time;
+  } cases[] = {
+      {"negative pierce time", 4.0, 1.0, -1.0},
+      {"pierce height at the cut height", 1.0, 1.0, 0.2},
+      {"pierce height below the cut height", 0.5, 1.0, 0.2},
+      {"a pierce time no speed is left for", 4.0, 1.0, 1e12},
+  };
+  for (int type : {AxisCmd_Smooth, AxisCmd_FrogSmooth}) {
+    for (const Case &c : cases) {
+      SheetFixture k(20.0);
+      const int slot = type == AxisCmd_Smooth ? k.follow(type, c.pierce, c.cut, c.time)
+                                              : k.leapfrog(type, c.pierce, c.cut, 3.0, 10.0, 0.5, 50.0, c.time);
+      k.run(5);
+      EXPECT_TRUE(k.entry(0, slot).Error) << c.name << " " << type;
+      EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_PARAMETER_NOT_CORRECT) << c.name << " " << type;
+      EXPECT_FALSE(k.priv(0).stFollow.active) << c.name << " " << type;
+      EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE) << c.name << " " << type;
+      EXPECT_EQ(k.priv(0).fCurSetPos, 0.0) << c.name << " " << type;
+    }
+  }
+  // A pierce time of 0 passes the node as fast as the deceleration allows.
+  SheetFixture k(20.0);
+  const int slot = k.follow(AxisCmd_Smooth, 4.0, 1.0, 0.0);
+  k.run_until_inplace();
+  k.run(300);
+  EXPECT_TRUE(k.entry(0, slot).Done);
+  EXPECT_NEAR(k.gap(), 1.0, 0.02);
+}
+
 TEST(FollowQueue, StopWhileIdleAndReplacement) {
   SheetFixture k(20.0);
   // A stop while idle is done after one cycle and clears the start request.
@@ -274,9 +376,7 @@ TEST(FollowQueue, StopWhileIdleAndReplacement) {
 
 TEST(FollowQueue, DriveDropsOutWhileFollowing) {
   SheetFixture k(20.0);
-  const int slot = k.follow(AxisCmd_FollowIn, 1.0);
-  k.run_until_inplace();
-  k.run(100);
+  const int slot = k.following(1.0, 100);
   ASSERT_TRUE(k.entry(0, slot).Done);
   k.pins(0).driveStatus = 0;  // the drive leaves operation
   k.run(10);

@@ -330,6 +330,27 @@ TEST(Gantry, SlaveFeedbackThatIsNoNumberIsADriveFault) {
   EXPECT_EQ(k.pins(1).motorPosCmd, before);  // the last good reading stands in
 }
 
+// A slave listed by two masters follows the first (by axis number) only: the later list is
+// refused with 46 like any other bad entry, and the slave never takes both masters' counts.
+TEST(Gantry, SlaveListedByTwoMastersFollowsOneOfThem) {
+  GantryFixture k(3);
+  k.gantry(0, {2});
+  k.gantry(1, {2});
+  k.enable(0);
+  k.enable(1);
+  ASSERT_TRUE(k.power_up({0, 1, 2}));
+  EXPECT_EQ(k.priv(0).iErrorCode, 0);
+  EXPECT_EQ(k.priv(1).iErrorCode, MC_ERROR_AXIS_CONFIG_ERROR);
+  k.drive(0, 10.0);
+  k.drive(1, 7.0);
+  const int64_t m0 = k.cmd_count(0), m1 = k.cmd_count(1), s0 = k.cmd_count(2);
+  k.step(20);
+  ASSERT_GT(k.cmd_count(0) - m0, 0);
+  ASSERT_GT(k.cmd_count(1) - m1, 0);
+  EXPECT_EQ(k.cmd_count(2) - s0, k.cmd_count(0) - m0);
+  EXPECT_EQ(k.priv(0).iErrorCode, 0);
+}
+
 TEST(Gantry, SlaveListIsReadWithinItsBounds) {
   // Slave 1 is a proper one; each list also holds something else: the master gets 46 and
   // the proper slave still follows.

@@ -223,6 +223,33 @@ TEST(Homing, CamSearchesFindTheReference) {
   }
 }
 
+// The enable of the direction of travel dropping while the axis backs off the cam (an end
+// switch reached) stops and fails the homing, in auto-find as in the default search: only the
+// searches towards an end take the enables as end switches.
+TEST(Homing, EnableDroppingWhileLeavingTheCamFailsTheHoming) {
+  for (int mode : {MC_DefaultHoming, MC_AutoFind}) {
+    HomeFixture k;
+    k.para(0).bData[HomeDirection] = 0;  // the back-off runs positive
+    k.para(0).dData[HomeBackDis] = 0.0;  // unbounded
+    ManagePower_ctrl &pw = k.hal().Axis[0].Special[SpecialCmd_Power].Power;
+    k.home(mode);
+    double stopped_at = 0.0;
+    int i = 0;
+    for (; i < 20000 && !k.cmd().Done && !k.cmd().Error; ++i) {
+      k.cmd().CmdData.MoveHome.bCalibrationCam = 1;  // a cam far wider than the travel
+      if (k.status(0).dState[NTP_ActPos] > 1.0) pw.EnablePositive = 0;
+      k.step();
+    }
+    EXPECT_EQ(k.cmd().ErrorID, MC_ERROR_POSITIVE_NO_ENABLE) << mode;
+    EXPECT_EQ(k.priv(0).iHomeFlag, 0) << mode;
+    EXPECT_FALSE(k.priv(0).bIgnorePowerStop) << mode;
+    k.step(500);
+    stopped_at = k.status(0).dState[NTP_ActPos];
+    EXPECT_LT(stopped_at, 1.1) << mode;  // at 5 a second it brakes within a few hundredths
+    EXPECT_EQ(k.priv(0).fCurSetVel, 0.0) << mode;
+  }
+}
+
 TEST(Homing, AbsoluteTakesTheDrivesZeroWithoutAJump) {
   HomeFixture k;
   k.para(0).bData[EncoderType] = 1;

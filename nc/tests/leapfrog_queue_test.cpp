@@ -127,6 +127,28 @@ TEST(LeapfrogQueue, RefusesWhatItCannotRun) {
   }
 }
 
+// Power lost while the head waits at the top for the cross move: the entry ends with 50 in the
+// next cycle, not once the descent would begin.
+TEST(LeapfrogQueue, PowerLostWhileWaitingAtTheTopEndsTheEntry) {
+  for (bool drive_drops : {true, false}) {
+    SheetFixture k(1.0);
+    const int slot = k.leapfrog(AxisCmd_LeapFrog, 1.0, 0.0, 3.0, 10.0, 5.0, 50.0);
+    for (int i = 0; i < 2000 && Queue(k).plan.iLeapfrogFlag != 10; ++i) k.run();
+    ASSERT_EQ(Queue(k).plan.iLeapfrogFlag, 10);
+    k.run(20);
+    ASSERT_EQ(k.priv(0).fCurSetVel, 0.0);
+    if (drive_drops)
+      k.pins(0).driveStatus = KernelFixture::kSwitchOnDisabled;
+    else
+      k.hal().Axis[0].Special[SpecialCmd_Power].Power.Enable = 0;  // the PLC takes the power away
+    k.run(2);
+    EXPECT_TRUE(k.entry(0, slot).Error) << drive_drops;
+    EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_AXIS_NO_POWER) << drive_drops;
+    EXPECT_FALSE(Queue(k).active) << drive_drops;
+    EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_ErrorStop) << drive_drops;
+  }
+}
+
 TEST(LeapfrogQueue, CrossMoveValuesAndRoomAbove) {
   SheetFixture k(1.0);
   const int slot = k.leapfrog(AxisCmd_LeapFrog, 1.0, 0.0, 3.0, 10.0, 5.0, 50.0);

@@ -46,7 +46,7 @@ class KernelFixture {
   // The kernel has one context: the newest fixture owns it.
   ~KernelFixture() {
     NC_Private_Destroy(pri_);
-    if (g_NC.pri == pri_) g_NC = NC_Kernel_t{nullptr, nullptr, nullptr, nullptr, 0.001};
+    if (g_NC.pri == pri_) g_NC = NC_Kernel_t{nullptr, nullptr, nullptr, nullptr, 0.001, 1000000, 0};
     std::free(hal_);
     std::free(aux_);
   }
@@ -57,12 +57,16 @@ class KernelFixture {
     for (int i = 0; i < k; ++i) NC_ControllerHandler(nullptr, 0);
   }
 
+  // CiA 402 status words of a drive.
+  static constexpr uint32_t kOperationEnabled = 0x27, kSwitchedOn = 0x23, kReadyToSwitchOn = 0x21,
+                            kSwitchOnDisabled = 0x40, kFault = 0x08;
+
   // The drive of axis a is in operation and both directions are enabled: the power module
   // powers the axis in the next cycle.
   void power(int a) {
     ManagePower_ctrl &pw = hal_->Axis[a].Special[SpecialCmd_Power].Power;
     pw.Enable = pw.EnablePositive = pw.EnableNegative = 1;
-    axis_[a].driveStatus = 0x7;
+    axis_[a].driveStatus = kOperationEnabled;
   }
 
   NC_hal_data_t &hal() { return *hal_; }

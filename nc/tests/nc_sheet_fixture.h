@@ -139,6 +139,13 @@ class SheetFixture : public MoveFixture {
     for (; i < limit && !priv(0).stFollow.inplace; ++i) run();
     return i;
   }
+  // A follow-in at height h that has come down and then followed for `settle` cycles; its slot.
+  int following(double h, int settle) {
+    const int slot = follow(AxisCmd_FollowIn, h);
+    run_until_inplace();
+    run(settle);
+    return slot;
+  }
 
   double surface = 0.0;
   int lag = 2;  // cycles the reading is late

@@ -87,6 +87,13 @@ TEST(RTCalibration, OutcomesOfTheChecks) {
        MC_ERROR_AXIS_CONFIG_ERROR, false, false},
       {"default velocity no number", [](RTCalFixture &k) { k.para(0).dData[AxisDefaultVel] = std::nan(""); }, false,
        MC_ERROR_AXIS_CONFIG_ERROR, false, false},
+      // Force overrides what the checks at the top find, not a lift that cannot be planned: the
+      // reading where the head stands is no body reading.
+      {"no acceleration configured, forced", [](RTCalFixture &k) { k.para(0).dData[AxisAcc] = 0.0; }, true,
+       MC_ERROR_AXIS_CONFIG_ERROR, false, false},
+      {"default velocity no number, forced",
+       [](RTCalFixture &k) { k.para(0).dData[AxisDefaultVel] = std::nan(""); }, true, MC_ERROR_AXIS_CONFIG_ERROR,
+       false, false},
   };
   for (const Case &c : cases) {
     RTCalFixture k;

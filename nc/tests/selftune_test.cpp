@@ -141,6 +141,8 @@ TEST(SelfTuning, Failures) {
       {"the application reports error 1", [](TuneRig &k) { k.canned.tune_error = 1; }, {}, 1, true},
       {"following times out", [](TuneRig &k) { k.para(0).dData[FollowTimeOut] = 0.05; }, {},
        MC_ERROR_FOLLOW_TIME_OUT, true},
+      {"no follow velocity", [](TuneRig &k) { k.para(0).dData[FollowVel] = 0.0; }, {},
+       MC_ERROR_AXIS_CONFIG_ERROR, false},
       {"no follow acceleration", [](TuneRig &k) { k.para(0).dData[FollowAcc] = 0.0; }, {},
        MC_ERROR_AXIS_CONFIG_ERROR, false},
       {"follow deceleration no number", [](TuneRig &k) { k.para(0).dData[FollowDcc] = std::nan(""); }, {},
@@ -167,7 +169,13 @@ TEST(SelfTuning, Failures) {
     EXPECT_EQ(e.ErrorID, c.error) << c.name;
     EXPECT_EQ(e.Error, c.error != 0) << c.name;
     EXPECT_EQ(e.Done, c.error == 0) << c.name;
+    // Following abandoned at its time-out still brakes: the axis stays following until it is at
+    // rest, and only then is idle.
+    const bool braking = c.error == MC_ERROR_FOLLOW_TIME_OUT;
+    EXPECT_EQ(k.priv(0).iCurMode, braking ? Mode_FollowOut : Mode_IDLE) << c.name;
+    for (int i = 0; i < 1000 && k.priv(0).iCurMode != Mode_IDLE; ++i) k.run();
     EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE) << c.name;
+    EXPECT_FALSE(k.priv(0).stFollow.active) << c.name;
     EXPECT_EQ(moved, c.moved) << c.name;
     if (c.error != 0) {
       EXPECT_EQ(e.CmdData.MoveSelfTuning.FH, 0.0) << c.name;
@@ -224,6 +232,69 @@ TEST(SelfTuning, ResetOrStopOnTheWay) {
     const double at = k.priv(0).fCurActPos;
     k.run(50);
     EXPECT_NEAR(k.priv(0).fCurActPos, at, 1e-9) << c.name;
+  }
+}
+
+// Following abandoned at its time-out still brakes when the command is answered: a move posted
+// then starts only once the head is at rest, and is Done at its target.
+TEST(SelfTuning, NextEntryWaitsForFollowingAbandonedAtItsTimeOut) {
+  TuneRig k;
+  k.para(0).dData[FollowTimeOut] = 0.05;
+  k.selftune();
+  ASSERT_LT(k.run_until_answered(k.slot), 20000);
+  ASSERT_EQ(k.cmd(0, k.slot).ErrorID, MC_ERROR_FOLLOW_TIME_OUT);
+  ASSERT_LT(k.priv(0).stFollow.v_out, -1.0);  // still coming down
+  const int move = k.post(0, AxisCmd_Absolute, 2.0, MC_Aborting);
+  int braking = 0;
+  for (int i = 0; i < 5000 && !k.entry(0, move).Done && !k.entry(0, move).Error; ++i) {
+    k.run();
+    if (k.priv(0).stFollow.active) {
+      ++braking;
+      EXPECT_FALSE(k.priv(0).stPlan.active) << i;  // the move waits
+    }
+  }
+  EXPECT_GT(braking, 5);
+  ASSERT_TRUE(k.entry(0, move).Done) << k.entry(0, move).ErrorID;
+  EXPECT_NEAR(k.set_pos(0), 2.0, 1e-6);
+}
+
+// The sample count the application reads in the auxiliary segment is a copy: whatever is
+// written there while the strokes are recorded indexes nothing, and the data sets come out as
+// without it.
+TEST(SelfTuning, SampleCountInTheSegmentIndexesNothing) {
+  auto run = [](TuneRig &k, bool garbage) {
+    const int32_t junk[] = {-3, -100000000, 1000000, 49, 50, 25};
+    k.selftune();
+    for (int i = 0; i < 20000 && !k.cmd(0, k.slot).Done && !k.cmd(0, k.slot).Error; ++i) {
+      const int st = k.priv(0).stSelfTuning.iSwitchFlag;
+      if (garbage && (st == 30 || st == 40)) {
+        k.aux().Axis[0].stTuning.count = junk[i % 6];
+        k.aux().Axis[0].stTuning.mid = junk[(i + 3) % 6];
+      }
+      k.run();
+    }
+  };
+  TuneRig clean;
+  run(clean, false);
+  ASSERT_TRUE(clean.cmd(0, clean.slot).Done);
+  TuneRig k;
+  AuxCalibration_t &cali = k.aux().Axis[0].stCali;
+  cali.C_body = 123456;
+  cali.Travel = 6.5;
+  run(k, true);
+  ASSERT_TRUE(k.cmd(0, k.slot).Done) << k.cmd(0, k.slot).ErrorID;
+  EXPECT_EQ(cali.C_body, 123456);
+  EXPECT_EQ(cali.Travel, 6.5);
+  ASSERT_EQ(k.data_sets.size(), clean.data_sets.size());
+  for (size_t s = 0; s < k.data_sets.size(); ++s) {
+    const AuxSelfTuning_t &got = k.data_sets[s], &want = clean.data_sets[s];
+    ASSERT_EQ(got.count, want.count) << s;
+    EXPECT_EQ(got.mid, want.mid) << s;
+    for (int i = 0; i < want.count; ++i) {
+      EXPECT_EQ(got.TuneData1[i], want.TuneData1[i]) << s << " " << i;
+      EXPECT_EQ(got.TuneData2[i], want.TuneData2[i]) << s << " " << i;
+      EXPECT_EQ(got.t[i], want.t[i]) << s << " " << i;
+    }
   }
 }
 

@@ -158,6 +158,34 @@ TEST(TorqueEntry, RefusedWithoutADirectionOrATorqueMaximum) {
   }
 }
 
+// An axis error ends a torque entry that has reached its torque: the entry is answered with the
+// error, the torque ramps to 0 and the axis leaves torque mode (its position is held again), so
+// the next move starts.
+TEST(TorqueEntry, AxisErrorEndsTheEntryAfterItsTorqueIsReached) {
+  MoveFixture k;
+  k.para(0).dData[AxisTorqueMax] = 100.0;
+  Axis_Buf_t t = TorqueEntry(5.0, MC_Positive_Direction);
+  t.BufData.MoveTorque.torqueRamp = 100.0;
+  const int slot = k.post(0, t);
+  for (int i = 0; i < 200 && !k.entry(0, slot).Done; ++i) k.step();
+  ASSERT_TRUE(k.entry(0, slot).Done);
+  ASSERT_EQ(k.pins(0).torqueCmd, 5);
+  k.hal().Axis[0].Special[SpecialCmd_Power].Power.EnablePositive = 0;
+  k.step(2);
+  EXPECT_TRUE(k.entry(0, slot).Error);
+  EXPECT_FALSE(k.entry(0, slot).Done);
+  EXPECT_FALSE(k.entry(0, slot).Active);
+  EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_POSITIVE_NO_ENABLE);
+  k.step(200);
+  EXPECT_EQ(k.pins(0).torqueCmd, 0);
+  EXPECT_FALSE(k.priv(0).stTorque.active);
+  EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE);
+  EXPECT_EQ(k.priv(0).iErrorBuf, 0);  // no torque towards the disabled side any more
+  const int move = k.post(0, AxisCmd_Relative, -1.0);
+  EXPECT_LT(k.run_until_answered(0, move, 3000), 3000);
+  EXPECT_TRUE(k.entry(0, move).Done) << k.entry(0, move).ErrorID;
+}
+
 TEST(TorqueEntry, TargetAboveTheMaximumRunsThereAndIsNeverDone) {
   MoveFixture k;
   k.para(0).dData[AxisTorqueMax] = 20.0;

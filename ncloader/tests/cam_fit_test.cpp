@@ -91,6 +91,51 @@ TEST(CamFit, PolynomialsAwayFromZero) {
   EXPECT_STRNE(far.failure, "");
 }
 
+// Fits are judged by what the kernel's evaluation does over the whole segment (position inside it,
+// slope at its ends), relative to the segment's rise: far from the origin a polynomial keeps its
+// law as long as it follows the law better than a line would.
+TEST(CamFit, PolynomialsAreJudgedOverTheirWholeSegment) {
+  struct Case {
+    const char *what;
+    int law;
+    double x0, length;
+  } cases[] = {
+      {"Polynom7 over 10 at 100", MC_CamLineType_Polynom7, 100, 10},
+      {"Polynom7 over 10 at 150", MC_CamLineType_Polynom7, 150, 10},
+      {"Polynom5 over 1 at 50", MC_CamLineType_Polynom5, 50, 1},
+      {"Polynom5 over 1 at 100", MC_CamLineType_Polynom5, 100, 1},
+      {"Polynom5 over 1 at 120", MC_CamLineType_Polynom5, 120, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const CamPointValues a = P(c.x0, 0), b = P(c.x0 + c.length, 1);
+    const CamSegmentFit f = FitCamSegment(c.law, a, b);
+    ASSERT_EQ(f.law, c.law) << f.failure;
+    EXPECT_LT(f.error.position, 1e-3);
+    EXPECT_LT(f.error.slope, 1e-3);
+    // The law: the smooth step in u = (x - x0) / length of the polynomial's degree.
+    for (int i = 0; i <= 20; ++i) {
+      const double u = i / 20.0, x = c.x0 + c.length * u;
+      const double law = c.law == MC_CamLineType_Polynom7
+                             ? u * u * u * u * (35 - 84 * u + 70 * u * u - 20 * u * u * u)
+                             : u * u * u * (10 - 15 * u + 6 * u * u);
+      EXPECT_NEAR(Value(f, a, b, x), law, 1e-3) << x;
+    }
+    // The slave starts and ends at rest, as the law asks (slope relative to the mean slope).
+    double slope0 = 0.0, slope1 = 0.0;
+    const int N = c.law == MC_CamLineType_Polynom7 ? 7 : 5;
+    for (int j = 0; j < N; ++j) {
+      slope0 = slope0 * a.x + f.coef[j] * (N - j);
+      slope1 = slope1 * b.x + f.coef[j] * (N - j);
+    }
+    EXPECT_NEAR(slope0 * c.length, 0.0, 1e-3);
+    EXPECT_NEAR(slope1 * c.length, 0.0, 1e-3);
+  }
+  // Near the origin the fit is exact to rounding.
+  const CamSegmentFit near = FitCamSegment(MC_CamLineType_Polynom5, P(0, 0), P(1, 1));
+  EXPECT_LT(near.error.Worst(), 1e-12);
+}
+
 TEST(CamFit, SegmentsThatCannotBeFittedBecomeLines) {
   struct Case {
     const char *what;

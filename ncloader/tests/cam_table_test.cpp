@@ -191,6 +191,40 @@ TEST_F(CamTableTest, HostileTables) {
     }
 }
 
+// Points so close that no curve between them has finite coefficients: not even the straight
+// line can be stored, and the table stays empty rather than hand the kernel infinities.
+TEST_F(CamTableTest, ATableWithoutFiniteCoefficientsStaysEmpty) {
+  nc->CamTable.CamPoint[0].PointNum = 3;  // an earlier load
+  const std::string file = std::string(kAxis) + Count(1, {2}) +
+                           "[CAMTABLE_1]\nCAMTABLE_POINT_X1 = 0\nCAMTABLE_POINT_Y1 = 0\nCAMTABLE_POINT_Y1_1 = 0\n"
+                           "CAMTABLE_POINT_Y1_2 = 0\nCAMTABLE_POINT_Y1_3 = 0\nCAMTABLE_POINT_X2 = 1e-320\n"
+                           "CAMTABLE_POINT_Y2 = 1\nCAMTABLE_POINT_Y2_1 = 0\nCAMTABLE_POINT_Y2_2 = 0\n"
+                           "CAMTABLE_POINT_Y2_3 = 0\nCAMTABLE_TYPE_LINE1 = 3\n";
+  const LoaderRun r = Load(file);
+  EXPECT_EQ(r.status, LOADER_ERRORS) << r.out;
+  const MC_CamPoints &t = Cam().CamPoint[0];
+  EXPECT_EQ(t.PointNum, 0);
+  for (double c : t.Solve[0]) EXPECT_EQ(c, 0.0);
+  EXPECT_TRUE(r.Has("CamTable:CAMTABLE_1 segment 1 has no finite coefficients")) << r.out;
+  EXPECT_FALSE(r.Has("stored as Polynom1")) << r.out;
+}
+
+// A polynomial law far from the master origin keeps its law, with the error its stored form
+// achieves reported, instead of a straight line that misses the law by a fifth of the rise.
+TEST_F(CamTableTest, PolynomialsFarFromTheOriginKeepTheirLaw) {
+  const std::string file = std::string(kAxis) + Count(1, {3}) + Table(1, {{0, 0, 0}, {100, 0, 0}, {110, 1, 0}}, {0, 3});
+  const LoaderRun r = Load(file);
+  EXPECT_EQ(r.status, LOADER_DONE) << r.out;
+  const MC_CamPoints &t = Cam().CamPoint[0];
+  EXPECT_EQ(t.type[1], MC_CamLineType_Polynom7);
+  for (double x = 100.0; x <= 110.0; x += 0.5) {
+    const double u = (x - 100.0) / 10.0;
+    const double law = u * u * u * u * (35 - 84 * u + 70 * u * u - 20 * u * u * u);
+    EXPECT_NEAR(NC_CamValue(t, x), law, 1e-4) << x;
+  }
+  EXPECT_TRUE(r.Has("[Warn] CamTable:CAMTABLE_1 segment 2: Polynom7 stored with a position error of")) << r.out;
+}
+
 TEST_F(CamTableTest, BlockStaysWhileAnAxisIsSynchronized) {
   KernelStart(2, 0);
   nc->CamTable.CamTableNum = 1;

@@ -17,10 +17,12 @@ TEST_F(LoaderTest, ChannelAxisListsAndKinematics) {
                            "[CHANNEL_0]\nAXIS_NUM = 30\n" + ids +
                            "MOTION_MODEL = 1\nINNER_ARMLEN = 300\nOUTER_ARMLEN = -2\nPLAN_TYPE = 1\n"
                            "EMERG_DCC = 1e4\nEMERG_JERK = 2e5\n"
-                           "[CHANNEL_1]\nAXIS_NUM = 2\nAXIS_ID_0 = 4\n"  // id 1 missing: axis 0
+                           "[CHANNEL_1]\nAXIS_NUM = 2\nAXIS_ID_0 = 4\nEMERG_DCC = -5\nEMERG_JERK = 1e30\n"
                            "[CHANNEL_2]\nAXIS_NUM = 1\nAXIS_ID_0 = 3\nPLAN_TYPE = -1\n";
+  Chan(1).AxisNum = 1;
+  Chan(1).AxisID[0] = 2;
   LoaderRun r = Load(file, {"-init", "-show"});
-  EXPECT_EQ(r.status, LOADER_DONE) << r.out;
+  EXPECT_EQ(r.status, LOADER_ERRORS) << r.out;  // channel 1 names two axes and gives one
   EXPECT_EQ(Chan(0).AxisNum, 24);
   EXPECT_EQ(Chan(0).AxisID[23], 5);
   EXPECT_EQ(Chan(0).MotionModel, 1);
@@ -29,9 +31,13 @@ TEST_F(LoaderTest, ChannelAxisListsAndKinematics) {
   EXPECT_EQ(Chan(0).dData[ItpPlanType], 1.0);
   EXPECT_EQ(Chan(0).dData[ItpEmergDcc], 1e4);
   EXPECT_EQ(Chan(0).dData[ItpEmergJerk], 2e5);
-  EXPECT_EQ(Chan(1).AxisNum, 2);
-  EXPECT_EQ(Chan(1).AxisID[0], 4);
-  EXPECT_EQ(Chan(1).AxisID[1], 0);
+  // A list with a missing id is not taken (it would run axis 0 in its place).
+  EXPECT_EQ(Chan(1).AxisNum, 1);
+  EXPECT_EQ(Chan(1).AxisID[0], 2);
+  EXPECT_TRUE(r.Has(Colour::Red, "[Error] (Chan_1)AXIS_ID_1 is missing (AXIS_NUM is 2),the axis list stays as it was"))
+      << r.out;
+  EXPECT_EQ(Chan(1).dData[ItpEmergDcc], 0.0);
+  EXPECT_EQ(Chan(1).dData[ItpEmergJerk], 1e20);
   EXPECT_EQ(Chan(2).dData[ItpPlanType], 0.0);
   EXPECT_TRUE(r.Has(Colour::Green, "The AXIS_NUM of Chan_0:30")) << r.out;  // before the clamp
   EXPECT_TRUE(r.Has(Colour::Green, "The INNER_ARMLEN of Chan_0:300.000000")) << r.out;

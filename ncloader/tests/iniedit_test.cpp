@@ -67,6 +67,14 @@ TEST_F(IniEditor, ChangesOneKeyAndKeepsTheRest) {
       {"key with = refused", "[S]\nA = 1\n", "S", "A=B", "2", 0, "[S]\nA = 1\n"},
       {"section with a line feed refused", "[S]\n", "S]\n[T", "A", "2", 0, "[S]\n"},
       {"key that reads as a header refused", "[S]\n", "S", "[T", "x]", 0, "[S]\n"},
+      {"CR-only line replaced", "[S]\rA = 1\rB = 1\r", "S", "A", "2", 1, "[S]\rA = 2\rB = 1\r"},
+      {"CR-only file keeps CR when inserting", "[S]\rA = 1\r", "S", "B", "2", 1, "[S]\rA = 1\rB = 2\r"},
+      {"CR-only file keeps CR when appending", "[S]\rA = 1\r", "T", "B", "2", 1, "[S]\rA = 1\r\r[T]\rB = 2\r"},
+      // A NUL byte ends a line; it and what follows it stay in the file.
+      {"NUL byte kept when its line is replaced", std::string("[S]\nA = 1\0tail\nB = 1\n", 21), "S", "A", "2", 1,
+       std::string("[S]\nA = 2\0tail\nB = 1\n", 21)},
+      {"NUL byte kept when another line changes", std::string("[S]\nA = 1\0tail\nB = 1\n", 21), "S", "B", "2", 1,
+       std::string("[S]\nA = 1\0tail\nB = 2\n", 21)},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);

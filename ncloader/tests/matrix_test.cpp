@@ -88,6 +88,34 @@ TEST(Matrix, EigenvaluesAndComplexOrder) {
   EXPECT_NEAR(cases[0].a.cond2().real(), 5.0, 1e-8);
 }
 
+// A matrix far from Hessenberg form (lower triangular, similar to diag(1, 2, 3, 4)): the reduction
+// zeroes everything below the first subdiagonal and keeps the eigenvalues.
+TEST(Matrix, HessenbergReductionOfAFullMatrix) {
+  const Matrix<double> L{{1, 0, 0, 0}, {2, 1, 0, 0}, {-1, 3, 1, 0}, {4, -2, 1, 1}};
+  const Matrix<double> D{{1, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 3, 0}, {0, 0, 0, 4}};
+  Matrix<double> Linv;
+  ASSERT_TRUE(L.inv(Linv));
+  const Matrix<double> A = L * D * Linv;
+  ASSERT_NE(A[3][0], 0.0);  // not in Hessenberg form to start with
+
+  const Matrix<double> H = A.hess();
+  for (unsigned i = 0; i < 4; ++i)
+    for (unsigned j = 0; j + 1 < i; ++j) EXPECT_EQ(H[i][j], 0.0) << i << "," << j;
+  double trace = 0.0;
+  for (unsigned i = 0; i < 4; ++i) trace += H[i][i];
+  EXPECT_NEAR(trace, 10.0, 1e-9);
+
+  const Matrix<cd> e = A.eig(1e-12, 100000);
+  ASSERT_EQ(e.row(), 4u);
+  std::vector<double> got;
+  for (unsigned i = 0; i < 4; ++i) {
+    EXPECT_NEAR(e[i][0].imag(), 0.0, 1e-8);
+    got.push_back(e[i][0].real());
+  }
+  std::sort(got.begin(), got.end());
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], i + 1.0, 1e-8);
+}
+
 TEST(Matrix, InverseAndItsConditionCheck) {
   struct Case {
     const char *what;

@@ -114,6 +114,7 @@ TEST_F(LoaderTest, UploadLeavesOutWhatTheFileCannotSay) {
   Axis(0).dData[AxisVeloMax] = std::nan("");
   Axis(0).stCali.num = 99;
   for (double &h : Axis(0).stCali.H) h = 1;
+  Axis(1).stCali.num = 1;
   Axis(1).stGantry.iSlaveNum = 7;  // corrupt: at most 5 looked at
   Axis(1).stGantry.iSlaveId[0] = 0;
   for (int j = 1; j < 5; ++j) Axis(1).stGantry.iSlaveId[j] = 9;
@@ -129,6 +130,31 @@ TEST_F(LoaderTest, UploadLeavesOutWhatTheFileCannotSay) {
   EXPECT_NE(text.find("CAL_HEIGHT_29 = "), std::string::npos);
   EXPECT_EQ(text.find("CAL_HEIGHT_30"), std::string::npos);
   EXPECT_NE(text.find("DD_GANTRY_MASTER = 1.00000000"), std::string::npos);  // in AXIS_0, slave 0
+}
+
+// A record that no load ever filled holds the kernel's start values (zeros): writing them would
+// wipe the file. Axes never loaded are left out; with none loaded the file is not touched at all.
+TEST_F(LoaderTest, UploadOfAxesNeverLoadedIsRefused) {
+  const std::string text = "[AXIS_0]\nDD_AXIS_VEL = 500\n[AXIS_1]\nDD_AXIS_VEL = 600\n";
+  KernelStart(2, 0);
+  const std::string path = dir.write("NcConfig.ini", text);
+  LoaderRun r = Run({"-path", path, "-upload"});
+  EXPECT_EQ(r.status, LOADER_ERRORS);
+  EXPECT_TRUE(r.Has(Colour::Red, "Upload Axis para failed: no configuration was ever loaded into the NC record,\"" +
+                                     path + "\" is left as it is!"))
+      << r.out;
+  EXPECT_EQ(ReadFileText(path), text);
+
+  ASSERT_EQ(Load("[AXIS_0]\nDD_AXIS_VEL = 700\n", {}).status, LOADER_ERRORS);  // AXIS_1 missing
+  EXPECT_EQ(Axis(1).stCali.num, 0);
+  dir.write("NcConfig.ini", text);
+  r = Run({"-path", path, "-upload"});
+  EXPECT_EQ(r.status, LOADER_ERRORS);
+  EXPECT_TRUE(r.Has(Colour::Red, "(AXIS_1)was never loaded into the NC record,its section is not written!")) << r.out;
+  const std::string after = ReadFileText(path);
+  EXPECT_NE(after.find("[AXIS_0]\nDD_AXIS_VEL = 700.00000000\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("[AXIS_1]\nDD_AXIS_VEL = 600\n"), std::string::npos) << after;
+  EXPECT_EQ(after.find("DD_AXIS_VEL = 0.0"), std::string::npos) << after;
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ struct FunctionState {
   // per-block scratch
   IEC_BOOL boolPara;
   int32_t iGenericVar1;
-  int32_t iGenericVar2;
+  int32_t iGenericVar2;  // jog and probing move: the code of a refused stop they post again
   double dGenericVar1;
   double dGenericVar2;
   double dGenericVar3;

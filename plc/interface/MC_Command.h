@@ -191,7 +191,25 @@ void run_command(const AXIS_REF* axis, bool execute, FunctionState* fs, uint8_t&
 }
 
 // Narrowing of a command value to single precision: a value beyond the float range becomes the
-// infinity of its sign (which the kernel refuses), never an undefined conversion.
+// infinity of its sign (which the kernel refuses, or for a value it takes while the entry runs,
+// leaves at its last one), never an undefined conversion.
 float to_float32(double x);
+
+// Whether a value fits a single-precision field of the kernel: a number within the float range.
+bool fits_float32(double x);
+
+// A braking value (deceleration, jerk) of a stop in a single-precision field: beyond the float range
+// it is the largest float of its sign, which the kernel bounds by the axis's own limit; a value that
+// is no number is 0, for which the kernel takes the axis's own limit. A stop is never refused for it.
+float stop_limit(double x);
+
+// One call of the stop that ends a composite block's motion (jog, probing move): MC_Stop on the
+// block's own record and outputs. A stop that is refused (axis state, full command ring) or that the
+// kernel fails is no end: it is posted again at the next call, and the block shows Error with its
+// code (kept in iGenericVar2) and Busy for as long as no stop is in force. `first` at the call that
+// starts the phase. Returns TRUE when the phase has ended: the stop finished (Done), the kernel
+// aborted it for a newer command (CommandAborted), or, with a stop refused, the axis has come to rest
+// without it (disabled, at standstill or in its error stop), the Error then still shown.
+bool stop_phase(AXIS_REF* axis, FunctionState* fs, double dcc, double jerk, const Outputs& o, bool first);
 
 }  // namespace mc

@@ -36,6 +36,18 @@ void WritePosted(M& m, const Follow& f) {
   m.Jerk = to_float32(f.jerk);
 }
 
+// Every value the entry carries fits the kernel's single-precision fields.
+bool FitsEntry(const Follow& f) {
+  const double posted[] = {f.setH1, f.setH2, f.curH, f.dis, f.t_Hs, f.vel, f.acc, f.dcc, f.jerk};
+  for (double x : posted)
+    if (!mc::fits_float32(x)) return false;
+  if (!f.leapfrog) return true;
+  const double leap[] = {f.leapH, f.liftH, f.remainT, f.remainDis};
+  for (double x : leap)
+    if (!mc::fits_float32(x)) return false;
+  return true;
+}
+
 Axis_Buf_t FollowEntry(const Follow& f) {
   Axis_Buf_t e{};
   e.BufferMode = MC_Aborting;
@@ -69,6 +81,7 @@ void FollowDriver(AXIS_REF* Axis, bool Execute, FunctionState* fs, const Follow&
         const int32_t code = CheckAxisCmd(Axis->NCTOPLC.AXISSTATE, e.Type);
         if (code != 0) return mc::Start{-1, code};
         if (f.leapfrog && !(f.remainT > 0.0)) return mc::Start{-1, MC_ERROR_LEAPFROG_TIME_ERROR};
+        if (!FitsEntry(f)) return mc::Start{-1, MC_ERROR_PARAMETER_NOT_CORRECT};
         if (f.setH2 > f.setH1) return mc::Start{-1, MC_ERROR_SMOOTH_HEIGHT_ERROR};
         return mc::posted_or_full(InsertSingleBuf(Axis->NCADDR, e));
       },

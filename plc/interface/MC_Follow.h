@@ -4,7 +4,10 @@
 // A follow-in or leapfrog entry stays live in the buffered ring for as long as following lasts: the
 // block rewrites its heights and distance at every call and shows Busy and Active until the kernel
 // ends the entry with an error (51 when a newer aborting entry, typically the follow-out, replaced
-// it). Heights are compared as doubles and stored as single precision. BufferMode is accepted and not
+// it). Heights are compared as doubles and stored as single precision: at the rising edge a value that
+// does not fit a float (no number, or beyond the float range) refuses the entry with
+// MC_ERROR_PARAMETER_NOT_CORRECT; a live value beyond the range is written as the infinity of its
+// sign, which the kernel does not take (it keeps the last one). BufferMode is accepted and not
 // used: the entries always carry MC_Aborting. There is no CommandAborted: an abort shows as Error 51.
 #pragma once
 
@@ -15,7 +18,8 @@
 
 // The follow-in driver (state byte iFollowInState, flag lastFollowIn): posts AxisCmd_FollowIn when
 // setH1 equals setH2, else AxisCmd_Smooth. Refused with the admission code of the axis state in the
-// reference's status mirror, with MC_ERROR_SMOOTH_HEIGHT_ERROR when setH2 lies above setH1, and with
+// reference's status mirror, then with MC_ERROR_PARAMETER_NOT_CORRECT for a value that does not fit
+// a float, with MC_ERROR_SMOOTH_HEIGHT_ERROR when setH2 lies above setH1, and with
 // MC_ERROR_BUFFERMOD_IS_FULL. While live, DownStop, setH1, setH2, curH and Dis follow the inputs;
 // the entry is written only while the kernel has not ended it.
 void _FB_FollowInGeneric(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, bool DownStop, double setH1,
@@ -25,7 +29,7 @@ void _FB_FollowInGeneric(AXIS_REF* Axis, bool Execute, FunctionState* FuncState,
 
 // The leapfrog driver, on the same state byte and flag: AxisCmd_LeapFrog or AxisCmd_FrogSmooth.
 // After the admission, a RemainT not above 0 is refused with MC_ERROR_LEAPFROG_TIME_ERROR, then the
-// heights as above. While live, RemainT and RemainDis follow the inputs too.
+// values and heights as above. While live, RemainT and RemainDis follow the inputs too.
 void _FB_LeapFrogGereric(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, bool DownStop, double t_Hs,
                          double setH1, double setH2, double curH, double Dis, double LeapH, double LiftH,
                          double RemainT, double RemainDis, double Vel, double Acc, double Dcc, double Jerk,

@@ -63,6 +63,8 @@ void MC_Jog(AXIS_REF* Axis, bool JogForward, bool JogBackwards, FunctionState* F
   auto stop = [&](bool execute) {
     MC_Stop(Axis, execute, fs, Deceleration, Jerk, Done, Busy, CommandAborted, Error, ErrorID);
   };
+  // The stop of a continuous jog; a refused stop is shown and posted again until one is in force.
+  auto stopping = [&](bool first) { return mc::stop_phase(Axis, fs, Deceleration, Jerk, o, first); };
 
   switch (fs->iJogState) {
     case kIdle: {
@@ -100,13 +102,12 @@ void MC_Jog(AXIS_REF* Axis, bool JogForward, bool JogBackwards, FunctionState* F
       } else if ((!JogForward && fs->lastForward) || (!JogBackwards && fs->lastBackward)) {
         fs->iMoveState = STATE_INIT;
         drive(false);
-        stop(true);
+        stopping(true);
         fs->iJogState = kStopping;
       }
       break;
     case kStopping:
-      stop(true);
-      if (Ended(Done, Error, CommandAborted) && released) {
+      if (stopping(false) && released) {
         stop(false);
         fs->iJogState = kIdle;
       }

@@ -10,8 +10,10 @@
 // State byte iJogState, flags lastForward and lastBackward; the jog's move runs through the move
 // driver and its end through MC_Stop, both on this block's FunctionState and outputs.
 //   Continuous modes (0, 1, 2): an endless move in the pressed direction whose velocity follows
-//   Velocity; releasing either input ends it with MC_Stop (Deceleration, Jerk). A jog the kernel
-//   refused or ended returns to idle once both inputs are released, without a stop.
+//   Velocity; releasing either input ends it with MC_Stop (Deceleration, Jerk). A stop that is
+//   refused or fails is posted again at every call, with Error and its code shown, until one is in
+//   force or the axis has come to rest without it; only then does the block return to idle. A jog
+//   the kernel refused or ended returns to idle once both inputs are released, without a stop.
 //   Inching modes (3, 4, 5): a relative move of Position (negated backwards), which runs to its end
 //   whatever the inputs do; the block returns to idle when it has ended and both are released.
 // At the rising edge a buffered ring that is not empty refuses the jog with

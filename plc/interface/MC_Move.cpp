@@ -14,6 +14,60 @@ float to_float32(double x) {
   return static_cast<float>(x);
 }
 
+bool fits_float32(double x) { return x >= -FLT_MAX && x <= FLT_MAX; }
+
+float stop_limit(double x) {
+  if (std::isnan(x)) return 0.0f;
+  if (x > FLT_MAX) return FLT_MAX;
+  if (x < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(x);
+}
+
+namespace {
+
+// States in which the axis does not move of its own: nothing is left for a stop to do.
+bool AtRest(int32_t state) {
+  return state == MC_Axis_Undefined || state == MC_Axis_Disabled || state == MC_Axis_StandStill ||
+         state == MC_Axis_ErrorStop;
+}
+
+}  // namespace
+
+bool stop_phase(AXIS_REF* axis, FunctionState* fs, double dcc, double jerk, const Outputs& o, bool first) {
+  int32_t& refused = fs->iGenericVar2;  // the code of the stop being posted again; 0: none
+  if (first) refused = 0;
+  MC_Stop(axis, true, fs, dcc, jerk, o.Done, o.Busy, o.CommandAborted, o.Error, o.ErrorID);
+  switch (fs->iStopState) {
+    case STATE_RUN:  // a stop is in force; a refusal before it stays shown until it has finished
+      if (refused != 0) {
+        refuse(o, refused);
+        set(o.Busy, true);
+      }
+      return false;
+    case STATE_WAIT:  // finished: done, aborted for a newer command, or failed
+      if (!fs->Error) {
+        refused = 0;
+        return true;
+      }
+      refused = fs->ErrorID;
+      break;
+    default:  // refused at its edge, the code in ErrorID
+      refused = o.ErrorID != nullptr ? *o.ErrorID : 0;
+      break;
+  }
+  if (refused == 0) refused = MC_ERROR_PARAMETER_NOT_CORRECT;
+  refuse(o, refused);
+  if (AtRest(GetAxisState(axis->NCADDR))) {
+    set(o.Busy, false);
+    return true;
+  }
+  // Back to idle with a fresh edge: the next call posts the stop again.
+  fs->iStopState = STATE_INIT;
+  fs->lastStop = 0;
+  set(o.Busy, true);
+  return false;
+}
+
 }  // namespace mc
 
 namespace {
@@ -137,8 +191,12 @@ void MC_MoveContinuousRelative(AXIS_REF* Axis, bool Execute, FunctionState* Func
 void MC_Halt(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, double Deceleration, double Jerk,
              int32_t BufferMode, IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* Active, IEC_BOOL* CommandAborted,
              IEC_BOOL* Error, uint16_t* ErrorID) {
-  _FB_MoveGeneric(Axis, Execute, FuncState, AxisCmd_Halt, 0.0, 0.0, 0.0, 0.0, Deceleration, Jerk, 0, BufferMode,
-                  Done, Busy, Active, CommandAborted, Error, ErrorID);
+  // A braking value that is no finite number brakes with the axis's own limit (0 in the entry),
+  // so a halt is never refused for it.
+  const double dcc = std::isfinite(Deceleration) ? Deceleration : 0.0;
+  const double jerk = std::isfinite(Jerk) ? Jerk : 0.0;
+  _FB_MoveGeneric(Axis, Execute, FuncState, AxisCmd_Halt, 0.0, 0.0, 0.0, 0.0, dcc, jerk, 0, BufferMode, Done, Busy,
+                  Active, CommandAborted, Error, ErrorID);
 }
 
 void MC_Stop(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, double Deceleration, double Jerk,
@@ -150,8 +208,8 @@ void MC_Stop(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, double Dece
       [&](MC_Axis_data_t&) {
         Axis_Cmd_t e{};
         e.Type = AxisCmd_Stop;
-        e.CmdData.MoveStop.Dcc = mc::to_float32(Deceleration);
-        e.CmdData.MoveStop.Jerk = mc::to_float32(Jerk);
+        e.CmdData.MoveStop.Dcc = mc::stop_limit(Deceleration);
+        e.CmdData.MoveStop.Jerk = mc::stop_limit(Jerk);
         return mc::post_immediate(Axis->NCADDR, GetAxisState(Axis->NCADDR), e);
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) { return mc::poll_immediate(slot, fs, r); });

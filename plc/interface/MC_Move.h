@@ -51,12 +51,14 @@ void MC_MoveContinuousRelative(AXIS_REF* Axis, bool Execute, FunctionState* Func
                                IEC_BOOL* InVelocity, IEC_BOOL* Busy, IEC_BOOL* Active, IEC_BOOL* CommandAborted,
                                IEC_BOOL* Error, uint16_t* ErrorID);
 
-// Carries only the deceleration, the jerk and the buffer mode.
+// Carries only the deceleration, the jerk and the buffer mode; a deceleration or jerk that is no
+// finite number is posted as 0, the axis's own limit.
 void MC_Halt(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, double Deceleration, double Jerk,
              int32_t BufferMode, IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* Active, IEC_BOOL* CommandAborted,
              IEC_BOOL* Error, uint16_t* ErrorID);
 
 // Immediate stop (state byte iStopState, flag lastStop) through the command ring, with Deceleration
-// and Jerk in single precision.
+// and Jerk in single precision: beyond the float range the largest float of the sign, no number 0
+// (the axis's own limit), so the kernel never refuses a stop for them.
 void MC_Stop(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, double Deceleration, double Jerk,
              IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* CommandAborted, IEC_BOOL* Error, uint16_t* ErrorID);

@@ -160,6 +160,9 @@ void MC_MoveProbe(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, bool P
   auto stop = [&](bool execute) {
     MC_Stop(Axis, execute, fs, Deceleration, Jerk, Done, Busy, CommandAborted, Error, ErrorID);
   };
+  // The stop at the probe; a refused stop is shown and posted again until one is in force.
+  const mc::Outputs stop_outputs{Done, Busy, nullptr, CommandAborted, Error, ErrorID};
+  auto stopping = [&](bool first) { return mc::stop_phase(Axis, fs, Deceleration, Jerk, stop_outputs, first); };
   IEC_BOOL in_velocity = 0;  // the endless move's Done, not an outcome of the probing
   switch (fs->iMoveProbe) {
     case kMoveProbeIdle:
@@ -194,13 +197,12 @@ void MC_MoveProbe(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, bool P
         double pos = 0.0;
         ActualPosition(Axis, &pos);
         fs->dGenericVar3 = pos;
-        stop(true);
+        stopping(true);
         fs->iMoveProbe = kMoveProbeStopping;
       }
       break;
     case kMoveProbeStopping:
-      stop(true);
-      if (!Shown(Done) && !Shown(CommandAborted) && !Shown(Error)) break;
+      if (!stopping(false)) break;
       if (!Execute) {
         mc::clear_outcome(all);
         mc::set(Busy, false);

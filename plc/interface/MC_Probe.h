@@ -46,6 +46,8 @@ void MC_AbortTrigger(AXIS_REF* Axis, MC_TRIGGER_REF* TriggerInput, bool Execute,
 // Probe records the actual position and stops the axis; when the stop is done the block shows Done
 // and ProbePos from its next call. Probe already TRUE at the edge is refused with 31 (Busy for that
 // call only). Execute falling does not stop the probing: the axis runs to the probe or an error.
+// A stop that is refused or fails is posted again at every call, with Error and its code shown, until
+// one is in force or the axis has come to rest without it (the block then ends with that Error).
 void MC_MoveProbe(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, bool Probe, double Velocity,
                   double Acceleration, double Deceleration, double Jerk, int32_t Direction, int32_t BufferMode,
                   IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* Active, IEC_BOOL* CommandAborted, IEC_BOOL* Error,

@@ -42,10 +42,12 @@ bool timer_enter(IEC_TIMER* t) {
   return true;
 }
 
-// In state 1: elapsed once START_TIME + PT (PT as it is now) is not after the sampled clock; ET then
-// takes PT, else the running time.
+// In state 1: elapsed once the time since START_TIME reaches PT (PT as it is now); ET then takes PT,
+// else the running time. Both are taken whole in 64 bits: a preset near the top of the time range
+// saturates (the timer runs for as long as it says) instead of wrapping into the past.
 bool timer_elapsed(const IEC_TIMER* t) {
-  return LE_TIME(1, nullptr, 2, __time_add(t->START_TIME.value, t->PT.value), t->CURRENT_TIME1.value);
+  return iec_time::nanoseconds(t->CURRENT_TIME1.value) - iec_time::nanoseconds(t->START_TIME.value) >=
+         iec_time::nanoseconds(t->PT.value);
 }
 
 void timer_set_running_time(IEC_TIMER* t) {

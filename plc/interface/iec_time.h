@@ -26,6 +26,9 @@ inline int32_t compare(const IEC_TIME& a, const IEC_TIME& b) {
   return d != 0 ? d : wrap_sub(a.tv_nsec, b.tv_nsec);
 }
 
+// The whole duration in nanoseconds (every pair of int32 fields fits).
+inline int64_t nanoseconds(const IEC_TIME& t) { return int64_t{t.tv_sec} * IEC_NSEC_PER_SEC + t.tv_nsec; }
+
 }  // namespace iec_time
 
 // Two strict steps, each applied at most once: the sum or difference of two normal values becomes

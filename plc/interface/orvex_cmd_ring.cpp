@@ -1,5 +1,7 @@
 #include "plc/interface/orvex_cmd_ring.h"
 
+#include "plc/interface/orvex_post.h"
+
 namespace {
 
 int modRing(int i) {
@@ -32,7 +34,7 @@ int checkOrvexWriteParameter() {
 int checkCncAxisModeState(ORVEX_TASK_MODE_ENUM mode, int cmdType, int axis) {
   const ambrelplc_cnc_data_t* const d = ambrelplcCncData;
   if (d == nullptr) return ORVEX_ERROR_QUENE_IS_FULL;
-  if (axis < 0 || axis >= ORVEX_AXES) return ORVEX_ERROR_AXIS_NOT_POWER;  // no such axis to command
+  if (!orvex_post::axisExists(axis)) return ORVEX_ERROR_AXIS_NOT_POWER;  // no such axis to command
   if (mode == ORVEX_TASK_MODE_MANUAL && d->cncState.motionState.axisState[axis].drive_enable_status == 0)
     return ORVEX_ERROR_AXIS_NOT_POWER;
   return 0;

@@ -59,7 +59,9 @@ int orvexWriteDoubleParameter(int paramNum, orvex_Axis_Ref* AxisRef, double valu
 //
 // Writers of one form come from one table: W(writer, code, union member, field[, argument type]).
 // A writer of one field of `homingParams` or `gantryParams` sets `axis` and that field only; the
-// entry's other bytes keep what an earlier command left there.
+// entry's other bytes keep what an earlier command left there. Every writer that names an axis
+// refuses an axis number outside 0..8 with -1 after the ring-full test, as checkCncAxisModeState
+// does, and posts nothing.
 
 // (int axis, int X): `axis` and X into the member; a double field takes X converted.
 #define ORVEX_AXIS_INT_WRITERS(W)                                                                    \

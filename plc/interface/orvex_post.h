@@ -24,6 +24,13 @@ inline int32_t nextEntry(const ambrelplc_user_cmd_t& ring) {
 
 inline int noCheck(const ambrelplc_cnc_data_t&) { return 0; }
 
+// The task controller keeps ORVEX_AXES axis records: an axis number outside 0..8 names none of them
+// and is refused with -1 (ORVEX_ERROR_AXIS_NOT_POWER), by the writers with and without a state check.
+inline bool axisExists(int axis) { return axis >= 0 && axis < ORVEX_AXES; }
+inline auto axisNumberCheck(int axis) {
+  return [axis](const ambrelplc_cnc_data_t&) { return axisExists(axis) ? 0 : int{ORVEX_ERROR_AXIS_NOT_POWER}; };
+}
+
 // Posts one command: the full test, then `check(record)` (a refusal is stored through `error` when
 // given and returned), then `fill(parameters)` after `cmd_type`, then `write_number`.
 template <class Check, class Fill>

@@ -7,12 +7,13 @@
 
 using orvex_post::post;
 
-#define ORVEX_DEFINE_AXIS_FORM(name, code, member, field, T) \
-  int name(int axis, T X) {                                 \
-    return post(orvex_cmd::code, [&](ambrelplc_cmd_para& p) { \
-      p.member.axis = axis;                                 \
-      p.member.field = X;                                   \
-    });                                                     \
+#define ORVEX_DEFINE_AXIS_FORM(name, code, member, field, T)                       \
+  int name(int axis, T X) {                                                       \
+    return post(orvex_cmd::code, nullptr, orvex_post::axisNumberCheck(axis),      \
+                [&](ambrelplc_cmd_para& p) {                                      \
+                  p.member.axis = axis;                                           \
+                  p.member.field = X;                                             \
+                });                                                               \
   }
 #define ORVEX_DEFINE_AXIS_INT(name, code, member, field) ORVEX_DEFINE_AXIS_FORM(name, code, member, field, int)
 #define ORVEX_DEFINE_AXIS_REAL(name, code, member, field) ORVEX_DEFINE_AXIS_FORM(name, code, member, field, double)
@@ -20,9 +21,11 @@ using orvex_post::post;
   int name(T X) {                                        \
     return post(orvex_cmd::code, [&](ambrelplc_cmd_para& p) { p.member.field = X; }); \
   }
-#define ORVEX_DEFINE_AXIS_COMMAND(name, code, member) \
-  int name(orvex_Axis_Ref* AxisRef) {                 \
-    return post(orvex_cmd::code, [&](ambrelplc_cmd_para& p) { p.member.axis = AxisRef->orvexAddr; }); \
+#define ORVEX_DEFINE_AXIS_COMMAND(name, code, member)                              \
+  int name(orvex_Axis_Ref* AxisRef) {                                             \
+    const int axis = AxisRef->orvexAddr;                                          \
+    return post(orvex_cmd::code, nullptr, orvex_post::axisNumberCheck(axis),      \
+                [&](ambrelplc_cmd_para& p) { p.member.axis = axis; });            \
   }
 #define ORVEX_DEFINE_CHANNEL_VALUE(name, code, member, field, T) \
   int name(orvex_Channel_Ref*, T X) {                            \

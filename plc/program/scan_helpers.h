@@ -2,6 +2,8 @@
 // their inputs in one line, timer presets from milliseconds and seconds, and slots of the alarm table.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "plc/interface/iec_block.h"
@@ -49,6 +51,18 @@ inline bool plc_ftrig(F_TRIG& e, bool clk) {
   plc_set_member(e.CLK, clk);
   F_TRIG_body__(&e);
   return e.Q.value != 0;
+}
+
+// An index read from the segment (a block's own member, a global the panel can write) may hold any
+// value: it is checked against its array before it is used. plc_index_in: `i` names one of the `n`
+// elements; plc_element: element `i` of `a`, or nullptr for an index outside it.
+template <class I>
+constexpr bool plc_index_in(I i, int64_t n) {
+  return static_cast<int64_t>(i) >= 0 && static_cast<int64_t>(i) < n;
+}
+template <class T, std::size_t N, class I>
+constexpr T* plc_element(T (&a)[N], I i) {
+  return plc_index_in(i, static_cast<int64_t>(N)) ? &a[static_cast<std::size_t>(i)] : nullptr;
 }
 
 // Presets: milliseconds as FUN_MSTOS and LREAL_TO_TIME give them, whole seconds as INT_TO_TIME.

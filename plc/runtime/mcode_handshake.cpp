@@ -1,16 +1,19 @@
 #include "plc/runtime/mcode_handshake.h"
 
-#include <cstring>
-
 void plc_mcode_handshake(Cnc_Mcontrol* request, CNC_MCONTROL* table, McodeLatches& latches) {
   if (request == nullptr || table == nullptr) return;
 
   // _running hands the record over: read it first, with acquire, then the rest.
+  // A latch held while nothing is pending is a request the task controller withdrew: its entry is
+  // cleared as well, so that the program sees the next request of that code as a new one.
   if (__atomic_load_n(&request->_running, __ATOMIC_ACQUIRE) == 0) {
-    if (latches.held != 0) {
-      std::memset(latches.temp_enable, 0, sizeof latches.temp_enable);
-      latches.held = 0;
+    for (int m = 1; latches.held != 0 && m < PLC_MCODE_ENTRIES; ++m) {
+      if (latches.temp_enable[m] == 0) continue;
+      latches.temp_enable[m] = 0;
+      table->ENABLE[m] = 0;
+      --latches.held;
     }
+    latches.held = 0;
     return;
   }
   const int32_t m = __atomic_load_n(&request->m_Num, __ATOMIC_RELAXED);

@@ -16,6 +16,7 @@ struct McodeLatches {
 
 // One step of the handshake. A pending request for entry m (1..799) raises ENABLE[m] and copies
 // the six words once; when the program has set ENABLE[m] back to 0, the latch ends and _running
-// is cleared. A request withdrawn by the task controller (_running seen at 0) ends every latch.
+// is cleared. A request withdrawn by the task controller (_running seen at 0) ends every latch and
+// clears the latched entries.
 // Does nothing while either pointer is null.
 void plc_mcode_handshake(Cnc_Mcontrol* request, CNC_MCONTROL* table, McodeLatches& latches);

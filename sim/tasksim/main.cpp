@@ -2,7 +2,8 @@
 //
 // The task controller stand-in: master of the buffers emcCommand, emcStatus and emcError declared in
 // NMLFILE (process "tasksim"; the engine joins them as "xemc"). It publishes EMC_STAT at once, after
-// every change and every 100 ms with the task heartbeat advanced; prints each command it takes as
+// every change and every 100 ms with the task heartbeat advanced (unless a raw status message stands
+// in the buffer until "publish"); prints each command it takes as
 // one line (number, name, fields) and answers it in the status; reads control lines on standard
 // input (see tasksim.hh) and answers each with one line. Ends on SIGTERM or SIGINT, removing the
 // buffers. Buffers left by a stand-in that was killed are taken over.
@@ -32,12 +33,20 @@ volatile sig_atomic_t stopRequested = 0;
 
 void onStop(int) { stopRequested = 1; }
 
-// A message of any type with a zeroed body, for `raw`.
+// A message of any type and size with a body of one byte value, for `raw` and `raw-status`.
 class RawMessage : public NMLmsg {
  public:
-  explicit RawMessage(NMLTYPE type) : NMLmsg(type, sizeof(RawMessage)) { std::memset(body, 0, sizeof body); }
-  char body[256];
+  RawMessage(NMLTYPE type, long size, uint8_t fill) : NMLmsg(type, sizeof(RawMessage)) {
+    std::memset(body, fill, sizeof body);
+    this->size = size;
+  }
+  unsigned char body[kTaskSimRawMax - sizeof(NMLmsg)];
 };
+
+int writeRaw(NML& channel, const TaskSimPost& p) {
+  auto m = std::make_unique<RawMessage>(p.type, p.size ? p.size : static_cast<long>(sizeof(NMLmsg)) + 256, p.fill);
+  return channel.write(*m);
+}
 
 template <class M, std::size_t N>
 int writeText(NML& channel, M& message, char (&member)[N], const std::string& text) {
@@ -56,10 +65,7 @@ int writeOperator(NML& channel, int32_t id, char (M::*member)[N], const std::str
 
 // Writes one message on the error channel; 0 when it was written.
 int post(NML& channel, const TaskSimPost& p, int32_t id) {
-  if (p.raw) {
-    RawMessage m(p.type);
-    return channel.write(m);
-  }
+  if (p.raw) return writeRaw(channel, p);
   switch (p.type) {
     case EMC_OPERATOR_ERROR_TYPE:
       return writeOperator(channel, id, &EMC_OPERATOR_ERROR::error, p.text);
@@ -124,7 +130,10 @@ int main(int argc, char** argv) {
 
   TaskSim sim;
   bool publishFailed = false;
+  bool publishing = true;
+  bool reading = true;
   auto publish = [&] {
+    if (!publishing) return;
     if (status->write(sim.status()) != 0 && !publishFailed) {
       std::printf("error: the status could not be published\n");
       publishFailed = true;
@@ -159,12 +168,17 @@ int main(int argc, char** argv) {
         if (r.post && post(*error, *r.post, ++messageId) != 0) {
           r.line = "error: the error channel refused the message";
         }
+        if (r.publishing) publishing = *r.publishing;
+        if (r.reading) reading = *r.reading;
+        if (r.statusPost && writeRaw(*status, *r.statusPost) != 0) {
+          r.line = "error: the status channel refused the message";
+        }
         if (r.changed) publish();
         std::printf("%s\n", r.line.c_str());
       }
     }
 
-    NMLTYPE type = command->read();
+    NMLTYPE type = reading ? command->read() : 0;
     if (type > 0) {
       NMLmsg* msg = command->get_address();
       TaskSimCommand c = sim.command(*msg, static_cast<std::size_t>(msg->size));

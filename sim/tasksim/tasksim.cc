@@ -429,19 +429,46 @@ TaskSimReply TaskSim::control(std::string_view line) {
     r.post = TaskSimPost{m.type, std::string(text), false};
     return r;
   }
-  if (keyword == "raw") {
-    std::string_view arg = word(rest);
-    NMLTYPE type = 0;
-    if (!parseInteger(arg, type) || !word(rest).empty()) {
-      return refused("raw takes one type number, not '" + std::string(textAfter(line.substr(3))) + "'");
+  if (keyword == "raw" || keyword == "raw-status") {
+    const bool status = keyword == "raw-status";
+    std::string_view typeWord = word(rest), sizeWord = word(rest), fillWord = word(rest);
+    TaskSimPost p{0, {}, true};
+    bool ok = parseInteger(typeWord, p.type) && (!status || !sizeWord.empty()) &&
+              (sizeWord.empty() || (parseInteger(sizeWord, p.size) && p.size >= static_cast<long>(sizeof(NMLmsg)) &&
+                                    p.size <= kTaskSimRawMax)) &&
+              (fillWord.empty() || parseInteger(fillWord, p.fill)) && word(rest).empty();
+    if (!ok) {
+      return refused(std::string(keyword) + (status ? " takes TYPE SIZE [FILL]" : " takes TYPE [SIZE [FILL]]") +
+                     ", a size from " + std::to_string(sizeof(NMLmsg)) + " to " + std::to_string(kTaskSimRawMax) +
+                     ", not '" + std::string(textAfter(line.substr(keyword.size()))) + "'");
     }
-    TaskSimReply r = accepted("raw " + std::to_string(type), false);
-    r.post = TaskSimPost{type, {}, true};
+    TaskSimReply r = accepted(std::string(keyword) + " " + std::to_string(p.type), false);
+    if (status) {
+      r.statusPost = p;
+      r.publishing = false;
+    } else {
+      r.post = p;
+    }
+    return r;
+  }
+  if (keyword == "publish") {
+    if (!word(rest).empty()) return refused("publish takes nothing after it");
+    TaskSimReply r = accepted("publish", true);
+    r.publishing = true;
+    return r;
+  }
+  if (keyword == "commands") {
+    std::string_view arg = word(rest);
+    if ((arg != "hold" && arg != "read") || !word(rest).empty())
+      return refused("commands takes hold or read, not '" + std::string(textAfter(line.substr(8))) + "'");
+    TaskSimReply r = accepted("commands " + std::string(arg), false);
+    r.reading = arg == "read";
     return r;
   }
   if (keyword.empty()) return refused("empty control line");
   return refused("unknown control line '" + std::string(line) +
-                 "'; expected set, fill, churn, error, text, display, nml-error, nml-text, nml-display or raw");
+                 "'; expected set, fill, churn, error, text, display, nml-error, nml-text, nml-display, raw, "
+                 "raw-status, publish or commands");
 }
 
 TaskSimReply TaskSim::set(std::string_view args) {

@@ -11,7 +11,13 @@
 //   churn | churn off       republish continuously, every number member from one counter
 //   error|text|display TEXT             operator message of type 11, 12 or 13
 //   nml-error|nml-text|nml-display TEXT the library's message of type 1, 2 or 3
-//   raw TYPE                a message of that type and nothing else on the error channel
+//   raw TYPE [SIZE [FILL]]  a message of that type on the error channel: its header says SIZE bytes
+//                           (default: the header and 256 bytes), every byte after the header FILL
+//                           (default 0)
+//   raw-status TYPE SIZE [FILL]  such a message on the status channel, in place of the status; the
+//                           stand-in publishes nothing more until "publish"
+//   publish                 publishes the status again, now and from then on
+//   commands hold|read      leaves the command buffer unread, or reads it again (as at start)
 // Each line is answered with one line: "ok ..." or "error: ...". A refused line changes nothing.
 
 #ifndef SIM_TASKSIM_TASKSIM_HH
@@ -27,18 +33,26 @@
 
 #include "engine/emc.hh"
 
-// A message to post on the error channel.
+// A message to post on the error channel (or, raw, on the status channel).
 struct TaskSimPost {
   NMLTYPE type = 0;
   std::string text;  // empty for a raw message
   bool raw = false;
+  long size = 0;       // of a raw message, header included; 0: the header and 256 bytes
+  uint8_t fill = 0;    // every byte of a raw message after its header
 };
+
+// The largest raw message, header included.
+constexpr long kTaskSimRawMax = 16384;
 
 struct TaskSimReply {
   bool ok = false;
   std::string line;                 // the answer: "ok ..." or "error: ..."
   bool changed = false;             // the status changed: publish it
   std::optional<TaskSimPost> post;  // a message for the error channel
+  std::optional<TaskSimPost> statusPost;  // a raw message for the status channel
+  std::optional<bool> publishing;   // publish the status (again), or not
+  std::optional<bool> reading;      // read the command buffer, or leave it unread
 };
 
 // What the stand-in answers to a command message.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "cmd_msg.hh"
 #include "nml.hh"
@@ -121,6 +122,30 @@ TEST_F(TaskSimRun, OperatorMessagesArriveOnTheErrorChannel) {
   EXPECT_STREQ("boom", reinterpret_cast<NML_ERROR*>(client->error->get_address())->error);
   EXPECT_EQ(5, client->error->read());
   EXPECT_EQ(0, client->error->read());
+}
+
+TEST_F(TaskSimRun, ARawStatusStandsUntilPublishAndHeldCommandsStayUnread) {
+  EXPECT_EQ("ok raw-status 9999", sim->control("raw-status 9999 12320 0x47"));
+  ASSERT_EQ(9999, client->status->peek());
+  const NMLmsg* m = client->status->get_address();
+  EXPECT_EQ(12320, m->size);
+  EXPECT_EQ(0x47, reinterpret_cast<const unsigned char*>(m)[sizeof(NMLmsg)]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // beyond two heartbeats
+  EXPECT_EQ(0, client->status->peek()) << "nothing published over it";
+  EXPECT_EQ("ok publish", sim->control("publish"));
+  EXPECT_EQ(EMC_STAT_TYPE, client->status->peek());
+
+  EXPECT_EQ("ok raw 2", sim->control("raw 2 16"));
+  ASSERT_EQ(2, client->error->read());
+  EXPECT_EQ(16, client->error->get_address()->size);
+
+  EXPECT_EQ("ok commands hold", sim->control("commands hold"));
+  EMC_TASK_ABORT abort;
+  ASSERT_EQ(0, client->command->write(&abort));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(0, client->command->check_if_read());
+  EXPECT_EQ("ok commands read", sim->control("commands read"));
+  EXPECT_EQ("503 EMC_TASK_ABORT", sim->nextLine());
 }
 
 TEST_F(TaskSimRun, RefusedControlLinesAnswerAnError) {

@@ -192,6 +192,14 @@ TEST(TaskSim, RefusedLinesChangeNothing) {
       "nml-error " + longText,
       "raw",
       "raw five",
+      "raw 5 8",        // shorter than a message header
+      "raw 5 16385",    // beyond the largest
+      "raw 5 64 256",   // a fill beyond a byte
+      "raw 5 64 1 2",
+      "raw-status 1999",  // no size
+      "publish now",
+      "commands",
+      "commands maybe",
       "hello",
       "",
   };
@@ -202,6 +210,9 @@ TEST(TaskSim, RefusedLinesChangeNothing) {
     EXPECT_EQ(0u, r.line.rfind("error: ", 0)) << line << " -> " << r.line;
     EXPECT_FALSE(r.changed) << line;
     EXPECT_FALSE(r.post.has_value()) << line;
+    EXPECT_FALSE(r.statusPost.has_value()) << line;
+    EXPECT_FALSE(r.publishing.has_value()) << line;
+    EXPECT_FALSE(r.reading.has_value()) << line;
     EXPECT_FALSE(sim.churning()) << line;
     EXPECT_EQ(before, bytesOf(sim.status())) << line;
   }
@@ -235,6 +246,31 @@ TEST(TaskSim, MessageLinesPostOperatorMessages) {
     EXPECT_EQ(c.raw, r.post->raw) << c.line;
     EXPECT_FALSE(r.changed) << c.line;
   }
+}
+
+TEST(TaskSim, RawMessagesPublicationAndCommandReading) {
+  TaskSim sim;
+  TaskSimReply r = sim.control("raw 2 16");
+  ASSERT_TRUE(r.post.has_value()) << r.line;
+  EXPECT_EQ(2, r.post->type);
+  EXPECT_EQ(16, r.post->size);
+  EXPECT_EQ(0, r.post->fill);
+  EXPECT_FALSE(r.publishing.has_value());
+
+  r = sim.control("raw-status 9999 12320 0x47");
+  EXPECT_EQ("ok raw-status 9999", r.line);
+  ASSERT_TRUE(r.statusPost.has_value());
+  EXPECT_FALSE(r.post.has_value());
+  EXPECT_EQ(9999, r.statusPost->type);
+  EXPECT_EQ(12320, r.statusPost->size);
+  EXPECT_EQ(0x47, r.statusPost->fill);
+  EXPECT_EQ(std::optional<bool>(false), r.publishing) << "the raw message stands in the buffer";
+
+  r = sim.control("publish");
+  EXPECT_EQ(std::optional<bool>(true), r.publishing);
+  EXPECT_TRUE(r.changed) << "published at once";
+  EXPECT_EQ(std::optional<bool>(false), sim.control("commands hold").reading);
+  EXPECT_EQ(std::optional<bool>(true), sim.control("commands read").reading);
 }
 
 TEST(TaskSim, FillGivesEveryMemberAValueOfItsOwn) {

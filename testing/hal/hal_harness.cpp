@@ -252,9 +252,9 @@ Background::~Background() {
   if (out_ >= 0) close(out_);
 }
 
-int Background::stop() {
+int Background::stop(int signal) {
   if (pid_ <= 0) return status_;
-  kill(pid_, SIGTERM);
+  kill(pid_, signal);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   int st = 0;
   pid_t r = 0;

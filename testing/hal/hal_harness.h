@@ -8,6 +8,7 @@
 // it did not start.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <sys/types.h>
 
@@ -41,8 +42,9 @@ class Background {
   std::string output() const;
   // Waits until the output holds `text` (at most `seconds`); false when it never did.
   bool wait_for(const std::string& text, double seconds) const;
-  // Ends the program now; its exit status (-1 when it did not exit by itself on SIGTERM).
-  int stop();
+  // Ends the program now with `signal` (SIGKILL after two seconds) and reaps it; its exit status
+  // (-1 when it did not exit by itself).
+  int stop(int signal = SIGTERM);
 
  private:
   pid_t pid_ = -1;

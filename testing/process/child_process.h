@@ -66,9 +66,9 @@ class ChildProcess {
     std::string l = line + "\n";
     ASSERT_EQ(static_cast<ssize_t>(l.size()), write(toChild_, l.data(), l.size()));
   }
-  // The next line of output, or "" when none comes in time.
-  std::string nextLine() {
-    auto end = Clock::now() + kPatience;
+  // The next line of output, or "" when none comes within `patience`.
+  std::string nextLine(std::chrono::milliseconds patience = kPatience) {
+    auto end = Clock::now() + patience;
     for (;;) {
       size_t nl = buffered_.find('\n');
       if (nl != std::string::npos) {

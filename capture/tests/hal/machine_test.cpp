@@ -1,19 +1,20 @@
 // The capture modules in the simulated machine: pinprobe records the X and Y feedback of the drive
-// stand-ins while an axis moves, and segmod samples a machine signal a reader sets up.
+// stand-ins while an axis moves, and the reader stand-in, run as a user runs it, sets segmod's
+// channels up itself and reports what they sampled.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <regex>
+#include <string>
 #include <thread>
 
 #include "capture/pinprobe/pinprobe_shm.h"
-#include "capture/segmod/segmod_shm.h"
 #include "capture/tests/support/hal_user.h"
 #include "hal_harness.h"
 
-using capture_test::HalUser;
 using capture_test::UlapiSegment;
 using halharness::HalSession;
 
@@ -24,22 +25,13 @@ TEST(CaptureInTheSimulatedMachine, RingsFollowTheMovingAxisAndAChannelSamplesIts
   hal.must("-f " SIM_DIR "/machine.hal");
   const halharness::Result loaded = halharness::run(NCLOADER, "-init -path " SIM_DIR "/NcConfig.ini");
   ASSERT_EQ(loaded.status, 0) << loaded.output;
-  HalUser user;
   UlapiSegment probe(pinprobe::PINPROBE_SHMEM_KEY, pinprobe::PINPROBE_SHMEM_BYTES);
-  UlapiSegment unit(segmod::SEGMOD_SHMEM_KEY, segmod::SEGMOD_SHMEM_BYTES);
-  ASSERT_TRUE(probe.get() != nullptr && unit.get() != nullptr);
+  ASSERT_TRUE(probe.get() != nullptr);
   auto* rings = probe.as<volatile pinprobe::SEGMOD_MOMERY>();
-  auto* channels = unit.as<volatile segmod::SEGMOD_MOMERY>();
 
-  // A reader samples the X feedback signal as doubles into channel 0 of group 0.
-  volatile segmod::SCOPEMEMORY& ch = channels->scopecom[0][0];
-  ch.isplcoffset = 0;
-  ch.hal_datatype = 1;
-  ch.haloffset = user.signal("x-pos-fb");
-  ch.typeflag = 9;
-  __atomic_thread_fence(__ATOMIC_RELEASE);
-  ch.readflag = 0;
-
+  // The reader samples the X feedback signal and two more sources while X moves, longer than one
+  // half of a channel holds at 1 kHz.
+  halharness::Background during(CAPTURE_READER, "--seconds 1.5 sig:x-pos-fb pin:nc.axis.0.axis-state plc:3168720");
   rings->scopereadFlag = 1;
   const halharness::Result posted = halharness::run(NC_POST_MOVE, "--home 5 0 10 50");
   ASSERT_EQ(posted.status, 0) << posted.output;
@@ -64,11 +56,18 @@ TEST(CaptureInTheSimulatedMachine, RingsFollowTheMovingAxisAndAChannelSamplesIts
   EXPECT_EQ(x.data.tmpd_data[n - 1], x_fb);
   EXPECT_EQ(y.data.tmpd_data[n - 1], hal.get_float("cia402sim.1.pos-fb"));
 
-  const int32_t last = ch.nowchangeindex;
-  EXPECT_EQ(ch.readalreadyflag, 0);
-  EXPECT_EQ(ch.data.tmpd_data[last], x_fb);
+  // What it printed for each source: fresh samples from the whole run, more than one half holds.
+  ASSERT_TRUE(during.wait_for("plc:3168720", 10)) << during.output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it prints its lines as it ends
+  EXPECT_EQ(during.stop(), 0) << during.output();
+  for (const char* source : {"sig:x-pos-fb ", "pin:nc.axis.0.axis-state ", "plc:3168720 "}) {
+    std::smatch m;
+    const std::string out = during.output();
+    ASSERT_TRUE(std::regex_search(out, m, std::regex(std::string(source) + R"( *(\d+) samples  latest)"))) << out;
+    EXPECT_GT(std::stol(m[1].str()), 1000) << source << "\n" << out;
+  }
 
-  // The reader stand-in of the simulated machine does the same by name.
+  // Run again once X stands: the latest sample is where X stopped.
   const halharness::Result read =
       halharness::run(CAPTURE_READER, "--seconds 0.2 sig:x-pos-fb pin:nc.axis.0.axis-state plc:3168720");
   EXPECT_EQ(read.status, 0) << read.output;

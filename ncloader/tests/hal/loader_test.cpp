@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <sys/ipc.h>
@@ -25,8 +26,8 @@ namespace {
 
 const std::string kSample = SIM_DIR "/NcConfig.ini";
 
-void StartKernel(HalSession &hal) {
-  hal.must("loadrt motcore NC_joints_num=6 NC_channel_num=3");
+void StartKernel(HalSession &hal, int axes = 6, int channels = 3) {
+  hal.must("loadrt motcore NC_joints_num=" + std::to_string(axes) + " NC_channel_num=" + std::to_string(channels));
   hal.must("addf nc-controller nc-thread");
   hal.must("start");
 }
@@ -174,9 +175,7 @@ TEST(NcloaderOnTheKernel, CamTablesSurviveAnUpload) {
 TEST(NcloaderOnTheKernel, ParameterWritesAnsweredDuringALoadAreKept) {
   // Every axis slot, so a load takes a few milliseconds: time for writes to come in.
   HalSession hal;
-  hal.must("loadrt motcore NC_joints_num=100 NC_channel_num=12");
-  hal.must("addf nc-controller nc-thread");
-  hal.must("start");
+  StartKernel(hal, 100, 12);
   TempDir dir;
   const std::string file = dir.write("NcConfig.ini", generated::Config(100, 12, 0, 0));
   Segment nc;
@@ -224,6 +223,46 @@ TEST(NcloaderOnTheKernel, ParameterWritesAnsweredDuringALoadAreKept) {
   EXPECT_GT(writes.load(), 0);
   EXPECT_GT(refused.load(), 0);
   EXPECT_EQ(nc->Para.UpdatePara, 0);
+}
+
+// A loader that ends inside the hand-over: on a signal it can catch it puts UpdatePara back before
+// it goes; killed outright, its hold stands only until the kernel lets the hold's lease run out.
+TEST(NcloaderOnTheKernel, NoHoldOutlivesItsLoader) {
+  HalSession hal;
+  StartKernel(hal, 100, 12);
+  TempDir dir;
+  const std::string file = dir.write("NcConfig.ini", generated::Config(100, 12, 0, 0));
+  Segment nc;
+  for (int sig : {SIGHUP, SIGINT, SIGKILL}) {
+    SCOPED_TRACE(strsignal(sig));
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+      halharness::Background loader(NCLOADER, "-path " + file);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!__atomic_load_n(&nc->Para.UpdatePara, __ATOMIC_ACQUIRE) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+      loader.stop(sig);
+      // The loader may have finished its hold before the signal came: try again.
+      caught = __atomic_load_n(&nc->Para.UpdatePara, __ATOMIC_ACQUIRE) != 0 || sig != SIGKILL;
+      if (sig != SIGKILL) {
+        // The handler released the hold before the process ended.
+        EXPECT_EQ(nc->Para.UpdatePara, 0);
+        EXPECT_EQ(nc->Para.UpdateParaLease, 0);
+      }
+    }
+    if (sig != SIGKILL) continue;
+    ASSERT_TRUE(caught);
+    EXPECT_GT(nc->Para.UpdateParaLease, 0);  // the kernel is counting it down
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (__atomic_load_n(&nc->Para.UpdatePara, __ATOMIC_ACQUIRE) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(nc->Para.UpdatePara, 0);
+    EXPECT_EQ(nc->Para.UpdateParaLease, 0);
+    // The next load finds no hold and leaves none.
+    const halharness::Result r = Ncloader("-path " + file);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(nc->Para.UpdatePara, 0);
+  }
 }
 
 TEST(NcloaderOnTheKernel, WithoutTheKernelNothingIsMadeOrWritten) {

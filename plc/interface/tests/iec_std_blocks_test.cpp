@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "plc/interface/iec_std_blocks.h"
+#include "plc/interface/iec_time.h"
 #include "plc_scan.h"
 
 namespace {
@@ -60,6 +62,47 @@ TEST_F(TimerTest, TonWithZeroOrNegativePresetElapsesOneCallLate) {
     EXPECT_TRUE(t.Q.value) << pt;
     EXPECT_EQ(t.ET.value, pt);
   }
+}
+
+// A preset near the top of the time range (a huge period in seconds saturates there) runs for as
+// long as it says: the end of the period never wraps into the past, for any of the three timers.
+TEST_F(TimerTest, PresetNearTheTopOfTheRangeSaturatesInsteadOfWrapping) {
+  const IEC_TIME presets[] = {__real_to_time(1e9), __real_to_time(1e12), __real_to_time(1e19),
+                              __real_to_time(1e30), IEC_TIME{INT32_MAX, 999999999}, IEC_TIME{INT32_MAX, 0}};
+  for (const IEC_TIME pt : presets) {
+    SCOPED_TRACE(::testing::Message() << pt.tv_sec << " s " << pt.tv_nsec << " ns");
+    TON on = fresh(TON_init__);
+    TP pulse = fresh(TP_init__);
+    TOF off = fresh(TOF_init__);
+    call(off, TOF_body__, true, pt);
+    clock.tick();
+    call(on, TON_body__, true, pt);
+    call(pulse, TP_body__, true, pt);
+    call(off, TOF_body__, false, pt);
+    for (int k = 0; k < 1000; ++k) {
+      clock.tick();
+      call(on, TON_body__, true, pt);
+      call(pulse, TP_body__, true, pt);
+      call(off, TOF_body__, false, pt);
+      ASSERT_FALSE(on.Q.value) << "TON, scan " << k;
+      ASSERT_TRUE(pulse.Q.value) << "TP, scan " << k;
+      ASSERT_TRUE(off.Q.value) << "TOF, scan " << k;
+    }
+    EXPECT_EQ(on.ET.value, (IEC_TIME{1, 0}));
+  }
+}
+
+// With the clock itself close to the top of its range the end of a short period is still exact.
+TEST(TimerNearTheClocksEnd, ShortPresetElapsesOnTime) {
+  ScanClock clock{IEC_TIME{INT32_MAX - 10, 0}};
+  TON t = fresh(TON_init__);
+  call(t, TON_body__, true, IEC_TIME{5, 0});
+  clock.ticks(4999);
+  call(t, TON_body__, true, IEC_TIME{5, 0});
+  EXPECT_FALSE(t.Q.value);
+  clock.tick();
+  call(t, TON_body__, true, IEC_TIME{5, 0});
+  EXPECT_TRUE(t.Q.value);
 }
 
 TEST_F(TimerTest, TonRereadsPresetWhileTimingButNotOnceElapsed) {

@@ -3,6 +3,7 @@
 // what the entry held before, so a writer of one field of a larger member leaves the rest alone.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -29,6 +30,7 @@ struct Row {
   std::function<int()> call;
   int32_t code;
   std::vector<Field> fields;
+  std::function<int(int axis)> onAxis = nullptr;  // writers that name an axis: the call for another axis
 };
 
 orvex_Channel_Ref channel{};
@@ -37,10 +39,21 @@ orvex_Axis_Ref axisRef{};  // axis 7 (set in the fixture)
 constexpr int kAxis = 7;
 
 Row axisInt(const char* name, int (*w)(int, int), int32_t code, std::size_t offset, Kind kind) {
-  return {name, [w] { return w(kAxis, 3); }, code, {{0, Kind::I32, kAxis}, {offset, kind, 3}}};
+  return {name, [w] { return w(kAxis, 3); }, code, {{0, Kind::I32, kAxis}, {offset, kind, 3}},
+          [w](int a) { return w(a, 3); }};
 }
 Row axisReal(const char* name, int (*w)(int, double), int32_t code, std::size_t offset) {
-  return {name, [w] { return w(kAxis, 2.5); }, code, {{0, Kind::I32, kAxis}, {offset, Kind::F64, 2.5}}};
+  return {name, [w] { return w(kAxis, 2.5); }, code, {{0, Kind::I32, kAxis}, {offset, Kind::F64, 2.5}},
+          [w](int a) { return w(a, 2.5); }};
+}
+// The writer with an axis reference of its own, of axis number `a`.
+template <class F>
+std::function<int(int)> onRef(F f) {
+  return [f](int a) {
+    orvex_Axis_Ref r{};
+    r.orvexAddr = a;
+    return f(&r);
+  };
 }
 Row intValue(const char* name, int (*w)(int), int32_t code, Kind kind) {
   return {name, [w] { return w(3); }, code, {{0, kind, 3}}};
@@ -49,7 +62,7 @@ Row realValue(const char* name, int (*w)(double), int32_t code, std::size_t offs
   return {name, [w] { return w(2.5); }, code, {{offset, Kind::F64, 2.5}}};
 }
 Row axisCommand(const char* name, int (*w)(orvex_Axis_Ref*), int32_t code) {
-  return {name, [w] { return w(&axisRef); }, code, {{0, Kind::I32, kAxis}}};
+  return {name, [w] { return w(&axisRef); }, code, {{0, Kind::I32, kAxis}}, onRef(w)};
 }
 template <class T>
 Row channelValue(const char* name, int (*w)(orvex_Channel_Ref*, T), T value, int32_t code, Kind kind) {
@@ -195,13 +208,17 @@ std::vector<Row> writers() {
       AXIS_COMMAND(orvexAxisHomeFlag, 3009),
       AXIS_COMMAND(orvexAxisOverrideLimits, 129),
       AXIS_COMMAND(orvexAxisJogStop, 120),
-      {"orvexAxisHome", [] { return orvexAxisHome(&axisRef, err); }, 123, {{0, Kind::I32, kAxis}}},
+      {"orvexAxisHome", [] { return orvexAxisHome(&axisRef, err); }, 123, {{0, Kind::I32, kAxis}},
+       onRef([](orvex_Axis_Ref* r) { return orvexAxisHome(r, err); })},
       {"orvexAxisJog", [] { return orvexAxisJog(&axisRef, 2.5, err); }, 124,
-       {{0, Kind::I32, kAxis}, {4, Kind::F64, 2.5}}},
+       {{0, Kind::I32, kAxis}, {4, Kind::F64, 2.5}},
+       onRef([](orvex_Axis_Ref* r) { return orvexAxisJog(r, 2.5, err); })},
       {"orvexAxisIncrJog", [] { return orvexAxisIncrJog(&axisRef, 1.5, 2.5, err); }, 125,
-       {{0, Kind::I32, kAxis}, {4, Kind::F64, 1.5}, {12, Kind::F64, 2.5}}},
+       {{0, Kind::I32, kAxis}, {4, Kind::F64, 1.5}, {12, Kind::F64, 2.5}},
+       onRef([](orvex_Axis_Ref* r) { return orvexAxisIncrJog(r, 1.5, 2.5, err); })},
       {"orvexAxisAbsJog", [] { return orvexAxisAbsJog(&axisRef, 1.5, 2.5, err); }, 126,
-       {{0, Kind::I32, kAxis}, {4, Kind::F64, 1.5}, {12, Kind::F64, 2.5}}},
+       {{0, Kind::I32, kAxis}, {4, Kind::F64, 1.5}, {12, Kind::F64, 2.5}},
+       onRef([](orvex_Axis_Ref* r) { return orvexAxisAbsJog(r, 1.5, 2.5, err); })},
       // trajectory and motion commands
       CHANNEL_VALUE(orvexTrajSetScale, 2.5, 209, F64),
       CHANNEL_VALUE(orvexTrajSetRapidScale, 2.5, 238, F64),
@@ -304,6 +321,25 @@ TEST_F(Writers, EachPostsItsCodeAndParametersAtTheirBytes) {
       if (!written[i]) {
         ASSERT_EQ(param<uint8_t>(1, i), 0xA5) << "byte " << i << " of the union";
       }
+  }
+}
+
+// Every writer that names an axis posts for the nine axes the task controller keeps, 0 to 8, and
+// refuses any other number with -1, posting nothing, whether it has a state check or not.
+TEST_F(Writers, EveryAxisWriterRefusesAnAxisNumberOutside0To8) {
+  for (const Row& row : writers()) {
+    if (!row.onAxis) continue;
+    SCOPED_TRACE(row.name);
+    std::memset(seg(), 0, kSegmentBytes);
+    task(ORVEX_TASK_MODE_AUTO, ORVEX_TASK_STATE_ON, ORVEX_TASK_INTERP_PAUSED);
+    for (int axis : {-5, -1, 9, 1000, INT32_MIN, INT32_MAX}) {
+      EXPECT_EQ(row.onAxis(axis), -1) << "axis " << axis;
+      EXPECT_EQ(writeNumber(), 0) << "axis " << axis;
+    }
+    ASSERT_EQ(row.onAxis(0), 0);
+    ASSERT_EQ(row.onAxis(8), 0);
+    EXPECT_EQ(writeNumber(), 2);
+    EXPECT_EQ(param<int32_t>(2, 0), 8);
   }
 }
 

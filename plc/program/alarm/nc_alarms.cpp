@@ -1,5 +1,7 @@
 #include "plc/program/alarm/nc_alarms.h"
 
+#include <cstdint>
+
 #include "nc/NC_Error.h"
 #include "plc/program/alarm/alarm_rows.h"
 
@@ -99,7 +101,9 @@ void run(Block* data__, const NcGroup& g) {
     break;
   }
   const int32_t code = (data__->*g.axis).value->NCTOPLC.ERRORCODE;
-  if (code >= 2 && code != MC_ERROR_COMMANDABORT) nc_slot(data__, g.axis_slot, g.base + code);
+  // The code is the kernel's mirror of any value: the sum in 64 bits, the slot takes its low 16 bits.
+  if (code >= 2 && code != MC_ERROR_COMMANDABORT)
+    nc_slot(data__, g.axis_slot, static_cast<int>(int64_t{g.base} + code));
 }
 
 }  // namespace

@@ -49,7 +49,10 @@ void FB_SERVOENABLECONTROL_body__(FB_SERVOENABLECONTROL* data__) {
   plc_set_member(b.BPOWERSWITCHON, (status & b.NPOWERSWITCHON.value) != 0);
   plc_set_member(b.BPOWEROPEARTION, (status & b.NPOWEROPEARTION.value) != 0);
   plc_set_member(b.BDRIVEERROR, (status & b.NDEFAULT.value) != 0);
-  plc_set_member(b.BAXISENABLESTATUS, b.BPOWERREADY.value && b.BPOWERSWITCHON.value && b.BPOWEROPEARTION.value);
+  // A drive whose fault bit is set (fault, or fault reaction active with the other bits still up) is
+  // never enabled.
+  plc_set_member(b.BAXISENABLESTATUS, b.BPOWERREADY.value && b.BPOWERSWITCHON.value && b.BPOWEROPEARTION.value &&
+                                          !b.BDRIVEERROR.value);
 
   if (plc_rtrig(b.R_ENABLE, b.BENABLE.value != 0)) plc_set_member(b.NENABLESTATES, SERVO_STATE_START);
 
@@ -60,8 +63,11 @@ void FB_SERVOENABLECONTROL_body__(FB_SERVOENABLECONTROL* data__) {
       plc_set_member(b.NENABLESTATES, SERVO_STATE_STEPPING);
       break;
     case SERVO_STATE_STEPPING:
-      // The highest step whose status bits are present wins in this scan.
-      if (b.BPOWERREADY.value) {
+      // The highest step whose status bits are present wins in this scan; a drive with its fault bit
+      // set is held shut down (until its fault is reset, or the time-out).
+      if (b.BDRIVEERROR.value) {
+        plc_set_member(b.NCONTROLWORD, SERVO_SHUTDOWN);
+      } else if (b.BPOWERREADY.value) {
         plc_set_member(b.NCONTROLWORD, SERVO_SWITCH_ON);
         if (b.BPOWERSWITCHON.value) {
           plc_set_member(b.NCONTROLWORD, SERVO_ENABLE_OPERATION);

@@ -6,6 +6,7 @@
 
 #include "plc/program/axis/block_support.h"
 #include "plc/program/flycut/FB_FLYCUTLINSTEN.h"
+#include "plc/program/number_word.h"
 #include "plc/program/scan_helpers.h"
 #include "plc/runtime/plc_module_params.h"
 
@@ -20,7 +21,9 @@
 
 // Axis states of NCTOPLC.AXISSTATE.
 namespace flycut_state {
+constexpr DINT kDisabled = 1;
 constexpr DINT kStandstill = 2;
+constexpr DINT kErrorStop = 3;
 constexpr DINT kHoming = 5;
 constexpr DINT kContinuous = 7;
 constexpr DINT kSynchronised = 8;

@@ -8,6 +8,20 @@ namespace {
 constexpr LREAL kSlaveRatio = -1.0;  // the slave moves against the master
 constexpr USINT kSlaveRatioDen = 1;
 
+constexpr INT kIdle = 0;
+constexpr INT kWaitLine = 100;
+constexpr INT kFirstGear = 104;
+constexpr INT kPositionGear = 105;
+constexpr INT kGearOut = 200;
+constexpr INT kSlaveStop = 210;
+constexpr INT kFirstGearFailed = 1000;
+constexpr INT kPositionGearFailed = 1001;
+constexpr INT kSlaveStopFailed = 1002;
+
+// The refusal of a coupling whose synchronisation positions are no numbers: what the kernel would
+// answer, without posting.
+constexpr USINT kParameterNotCorrect = 1;
+
 #define STATE(member) b.member.value
 #define SET_STATE(member, v) plc_set_member(b.member, (v))
 
@@ -59,27 +73,26 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
       FSET(G_BFLYCUTGEARDONE, true);
       flycut_acknowledge(data__, 500);
     } else {
-      SET_STATE(NFLYCUTGEARSTATE, 100);
+      SET_STATE(NFLYCUTGEARSTATE, kWaitLine);
       FSET(G_BFLYCUTGEARDONE, false);
       plc_set_member(b.DFLYCUTGEARMASTERPOS,
                      b.DFLYCUTGEARMASTERPOS.value + FG(G_DFLYCUTMASTERDIS) + FG(G_DFLYCUTFRAMELENGTH));
     }
   }
-  if (gear_out) {  // M501
+  if (gear_out) {  // M501; also how the supervisor ends a coupling that waits when the program stops
     if (synchronised) {
-      SET_STATE(NFLYCUTGEARSTATE, 200);
+      SET_STATE(NFLYCUTGEARSTATE, kGearOut);
     } else {
-      SET_STATE(NFLYCUTGEARSTATE, 0);
+      SET_STATE(NFLYCUTGEARSTATE, kIdle);
       flycut_acknowledge(data__, 501);
     }
     FSET(G_BFLYCUTGEARINEXECUTE, false);
     FSET(G_BFLYCUTGEAROUTEXECUTE, false);
     FSET(G_BFLYCUTGEARDONE, false);
   }
-  if (reset && synchronised) SET_STATE(NFLYCUTGEARSTATE, 200);
   if (first_gear) {  // M502
     FSET(G_BFLYCUTFIRSTGEAR, false);
-    SET_STATE(NFLYCUTGEARSTATE, 104);
+    SET_STATE(NFLYCUTGEARSTATE, kFirstGear);
     plc_set_member(b.DFLYCUTGEARMASTERPOS, master.NCTOPLC.ACTPOS);
     plc_set_member(b.DFLYCUTGEARSLAVEPOS, slave.NCTOPLC.ACTPOS);
   }
@@ -88,16 +101,23 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
     SET_STATE(NFLYCUTENDSTATE, 10);
     plc_run_ton(b.TON1, false);
   }
+  // A reset leaves no coupling armed, whatever the state: a coupled slave is decoupled and stopped,
+  // any other ends here, so that the slave never couples by itself when the line moves later.
+  if (reset || gear_out) {
+    FIN(G_FLYCUTSLAVEGEARIN, EXECUTE, 0);
+    FIN(G_FLYCUTGEARINPOS, EXECUTE, 0);
+  }
+  if (reset) SET_STATE(NFLYCUTGEARSTATE, synchronised ? kGearOut : kIdle);
 
   switch (STATE(NFLYCUTGEARSTATE)) {
-    case 100:
+    case kWaitLine:
       if (master.NCTOPLC.SETVELO != 0.0) {
-        SET_STATE(NFLYCUTGEARSTATE, 105);
+        SET_STATE(NFLYCUTGEARSTATE, kPositionGear);
         plc_set_member(b.BPOSTEST, 1);
         plc_set_member(b.NGEARTEST, 0);
       }
       break;
-    case 104:
+    case kFirstGear:
       FIN(G_FLYCUTSLAVEGEARIN, EXECUTE, 1);
       FIN(G_FLYCUTSLAVEGEARIN, RATIONUMERATOR, kSlaveRatio);
       FIN(G_FLYCUTSLAVEGEARIN, RATIODENOMINATOR, kSlaveRatioDen);
@@ -108,10 +128,19 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
       } else if (FOUT(G_FLYCUTSLAVEGEARIN, ERROR) || FOUT(G_FLYCUTSLAVEGEARIN, COMMANDABORTED)) {
         FIN(G_FLYCUTSLAVEGEARIN, EXECUTE, 0);
         flycut_acknowledge(data__, 502);
-        SET_STATE(NFLYCUTGEARSTATE, 1000);
+        SET_STATE(NFLYCUTGEARSTATE, kFirstGearFailed);
       }
       break;
-    case 105:
+    case kPositionGear:
+      if (!std::isfinite(b.DFLYCUTGEARMASTERPOS.value) || !std::isfinite(b.DFLYCUTGEARSLAVEPOS.value)) {
+        // Synchronisation positions that are no numbers (a part length or frame length that is
+        // none): refused like a failed coupling, M500 waits for the reset.
+        FIN(G_FLYCUTGEARINPOS, EXECUTE, 0);
+        plc_set_member(b.NGEARERROR, kParameterNotCorrect);
+        plc_set_member(b.NGEARTEST, 200);
+        SET_STATE(NFLYCUTGEARSTATE, kPositionGearFailed);
+        break;
+      }
       FIN(G_FLYCUTGEARINPOS, EXECUTE, 1);
       FIN(G_FLYCUTGEARINPOS, RATIONUMERATOR, kSlaveRatio);
       FIN(G_FLYCUTGEARINPOS, RATIODENOMINATOR, kSlaveRatioDen);
@@ -134,7 +163,7 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
         FIN(G_FLYCUTGEARINPOS, EXECUTE, 0);
         plc_set_member(b.NGEARERROR, b.G_FLYCUTGEARINPOS->ERRORID.value);
         plc_set_member(b.NGEARTEST, 200);
-        SET_STATE(NFLYCUTGEARSTATE, 1001);  // M500 stays pending: the part program waits
+        SET_STATE(NFLYCUTGEARSTATE, kPositionGearFailed);  // M500 stays pending: the part program waits
       }
       break;
     case 109:
@@ -143,26 +172,34 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
     case 110:
       flycut_acknowledge(data__, 500);
       break;
-    case 200:
+    case kGearOut:
       FIN(G_FLYCUTGEAROUT, EXECUTE, 1);
       FIN(G_FLYCUTGEARINPOS, EXECUTE, 0);
+      FIN(G_FLYCUTSLAVEGEARIN, EXECUTE, 0);
       if (FOUT(G_FLYCUTGEAROUT, DONE)) {
         FIN(G_FLYCUTGEAROUT, EXECUTE, 0);
         if (slave.NCTOPLC.AXISSTATE == flycut_state::kStandstill) {
           flycut_acknowledge(data__, 501);
-          SET_STATE(NFLYCUTGEARSTATE, 0);
+          SET_STATE(NFLYCUTGEARSTATE, kIdle);
         } else {
-          SET_STATE(NFLYCUTGEARSTATE, 210);
+          SET_STATE(NFLYCUTGEARSTATE, kSlaveStop);
         }
+      } else if (FOUT(G_FLYCUTGEAROUT, ERROR)) {
+        // Not decoupled (the kernel's answer shows as its alarm): the slave is stopped all the same.
+        FIN(G_FLYCUTGEAROUT, EXECUTE, 0);
+        SET_STATE(NFLYCUTGEARSTATE, kSlaveStop);
       }
       break;
-    case 210:
+    case kSlaveStop:
       FIN(G_FLYCUTSLAVESTOP, EXECUTE, 1);
-      if (FOUT(G_FLYCUTSLAVESTOP, DONE) || FOUT(G_FLYCUTSLAVESTOP, ERROR) ||
-          FOUT(G_FLYCUTSLAVESTOP, COMMANDABORTED)) {
+      if (FOUT(G_FLYCUTSLAVESTOP, DONE) || FOUT(G_FLYCUTSLAVESTOP, COMMANDABORTED)) {
         FIN(G_FLYCUTSLAVESTOP, EXECUTE, 0);
         flycut_acknowledge(data__, 501);
-        SET_STATE(NFLYCUTGEARSTATE, 0);
+        SET_STATE(NFLYCUTGEARSTATE, kIdle);
+      } else if (FOUT(G_FLYCUTSLAVESTOP, ERROR)) {
+        // A refused stop is no decoupling done: M501 waits, the stop's alarm stays.
+        FIN(G_FLYCUTSLAVESTOP, EXECUTE, 0);
+        SET_STATE(NFLYCUTGEARSTATE, kSlaveStopFailed);
       }
       break;
     default:
@@ -180,12 +217,14 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
     plc_run_ton(b.TON1, false);
   }
 
+  // The interpolation speeds from the motion controller; one that is no number adds nothing.
+  const LREAL speed_y = FG(G_DICURRENTSPEEDY), speed_x = FG(G_DICURRENTSPEEDX);
   FIN(G_FLYCUTVELADDITIVE, ENABLE, 1);
   FIN(G_FLYCUTVELADDITIVE, VELADDITIVEMODE, 0);
-  FIN(G_FLYCUTVELADDITIVE, VELOCITY, FG(G_DICURRENTSPEEDY));
+  FIN(G_FLYCUTVELADDITIVE, VELOCITY, std::isfinite(speed_y) ? speed_y : 0.0);
   FIN(G_X1AXISADDITIVE, ENABLE, 1);
   FIN(G_X1AXISADDITIVE, VELADDITIVEMODE, 0);
-  FIN(G_X1AXISADDITIVE, VELOCITY, FG(G_DICURRENTSPEEDX));
+  FIN(G_X1AXISADDITIVE, VELOCITY, std::isfinite(speed_x) ? speed_x : 0.0);
 
   FSET(G_DFLYCUTGEARSTATE, static_cast<LREAL>(STATE(NFLYCUTGEARSTATE)));
   FSET(G_BFLYCUTSLAVEGEARSTATUS, synchronised);
@@ -207,8 +246,14 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
   FB_FLYCUTVELCONTROL& b = *data__;
 
   if (plc_rtrig(b.MASTERRTRIGGER1, FG(G_BFLYCUTMASTERVELEXECUTE))) {  // M503 H1
+    // I 0 starts the line; any other whole number only reports done. A word that is no such number
+    // (the M-code service refuses it first), or a line velocity that is none, starts nothing and
+    // reports nothing.
     const LREAL i_word = b.M.value->PARAMETER_I[403];
-    if (static_cast<INT>(i_word) == 0) {
+    if (!plc_word_fits<INT>(i_word) || (plc_word_to<INT>(i_word) == 0 && !std::isfinite(FG(G_DFLYCUTLOADVEL)))) {
+      FSET(G_BFLYCUTMASTERVELEXECUTE, false);
+      FSET(G_BFLYCUTMASTERVELDONE, false);
+    } else if (plc_word_to<INT>(i_word) == 0) {
       plc_set_member(b.DMASTERVEL, FG(G_DFLYCUTLOADVEL));
       SET_STATE(NMASTERVELSTATE, 100);
       FSET(G_BFLYCUTMASTERVELDONE, false);
@@ -325,6 +370,11 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
         }                                                                                                \
         break;                                                                                           \
       case 180:                                                                                          \
+        if (!std::isfinite(FG(RATIO))) { /* a ratio that is no number: refused, like a failed coupling */ \
+          FIN(GEARIN, EXECUTE, 0);                                                                       \
+          SET_STATE(STATEM, 500);                                                                        \
+          break;                                                                                         \
+        }                                                                                                \
         FIN(GEARIN, EXECUTE, 1);                                                                         \
         FIN(GEARIN, RATIONUMERATOR, FG(RATIO));                                                          \
         FIN(GEARIN, RATIODENOMINATOR, 100);                                                              \
@@ -353,7 +403,7 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
         FIN(STOP, EXECUTE, 1);                                                                           \
         if (FOUT(STOP, DONE) || FOUT(STOP, ERROR) || FOUT(STOP, COMMANDABORTED)) {                       \
           FIN(STOP, EXECUTE, 0);                                                                         \
-          SET_STATE(STATEM, 0);                                                                          \
+          SET_STATE(STATEM, FOUT(STOP, ERROR) ? 510 : 0); /* a refused stop ends as a failed gear-out */ \
         }                                                                                                \
         break;                                                                                           \
       default:                                                                                           \

@@ -25,8 +25,10 @@ struct HomeAxis {
 };
 
 struct Commands {
-  bool pause, start;
+  bool pause, start, stop;
 };
+
+constexpr INT kStopping = 30;  // a program stop ends the homing through the stop instance
 
 // The homing instance's mode and position for the axis's homing mode, in state 1.
 template <class H>
@@ -70,11 +72,17 @@ void home_with_offset(MC_HOME& home, const HomeAxis& a, const Commands& c) {
       } else if (home.COMMANDABORTED.value || home.ERROR.value) {
         plc_set_unforced(home.EXECUTE, 0);
         plc_set_member(a.state, 0);
+      } else if (c.stop) {
+        plc_set_member(a.state, kStopping);
       } else if (c.pause) {
         plc_set_member(a.state, 20);
       }
       break;
     case 2:
+      if (!std::isfinite(a.offset.get()) || !std::isfinite(a.velocity.get())) {
+        plc_set_member(a.state, 0);  // an offset move to no number: refused, not homed
+        break;
+      }
       plc_set_unforced(a.move->EXECUTE, 1);
       plc_set_unforced(a.move->POSITION, a.offset.get());
       plc_set_unforced(a.move->VELOCITY, a.velocity.get());
@@ -85,12 +93,20 @@ void home_with_offset(MC_HOME& home, const HomeAxis& a, const Commands& c) {
         plc_set_unforced(a.move->EXECUTE, 0);
         a.done.set(true);
         plc_set_member(a.state, 0);
+      } else if (a.move->ERROR.value || a.move->COMMANDABORTED.value) {
+        // The offset move failed (its alarm is the move's): the homing ends, not homed.
+        plc_set_unforced(a.move->EXECUTE, 0);
+        plc_set_member(a.state, 0);
+      } else if (c.stop) {
+        plc_set_member(a.state, kStopping);
       }
       break;
     case 20:
       plc_set_unforced(home.EXECUTE, 0);
       plc_set_unforced(a.stop.EXECUTE, 1);
-      if (a.stop.DONE.value && c.start) {
+      if (c.stop) {
+        plc_set_member(a.state, kStopping);
+      } else if (a.stop.DONE.value && c.start) {
         plc_set_unforced(a.stop.EXECUTE, 0);
         plc_set_member(a.state, 1);
       } else if (a.stop.ERROR.value || a.stop.COMMANDABORTED.value) {
@@ -98,16 +114,26 @@ void home_with_offset(MC_HOME& home, const HomeAxis& a, const Commands& c) {
         plc_set_member(a.state, 0);
       }
       break;
+    case kStopping:
+      plc_set_unforced(home.EXECUTE, 0);
+      plc_set_unforced(a.move->EXECUTE, 0);
+      plc_set_unforced(a.stop.EXECUTE, 1);
+      if (a.stop.DONE.value || a.stop.ERROR.value || a.stop.COMMANDABORTED.value) {
+        plc_set_unforced(a.stop.EXECUTE, 0);
+        plc_set_member(a.state, 0);
+      }
+      break;
     default:
       break;
   }
-  // Set zero and clear homed, after the state machine on the same instance.
+  // Set zero and clear homed, after the state machine on the same instance. Only a set zero that
+  // was done makes the axis homed.
   if (a.set_zero.get()) {
     plc_set_unforced(home.HOMINGMODE, 4);
     plc_set_unforced(home.POSITION, 0.0);
     plc_set_unforced(home.EXECUTE, 1);
     if (home.DONE.value || home.ERROR.value) {
-      a.done.set(true);
+      if (home.DONE.value) a.done.set(true);
       plc_set_unforced(home.EXECUTE, 0);
       a.set_zero.set(false);
     }
@@ -146,7 +172,7 @@ void FB_FLYCUTHOMECONTROL_init__(FB_FLYCUTHOMECONTROL* data__, BOOL retain) {
 void FB_FLYCUTHOMECONTROL_body__(FB_FLYCUTHOMECONTROL* data__) {
   if (!plc_block_runs(data__)) return;
   FB_FLYCUTHOMECONTROL& b = *data__;
-  const Commands c{FG(G_BPLCPAUSEBUFFER) != 0, FG(G_BPLCSTARTBUFFER) != 0};
+  const Commands c{FG(G_BPLCPAUSEBUFFER) != 0, FG(G_BPLCSTARTBUFFER) != 0, FG(G_BPLCSTOPBUFFER) != 0};
   const FlyGlobal<BOOL> none_b{};
 
   const HomeAxis master{b.BFLYCUTMASTERHOMEENABLE, b.NFLYCUTMASTERHOMESTATE, b.RTRIGMASTER, b.G_FLYCUTMASTERABS.get(),
@@ -182,6 +208,11 @@ void FB_FLYCUTHOMECONTROL_body__(FB_FLYCUTHOMECONTROL* data__) {
       } else if (slave.mode == 0) {
         plc_set_unforced(home2.BCALIBRATIONCAM, slave.zero.get());
         const LREAL offset = slave.offset.get();
+        if (!std::isfinite(offset)) {  // a search distance that is no number: refused, not homed
+          plc_set_unforced(home2.EXECUTE, 0);
+          plc_set_member(slave.state, 0);
+          break;
+        }
         plc_set_unforced(home2.DISTANCE, signal == 0 ? offset : signal == 1 ? -std::fabs(offset) : std::fabs(offset));
       }
       plc_set_member(slave.state, 5);
@@ -189,28 +220,31 @@ void FB_FLYCUTHOMECONTROL_body__(FB_FLYCUTHOMECONTROL* data__) {
     }
     case 5: {
       plc_set_unforced(home2.BCALIBRATIONCAM, slave.zero.get());
-      if (home2.DONE.value) {
+      // A limit switch that is not the reference ends the homing with its alarm, also in the scan
+      // in which the homing reports done: the checks come last and win, and such a homing is no
+      // homing done.
+      INT alarm = 0;
+      if (slave.mode == 0) {
+        const bool pos = FG(G_BFLYCUTSLAVEPOSENABLE) != 0;
+        const bool neg = FG(G_BFLYCUTSLAVENEGENABLE) != 0;
+        if (signal == 2 && pos) alarm = kAlarmHomeOnPositiveLimit;
+        if (signal == 1 && neg) alarm = kAlarmHomeOnNegativeLimit;
+        if (signal == 0 && (pos || neg)) alarm = kAlarmHomeOnSwitch;
+      }
+      if (home2.DONE.value && alarm == 0) {
         plc_set_unforced(home2.EXECUTE, 0);
         slave.done.set(true);
         plc_set_member(slave.state, 0);
         break;
       }
-      if (c.pause) plc_set_member(slave.state, 20);
+      if (c.pause || c.stop) plc_set_member(slave.state, 20);
       if (home2.COMMANDABORTED.value || home2.ERROR.value) {
         plc_set_unforced(home2.EXECUTE, 0);
         plc_set_member(slave.state, 0);
       }
-      if (slave.mode == 0) {
-        const bool pos = FG(G_BFLYCUTSLAVEPOSENABLE) != 0;
-        const bool neg = FG(G_BFLYCUTSLAVENEGENABLE) != 0;
-        INT alarm = 0;
-        if (signal == 2 && pos) alarm = kAlarmHomeOnPositiveLimit;
-        if (signal == 1 && neg) alarm = kAlarmHomeOnNegativeLimit;
-        if (signal == 0 && (pos || neg)) alarm = kAlarmHomeOnSwitch;
-        if (alarm) {
-          plc_set_alarm_slot(data__, kSlaveHomingAlarmSlot, alarm);
-          plc_set_member(slave.state, 20);
-        }
+      if (alarm) {
+        plc_set_alarm_slot(data__, kSlaveHomingAlarmSlot, alarm);
+        plc_set_member(slave.state, 20);
       }
       break;
     }
@@ -229,11 +263,13 @@ void FB_FLYCUTHOMECONTROL_body__(FB_FLYCUTHOMECONTROL* data__) {
   home_with_offset(*b.G_FLYCUTLOADHOME, load, c);
   home_with_offset(*b.G_BHOME, baxis, c);
 
+  // A reset ends every homing. The done flags stay as they are: an axis whose homing the reset
+  // broke off is not homed.
   if (FG(G_BPLCRESETBUFFER)) {
     for (const HomeAxis* a : {&master, &slave, &load, &baxis}) {
       plc_set_member(a->state, 0);
       plc_set_unforced(a->stop.EXECUTE, 0);
-      a->done.set(true);
+      if (a->move) plc_set_unforced(a->move->EXECUTE, 0);
       a->set_zero.set(false);
       a->clear_homed.set(false);
     }

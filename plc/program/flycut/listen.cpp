@@ -46,6 +46,22 @@ void slave_reset_sequence(FB_FLYCUTLINSTEN* data__) {
   }
 }
 
+// The line's part of a program stop, and of a failure of the line: the line's constant velocity
+// ends through its own stop (as M503 H0), a coupling that still waits for the line ends (as M501),
+// and a line whose velocity move fails takes its coupled slave out of the coupling. The control
+// blocks see the requests in the next scan.
+void stop_the_line(FB_FLYCUTLINSTEN* data__) {
+  FB_FLYCUTLINSTEN& b = *data__;
+  const INT gear = b.FBFLYCUTGEAR.NFLYCUTGEARSTATE.value;
+  const bool coupling_waits = gear == 100 || gear == 104 || gear == 105;
+  const bool synchronised = b.AXIS_FLYCUTSLAVE.value->NCTOPLC.AXISSTATE == flycut_state::kSynchronised;
+  if (FG(G_BPLCSTOPBUFFER)) {
+    if (b.FBFLYCUTVEL.NMASTERVELSTATE.value != 0) FSET(G_BFLYCUTMASTERVELSTOPEXECUTE, true);
+    if (coupling_waits) FSET(G_BFLYCUTGEAROUTEXECUTE, true);
+  }
+  if (FOUT(G_FLYCUTMASTERVEL, ERROR) && synchronised) FSET(G_BFLYCUTGEAROUTEXECUTE, true);
+}
+
 bool usable(LREAL x) { return x > 0.0 && std::isfinite(x); }
 
 // The slave's stop distance from its speed and the Y acceleration pair, with a 30 % margin. An
@@ -145,6 +161,7 @@ void FB_FLYCUTLINSTEN_body__(FB_FLYCUTLINSTEN* data__) {
   FB_FLYCUTBAXISGEAR_body__(&b.FBFLYCUTBGEAR);
   FB_VAXISVELCONTROL_body__(&b.FBVAXISVEL);
   FB_BAXISVELCONTROL_body__(&b.FBBAXISVEL);
+  stop_the_line(data__);
 
   const bool reset = FG(G_BPLCRESETBUFFER) != 0;
   FIN(G_FLYCUTMASTERRESET, EXECUTE, reset);

@@ -24,6 +24,8 @@ struct Commands {
   bool pause, start, stop;
 };
 
+constexpr INT kRefused = 1000;  // target or velocity no number: nothing moved, the M code waits
+
 template <class B>
 void absolute_move(B* data__, const AbsAxis& a, const Commands& c) {
   if (plc_rtrig(a.trigger, a.request.get() || a.request2.get())) {
@@ -39,6 +41,7 @@ void absolute_move(B* data__, const AbsAxis& a, const Commands& c) {
       next = 5;
       FSET(G_BCAXISCROP, false);
     }
+    if (!std::isfinite(a.position.value) || !std::isfinite(a.velocity.value)) next = kRefused;
     plc_set_member(a.state, next);
   }
   const INT s = a.state.value;
@@ -69,13 +72,18 @@ void absolute_move(B* data__, const AbsAxis& a, const Commands& c) {
     case 25:
       plc_set_unforced(a.move.EXECUTE, 0);
       plc_set_unforced(a.stop.EXECUTE, 1);
-      if (a.stop.DONE.value && c.start) {
+      if (c.stop) {  // a program stop ends the paused move: it is not resumed by a later start
+        plc_set_member(a.state, 30);
+      } else if (a.stop.DONE.value && c.start) {
         plc_set_unforced(a.stop.EXECUTE, 0);
         plc_set_member(a.state, s == 20 ? 1 : 26);
       }
       break;
     case 26:
-      if (!FG(G_BOCNCMOVEDISABLE)) plc_set_member(a.state, 5);
+      if (c.stop)
+        plc_set_member(a.state, 0);
+      else if (!FG(G_BOCNCMOVEDISABLE))
+        plc_set_member(a.state, 5);
       break;
     case 30:
       plc_set_unforced(a.move.EXECUTE, 0);
@@ -170,9 +178,11 @@ struct RelAxis {
 
 void relative_move(const RelAxis& a, bool rapid, bool interrupt) {
   if (plc_rtrig(a.trigger, a.trigger_member.value != 0)) {
-    plc_set_member(a.state, 1);
     plc_set_member(a.velocity, rapid ? a.fast.get() : a.slow.get());
     plc_set_member(a.trigger_member, 0);
+    // A step whose distance or velocity is no number is refused: nothing moves.
+    const bool numbers = std::isfinite(a.distance.value) && std::isfinite(a.velocity.value);
+    plc_set_member(a.state, numbers ? 1 : 0);
   }
   switch (a.state.value) {
     case 1:
@@ -184,7 +194,7 @@ void relative_move(const RelAxis& a, bool rapid, bool interrupt) {
         plc_set_member(a.state, 0);
         break;
       }
-      if (interrupt) plc_set_member(a.state, 4);
+      if (interrupt || !std::isfinite(a.distance.value)) plc_set_member(a.state, 4);
       if (a.move.COMMANDABORTED.value || a.move.ERROR.value) {
         plc_set_unforced(a.move.EXECUTE, 0);
         plc_set_member(a.state, 0);

@@ -21,17 +21,19 @@ struct VelTwin {
 };
 
 struct Shared {
-  bool mode_on, cycle_done, pause, start, reset;
+  bool mode_on, cycle_done, pause, start, stop, reset;
 };
 
 void velocity_twin(const VelTwin& t, const Shared& s) {
   if (plc_rtrig(t.start_trigger, t.start_request.get())) {
-    plc_set_member(t.velocity, t.velocity_parameter.get());
     plc_set_member(t.done, 0);
     t.start_request.set(false);
+    // A velocity that is no number is refused: no run starts, nothing is reported done.
+    const LREAL v = t.velocity_parameter.get();
+    if (std::isfinite(v)) plc_set_member(t.velocity, v);
     if (!s.mode_on) {
       plc_set_member(t.state, 210);
-    } else if (t.state.value != 100) {
+    } else if (std::isfinite(v) && t.state.value != 100) {
       plc_set_member(t.state, 10);
     }
   }
@@ -39,6 +41,16 @@ void velocity_twin(const VelTwin& t, const Shared& s) {
     plc_set_member(t.done, 0);
     t.stop_request.set(false);
     plc_set_member(t.state, 250);
+  }
+  // A program stop ends the run: before the axis moves at its own velocity at once, after that
+  // through the stop.
+  if (s.stop) {
+    const INT st = t.state.value;
+    if (st == 10 || st == 20) plc_set_member(t.state, 0);
+    if (st == 100 || st == 110 || st == 120) {
+      plc_set_member(t.done, 0);
+      plc_set_member(t.state, 250);
+    }
   }
   const bool stop_failed = t.stop.ERROR.value || t.stop.COMMANDABORTED.value;
   switch (t.state.value) {
@@ -49,6 +61,8 @@ void velocity_twin(const VelTwin& t, const Shared& s) {
     case 20:
       if (t.axis_state == flycut_state::kContinuous || t.axis_state == flycut_state::kStandstill)
         plc_set_member(t.state, 100);
+      else if (t.axis_state == flycut_state::kErrorStop || t.axis_state == flycut_state::kDisabled)
+        plc_set_member(t.state, 0);  // the axis will not get free: the run ends unstarted
       break;
     case 100: {
       const LREAL v = t.velocity.value;
@@ -116,7 +130,7 @@ void init_twin(B* data__, __IEC_INT_t& state, __IEC_LREAL_t& vel, __IEC_BOOL_t& 
 template <class B>
 Shared shared(B* data__) {
   return Shared{FG(G_BOPENVBMOVEVEL) != 0, FG(G_BCYCLEDONE) != 0, FG(G_BPLCPAUSEBUFFER) != 0,
-                FG(G_BPLCSTARTBUFFER) != 0, FG(G_BPLCRESETBUFFER) != 0};
+                FG(G_BPLCSTARTBUFFER) != 0, FG(G_BPLCSTOPBUFFER) != 0, FG(G_BPLCRESETBUFFER) != 0};
 }
 
 }  // namespace

@@ -22,22 +22,31 @@ constexpr DINT kHomeStart = 5;
 constexpr DINT kHomeCommand = 10;
 constexpr DINT kHomeWait = 15;
 
+constexpr IEC_TIME kHomeTimeout = {60, 0};  // the BS12KE's wait for its homed bit
+
 constexpr UINT kHeartbeat = 58;
 constexpr UINT kHomingCommand = 58;
 constexpr LINT kWindowUm = 50;
 constexpr UDINT kStatusEnabled = 1u << 0;
 constexpr UDINT kStatusHomed = 1u << 5;
 
-// A set-point in micrometres in its process-data word. A value beyond the word's range is held at
-// the range's end instead of wrapping round to a far-off position of the lens.
-DINT dint_set_point(LREAL um) {
-  if (um >= static_cast<LREAL>(std::numeric_limits<DINT>::max())) return std::numeric_limits<DINT>::max();
-  if (um <= static_cast<LREAL>(std::numeric_limits<DINT>::min())) return std::numeric_limits<DINT>::min();
-  return LREAL_TO_DINT(1, nullptr, um);
-}
-UINT uint_set_point(LREAL um) {
-  if (um >= static_cast<LREAL>(std::numeric_limits<UINT>::max())) return std::numeric_limits<UINT>::max();
-  return LREAL_TO_UINT(1, nullptr, um);
+// The range of a head's set-point word.
+struct WordRange {
+  LREAL lo, hi;
+};
+constexpr WordRange kDintWord{static_cast<LREAL>(std::numeric_limits<DINT>::min()),
+                              static_cast<LREAL>(std::numeric_limits<DINT>::max())};
+constexpr WordRange kUintWord{0.0, static_cast<LREAL>(std::numeric_limits<UINT>::max())};
+
+// A set-point in micrometres as its word's value, rounded. A set-point that is not a number or lies
+// beyond the word's range has no value: it is never written (no wrap, and no clamp to a far-off end
+// of the lens's travel that the head would then report as reached).
+bool word_value(LREAL um, WordRange range, LINT* value) {
+  if (!std::isfinite(um)) return false;
+  const LREAL v = std::round(um);
+  if (v < range.lo || v > range.hi) return false;
+  *value = static_cast<LINT>(v);
+  return true;
 }
 
 // The head's position lies within 50 um of the set-point (both ends excluded).
@@ -64,19 +73,21 @@ void take_request(B* data__, bool own, ClearOwn clear_own) {
   }
 }
 
-// One scan of the move machine. target_um() is the set-point in micrometres that put() writes into
-// the head's word; word() reads the word back and actual() gives the head's position. A target
-// that is not a number is never written and never reached: the move ends in the time-out. A
-// focus-shift update (20/25) reaches the window without answering the request.
-template <class B, class Target, class Put, class Word, class Actual>
-void run_move(B* data__, Target target_um, Put put, Word word, Actual actual) {
+// One scan of the move machine. target_um() is the move's set-point in micrometres, put() writes it
+// into the head's word (whose range is `range`) and actual() gives the head's position. The move is
+// judged against its own set-point, never against the word, which a homing request may have
+// overwritten. A set-point the word cannot take is never written and never reached: the move ends in
+// the time-out. A focus-shift update (20/25) reaches the window without answering the request.
+template <class B, class Target, class Put, class Actual>
+void run_move(B* data__, Target target_um, WordRange range, Put put, Actual actual) {
   B& b = *data__;
   const INT state = b.NSTATE.value;
+  LINT set_point = 0;
   switch (state) {
     case kStart:
     case kShiftStart: {
       const LREAL um = target_um();
-      if (!std::isnan(um)) put(um);
+      if (word_value(um, range, &set_point)) put(um, set_point);
       plc_ton_reset(b.FOCUSTON);
       plc_set_member(b.NSTATE, state == kStart ? kWait : kShiftWait);
       break;
@@ -84,7 +95,7 @@ void run_move(B* data__, Target target_um, Put put, Word word, Actual actual) {
     case kWait:
     case kShiftWait: {
       const bool late = plc_ton(b.FOCUSTON, true, plc_s(5));
-      if (!std::isnan(target_um()) && in_window(word(), actual())) {
+      if (word_value(target_um(), range, &set_point) && in_window(set_point, actual())) {
         if (state == kWait) FSET(G_BFOCUSDONE, true);
         FSET(G_FFOCUSDONETIME, seconds(b.FOCUSTON.ET.value));
         plc_set_member(b.NSTATE, kIdle);
@@ -97,6 +108,16 @@ void run_move(B* data__, Target target_um, Put put, Word word, Actual actual) {
     default:
       break;
   }
+}
+
+// A homing request ends a running move: a move that a requester waits for ends without its answer
+// and with the time-out alarm (it did not reach its target); a focus-shift update just ends.
+template <class B>
+void end_move_for_homing(B* data__) {
+  B& b = *data__;
+  if (b.NSTATE.value == kStart || b.NSTATE.value == kWait) FSET(G_BFOCUSOVERTIMEALARM, true);
+  plc_ton_reset(b.FOCUSTON);
+  plc_set_member(b.NSTATE, kIdle);
 }
 
 // ---- alarm rows ----
@@ -188,13 +209,21 @@ void init_rise(B* data__, BOOL retain) {
   TON_init__(&data__->TONRISE, retain);
 }
 
-// The home request's edge of the models without a homing handshake: one set-point write.
+// The home request's edge of the models without a homing handshake: a running move ends, then one
+// write of the home set-point `um`; a home set-point the word cannot take is not written and raises
+// the time-out alarm.
 template <class B, class Write>
-void home_request(B* data__, Write write_home) {
+void home_request(B* data__, LREAL um, WordRange range, Write write_home) {
   B& b = *data__;
   if (plc_rtrig(b.R_TRIGGER, FG(G_BF050HOME))) {
     FSET(G_BF050HOME, false);
-    write_home();
+    end_move_for_homing(data__);
+    LINT word = 0;
+    if (word_value(um, range, &word)) {
+      write_home(word);
+    } else {
+      FSET(G_BFOCUSOVERTIMEALARM, true);
+    }
   }
 }
 
@@ -217,17 +246,17 @@ template <class B, size_t N>
 void bm11xe_scan(B* data__, const Bm11xEWords<B>& w, const Row<B> (&rows)[N], void (*clear_own)(B*)) {
   B& b = *data__;
   const LREAL zero = FG(G_NZEROFACTPOSION);
-  home_request(data__, [&] { FSET(G_NOPOSITIONSETFOCUS, dint_set_point(zero * 1000.0)); });
+  home_request(data__, zero * 1000.0, kDintWord, [&](LINT word) { FSET(G_NOPOSITIONSETFOCUS, static_cast<DINT>(word)); });
   FSET(G_NOHEART_BEAT, kHeartbeat);
   take_request(data__, plc_read(data__->*w.own) != 0, [&] { clear_own(data__); });
   const LINT actual = plc_read(data__->*w.actual);
   run_move(
-      data__, [&] { return (zero - b.DFPOSFB.value) * 1000.0; },
-      [&](LREAL um) {
+      data__, [&] { return (zero - b.DFPOSFB.value) * 1000.0; }, kDintWord,
+      [&](LREAL um, LINT word) {
         FSET(MOTO_POSITIONSET, um);
-        FSET(G_NOPOSITIONSETFOCUS, dint_set_point(um));
+        FSET(G_NOPOSITIONSETFOCUS, static_cast<DINT>(word));
       },
-      [&] { return LINT{FG(G_NOPOSITIONSETFOCUS)}; }, [&] { return actual; });
+      [&] { return actual; });
   FSET(G_DFAXISANOAGEPOSFB, (zero * 1000.0 - static_cast<LREAL>(actual)) / 1000.0);
   // Slots 168 and 169 follow their words every scan, without off-delay.
   INT window = 0;
@@ -253,16 +282,16 @@ void FB_FAXISBM11XCONTROL_body__(FB_FAXISBM11XCONTROL* data__) {
   if (!plc_block_runs(data__)) return;
   FB_FAXISBM11XCONTROL& b = *data__;
   const LREAL zero = FG(G_NZEROFACTPOSION);
-  home_request(data__, [&] { FSET(G_NOMOTO_POSITIONSET, uint_set_point(zero * 1000.0)); });
+  home_request(data__, zero * 1000.0, kUintWord, [&](LINT word) { FSET(G_NOMOTO_POSITIONSET, static_cast<UINT>(word)); });
   FSET(G_NOHEART_BEAT, kHeartbeat);
   take_request(data__, FG(G_BFBM11XENABLE), [&] { FSET(G_BFBM11XENABLE, false); });
   run_move(
-      data__, [&] { return (zero - b.DFPOSFB.value) * 1000.0; },
-      [&](LREAL um) {
+      data__, [&] { return (zero - b.DFPOSFB.value) * 1000.0; }, kUintWord,
+      [&](LREAL um, LINT word) {
         FSET(MOTO_POSITIONSET, um);
-        FSET(G_NOMOTO_POSITIONSET, uint_set_point(um));
+        FSET(G_NOMOTO_POSITIONSET, static_cast<UINT>(word));
       },
-      [&] { return LINT{FG(G_NOMOTO_POSITIONSET)}; }, [&] { return LINT{FG(G_NIMOTO_POSITIONGET)}; });
+      [&] { return LINT{FG(G_NIMOTO_POSITIONGET)}; });
   FSET(G_DFAXISANOAGEPOSFB, b.DFPOSFB.value);
   FSET(BM11XTEMPERATURE, static_cast<LREAL>(FG(G_NITEMPERATURE) / 100));
 }
@@ -330,14 +359,13 @@ void FB_FAXISBM115ECONTROL_init__(FB_FAXISBM115ECONTROL* data__, BOOL retain) {
 void FB_FAXISBM115ECONTROL_body__(FB_FAXISBM115ECONTROL* data__) {
   if (!plc_block_runs(data__)) return;
   FB_FAXISBM115ECONTROL& b = *data__;
-  home_request(data__, [&] { FSET(G_NOPOSITIONSETFOCUS, DINT{0}); });
+  home_request(data__, 0.0, kDintWord, [&](LINT) { FSET(G_NOPOSITIONSETFOCUS, DINT{0}); });
   FSET(G_NOHEART_BEAT, kHeartbeat);
   take_request(data__, FG(G_BFBM115EENABLE), [&] { FSET(G_BFBM115EENABLE, false); });
   const LINT actual = FG(G_NIBM115EACTUALFOCUS);
   run_move(
-      data__, [&] { return b.DFPOSFB.value * 1000.0; },
-      [&](LREAL um) { FSET(G_NOPOSITIONSETFOCUS, dint_set_point(um)); },
-      [&] { return LINT{FG(G_NOPOSITIONSETFOCUS)}; }, [&] { return actual; });
+      data__, [&] { return b.DFPOSFB.value * 1000.0; }, kDintWord,
+      [&](LREAL, LINT word) { FSET(G_NOPOSITIONSETFOCUS, static_cast<DINT>(word)); }, [&] { return actual; });
   FSET(G_DFAXISANOAGEPOSFB, static_cast<LREAL>(actual) / 1000.0);
   FSET(G_NQUARNCUTGASPRESSUREACT, static_cast<LREAL>(FG(G_NIBM115ECUTTINGGASPRESSURE)) / 10.0);
   run_rows(data__, kBM115ERows, true);
@@ -386,14 +414,13 @@ void FB_FAXISBS12K_init__(FB_FAXISBS12K* data__, BOOL retain) {
 void FB_FAXISBS12K_body__(FB_FAXISBS12K* data__) {
   if (!plc_block_runs(data__)) return;
   FB_FAXISBS12K& b = *data__;
-  home_request(data__, [&] { FSET(G_NOPOSITIONSETFOCUS, DINT{0}); });
+  home_request(data__, 0.0, kDintWord, [&](LINT) { FSET(G_NOPOSITIONSETFOCUS, DINT{0}); });
   FSET(G_NOHEART_BEAT, kHeartbeat);
   take_request(data__, FG(G_BFBS12KENABLE), [&] { FSET(G_BFBS12KENABLE, false); });
   const LINT actual = FG(G_NIBS12KACTUALFOCUS);
   run_move(
-      data__, [&] { return b.DFPOSFB.value * 1000.0; },
-      [&](LREAL um) { FSET(G_NOPOSITIONSETFOCUS, dint_set_point(um)); },
-      [&] { return LINT{FG(G_NOPOSITIONSETFOCUS)}; }, [&] { return actual; });
+      data__, [&] { return b.DFPOSFB.value * 1000.0; }, kDintWord,
+      [&](LREAL, LINT word) { FSET(G_NOPOSITIONSETFOCUS, static_cast<DINT>(word)); }, [&] { return actual; });
   FSET(G_DFAXISANOAGEPOSFB, static_cast<LREAL>(actual) / 1000.0);
   FSET(G_NQUARNCUTGASPRESSUREACT, static_cast<LREAL>(FG(G_NIBS12KCUTTINGGASPRESSURE)) / 10.0);
   window_rise(
@@ -414,17 +441,17 @@ void FB_FAXISBS04K_body__(FB_FAXISBS04K* data__) {
   if (!plc_block_runs(data__)) return;
   FB_FAXISBS04K& b = *data__;
   const LREAL zero = FG(G_NZEROFACTPOSION);
-  home_request(data__, [&] { FSET(G_NOPOSITIONSETFOCUS, dint_set_point(zero * 1000.0)); });
+  home_request(data__, zero * 1000.0, kDintWord, [&](LINT word) { FSET(G_NOPOSITIONSETFOCUS, static_cast<DINT>(word)); });
   FSET(G_NOHEART_BEAT, kHeartbeat);
   take_request(data__, FG(G_BBS04KENABLE), [&] { FSET(G_BBS04KENABLE, false); });
   const LINT actual = FG(G_NIBS12KACTUALFOCUS);
   run_move(
-      data__, [&] { return (zero - b.DFPOSFB.value) * 1000.0; },
-      [&](LREAL um) {
+      data__, [&] { return (zero - b.DFPOSFB.value) * 1000.0; }, kDintWord,
+      [&](LREAL um, LINT word) {
         FSET(MOTO_POSITIONSET, um);
-        FSET(G_NOPOSITIONSETFOCUS, dint_set_point(um));
+        FSET(G_NOPOSITIONSETFOCUS, static_cast<DINT>(word));
       },
-      [&] { return LINT{FG(G_NOPOSITIONSETFOCUS)}; }, [&] { return actual; });
+      [&] { return actual; });
   FSET(G_DFAXISANOAGEPOSFB, (zero * 1000.0 - static_cast<LREAL>(actual)) / 1000.0);
   window_rise(
       data__, [&] { return b.NBOTTOMPROTECTIVEWINDOWTEMPER1.value; },
@@ -473,13 +500,15 @@ constexpr Row<S12KE> kBS12KERows[] = {
 };
 static_assert(sizeof(kBS12KERows) / sizeof(kBS12KERows[0]) == 18, "the BS12KE's alarm rows");
 
-// The homing handshake: heartbeat 0 and set-point 0, the homing word 58 for 500 ms, then the wait
-// (without time limit) for the head's homed bit.
+// The homing handshake: a running move ends, heartbeat 0 and set-point 0, the homing word 58 for
+// 500 ms, then the wait for the head's homed bit, at most kHomeTimeout: a head that never reports
+// homed ends the homing with the time-out alarm, not homed.
 void bs12ke_homing(S12KE* data__) {
   S12KE& b = *data__;
   if (plc_rtrig(b.R_TRIGGER, FG(G_BF050HOME))) {
     FSET(G_BF050HOME, false);
     FSET(G_BOFHOMEDONE, false);
+    end_move_for_homing(data__);
     plc_set_member(b.FHOMESTATE, kHomeStart);
   }
   switch (b.FHOMESTATE.value) {
@@ -502,8 +531,14 @@ void bs12ke_homing(S12KE* data__) {
       break;
     case kHomeWait:
       if (FG(G_NIBS12KEFOCUSSTATUS) & kStatusHomed) {
+        plc_ton_reset(b.TON2);
         FSET(G_NOBS12KEHOMING, UINT{0});
         FSET(G_BOFHOMEDONE, true);
+        plc_set_member(b.FHOMESTATE, kHomeIdle);
+      } else if (plc_ton(b.TON2, true, kHomeTimeout)) {
+        plc_ton_reset(b.TON2);
+        FSET(G_NOBS12KEHOMING, UINT{0});
+        FSET(G_BFOCUSOVERTIMEALARM, true);
         plc_set_member(b.FHOMESTATE, kHomeIdle);
       }
       break;
@@ -517,7 +552,9 @@ void bs12ke_homing(S12KE* data__) {
 void bs12ke_select(S12KE* data__) {
   S12KE& b = *data__;
   const LREAL shift = FG(G_FFOCUSSHIFTVALUE);
-  if (FG(G_BFOCUSENABLE)) {
+  if (b.FHOMESTATE.value != kHomeIdle) {
+    // While the head homes it takes no set-point: a request waits for the homing's end.
+  } else if (FG(G_BFOCUSENABLE)) {
     plc_set_member(b.DFPOSFB, FG(G_DZOOMPOSITION) + shift);
     plc_set_member(b.DFPOSFB2, FG(G_DZOOMPOSITION));
     FSET(G_BFOCUSENABLE, false);
@@ -560,12 +597,14 @@ void FB_FAXISBS12KE_body__(FB_FAXISBS12KE* data__) {
   bs12ke_select(data__);
   const LINT actual = FG(G_NIBS12KACTUALFOCUS);
   run_move(
-      data__, [&] { return b.DFPOSFB.value * 1000.0; },
-      [&](LREAL um) { FSET(G_NOPOSITIONSETFOCUS, dint_set_point(um)); },
-      [&] { return LINT{FG(G_NOPOSITIONSETFOCUS)}; }, [&] { return actual; });
+      data__, [&] { return b.DFPOSFB.value * 1000.0; }, kDintWord,
+      [&](LREAL, LINT word) { FSET(G_NOPOSITIONSETFOCUS, static_cast<DINT>(word)); }, [&] { return actual; });
   FSET(G_DFAXISANOAGEPOSFB, static_cast<LREAL>(actual) / 1000.0);
   FSET(G_NQUARNCUTGASPRESSUREACT, static_cast<LREAL>(FG(G_NIBS12KCUTTINGGASPRESSURE)) / 100.0);
   plc_set_member(b.S12KEFOCUSSTATUS1, (FG(G_NIBS12KEFOCUSSTATUS) & kStatusEnabled) != 0);
-  run_rows(data__, kBS12KERows, FG(G_NOHEART_BEAT) == kHeartbeat);
+  // The heartbeat rows rest only while the homing command is given (heartbeat 0, 500 ms); while the
+  // head homes they watch it again.
+  const DINT home = b.FHOMESTATE.value;
+  run_rows(data__, kBS12KERows, home != kHomeStart && home != kHomeCommand);
   FB_BSKEQUARNALARM_body__(&b.BSKEQUARNALARM);
 }

@@ -175,7 +175,8 @@ struct FB_FAXISBS04K {
 };
 
 // BS12KE: homing handshake (FHOMESTATE 0 idle, 5 start, 10 homing word for 500 ms, 15 wait for the
-// head's homed bit), moves (NSTATE 5/10) and focus-shift updates (20/25) that leave G_BFOCUSDONE alone.
+// head's homed bit, a minute at most), moves (NSTATE 5/10) and focus-shift updates (20/25) that leave
+// G_BFOCUSDONE alone.
 struct FB_FAXISBS12KE {
   __IEC_BOOL_t EN;
   __IEC_BOOL_t ENO;

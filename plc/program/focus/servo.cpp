@@ -1,6 +1,7 @@
 // The servo focus axis (type 2): the executor FB_FACT_MOTION, power and position-error watch
 // FB_FPOWER, homing FB_FAXISHOME, jog FB_FJOGCONTINCR, the absolute move FB_FABSOLUTE (the focus
 // request of the servo axis) and the relative move FB_FRELATIVE.
+#include <cmath>
 #include <cstring>
 
 #include "plc/program/focus/focus_support.h"
@@ -145,13 +146,31 @@ void FB_FAXISHOME_body__(FB_FAXISHOME* data__) {
   }
 
   switch (state) {
-    case 1:
+    case 1: {
+      // Mode 0 needs a home signal it knows (with any other, neither limit switch would stop it)
+      // and an offset that is a number: refused otherwise, nothing moves, not homed.
+      const INT signal = FG(G_BFAXISHOMESIGNAL);
+      if (FG(G_NFHOMINGMODE) == 0 && (signal < 0 || signal > 2 || !std::isfinite(FG(G_DFHOMEOFFSET)))) {
+        state = 0;
+        break;
+      }
       home_setup(data__);
       state = 5;
       break;
+    }
     case 5: {
       FIN(G_FHOME, BCALIBRATIONCAM, FG(G_BFAXISZERO));
-      if (FOUT(G_FHOME, DONE)) {
+      // A limit switch that is not the reference wins, also over done in the same scan: such a
+      // homing stops with its alarm and is no homing done.
+      INT alarm = 0;
+      if (FG(G_NFHOMINGMODE) == 0) {
+        const INT signal = FG(G_BFAXISHOMESIGNAL);
+        const bool pos = FG(G_BFAXISPOSLIMIT), neg = FG(G_BFAXISNEGLIMIT);
+        if (signal == 0 && (pos || neg)) alarm = 1122;
+        else if (signal == 1 && neg) alarm = 1123;
+        else if (signal == 2 && pos) alarm = 1124;
+      }
+      if (FOUT(G_FHOME, DONE) && alarm == 0) {
         FIN(G_FHOME, EXECUTE, 0);
         state = 0;
         FSET(G_BOFHOMEDONE, true);
@@ -161,17 +180,9 @@ void FB_FAXISHOME_body__(FB_FAXISHOME* data__) {
         FIN(G_FHOME, EXECUTE, 0);
         state = 0;
       }
-      if (FG(G_NFHOMINGMODE) == 0) {
-        const INT signal = FG(G_BFAXISHOMESIGNAL);
-        const bool pos = FG(G_BFAXISPOSLIMIT), neg = FG(G_BFAXISNEGLIMIT);
-        INT alarm = 0;
-        if (signal == 0 && (pos || neg)) alarm = 1122;
-        else if (signal == 1 && neg) alarm = 1123;
-        else if (signal == 2 && pos) alarm = 1124;
-        if (alarm != 0) {
-          plc_set_alarm_slot(data__, kSlotHomingLimit, alarm);
-          state = 20;
-        }
+      if (alarm != 0) {
+        plc_set_alarm_slot(data__, kSlotHomingLimit, alarm);
+        state = 20;
       }
       break;
     }
@@ -189,10 +200,11 @@ void FB_FAXISHOME_body__(FB_FAXISHOME* data__) {
   plc_set_member(b.NFHOMESWITCH, state);
   FSET(G_NFHOMESTATE, state);
 
+  // Set zero and the datum restore make the axis homed only when they were done.
   if (FG(G_BSETFZEROPOS)) {
     home_direct(data__, 0.0);
     if (FOUT(G_FHOME, DONE) || FOUT(G_FHOME, ERROR)) {
-      FSET(G_BOFHOMEDONE, true);
+      if (FOUT(G_FHOME, DONE)) FSET(G_BOFHOMEDONE, true);
       FIN(G_FHOME, EXECUTE, 0);
       FSET(G_BSETFZEROPOS, false);
     }
@@ -214,16 +226,16 @@ void FB_FAXISHOME_body__(FB_FAXISHOME* data__) {
   if (b.NRECOVERFDATUMMARKSTATE.value == 1) {
     home_direct(data__, FG(G_FDATUMMARK1));
     if (FOUT(G_FHOME, DONE) || FOUT(G_FHOME, ERROR)) {
-      FSET(G_BOFHOMEDONE, true);
+      if (FOUT(G_FHOME, DONE)) FSET(G_BOFHOMEDONE, true);
       FIN(G_FHOME, EXECUTE, 0);
       FSET(G_BSETFZEROPOS, false);
       plc_set_member(b.NRECOVERFDATUMMARKSTATE, 0);
     }
   }
 
+  // A reset ends a homing; it reports no homing done (a broken-off homing leaves the axis not homed).
   if (FG(G_BPLCRESETBUFFER)) {
     plc_set_member(b.NFHOMESWITCH, 0);
-    FSET(G_BOFHOMEDONE, true);
     FIN(G_FHOME, EXECUTE, 0);
     FIN(G_FPAUSE, EXECUTE, 0);
     FSET(G_BSETFZEROPOS, false);

@@ -313,7 +313,9 @@ struct FB_BAROCEPTOR {
   PLC_REF(DINT, G_UOAIRPRESSUREOUT)                                                          \
   PLC_REF(DINT, G_UOOXYGENPRESSUREOUT)                                                       \
   PLC_REF(DINT, G_UONIRTOGENPRESSUREOUT)                                                     \
-  PLC_REF(DINT, G_UOSHAREPRESSUREOUT)
+  PLC_REF(DINT, G_UOSHAREPRESSUREOUT)                                                         \
+  PLC_REF(BOOL, G_BPLCPAUSEBUFFER)                                                           \
+  PLC_REF(BOOL, G_BCONTROLPANELEMERGENCYSTOP)
 
 struct FB_N2CAL {
   PLC_GASCAL_MEMBERS(N2)

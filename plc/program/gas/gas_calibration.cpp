@@ -1,14 +1,15 @@
 // Head pressure statistics and the calibration of the three gas valves: seven test voltages, each
 // held, then measured once the head pressure is stable (or after 3 s); one or two more points in the
 // largest pressure step; the table sorted by voltage.
+#include <cmath>
 #include <cstring>
 
 #include "plc/interface/iec_std_functions.h"
 #include "plc/program/gas/gas_blocks.h"
+#include "plc/program/gas/gas_conversions.h"
 
 namespace {
 
-constexpr LREAL WORD_FULL_SCALE = 32767.0;
 constexpr LREAL SAMPLE_EVERY_SCANS = 100.0;
 constexpr TIME MEASURE_AT_MOST = {3, 0};
 constexpr TIME STABLE_FOR = {1, 0};
@@ -117,35 +118,65 @@ void cal_init(B* data__, BOOL retain) {
   PLC_BIND_GLOBAL(G_UOOXYGENPRESSUREOUT, retain);
   PLC_BIND_GLOBAL(G_UONIRTOGENPRESSUREOUT, retain);
   PLC_BIND_GLOBAL(G_UOSHAREPRESSUREOUT, retain);
+  PLC_BIND_GLOBAL(G_BPLCPAUSEBUFFER, retain);
+  PLC_BIND_GLOBAL(G_BCONTROLPANELEMERGENCYSTOP, retain);
 }
 
 // Applies a test voltage and waits while it is held; true once the hold is over.
 template <class B>
 bool hold_voltage(B* data__, LREAL volts) {
   using C = Cal<B>;
-  plc_set_member(data__->DAOUTPUTVOLANA, LREAL_TO_DINT(1, nullptr, volts * WORD_FULL_SCALE / 10.0));
+  plc_set_member(data__->DAOUTPUTVOLANA, gas_volts_word(volts));
   plc_set_member(data__->BDAOUTPUTVOLENABLE, 1);
   if (!plc_ton(C::hold(data__), true, plc_ms(PLC_GLOBAL(G_NGASCALDELAYTIME)))) return false;
   plc_ton_reset(C::hold(data__));
   return true;
 }
 
+enum class Measured { WAITING, RECORDED, SENSOR_FAILED };
+
 // Measures the head pressure at `volts` into table entry `entry` once it is stable for 1 s, or
-// after 3 s; true once recorded.
+// after 3 s. A head pressure that is then not a number is a failed sensor: nothing is recorded.
 template <class B>
-bool measure(B* data__, LREAL volts, int entry, Accept accept) {
+Measured measure(B* data__, LREAL volts, int entry, Accept accept) {
   using C = Cal<B>;
   const LREAL average = PLC_GLOBAL(G_CUTPREAVERAGE);
   const bool settled = PLC_GLOBAL(G_CUTPREVARIANCE) < data__->CUTPREVARIANCESET.value &&
                        (accept == Accept::POSITIVE ? average > 0.0 : average >= 0.0);
   const bool timed_out = plc_ton(C::at_most(data__), true, MEASURE_AT_MOST);
   const bool stable = plc_ton(C::stable(data__), settled, STABLE_FOR);
-  if (!timed_out && !stable) return false;
-  if (entry >= 0 && entry < TABLE_ENTRIES && C::table_writable(data__))
-    C::table(data__).table[entry] = ST_AOPRESSURE{volts, average, 1};
+  if (!timed_out && !stable) return Measured::WAITING;
   plc_ton_reset(C::at_most(data__));
   plc_ton_reset(C::stable(data__));
-  return true;
+  if (!std::isfinite(average)) return Measured::SENSOR_FAILED;
+  if (entry >= 0 && entry < TABLE_ENTRIES && C::table_writable(data__))
+    C::table(data__).table[entry] = ST_AOPRESSURE{volts, average, 1};
+  return Measured::RECORDED;
+}
+
+// The calibration ends without success: the valve released (closed by the output step), the
+// command cleared, the block idle.
+template <class B>
+void end_calibration(B* data__) {
+  using C = Cal<B>;
+  plc_set_member(data__->BDAOUTPUTVOLENABLE, 0);
+  C::set_execute(data__, false);
+  plc_set_member(C::state(data__), CAL_IDLE);
+}
+
+// One measuring state: on to `next` once recorded, ended on a failed sensor.
+template <class B>
+void measure_step(B* data__, LREAL volts, int entry, Accept accept, INT next) {
+  switch (measure(data__, volts, entry, accept)) {
+    case Measured::RECORDED:
+      plc_set_member(Cal<B>::state(data__), next);
+      break;
+    case Measured::SENSOR_FAILED:
+      end_calibration(data__);
+      break;
+    case Measured::WAITING:
+      break;
+  }
 }
 
 // The largest positive pressure step between neighbouring test points (the first of equal steps);
@@ -183,13 +214,19 @@ void sort_table(B* data__) {
   }
 }
 
-// `stop`: the abort command or a PLC reset, taken by every calibration of the scan.
+// `stop`: the abort command, a PLC reset, a pause or the emergency stop, taken by every calibration
+// of the scan. A stopped calibration ends at once without its done flag, its valve closed and its
+// words at 0 in the same scan; while the stop stands no calibration starts.
 template <class B>
 void cal_body(B* data__, bool another_runs, bool stop) {
   using C = Cal<B>;
   if (!plc_block_runs(data__)) return;
   IecCell<INT>& state = C::state(data__);
 
+  if (stop) {
+    end_calibration(data__);
+    PLC_WRITE_GLOBAL(G_BGASCALSTOP, 0);
+  }
   // Two calibrations would drive two valves from one master and shared word: a start while another
   // runs is refused.
   if (another_runs && state.value == CAL_IDLE && C::execute(data__)) C::set_execute(data__, false);
@@ -235,7 +272,7 @@ void cal_body(B* data__, bool another_runs, bool stop) {
       if (hold_voltage(data__, data__->DAOUTPUTVOL.value)) plc_set_member(state, CAL_MEASURE);
       break;
     case CAL_MEASURE:
-      if (measure(data__, data__->DAOUTPUTVOL.value, data__->CALNUM.value, C::ACCEPT[0])) plc_set_member(state, CAL_NEXT);
+      measure_step(data__, data__->DAOUTPUTVOL.value, data__->CALNUM.value, C::ACCEPT[0], CAL_NEXT);
       break;
     case CAL_STEPS:
       largest_step(data__);
@@ -258,7 +295,7 @@ void cal_body(B* data__, bool another_runs, bool stop) {
       if (hold_voltage(data__, data__->DAVOLREPAIR1.value)) plc_set_member(state, CAL_MEASURE_R1);
       break;
     case CAL_MEASURE_R1:
-      if (measure(data__, data__->DAVOLREPAIR1.value, REFINE_FIRST, C::ACCEPT[1])) plc_set_member(state, CAL_AFTER_R1);
+      measure_step(data__, data__->DAVOLREPAIR1.value, REFINE_FIRST, C::ACCEPT[1], CAL_AFTER_R1);
       break;
     case CAL_AFTER_R1:
       plc_set_member(state, v_hi > C::ONE_POINT_UP_TO ? CAL_HOLD_R2 : CAL_SORT);
@@ -267,7 +304,7 @@ void cal_body(B* data__, bool another_runs, bool stop) {
       if (hold_voltage(data__, data__->DAVOLREPAIR2.value)) plc_set_member(state, CAL_MEASURE_R2);
       break;
     case CAL_MEASURE_R2:
-      if (measure(data__, data__->DAVOLREPAIR2.value, REFINE_SECOND, C::ACCEPT[2])) plc_set_member(state, CAL_SORT);
+      measure_step(data__, data__->DAVOLREPAIR2.value, REFINE_SECOND, C::ACCEPT[2], CAL_SORT);
       break;
     case CAL_SORT:
       sort_table(data__);
@@ -295,12 +332,6 @@ void cal_body(B* data__, bool another_runs, bool stop) {
     PLC_WRITE_GLOBAL(G_UOMASTERPRESSUREOUT, DINT{0});
     C::word(data__, 0);
   }
-  if (stop) {
-    plc_set_member(data__->BDAOUTPUTVOLENABLE, 0);
-    C::set_execute(data__, false);
-    plc_set_member(state, CAL_IDLE);
-    PLC_WRITE_GLOBAL(G_BGASCALSTOP, 0);
-  }
 }
 
 template <class B>
@@ -326,7 +357,8 @@ void cal_bind(FB_AIRCAL* data__, BOOL retain) {
 
 template <class B>
 bool stop_requested(const B* data__) {
-  return PLC_GLOBAL(G_BPLCRESETBUFFER) || PLC_GLOBAL(G_BGASCALSTOP);
+  return PLC_GLOBAL(G_BPLCRESETBUFFER) || PLC_GLOBAL(G_BGASCALSTOP) || PLC_GLOBAL(G_BPLCPAUSEBUFFER) ||
+         PLC_GLOBAL(G_BCONTROLPANELEMERGENCYSTOP);
 }
 
 }  // namespace

@@ -382,7 +382,7 @@ void FB_GASDAOUTPUT_body__(FB_GASDAOUTPUT* data__) {
   if (plc_rtrig(data__->RTRIGGE, data__->BDAOUTPUTVOLENABLE.value)) {
     plc_set_member(data__->BDAOUTPUTVOLENABLE, 0);
     PLC_WRITE_GLOBAL(G_BDAOUTPUTVOLENABLE, 1);
-    plc_set_member(data__->DAOUTPUTVOLANA, LREAL_TO_DINT(1, nullptr, data__->DAOUTPUTVOL.value * WORD_FULL_SCALE / 10.0));
+    plc_set_member(data__->DAOUTPUTVOLANA, gas_volts_word(data__->DAOUTPUTVOL.value));
     const DINT word = data__->DAOUTPUTVOLANA.value;
     PLC_WRITE_GLOBAL(G_BOMASTERVALVE, 1);
     PLC_WRITE_GLOBAL(G_UOSHAREPRESSUREOUT, word);

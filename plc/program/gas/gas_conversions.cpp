@@ -8,6 +8,10 @@ namespace {
 
 constexpr LREAL WORD_FULL_SCALE = 32767.0;  // the word of 10 V
 
+// The word of a voltage's share of 10 V: kept within 0..32767 (a valve's full scale above 10 V, or a
+// table voltage above it, gives 10 V, never a wrapped lower word); not a number gives 0.
+UINT analog_word(LREAL word) { return LREAL_TO_UINT(1, nullptr, word > WORD_FULL_SCALE ? WORD_FULL_SCALE : word); }
+
 bool enter(BOOL EN, BOOL* ENO) {
   if (ENO) *ENO = EN ? 1 : 0;
   return EN != 0;
@@ -24,7 +28,7 @@ UINT FUN_PRESSURECOVERTAO(BOOL EN, BOOL* ENO, LREAL DIINPUTPRESSURE, LREAL DIMAX
     word = 0.0;
   else
     word = DIMAXVOLATE / 10.0 * DIINPUTPRESSURE / DIMAXPRESSURE * WORD_FULL_SCALE;
-  return LREAL_TO_UINT(1, nullptr, word);
+  return analog_word(word);
 }
 
 UINT FUN_CAILBRATION(BOOL EN, BOOL* ENO, const ST_DAARRAY& DAINTPUT, INT NGROUPNUM, LREAL DINPUTVALUE) {
@@ -48,7 +52,7 @@ UINT FUN_CAILBRATION(BOOL EN, BOOL* ENO, const ST_DAARRAY& DAINTPUT, INT NGROUPN
       }
     }
   }
-  return LREAL_TO_UINT(1, nullptr, v / 10.0 * WORD_FULL_SCALE);
+  return analog_word(v / 10.0 * WORD_FULL_SCALE);
 }
 
 LREAL FUN_AICOVERTPRESSURE(BOOL EN, BOOL* ENO, DINT UIAI, LREAL DIMAXPRESSURE, LREAL DIMAXVOLATE) {
@@ -58,3 +62,5 @@ LREAL FUN_AICOVERTPRESSURE(BOOL EN, BOOL* ENO, DINT UIAI, LREAL DIMAXPRESSURE, L
   if (v <= 0.0) return 0.0;
   return DIMAXPRESSURE * v / DIMAXVOLATE;
 }
+
+DINT gas_volts_word(LREAL volts) { return static_cast<DINT>(analog_word(volts / 10.0 * WORD_FULL_SCALE)); }

@@ -18,3 +18,6 @@ UINT FUN_PRESSURECOVERTAO(BOOL EN, BOOL* ENO, LREAL DIINPUTPRESSURE, LREAL DIMAX
 // Table points 1..NGROUPNUM (elements 0..NGROUPNUM-1); NGROUPNUM below 1 gives 0, above 21 counts as 21.
 UINT FUN_CAILBRATION(BOOL EN, BOOL* ENO, const ST_DAARRAY& DAINTPUT, INT NGROUPNUM, LREAL DINPUTVALUE);
 LREAL FUN_AICOVERTPRESSURE(BOOL EN, BOOL* ENO, DINT UIAI, LREAL DIMAXPRESSURE, LREAL DIMAXVOLATE);
+// The analog word of a valve voltage (a test or calibration voltage), rounded and kept within
+// 0..32767; a voltage that is not a number gives 0.
+DINT gas_volts_word(LREAL volts);

@@ -1,4 +1,6 @@
 // The cutting head: its cooling and the supervision of its gas pressure.
+#include <cmath>
+
 #include "plc/program/gas/gas_blocks.h"
 
 namespace {
@@ -80,6 +82,12 @@ void FB_BAROCEPTOR_init__(FB_BAROCEPTOR* data__, BOOL retain) {
 
 namespace {
 
+// The share of the request a pressure must reach, from a deviation in percent set by the panel; a
+// deviation that is not a number allows none.
+LREAL allowed_share(LREAL deviation_percent) {
+  return std::isfinite(deviation_percent) ? 1.0 - deviation_percent / 100.0 : 1.0;
+}
+
 void clear_alarms(FB_BAROCEPTOR* data__) {
   PLC_WRITE_GLOBAL(G_BBAROCEPTORALARM1, 0);
   PLC_WRITE_GLOBAL(G_BBAROCEPTORALARM2, 0);
@@ -131,9 +139,25 @@ void FB_BAROCEPTOR_body__(FB_BAROCEPTOR* data__) {
   }
   const LREAL set = PLC_GLOBAL(G_NQUARNCUTGASPRESSURESET);
   const LREAL actual = PLC_GLOBAL(G_NQUARNCUTGASPRESSUREACT);
-  const LREAL d1 = 1.0 - data__->OPENGASDEVIATION.value / 100.0;
-  const LREAL d2 = 1.0 - data__->PROCESSALLOWABLEDEVIATION.value / 100.0;
+  const LREAL d1 = allowed_share(data__->OPENGASDEVIATION.value);
+  const LREAL d2 = allowed_share(data__->PROCESSALLOWABLEDEVIATION.value);
   const bool new_request = set != data__->NQUARNCUTGASPRESSURESETLAST.value;
+
+  // A head pressure or a request that is not a number is a failed sensor (or request): it would pass
+  // every comparison, so it raises the alarm of the phase at once.
+  const INT phase = data__->BAROCEPTORSTATE.value;
+  if ((phase == BARO_OPENING || phase == BARO_PROCESS || phase == BARO_NEW_REQUEST) &&
+      !(std::isfinite(set) && std::isfinite(actual))) {
+    plc_ton_reset(data__->TON1);
+    plc_ton_reset(data__->TON2);
+    plc_ton_reset(data__->TON3);
+    if (phase == BARO_PROCESS) {
+      PLC_WRITE_GLOBAL(G_BBAROCEPTORALARM2, 1);
+    } else {
+      PLC_WRITE_GLOBAL(G_BBAROCEPTORALARM1, 1);
+    }
+    plc_set_member(data__->BAROCEPTORSTATE, BARO_ALARM);
+  }
 
   switch (data__->BAROCEPTORSTATE.value) {
     case BARO_OPENING:

@@ -24,6 +24,11 @@ constexpr int kMoveAlarmSlot = 238;
 
 bool paused(const MC_AXISCONTROL* data__) { return PLC_GLOBAL(G_BPLCPAUSEBUFFER) != 0; }
 bool started(const MC_AXISCONTROL* data__) { return PLC_GLOBAL(G_BPLCSTARTBUFFER) != 0; }
+bool stopped(const MC_AXISCONTROL* data__) { return PLC_GLOBAL(G_BPLCSTOPBUFFER) != 0; }
+
+// A program stop ends a homing or an absolute move for good, through the stop (state 30): a later
+// start resumes nothing.
+constexpr INT kStopped = 30;
 bool reset_requested(const MC_AXISCONTROL* data__) {
   return PLC_GLOBAL(G_BPLCRESETBUFFER) != 0 || PLC_GLOBAL(G_BAXISRESET) != 0;
 }
@@ -46,6 +51,16 @@ void acknowledge_moves(MC_AXISCONTROL* data__) {
 }
 
 LREAL half_offset(const MC_AXISCONTROL& b) { return std::fabs(b.DIAXISHOMEOFFSET.value * 0.5); }
+
+// A homing whose homing or offset move failed ends with the homing alarm, its commands withdrawn.
+template <class N>
+void fail_homing(MC_AXISCONTROL& b, const N& nested) {
+  take_failure(b, nested);
+  SET(HOME.EXECUTE, 0);
+  SET(MOVEABS.EXECUTE, 0);
+  SET(NOAXISHOMESTATE, 0);
+  plc_set_alarm_slot(&b, kMoveAlarmSlot, 1008);
+}
 
 void homing(MC_AXISCONTROL* data__) {
   MC_AXISCONTROL& b = *data__;
@@ -70,13 +85,12 @@ void homing(MC_AXISCONTROL* data__) {
           SET(BOAXISHOMEDONE, 1);
           SET(NOAXISHOMESTATE, 0);
         }
+      } else if (stopped(data__)) {
+        SET(NOAXISHOMESTATE, kStopped);
       } else if (paused(data__)) {
         SET(NOAXISHOMESTATE, 20);
       } else if (failed(b.HOME)) {
-        take_failure(b, b.HOME);
-        SET(HOME.EXECUTE, 0);
-        SET(NOAXISHOMESTATE, 0);
-        plc_set_alarm_slot(data__, kMoveAlarmSlot, 1008);
+        fail_homing(b, b.HOME);
       }
       break;
     }
@@ -90,8 +104,12 @@ void homing(MC_AXISCONTROL* data__) {
       if (ON(MOVEABS.DONE)) {
         SET(MOVEABS.EXECUTE, 0);
         SET(NOAXISHOMESTATE, 10);
+      } else if (stopped(data__)) {
+        SET(NOAXISHOMESTATE, kStopped);
       } else if (paused(data__)) {
         SET(NOAXISHOMESTATE, 20);
+      } else if (failed(b.MOVEABS)) {
+        fail_homing(b, b.MOVEABS);
       }
       break;
     case 10:
@@ -102,15 +120,35 @@ void homing(MC_AXISCONTROL* data__) {
         SET(HOME.EXECUTE, 0);
         SET(BOAXISHOMEDONE, 1);
         SET(NOAXISHOMESTATE, 0);
+      } else if (stopped(data__)) {
+        SET(NOAXISHOMESTATE, kStopped);
       } else if (paused(data__)) {
         SET(NOAXISHOMESTATE, 20);
+      } else if (failed(b.HOME)) {
+        fail_homing(b, b.HOME);
+      }
+      break;
+    case kStopped:
+      SET(HOME.EXECUTE, 0);
+      SET(MOVEABS.EXECUTE, 0);
+      SET(MOVESTOP.EXECUTE, 1);
+      if (ON(MOVESTOP.DONE)) {
+        SET(MOVESTOP.EXECUTE, 0);
+        SET(NOAXISHOMESTATE, 0);
+      } else if (failed(b.MOVESTOP)) {
+        take_failure(b, b.MOVESTOP);
+        SET(MOVESTOP.EXECUTE, 0);
+        SET(NOAXISHOMESTATE, 0);
+        plc_set_alarm_slot(data__, kMoveAlarmSlot, 1009);
       }
       break;
     case 20:
       SET(HOME.EXECUTE, 0);
       SET(MOVEABS.EXECUTE, 0);
       SET(MOVESTOP.EXECUTE, 1);
-      if (ON(MOVESTOP.DONE) && started(data__)) {
+      if (stopped(data__)) {
+        SET(NOAXISHOMESTATE, kStopped);
+      } else if (ON(MOVESTOP.DONE) && started(data__)) {
         SET(MOVESTOP.EXECUTE, 0);
         SET(NOAXISHOMESTATE, 1);
       } else if (failed(b.MOVESTOP)) {
@@ -168,7 +206,9 @@ void absolute_move(MC_AXISCONTROL* data__) {
       SET(MOVEABS.EXECUTE, 1);
       SET(MOVEABS.VELOCITY, b.DIAXISABSVELOCITY.value);
       SET(MOVEABS.POSITION, b.DIAXISABSPOSITION.value);
-      if (paused(data__)) {
+      if (stopped(data__)) {
+        SET(NOAXISABSSTATE, kStopped);
+      } else if (paused(data__)) {
         SET(NOAXISABSSTATE, 20);
       } else if (ON(MOVEABS.DONE)) {
         SET(MOVEABS.EXECUTE, 0);
@@ -184,11 +224,14 @@ void absolute_move(MC_AXISCONTROL* data__) {
       }
       break;
     case 20:
+    case kStopped:
       SET(MOVEABS.EXECUTE, 0);
       SET(MOVESTOP.EXECUTE, 1);
-      if (ON(MOVESTOP.DONE) && started(data__)) {
+      if (stopped(data__)) {
+        SET(NOAXISABSSTATE, kStopped);
+      } else if (ON(MOVESTOP.DONE) && (started(data__) || b.NOAXISABSSTATE.value == kStopped)) {
         SET(MOVESTOP.EXECUTE, 0);
-        SET(NOAXISABSSTATE, 1);
+        SET(NOAXISABSSTATE, b.NOAXISABSSTATE.value == kStopped ? 0 : 1);
       } else if (failed(b.MOVESTOP)) {
         take_failure(b, b.MOVESTOP);
         SET(MOVESTOP.EXECUTE, 0);
@@ -201,9 +244,45 @@ void absolute_move(MC_AXISCONTROL* data__) {
   }
 }
 
+// A clamp or release that failed ends with its alarm, every command it gave withdrawn and the drive
+// back in position mode: it never keeps stopping, moving or pushing in torque mode.
+void withdraw_clamp(MC_AXISCONTROL& b) {
+  SET(RESET.EXECUTE, 0);
+  SET(MOVEABS.EXECUTE, 0);
+  SET(MOVESTOP.EXECUTE, 0);
+  SET(MOVETORQUE.EXECUTE, 0);
+  SET(OPERATIONMODECMD, b.IOPERATIONMODECMD.value);
+  SET(ISTATE, 0);
+}
 void fail_clamp(MC_AXISCONTROL* data__, INT number) {
-  plc_set_member(data__->ISTATE, 0);
+  withdraw_clamp(*data__);
   plc_set_alarm_slot(data__, kClampAlarmSlot, number);
+}
+
+// A clamp or release ended early (a program stop, or the torque push failing) reports no done;
+// COMMANDABORTED (or the torque block's failure) marks it. In or towards torque mode it leaves through
+// the stop, the reset and position mode (100 to 120); a move under way is stopped first (140); a
+// drive reset or mode switch is only withdrawn.
+constexpr INT kClampStop = 140;
+void end_clamp_early(MC_AXISCONTROL& b) {
+  switch (b.ISTATE.value) {
+    case 50:
+    case 60:
+      SET(BCMDFROM60, 1);
+      SET(ISTATE, 100);
+      break;
+    case 30:
+    case 40:
+    case 130:
+      SET(ISTATE, kClampStop);
+      break;
+    case 10:
+    case 20:
+      withdraw_clamp(b);
+      break;
+    default:  // 100 to 120: already on the way out of torque mode
+      break;
+  }
 }
 
 void clamp_and_release(MC_AXISCONTROL* data__) {
@@ -216,6 +295,11 @@ void clamp_and_release(MC_AXISCONTROL* data__) {
   }
   const bool clamp_edge = plc_rtrig(b.CLAMPTRIG, ON(CLAMPEXECUTE));
   const NCTOPLC_AXIS_REF& nc = b.AXIS.value.NCTOPLC;
+  // A program stop ends a clamp or release wherever it is.
+  if (stopped(data__) && b.ISTATE.value != 0) {
+    SET(COMMANDABORTED, 1);
+    end_clamp_early(b);
+  }
   switch (b.ISTATE.value) {
     case 0:
       if (!ON(CLAMPEXECUTE) && !ON(RELEASEENABLE)) {
@@ -292,6 +376,9 @@ void clamp_and_release(MC_AXISCONTROL* data__) {
           std::fabs(nc.ACTVELO) <= kStandstillVelocity) {
         SET(BCMDFROM60, 1);
         SET(ISTATE, 100);
+      } else if (failed(b.MOVETORQUE)) {  // the push failed (its alarm is the torque block's)
+        take_failure(b, b.MOVETORQUE);
+        end_clamp_early(b);
       }
       break;
     case 100:
@@ -321,8 +408,12 @@ void clamp_and_release(MC_AXISCONTROL* data__) {
       SET(OPERATIONMODECMD, b.IOPERATIONMODECMD.value);
       if (b.OPERATIONMODEFB.value == b.IOPERATIONMODECMD.value) {
         if (ON(BCMDFROM60)) {
-          SET(CLAMPDONE, 1);
-          general_axis_acknowledge(data__, 203 - 100);
+          // A push that ended early is no clamp done: only the torque window reached counts.
+          const bool early = ON(ERROR) || ON(COMMANDABORTED);
+          if (!early) {
+            SET(CLAMPDONE, 1);
+            general_axis_acknowledge(data__, 203 - 100);
+          }
           SET(BCMDFROM60, 0);
           SET(ISTATE, 0);
         } else {
@@ -341,6 +432,16 @@ void clamp_and_release(MC_AXISCONTROL* data__) {
       } else if (failed(b.MOVEABS)) {
         take_failure(b, b.MOVEABS);
         fail_clamp(data__, 1007);
+      }
+      break;
+    case kClampStop:
+      SET(MOVEABS.EXECUTE, 0);
+      SET(MOVESTOP.EXECUTE, 1);
+      if (ON(MOVESTOP.DONE)) {
+        withdraw_clamp(b);
+      } else if (failed(b.MOVESTOP)) {
+        take_failure(b, b.MOVESTOP);
+        fail_clamp(data__, 1004);
       }
       break;
     default:

@@ -1,5 +1,7 @@
 // The general-axis container FB_GENERALAXISLISTEN, its switch conditioning FB_GENERALAXISSINGEL and
 // the per-axis wrapper FB_GENERALAXISCONTROL.
+#include <cstdint>
+
 #include "plc/program/blocks/FB_GENERALAXISLISTEN.h"
 #include "plc/program/generalaxis/general_axis_support.h"
 #include "plc/runtime/plc_module_params.h"
@@ -107,13 +109,19 @@ bool ended(const N& nested) {
   return nested.DONE.value != 0 || nested.COMMANDABORTED.value != 0 || nested.ERROR.value != 0;
 }
 
+// The composite block took a request (its edge detector has seen it) and its sequence is back at 0:
+// it ended, also where no nested block reports it (a program stop withdraws the command).
+bool sequence_ended(const R_TRIG& taken, const __IEC_INT_t& state) {
+  return taken.M.value != 0 && state.value == 0;
+}
+
 void requests(FB_GENERALAXISCONTROL* data__, int id) {
   FB_GENERALAXISCONTROL& b = *data__;
   MC_AXISCONTROL& c = b.AXISCONTROL;
 
   if (plc_rtrig(b.HOMETRIG, GA_AT(G_BAXISHOMEENABLEARR, id) != 0)) plc_set_member(b.NHOMESTATE, 100);
   if (b.NHOMESTATE.value == 100) {
-    const bool end = ended(c.HOME);
+    const bool end = ended(c.HOME) || sequence_ended(c.HOMETRIG, c.NOAXISHOMESTATE);
     plc_set_member(c.BIAXISHOMEENABLE, !end);
     if (end) {
       GA_SET(G_BAXISHOMEENABLEARR, id, 0);
@@ -131,6 +139,10 @@ void requests(FB_GENERALAXISCONTROL* data__, int id) {
     } else if (c.MOVEABS.COMMANDABORTED.value || c.MOVEABS.ERROR.value) {
       GA_SET(G_NOPERROR, id, 3);
       GA_SET(G_NOPERRORID, id, c.MOVEABS.ERRORID.value);
+      plc_set_member(c.BIAXISABSEXECUTE, 0);
+      GA_SET(G_BAXISABSEXECUTEARR, id, 0);
+      plc_set_member(b.NABSSTATE, 0);
+    } else if (sequence_ended(c.ABSTRIG, c.NOAXISABSSTATE)) {  // ended by a program stop: no done
       plc_set_member(c.BIAXISABSEXECUTE, 0);
       GA_SET(G_BAXISABSEXECUTEARR, id, 0);
       plc_set_member(b.NABSSTATE, 0);
@@ -221,7 +233,7 @@ void nc_alarms(FB_GENERALAXISCONTROL* data__, int id) {
     }
   }
   const int32_t code = c.AXIS.value.NCTOPLC.ERRORCODE;
-  if (code > 1 && code != kCommandAborted) slots[9] = static_cast<INT>(base + code);
+  if (code > 1 && code != kCommandAborted) slots[9] = static_cast<INT>(int64_t{base} + code);
 }
 
 }  // namespace

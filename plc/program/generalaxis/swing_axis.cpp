@@ -23,6 +23,20 @@ constexpr DINT kHoming = 5;
 constexpr int kM129 = 29;
 constexpr int kM130 = 30;
 
+// The common end of a swing sequence that is broken off (a program stop, the homing abort): its
+// move or homing withdrawn and the axis stopped; the stop's end, also a refused one, ends it without
+// anything reported done.
+constexpr INT kEnding = 50;
+template <class Move>
+void end_through_stop(Listen* data__, __IEC_INT_t& state, Move& move) {
+  plc_set_unforced(move.EXECUTE, 0);
+  SIN(G_SWINGAXIS_STOP, EXECUTE, 1);
+  if (SOUT(G_SWINGAXIS_STOP, DONE) || SFAILED(G_SWINGAXIS_STOP)) {
+    SIN(G_SWINGAXIS_STOP, EXECUTE, 0);
+    plc_set_member(state, 0);
+  }
+}
+
 const NCTOPLC_AXIS_REF& nc(const Listen* data__) { return data__->G_SWINGAXIS.value->NCTOPLC; }
 
 void acknowledge(Listen* data__, int n) {
@@ -89,7 +103,11 @@ void absolute(Listen* data__) {
     plc_set_member(b.NSWINGAXISABSSTATE, 10);
     plc_set_member(b.DTARGET, 0.0);
   }
+  if (SG(G_BPLCSTOPBUFFER) && b.NSWINGAXISABSSTATE.value != 0) plc_set_member(b.NSWINGAXISABSSTATE, kEnding);
   switch (b.NSWINGAXISABSSTATE.value) {
+    case kEnding:
+      end_through_stop(data__, b.NSWINGAXISABSSTATE, *data__->G_SWINGAXIS_ABS);
+      break;
     case 10:
       SIN(G_SWINGAXIS_ABS, EXECUTE, 1);
       SIN(G_SWINGAXIS_ABS, POSITION, b.DTARGET.value);
@@ -145,12 +163,20 @@ void homing(Listen* data__) {
     SSET(G_BSWINGAXISHOMEDONE, false);
     plc_set_member(b.NSWITCHSTATE, 10);
   }
-  if (plc_rtrig(b.CLOSETRIG, SG(G_BSWINGAXISHOMECLOSE) != 0)) {
+  // The abort, and a program stop, withdraw the homing and stop the axis; a later start homes anew.
+  const bool abort = plc_rtrig(b.CLOSETRIG, SG(G_BSWINGAXISHOMECLOSE) != 0);
+  if (abort) {
     SSET(G_BSWINGAXISHOMECLOSE, false);
     SSET(G_BSWINGAXISHOMEDONE, false);
-    plc_set_member(b.NSWITCHSTATE, 0);
+  }
+  if ((abort || SG(G_BPLCSTOPBUFFER)) && b.NSWITCHSTATE.value != 0) {
+    SIN(G_SWINGAXIS_HOME, EXECUTE, 0);
+    plc_set_member(b.NSWITCHSTATE, kEnding);
   }
   switch (b.NSWITCHSTATE.value) {
+    case kEnding:
+      end_through_stop(data__, b.NSWITCHSTATE, *data__->G_SWINGAXIS_ABS);
+      break;
     case 10: {
       const INT mode = SG(G_NSWINGAXISHOMINGMODE);
       SIN(G_SWINGAXIS_HOME, EXECUTE, 1);
@@ -200,12 +226,12 @@ void homing(Listen* data__) {
     default:
       break;
   }
+  // A reset ends a homing; it reports the axis homed only if it was (a broken-off homing is not).
   if (SG(G_BPLCRESETBUFFER)) {
     plc_set_member(b.NSWITCHSTATE, 0);
     SIN(G_SWINGAXIS_HOME, EXECUTE, 0);
     SIN(G_SWINGAXIS_ABS, EXECUTE, 0);
     SIN(G_SWINGAXIS_STOP, EXECUTE, 0);
-    SSET(G_BSWINGAXISHOMEDONE, true);
   }
 }
 
@@ -244,7 +270,11 @@ void relative(Listen* data__) {
     plc_set_member(b.BSWINGAXISRELCLOSE, 0);
   }
   const LREAL actual = nc(data__).ACTPOS;
+  if (SG(G_BPLCSTOPBUFFER) && b.NRELSTATE.value != 0) plc_set_member(b.NRELSTATE, kEnding);
   switch (b.NRELSTATE.value) {
+    case kEnding:
+      end_through_stop(data__, b.NRELSTATE, *data__->G_SWINGAXIS_REL);
+      break;
     case 10:
       if (b.BSWINGAXISRELENABLE.value) {
         plc_set_member(b.DTARGET, actual + b.DSWINGAXISRELDIS.value);

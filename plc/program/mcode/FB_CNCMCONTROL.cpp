@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "plc/interface/iec_block.h"
 #include "plc/interface/iec_std_functions.h"
 #include "plc/program/global_refs.h"
+#include "plc/program/number_word.h"
 #include "plc/program/scan_helpers.h"
 #include "plc/runtime/plc_globals.h"
 #include "plc/runtime/plc_layer_records.h"
@@ -21,12 +23,44 @@ constexpr int kLastStartPoint = 1999;
 
 const IEC_TIME kPulse{1, 0};  // 1,000 ms
 
-INT to_int(LREAL x) { return LREAL_TO_INT(1, nullptr, x); }
-
 // The parameter words of one request.
 struct McWords {
   LREAL H, I, J, K, P, Q;
 };
+
+// --- number words ---
+//
+// A handler converts a word to an integer only after its row's word check has passed (run_row): every
+// word it converts is a finite number that rounds into its target's range. A request whose word does
+// not fit is refused before its handler runs: nothing is touched, the code is neither shown nor
+// counted, and the entry waits for the operator's reset like any request nothing serves.
+INT to_int(LREAL x) { return plc_word_to<INT>(x); }
+
+enum McWord : uint8_t { kWordH, kWordI, kWordJ, kWordK, kWordP, kWordQ };
+LREAL word_of(const McWords& w, McWord k) {
+  switch (k) {
+    case kWordH: return w.H;
+    case kWordI: return w.I;
+    case kWordJ: return w.J;
+    case kWordK: return w.K;
+    case kWordP: return w.P;
+    default: return w.Q;
+  }
+}
+constexpr long kIntMin = std::numeric_limits<INT>::min();
+constexpr long kIntMax = std::numeric_limits<INT>::max();
+template <McWord W, long Lo = kIntMin, long Hi = kIntMax>
+bool fits(const McWords& w) {
+  return plc_word_fits(word_of(w, W), static_cast<LREAL>(Lo), static_cast<LREAL>(Hi));
+}
+template <bool (*... Checks)(const McWords&)>
+bool all_fit(const McWords& w) {
+  return (Checks(w) && ...);
+}
+
+// What an action made of its request: carried out and finished, carried out with its end left to a
+// later event, or not served at all (nothing recorded or counted, the request left pending).
+enum class McOutcome : uint8_t { kDone, kOpen, kUnserved };
 
 CNC_MCONTROL& table(FB_CNCMCONTROL* d) { return *d->M.value; }
 
@@ -237,7 +271,12 @@ bool m163_slag_close_laser(FB_CNCMCONTROL* d, const McWords&) {
   return true;
 }
 
-bool m599_confirmation(FB_CNCMCONTROL*, const McWords&) { return true; }
+// M599 ends a zero-focus test, as M103 does; the request waits for the operator's confirmation.
+bool m599_confirmation(FB_CNCMCONTROL* d, const McWords&) {
+  SET(G_BISZEROFTESTFLAG, BOOL{0});
+  SET(G_BSAVEFLAGFORZEROFTEST, BOOL{0});
+  return true;
+}
 
 // The operator's confirmation from the panel acknowledges M599; the panel shows the pending request.
 bool m599_close(FB_CNCMCONTROL* d, const McWords&) {
@@ -363,15 +402,16 @@ bool m143_lift(FB_CNCMCONTROL* d, const McWords& w) {
 }
 
 // Following at the active layer's cutting height. A layer outside 1 to 9 (10 from a program start
-// until the first layer selection) has no record: nothing opens and the request waits for the reset.
-bool m144_follow_at_layer_height(FB_CNCMCONTROL* d, const McWords&) {
-  if (GET(G_BDRYRUNENABLE) || GET(G_BHMICLOSEFOLLOW)) return true;
+// until the first layer selection) has no record: the request is not served (nothing opens, nothing
+// is recorded or counted) and waits for the reset.
+McOutcome m144_follow_at_layer_height(FB_CNCMCONTROL* d, const McWords&) {
+  if (GET(G_BDRYRUNENABLE) || GET(G_BHMICLOSEFOLLOW)) return McOutcome::kDone;
   const ST_TECHDATA* layer = plc_layer_record(*d->G_TECHDATA.value, GET(G_NTOOLNUM));
-  if (layer == nullptr) return false;
+  if (layer == nullptr) return McOutcome::kUnserved;
   SET(G_BFOLLOWOPENM, BOOL{1});
   SET(G_DFOLLOWHEIGHTM, load(layer->DIRECUT_CUTTING.FCUTTING_HEIGHT));
   SET(G_BOFFBOARDCROPENABLE, BOOL{0});
-  return true;
+  return McOutcome::kDone;
 }
 
 bool m145_offboard_crop(FB_CNCMCONTROL* d, const McWords&) {
@@ -551,7 +591,7 @@ bool m165_frame_run_protection(FB_CNCMCONTROL* d, const McWords& w) {
 }
 bool m166_vibration_suppression(FB_CNCMCONTROL* d, const McWords& w) {
   SET(G_BVIBRATIONSUPPESSIONM166, BOOL(w.P == 1.0));
-  SET(G_NVIBRATIONSUPPESSIONLEVELM166, LREAL_TO_DINT(1, nullptr, w.H));
+  SET(G_NVIBRATIONSUPPESSIONLEVELM166, plc_word_to<DINT>(w.H));
   return true;
 }
 bool m167_mdi_run_times(FB_CNCMCONTROL* d, const McWords& w) {
@@ -614,8 +654,8 @@ bool m522_close(FB_CNCMCONTROL* d, const McWords&) {
 
 constexpr int kGeneralAxes = 11;  // the per-axis arrays, axes 0 to 10
 
-// The general axis number of H, or -1 outside the per-axis arrays: such a request touches no array
-// and waits for the operator's reset.
+// The general axis number of H. The rows' word check refuses an H outside the per-axis arrays; the
+// bound is kept here too, since H indexes them.
 int general_axis(const McWords& w) {
   const INT h = to_int(w.H);
   return h >= 0 && h < kGeneralAxes ? h : -1;
@@ -911,36 +951,63 @@ struct McodeRow {
   R_TRIG FB_CNCMCONTROL::*edge;  // the code's detector; null for M142, whose detector is the global R142
   McEdge fires;
   BOOL (*also)(FB_CNCMCONTROL*);  // a further clock source ORed with the entry, or null
-  bool (*action)(FB_CNCMCONTROL*, const McWords&);
+  McOutcome (*action)(FB_CNCMCONTROL*, const McWords&);
   McAck ack;
   IecRef<LREAL> FB_CNCMCONTROL::*counter;  // NUMM<code>, or null
   IEC_BYTE (*counter_flags)();
   bool (*gate)(FB_CNCMCONTROL*);  // the row runs only in scans in which this holds; null: always
   bool keeps_current_code;        // G_NCURMCODE left as it is (M304)
+  bool (*words_fit)(const McWords&) = nullptr;  // the number words the action converts; null: none
 };
 
+// An action that always serves its request: TRUE when it has finished with it.
+template <bool (*Action)(FB_CNCMCONTROL*, const McWords&)>
+McOutcome served(FB_CNCMCONTROL* d, const McWords& w) {
+  return Action(d, w) ? McOutcome::kDone : McOutcome::kOpen;
+}
+
 #define ROW(code, action, ack, counter) \
-  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, action, McAck::ack, counter, nullptr, false}
-#define STEP(action) {0, nullptr, McEdge::kRising, nullptr, action, McAck::kLater, nullptr, nullptr, nullptr, false}
+  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, served<action>, McAck::ack, counter, nullptr, false}
+#define STEP(action) \
+  {0, nullptr, McEdge::kRising, nullptr, served<action>, McAck::kLater, nullptr, nullptr, nullptr, false}
 #define COUNTED(code) &FB_CNCMCONTROL::NUMM##code, __GET_GLOBALFLAGS_NUMM##code
 #define UNCOUNTED nullptr, nullptr
 // A row that runs only while `gate` holds.
 #define GATED(gate, code, action, ack) \
-  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, action, McAck::ack, UNCOUNTED, gate, false}
-#define GATED_STEP(gate, action) {0, nullptr, McEdge::kRising, nullptr, action, McAck::kLater, UNCOUNTED, gate, false}
+  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, served<action>, McAck::ack, UNCOUNTED, gate, false}
+#define GATED_STEP(gate, action) \
+  {0, nullptr, McEdge::kRising, nullptr, served<action>, McAck::kLater, UNCOUNTED, gate, false}
+// A row whose action converts number words: `fit` checks them first.
+#define ROW_WORDS(code, action, ack, counter, fit) \
+  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, served<action>, McAck::ack, counter, nullptr, false, fit}
+#define GATED_WORDS(gate, code, action, ack, fit) \
+  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, served<action>, McAck::ack, UNCOUNTED, gate, false, fit}
+
+// The word checks of the rows that convert words.
+constexpr long kDintMin = std::numeric_limits<DINT>::min();
+constexpr long kDintMax = std::numeric_limits<DINT>::max();
+bool p_fits(const McWords& w) { return fits<kWordP>(w); }
+bool q_fits(const McWords& w) { return fits<kWordQ>(w); }
+// The general axis number of H: the per-axis arrays hold axes 0 to 10.
+bool axis_fits(const McWords& w) { return fits<kWordH, 0, kGeneralAxes - 1>(w); }
+bool m166_words(const McWords& w) { return fits<kWordH, kDintMin, kDintMax>(w); }
+bool m200_words(const McWords& w) { return all_fit<axis_fits, fits<kWordI>, fits<kWordJ>>(w); }
+bool axis_and_k_fit(const McWords& w) { return all_fit<axis_fits, fits<kWordK>>(w); }
+// M503: H always; I only starts the line (H1), where the line's velocity block converts it.
+bool m503_words(const McWords& w) { return fits<kWordH>(w) && (to_int(w.H) != 1 || fits<kWordI>(w)); }
 
 // Scan order: the codes 101 to 135 with their every-scan steps; 142 to 304; the fly-cut line (only
 // on a fly-cut line machine); 506 and the speed-move group (only with the V/B option); feeding,
 // interval count, the close detectors of 521 and 522, the switch axis; 599 and its confirmation.
 const McodeRow kRows[] = {
-    ROW(101, m101_select_layer, kAtOnce, COUNTED(101)),
+    ROW_WORDS(101, m101_select_layer, kAtOnce, COUNTED(101), p_fits),
     ROW(102, m102_program_start, kAtOnce, COUNTED(102)),
     STEP(process_start_pulse),
     ROW(103, m103_program_end, kAtOnce, COUNTED(103)),
     STEP(process_end_pulses),
     ROW(104, m104_layer_start, kAtOnce, COUNTED(104)),
-    {105, &FB_CNCMCONTROL::R105, McEdge::kWhileOne, nullptr, m105_layer_end, McAck::kAtOnce, COUNTED(105), nullptr,
-     false},
+    {105, &FB_CNCMCONTROL::R105, McEdge::kWhileOne, nullptr, served<m105_layer_end>, McAck::kAtOnce, COUNTED(105),
+     nullptr, false},
     ROW(106, m106_lift, kIfDone, COUNTED(106)),
     ROW(108, m108_process_state, kAtOnce, COUNTED(108)),
     ROW(109, m109_open_following, kIfDone, COUNTED(109)),
@@ -948,14 +1015,14 @@ const McodeRow kRows[] = {
     ROW(111, m111_z_relative, kLater, COUNTED(111)),
     ROW(112, m112_z_absolute, kLater, COUNTED(112)),
     ROW(113, m113_auto_crop, kAtOnce, COUNTED(113)),
-    ROW(114, m114_find_edge, kLater, COUNTED(114)),
-    ROW(115, m115_edge_calculation, kLater, COUNTED(115)),
+    ROW_WORDS(114, m114_find_edge, kLater, COUNTED(114), p_fits),
+    ROW_WORDS(115, m115_edge_calculation, kLater, COUNTED(115), q_fits),
     STEP(m115_close),
     ROW(116, m116_cycle_start, kLater, COUNTED(116)),
     STEP(m116_close),
     ROW(117, m117_prepunching, kIfDone, COUNTED(117)),
     ROW(118, m118_layer_cut, kAtOnce, COUNTED(118)),
-    ROW(119, m119_controller_calibration, kIfDone, COUNTED(119)),
+    ROW_WORDS(119, m119_controller_calibration, kIfDone, COUNTED(119), p_fits),
     ROW(120, m120_z_velocity, kLater, COUNTED(120)),
     ROW(121, m121_cooling, kLater, COUNTED(121)),
     ROW(122, m122_rotation_on, kLater, COUNTED(122)),
@@ -975,7 +1042,7 @@ const McodeRow kRows[] = {
     ROW(134, m134_open, kLater, COUNTED(134)),
     STEP(m134_close),
     ROW(135, m135_height_check, kAtOnce, COUNTED(135)),
-    {142, nullptr, McEdge::kRising, start_check_edge_input, m142_offboard_edge, McAck::kAtOnce, COUNTED(142),
+    {142, nullptr, McEdge::kRising, start_check_edge_input, served<m142_offboard_edge>, McAck::kAtOnce, COUNTED(142),
      nullptr, false},
     ROW(143, m143_lift, kIfDone, COUNTED(143)),
     {144, &FB_CNCMCONTROL::R144, McEdge::kRising, open_follow_input, m144_follow_at_layer_height, McAck::kIfDone,
@@ -987,32 +1054,33 @@ const McodeRow kRows[] = {
     ROW(150, m150_cyclic_z, kAtOnce, COUNTED(150)),
     ROW(152, m152_lead_circle_off, kAtOnce, COUNTED(152)),
     ROW(153, m153_technique_options, kAtOnce, COUNTED(153)),
-    ROW(154, m154_aux_on, kAtOnce, COUNTED(154)),
-    ROW(155, m155_aux_off, kAtOnce, COUNTED(155)),
+    ROW_WORDS(154, m154_aux_on, kAtOnce, COUNTED(154), p_fits),
+    ROW_WORDS(155, m155_aux_off, kAtOnce, COUNTED(155), p_fits),
     ROW(156, m156_record, kLater, COUNTED(156)),
-    ROW(157, m157_zero_signal, kIfDone, COUNTED(157)),
-    ROW(160, m160_zero_focus_test, kAtOnce, COUNTED(160)),
-    ROW(161, m161_ball_bar_state, kAtOnce, COUNTED(161)),
-    ROW(162, m162_set_layer, kAtOnce, COUNTED(162)),
+    ROW_WORDS(157, m157_zero_signal, kIfDone, COUNTED(157), axis_fits),
+    ROW_WORDS(160, m160_zero_focus_test, kAtOnce, COUNTED(160), p_fits),
+    ROW_WORDS(161, m161_ball_bar_state, kAtOnce, COUNTED(161), p_fits),
+    ROW_WORDS(162, m162_set_layer, kAtOnce, COUNTED(162), p_fits),
     ROW(163, m163_slag_close_laser, kAtOnce, UNCOUNTED),
     ROW(165, m165_frame_run_protection, kAtOnce, UNCOUNTED),
-    ROW(166, m166_vibration_suppression, kAtOnce, UNCOUNTED),
-    ROW(167, m167_mdi_run_times, kAtOnce, UNCOUNTED),
-    ROW(200, m200_jog_enable, kIfDone, COUNTED(200)),
-    ROW(201, m201_relative_move, kIfDone, COUNTED(201)),
-    ROW(202, m202_absolute_move, kIfDone, COUNTED(202)),
-    ROW(203, m203_clamp, kIfDone, COUNTED(203)),
-    ROW(204, m204_release, kIfDone, COUNTED(204)),
-    ROW(205, m205_axis_switch, kIfDone, COUNTED(205)),
+    ROW_WORDS(166, m166_vibration_suppression, kAtOnce, UNCOUNTED, m166_words),
+    ROW_WORDS(167, m167_mdi_run_times, kAtOnce, UNCOUNTED, p_fits),
+    ROW_WORDS(200, m200_jog_enable, kIfDone, COUNTED(200), m200_words),
+    ROW_WORDS(201, m201_relative_move, kIfDone, COUNTED(201), axis_and_k_fit),
+    ROW_WORDS(202, m202_absolute_move, kIfDone, COUNTED(202), axis_and_k_fit),
+    ROW_WORDS(203, m203_clamp, kIfDone, COUNTED(203), axis_and_k_fit),
+    ROW_WORDS(204, m204_release, kIfDone, COUNTED(204), axis_and_k_fit),
+    ROW_WORDS(205, m205_axis_switch, kIfDone, COUNTED(205), axis_and_k_fit),
     ROW(206, m206_homing_check, kIfDone, COUNTED(206)),
     ROW(300, m300_save_record, kAtOnce, UNCOUNTED),
     ROW(302, m302_wait_for_input, kIfDone, UNCOUNTED),
-    {304, &FB_CNCMCONTROL::R304, McEdge::kRising, nullptr, m304_user_output, McAck::kIfDone, UNCOUNTED, nullptr, true},
+    {304, &FB_CNCMCONTROL::R304, McEdge::kRising, nullptr, served<m304_user_output>, McAck::kIfDone, UNCOUNTED, nullptr,
+     true, p_fits},
     GATED_STEP(flycut_line, flycut_gate),
     GATED(flycut_line, 500, m500_gear_in, kLater),
     GATED(flycut_line, 501, m501_gear_out, kLater),
     GATED(flycut_line, 502, m502_first_gear, kLater),
-    GATED(flycut_line, 503, m503_master_velocity, kAtOnce),
+    GATED_WORDS(flycut_line, 503, m503_master_velocity, kAtOnce, m503_words),
     GATED(flycut_line, 504, m504_slave_absolute, kIfDone),
     GATED(flycut_line, 505, m505_next_frame, kIfDone),
     GATED(flycut_line, 507, m507_master_relative, kAtOnce),
@@ -1054,7 +1122,11 @@ void run_row(FB_CNCMCONTROL* d, const McodeRow& r) {
   R_TRIG& detector = r.edge ? d->*r.edge : *d->R142;
   const bool rose = run_edge(detector, request != 0 || (r.also && r.also(d)));
   if (!(r.fires == McEdge::kWhileOne ? request == 1 : rose)) return;
-  const bool done = r.action(d, words(d, e));
+  const McWords w = words(d, e);
+  if (r.words_fit && !r.words_fit(w)) return;  // refused: waits for the reset
+  const McOutcome outcome = r.action(d, w);
+  if (outcome == McOutcome::kUnserved) return;
+  const bool done = outcome == McOutcome::kDone;
   if (!r.keeps_current_code) SET(G_NCURMCODE, r.code);
   if (r.ack == McAck::kAtOnce || (r.ack == McAck::kIfDone && done)) acknowledge(d, e);
   if (r.counter) {

@@ -2,6 +2,7 @@
 #include "plc/program/process/fly_laser.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "plc/interface/iec_std_functions.h"
 #include "plc/program/axis/block_support.h"
@@ -14,6 +15,7 @@ constexpr INT ALARM_OVERDUE = 967;
 constexpr INT ALARM_NEGATIVE_TIME = 968;
 constexpr DWORD ALL_ON = 0xFFFFFFFFu;
 constexpr DINT WORD_MICROSECONDS = 250;  // one pattern word: 32 slices of 7.8125 µs
+constexpr DINT SCAN_MICROSECONDS = PLC_QTR_WORDS * WORD_MICROSECONDS;  // one task-3 scan
 
 constexpr INT FLY_LAYER = 5;
 constexpr LREAL STANDSTILL = 0.01;  // mm/s
@@ -40,9 +42,12 @@ void raise_error(FB_VKT3000* data__, DINT kind) {
   if (QTRDATAMONITOR* m = monitor(data__)) (kind == 1 ? m->NERRORCODE1 : m->NERRORCODE2) = 1;
 }
 
-// One event received: the next monitor index and its record.
+// One event received: the next monitor index and its record. An index outside the entries in use
+// (the member lies in the segment) starts again at the beginning.
 void record_event(FB_VKT3000* data__, bool on, DINT offset) {
-  plc_set_member(data__->IDX, (data__->IDX.value + 1) % monitor_entries(data__));
+  const INT entries = monitor_entries(data__);
+  const INT last = data__->IDX.value >= 0 && data__->IDX.value < entries ? data__->IDX.value : 0;
+  plc_set_member(data__->IDX, static_cast<INT>((last + 1) % entries));
   QTRDATAMONITOR* m = monitor(data__);
   const INT i = data__->IDX.value;
   if (m == nullptr || i < 0 || i >= PLC_QTR_MONITOR_ENTRIES) return;
@@ -57,18 +62,29 @@ void record_event(FB_VKT3000* data__, bool on, DINT offset) {
 
 ST_FASTMFUNCTIONBUFFERLTEM* queue(FB_VKT3000* data__) { return data__->ASTQUEUE.value.table; }
 
+void empty_queue(FB_VKT3000* data__) {
+  plc_set_member(data__->NQUEUEDCOUNT, 0);
+  for (ST_FASTMFUNCTIONBUFFERLTEM& e : data__->ASTQUEUE.value.table) e = {FASTM_EMPTY, 0};
+}
+
 void append(FB_VKT3000* data__, E_FASTMSTATE state, DINT time) {
   const DINT n = data__->NQUEUEDCOUNT.value;
   queue(data__)[n] = {state, time};
   plc_set_member(data__->NQUEUEDCOUNT, n + 1);
 }
 
+// A delay plus an event's offset, in µs, kept within DINT.
+DINT switch_time(DINT delay, DINT offset) {
+  const int64_t t = int64_t{delay} + offset;
+  return static_cast<DINT>(t > INT32_MAX ? INT32_MAX : t < INT32_MIN ? INT32_MIN : t);
+}
+
 // The events of this scan into the queue; what does not fit is dropped whole and reported.
 void enqueue(FB_VKT3000* data__) {
   const bool on = data__->BSWITCHON.value, off = data__->BSWITCHOFF.value;
   if (!on && !off) return;
-  const DINT on_time = data__->NDELAYON.value + data__->NSWITCHONOFFSET.value;
-  const DINT off_time = data__->NDELAYOFF.value + data__->NSWITCHOFFOFFSET.value;
+  const DINT on_time = switch_time(data__->NDELAYON.value, data__->NSWITCHONOFFSET.value);
+  const DINT off_time = switch_time(data__->NDELAYOFF.value, data__->NSWITCHOFFOFFSET.value);
   const DINT free_slots = PLC_QTR_QUEUE - data__->NQUEUEDCOUNT.value;
   if (free_slots < (on && off ? 2 : 1)) {
     raise_error(data__, 1);
@@ -126,7 +142,7 @@ void apply_switch(FB_VKT3000* data__, const ST_FASTMFUNCTIONBUFFERLTEM& e) {
 
 void dequeue(FB_VKT3000* data__) {
   ST_FASTMFUNCTIONBUFFERLTEM* q = queue(data__);
-  while (data__->NQUEUEDCOUNT.value > 0 && q[0].ESTATE != FASTM_EMPTY && q[0].NSWITCHTIME < data__->CYCLE_TIME.value) {
+  while (data__->NQUEUEDCOUNT.value > 0 && q[0].ESTATE != FASTM_EMPTY && q[0].NSWITCHTIME < SCAN_MICROSECONDS) {
     const ST_FASTMFUNCTIONBUFFERLTEM e = q[0];
     plc_set_member(data__->STDEQUEUED, e);
     plc_set_member(data__->NQUEUEDCOUNT, data__->NQUEUEDCOUNT.value - 1);
@@ -211,6 +227,7 @@ void FB_VKT3000_init__(FB_VKT3000* data__, BOOL retain) {
   plc_init_member(data__->IDX, 0, retain);
   R_TRIG_init__(&data__->RPRORAMSTARTTRIGGER, retain);
   plc_init_member(data__->BLASERONBYPLC_1, 0, retain);
+  plc_init_member(data__->BCLEAR, 0, retain);
   FB_VKT3000QTROUTRINGBUFFER_init__(&data__->FBVKT3000QTROUTRINGBUFF, retain);
   PLC_BIND_GLOBAL(QTRDATAMONITORINST, retain);
   PLC_BIND_GLOBAL(MAXQTRMONITORDATA, retain);
@@ -223,26 +240,39 @@ void FB_VKT3000_init__(FB_VKT3000* data__, BOOL retain) {
 
 void FB_VKT3000_body__(FB_VKT3000* data__) {
   if (!plc_block_runs(data__)) return;
-  const DINT cycle = data__->CYCLE_TIME.value;
+  const DINT cycle = SCAN_MICROSECONDS;
   ST_FASTMFUNCTIONBUFFERLTEM* q = queue(data__);
+
+  // The queue's count lies in the segment: one outside 0..10 would index past the queue, so the
+  // queue is emptied and the loss reported like a dropped event.
+  if (data__->NQUEUEDCOUNT.value < 0 || data__->NQUEUEDCOUNT.value > PLC_QTR_QUEUE) {
+    empty_queue(data__);
+    raise_error(data__, 1);
+  }
 
   // 1. Ageing: an entry that should already have been switched stays and is reported.
   const DINT queued = data__->NQUEUEDCOUNT.value;
-  if (queued > 0 && queued <= PLC_QTR_QUEUE) {
+  if (queued > 0) {
     for (DINT i = 0; i < queued; ++i) {
-      if (q[i].NSWITCHTIME - cycle < 0) {
+      if (q[i].NSWITCHTIME < cycle) {
         raise_error(data__, 1);
       } else {
-        q[i].NSWITCHTIME -= cycle;
+        q[i].NSWITCHTIME -= cycle;  // at least `cycle`: no overflow
       }
     }
   }
 
-  // 2. A change of the static level empties the queue.
+  // 2. A change of the static level empties the queue. While the process is stopped the queue stays
+  // empty and the pattern is the static level, whatever switch an event had left in it.
   const bool level = data__->BLASERONBYPLC.value != 0;
+  const bool stopped = data__->BCLEAR.value != 0;
   if (level != (data__->BLASERONBYPLC_1.value != 0)) {
-    plc_set_member(data__->NQUEUEDCOUNT, 0);
+    empty_queue(data__);
     plc_set_member(data__->BSTATECHANGED, 1);
+    plc_set_member(data__->ELASTSTATE, level ? FASTM_LARON : FASTM_LAROFF);
+  }
+  if (stopped) {
+    empty_queue(data__);
     plc_set_member(data__->ELASTSTATE, level ? FASTM_LARON : FASTM_LAROFF);
   }
   plc_set_member(data__->BLASERONBYPLC_1, level);
@@ -266,11 +296,11 @@ void FB_VKT3000_body__(FB_VKT3000* data__) {
   plc_set_member(data__->QTRLASERON_1, data__->QTRLASERON.value);
   plc_set_member(data__->QTRLASEROFF_1, data__->QTRLASEROFF.value);
 
-  // 5. Into the queue.
-  enqueue(data__);
+  // 5. Into the queue (not while stopped: the events are recorded and dropped).
+  if (!stopped) enqueue(data__);
 
   // 6. After a pattern with a switch in it, or a level change, the static level again.
-  if (data__->BSTATECHANGED.value || data__->BFIRSTCYCLE.value) {
+  if (data__->BSTATECHANGED.value || data__->BFIRSTCYCLE.value || stopped) {
     plc_set_member(data__->BSTATECHANGED, 0);
     const DWORD fill = data__->ELASTSTATE.value == FASTM_LARON ? ALL_ON : 0u;
     plc_set_member(data__->BYSTATICVALUE, fill);
@@ -424,6 +454,7 @@ void FB_VKT2000FLY_MICRO_init__(FB_VKT2000FLY_MICRO* data__, BOOL retain) {
   PLC_BIND_GLOBAL(G_NPWMDUTY, retain);
   PLC_BIND_GLOBAL(G_BLASERDOTENABLE, retain);
   PLC_BIND_GLOBAL(G_BLASERCUTTINGENABLE, retain);
+  PLC_BIND_GLOBAL(G_BCONTROLPANELEMERGENCYSTOP, retain);
 }
 
 namespace {
@@ -440,6 +471,33 @@ void set_state(FB_VKT2000FLY_MICRO* data__, INT s) { plc_set_member(data__->NFLY
 void fly_power(FB_VKT2000FLY_MICRO* data__, bool on) {
   plc_set_member(data__->FBFLYPOWERON.BON, on);
   FB_FLYPOWERON_body__(&data__->FBFLYPOWERON);
+}
+
+// A fly cut is on from M64 P1 to M65 P1: only then does a pause park it to resume with cutting.
+bool fly_cut_on(const FB_VKT2000FLY_MICRO* data__) { return PLC_GLOBAL(G_BIFLYCUTENABLEM64P1) != 0; }
+
+// The motion controller's fly-cut positions to the device, rounded, with the switch. A position that
+// is not a number or beyond the device's 32-bit word cannot be given: the switch stays off, the last
+// positions stay, and the fly-cut error 968 (slot 232) is raised.
+void device_positions(FB_VKT2000FLY_MICRO* data__, bool switch_on) {
+  const LREAL x = PLC_GLOBAL(G_DIFLYCUTXPOS), y = PLC_GLOBAL(G_DIFLYCUTYPOS);
+  const auto fits = [](LREAL v) { return std::isfinite(v) && std::round(v) >= INT32_MIN && std::round(v) <= INT32_MAX; };
+  if (!fits(x) || !fits(y)) {
+    PLC_WRITE_GLOBAL(G_DOFLYCUTSWITCH, 0);
+    raise_error(&data__->FB_VKT3000PWM, 2);
+    return;
+  }
+  PLC_WRITE_GLOBAL(G_DOFLYCUTSWITCH, static_cast<SINT>(switch_on ? DEVICE_ON : 0));
+  PLC_WRITE_GLOBAL(G_DOFLYCUTXPOS, static_cast<DINT>(__real_to_sint(x)));
+  PLC_WRITE_GLOBAL(G_DOFLYCUTYPOS, static_cast<DINT>(__real_to_sint(y)));
+}
+
+// The device's fly cut off: enable, switch and the fly PWM words.
+void device_off(FB_VKT2000FLY_MICRO* data__) {
+  PLC_WRITE_GLOBAL(G_DOFLYCUTENABLE, 0);
+  PLC_WRITE_GLOBAL(G_DOFLYCUTSWITCH, 0);
+  PLC_WRITE_GLOBAL(G_NOPWMFREQFLY, 0u);
+  PLC_WRITE_GLOBAL(G_NOPWMDUTYFLY, 0u);
 }
 
 void micro_joints(FB_VKT2000FLY_MICRO* data__) {
@@ -476,8 +534,9 @@ void fly_type2(FB_VKT2000FLY_MICRO* data__, const FlyEdges& e) {
     PLC_WRITE_GLOBAL(G_NOUPWMDUTY, 0u);
     plc_set_member(data__->BQTRPWMENABLE, 0);
     PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 0);
+    set_state(data__, 0);
   }
-  if (layer_state == 600) set_state(data__, 620);
+  if (layer_state == 600 && fly_cut_on(data__)) set_state(data__, 620);
   switch (data__->NFLYCUTTINGSTATE.value) {
     case 620:
       if (PLC_GLOBAL(G_FIXYCURRENTSPEEDFILTER) <= STANDSTILL) {
@@ -514,13 +573,13 @@ void fly_type1(FB_VKT2000FLY_MICRO* data__, const FlyEdges& e) {
     fly_power(data__, true);
     set_state(data__, 1000);
   }
+  // M65 P1 ends the fly cut in whatever state it is: nothing switches the device on after it.
   if (e.enable_off) {
-    PLC_WRITE_GLOBAL(G_DOFLYCUTENABLE, 0);
-    PLC_WRITE_GLOBAL(G_NOPWMFREQFLY, 0u);
-    PLC_WRITE_GLOBAL(G_NOPWMDUTYFLY, 0u);
+    device_off(data__);
     fly_power(data__, false);
+    set_state(data__, 0);
   }
-  if (layer_state == 600) set_state(data__, 620);
+  if (layer_state == 600 && fly_cut_on(data__)) set_state(data__, 620);
   switch (data__->NFLYCUTTINGSTATE.value) {
     case 10:
       if (e.open_on) {
@@ -534,18 +593,15 @@ void fly_type1(FB_VKT2000FLY_MICRO* data__, const FlyEdges& e) {
       set_state(data__, 20);
       break;
     case 20:
-      PLC_WRITE_GLOBAL(G_DOFLYCUTSWITCH,
-                       static_cast<SINT>(PLC_GLOBAL(G_BIFLYCUTSWITCH) && allowed ? DEVICE_ON : 0));
-      PLC_WRITE_GLOBAL(G_DOFLYCUTXPOS, static_cast<DINT>(__real_to_sint(PLC_GLOBAL(G_DIFLYCUTXPOS))));
-      PLC_WRITE_GLOBAL(G_DOFLYCUTYPOS, static_cast<DINT>(__real_to_sint(PLC_GLOBAL(G_DIFLYCUTYPOS))));
-      if (!PLC_GLOBAL(G_BIFLYCUTENABLEM64P1)) set_state(data__, 0);
+      device_positions(data__, PLC_GLOBAL(G_BIFLYCUTSWITCH) && allowed);
+      if (!PLC_GLOBAL(G_BIFLYCUTENABLEM64P1)) {
+        device_off(data__);
+        set_state(data__, 0);
+      }
       break;
     case 620:
       if (PLC_GLOBAL(G_FIXYCURRENTSPEEDFILTER) <= STANDSTILL) {
-        PLC_WRITE_GLOBAL(G_NOPWMFREQFLY, 0u);
-        PLC_WRITE_GLOBAL(G_NOPWMDUTYFLY, 0u);
-        PLC_WRITE_GLOBAL(G_DOFLYCUTENABLE, 0);
-        PLC_WRITE_GLOBAL(G_DOFLYCUTSWITCH, 0);
+        device_off(data__);
         fly_power(data__, false);
       }
       if (cutting_state(layer_state)) {
@@ -567,9 +623,10 @@ void fly_type1(FB_VKT2000FLY_MICRO* data__, const FlyEdges& e) {
     default:
       break;
   }
+  // The fly PWM words within 0..65535, as every PWM word.
   if (running(data__) && PLC_GLOBAL(G_BIFLYCUTENABLEM64P1) && cutting_state(layer_state)) {
-    PLC_WRITE_GLOBAL(G_NOPWMFREQFLY, static_cast<UDINT>(__real_to_uint(PLC_GLOBAL(G_NPWMFREQ) * 65535.0 / 20000.0)));
-    PLC_WRITE_GLOBAL(G_NOPWMDUTYFLY, static_cast<UDINT>(__real_to_uint(PLC_GLOBAL(G_NPWMDUTY) / 100.0 * 65535.0)));
+    PLC_WRITE_GLOBAL(G_NOPWMFREQFLY, laser_frequency_word(PLC_GLOBAL(G_NPWMFREQ)));
+    PLC_WRITE_GLOBAL(G_NOPWMDUTYFLY, laser_duty_word(PLC_GLOBAL(G_NPWMDUTY)));
   }
 }
 
@@ -615,6 +672,17 @@ void fly_type0(FB_VKT2000FLY_MICRO* data__, const FlyEdges& e) {
   }
 }
 
+// The end of a fly cut by a program end, reset or emergency stop: every state back to 0 with the
+// PLC's static level off, the delays restarted, and a device fly cut (type 1) switched off.
+void end_fly_cut(FB_VKT2000FLY_MICRO* data__, INT type) {
+  plc_set_member(data__->BQTRPWMENABLE, 0);
+  plc_ton_reset(data__->TONFLYOPENLIGHTDELAY);
+  plc_ton_reset(data__->TONFLYCLOSELIGHTDELAY);
+  if (type == 1 && data__->NFLYCUTTINGSTATE.value != 0) fly_power(data__, false);
+  if (type == 1) device_off(data__);
+  set_state(data__, 0);
+}
+
 }  // namespace
 
 void FB_VKT2000FLY_MICRO_body__(FB_VKT2000FLY_MICRO* data__) {
@@ -645,8 +713,18 @@ void FB_VKT2000FLY_MICRO_body__(FB_VKT2000FLY_MICRO* data__) {
                    PLC_GLOBAL(G_DFLYCUTWEILIANCOMUNICATION) + PLC_GLOBAL(G_FFLYCUTCOMMUNICATIONCYCLE));
   }
 
+  // A stop of the process (program ended, reset or paused, or the emergency stop): the PLC's static
+  // level is held off and the events of the motion controller are dropped, so nothing but the laser
+  // dot reaches the switching device. An end or the emergency stop also ends the fly cut.
+  const bool ended = PLC_GLOBAL(G_DCURPLCSTATE) == 0.0;
+  const bool emergency = PLC_GLOBAL(G_BCONTROLPANELEMERGENCYSTOP) != 0;
+  if (ended || emergency) end_fly_cut(data__, type);
+  const bool stopped = !running(data__) || emergency;
+
   FB_VKT3000& pwm = data__->FB_VKT3000PWM;
-  plc_set_member(pwm.BLASERONBYPLC, data__->BQTRPWMENABLE.value || PLC_GLOBAL(G_BLASERDOTENABLE));
+  plc_set_member(pwm.BLASERONBYPLC,
+                 (data__->BQTRPWMENABLE.value && !stopped) || PLC_GLOBAL(G_BLASERDOTENABLE));
+  plc_set_member(pwm.BCLEAR, stopped);
   plc_set_member(pwm.QTRLASERON, PLC_GLOBAL(G_NIQTRLASERON_CNCPIN));
   plc_set_member(pwm.QTRLASERONTIME, PLC_GLOBAL(G_NIQTRLASERONTIME_CNCPIN));
   plc_set_member(pwm.QTRLASEROFF, PLC_GLOBAL(G_NIQTRLASEROFF_CNCPIN));

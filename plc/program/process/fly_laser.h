@@ -13,8 +13,10 @@
 // Bit b of word w stands for w x 250 + b x 7.8125 µs of the scan; bit 0 is the earliest. A dropped
 // event (a full queue, or an on/off pair with one free slot, dropped whole) and an entry overdue in
 // the queue raise queue error 1 (alarm 967, slot 232, monitor NERRORCODE1); a dequeued entry with a
-// negative switch time raises error 2 (alarm 968, monitor NERRORCODE2). The error stays until the
-// module restarts.
+// negative switch time raises error 2 (alarm 968, monitor NERRORCODE2), as does a fly-cut position the
+// device's word cannot take. The error stays until the module restarts. While no program runs (end,
+// reset, pause) or the emergency stop stands, the PLC's static level is held off and the queue empty
+// (BCLEAR of the pattern generator): only the laser dot reaches the switching device.
 #pragma once
 
 #include <cstddef>
@@ -122,6 +124,7 @@ struct FB_VKT3000 {
   __IEC_INT_t IDX;                // current monitor index
   R_TRIG RPRORAMSTARTTRIGGER;
   __IEC_BOOL_t BLASERONBYPLC_1;   // the static level of the previous scan
+  __IEC_BOOL_t BCLEAR;            // input: the process stopped: queue emptied, events dropped, static level
   FB_VKT3000QTROUTRINGBUFFER FBVKT3000QTROUTRINGBUFF;
   PLC_REF(QTRDATAMONITOR, QTRDATAMONITORINST)
   PLC_REF(INT, MAXQTRMONITORDATA)
@@ -211,7 +214,8 @@ struct FB_FLYPOWERON {
   PLC_REF(UINT, G_NPWMFREQ)                          \
   PLC_REF(LREAL, G_NPWMDUTY)                         \
   PLC_REF(BOOL, G_BLASERDOTENABLE)                   \
-  PLC_REF(BOOL, G_BLASERCUTTINGENABLE)
+  PLC_REF(BOOL, G_BLASERCUTTINGENABLE)               \
+  PLC_REF(BOOL, G_BCONTROLPANELEMERGENCYSTOP)
 
 struct FB_VKT2000FLY_MICRO_USED {
   PLC_VKT2000FLY_MICRO_MEMBERS

@@ -294,14 +294,15 @@ void state_pierce_choice(B* data__) {
   PLC_WRITE_GLOBAL(G_NPIERCINGSTATUS, 1);
   if (level_piercing(data__)) {
     start_to(data__, kLevelChoice);
+  } else if (non_inductive(data__)) {
+    // A pre-piercing pierces in any case; it leaves the smooth piercing for 390 (state 222).
+    const bool laser_on = !kCoordinate<B> && PLC_GLOBAL(G_BLASERCUTTINGENABLE);
+    start_to(data__, laser_on && !PLC_GLOBAL(G_BISPREPUNCHINGSTATE) ? kSmoothCut : kSmoothStart);
   } else if (PLC_GLOBAL(G_BISPREPUNCHINGSTATE)) {
-    // A pre-piercing without level piercing has nothing to pierce: it ends in 390, which
+    // A pre-piercing without a piercing technique has nothing to pierce: it ends in 390, which
     // acknowledges M117 and releases the part program, with nothing switched.
     PLC_WRITE_GLOBAL(G_NPIERCINGSTATUS, 0);
     start_to(data__, kPiercingEnd);
-  } else if (non_inductive(data__)) {
-    const bool laser_on = !kCoordinate<B> && PLC_GLOBAL(G_BLASERCUTTINGENABLE);
-    start_to(data__, laser_on ? kSmoothCut : kSmoothStart);
   } else {
     PLC_WRITE_GLOBAL(G_NPIERCINGSTATUS, 0);
     start_to(data__, kCut);
@@ -476,6 +477,13 @@ void coordinate_non_inductive(B* data__, INT s) {
 
 template <class B>
 void state_smooth_cut(B* data__) {
+  if (PLC_GLOBAL(G_BISPREPUNCHINGSTATE)) {
+    // The hole of a pre-piercing is made: the laser off, then 390 acknowledges M117 and releases the
+    // part program; the cutting values wait for the M118 that cuts from it.
+    PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 0);
+    start_to(data__, kPiercingEnd);
+    return;
+  }
   PLC_WRITE_GLOBAL(G_NPIERCINGSTATUS, 0);
   PLC_WRITE_GLOBAL(G_NCURCUTSTATE, 1);
   cutting_speed(data__);

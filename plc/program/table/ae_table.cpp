@@ -65,12 +65,25 @@ bool cylinders_locked(B* data__, TON& t) {
                 PLC_GLOBAL(G_BCYLINDERDELAYTIME1));
 }
 
-// A move of the switch axis to `pos` at `vel`, started on the rising edge of the open flag.
+// A move of the switch axis to `pos` at `vel`, started on the rising edge of the open flag; false,
+// and nothing started, while the switch axis still stops an earlier move (it holds the local-done
+// flag until that move stands), as a start then would be lost. A start clears the answer to an
+// earlier stop, so that only this move's stop is taken for done.
 template <class B>
-void move_to(B* data__, double pos, double vel) {
+bool move_to(B* data__, double pos, double vel) {
+  if (PLC_GLOBAL(G_BSWITCHAXISABS_LOCALDONE)) return false;
+  PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_DONEBACK, 0);
   PLC_WRITE_GLOBAL(G_FSWITCHAXISABSPOS, pos);
   PLC_WRITE_GLOBAL(G_FSWITCHAXISABSVEL, vel);
   PLC_WRITE_GLOBAL(G_BSWITCHAXISABSOPEN, 1);
+  return true;
+}
+// The move the sequence waits for ended without done: the switch axis refused or lost it (its start
+// flag withdrawn, neither done nor being stopped). The sequence ends instead of waiting for ever.
+template <class B>
+bool move_lost(const B* data__) {
+  return !PLC_GLOBAL(G_BSWITCHAXISABSOPEN) && !PLC_GLOBAL(G_BSWITCHAXISABSDONE) &&
+         !PLC_GLOBAL(G_BSWITCHAXISABS_LOCALDONE);
 }
 template <class B>
 void handshake_idle(B* data__) {
@@ -87,13 +100,28 @@ template <class B>
 double act(const B* data__) {
   return PLC_GLOBAL(G_FSWITCHAXISACTPOS);
 }
+// Within the slow zone of an end: a distance or a zone width that is not a number counts as within,
+// so the carrier goes slow.
 template <class B>
 bool in_slow_zone_f(const B* data__) {
-  return std::fabs(PLC_GLOBAL(G_DSWITCHBOARDFOWARDDIS) - act(data__)) <= PLC_GLOBAL(G_DSWITCHBOARDSLOWDIS_F);
+  return !(std::fabs(PLC_GLOBAL(G_DSWITCHBOARDFOWARDDIS) - act(data__)) > PLC_GLOBAL(G_DSWITCHBOARDSLOWDIS_F));
 }
 template <class B>
 bool in_slow_zone_r(const B* data__) {
-  return std::fabs(PLC_GLOBAL(G_DSWITCHBOARDBACKDIS) - act(data__)) <= PLC_GLOBAL(G_DSWITCHBOARDSLOWDIS_R);
+  return !(std::fabs(PLC_GLOBAL(G_DSWITCHBOARDBACKDIS) - act(data__)) > PLC_GLOBAL(G_DSWITCHBOARDSLOWDIS_R));
+}
+// A travel needs the carrier's position, both ends and both velocities as numbers; without them a
+// request ends before anything is released.
+template <class B>
+bool travel_numbers(const B* data__) {
+  for (double v : {act(data__), PLC_GLOBAL(G_DSWITCHBOARDFOWARDDIS), PLC_GLOBAL(G_DSWITCHBOARDBACKDIS),
+                   PLC_GLOBAL(G_DSWITCHAXISFASTVEL), PLC_GLOBAL(G_DSWITCHAXISSLOWVEL)})
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+// The automatic sequences also back off by a distance.
+bool auto_numbers(const FB_AEXTABLE_AUTO* data__) {
+  return travel_numbers(data__) && std::isfinite(PLC_GLOBAL(G_DSWITCHBOARDSLOWBACKDIS));
 }
 
 }  // namespace
@@ -142,7 +170,8 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
       handshake_idle(data__);
       break;
     case 10:
-      if (PLC_GLOBAL(G_BFORWARDDONEFLAG) || std::fabs(act(data__) - fwd) <= SWITCHAXIS_END_TOLERANCE) {
+      if (PLC_GLOBAL(G_BFORWARDDONEFLAG) || std::fabs(act(data__) - fwd) <= SWITCHAXIS_END_TOLERANCE ||
+          !auto_numbers(data__)) {
         state.set(0);
       } else {
         plc_set_member(b.BTABLEF, 1);
@@ -151,7 +180,8 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
       }
       break;
     case 20:
-      if (PLC_GLOBAL(G_BBACKDONEFLAG) || std::fabs(act(data__) - back) <= SWITCHAXIS_END_TOLERANCE) {
+      if (PLC_GLOBAL(G_BBACKDONEFLAG) || std::fabs(act(data__) - back) <= SWITCHAXIS_END_TOLERANCE ||
+          !auto_numbers(data__)) {
         state.set(0);
       } else {
         plc_set_member(b.BTABLER, 1);
@@ -161,7 +191,9 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
       break;
     case 30: {
       const bool at_f = PLC_GLOBAL(G_BFORWARDDONEFLAG) != 0, at_r = PLC_GLOBAL(G_BBACKDONEFLAG) != 0;
-      if (at_f && !at_r) {
+      if (!auto_numbers(data__)) {
+        state.set(0);
+      } else if (at_f && !at_r) {
         plc_set_member(b.BEXCHANGE_R, 1);
         plc_set_member(b.BEXCHANGE_F, 0);
         plc_ton_reset(b.BCYLINDERDELAY);
@@ -205,16 +237,18 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
       PLC_WRITE_GLOBAL(G_BBACKDONEFLAG, 0);
       if (!in_slow_zone_f(data__)) {
         state.set(210);
-      } else {
-        move_to(data__, fwd, slow);
+      } else if (move_to(data__, fwd, slow)) {
         state.set(214);
       }
       break;
     case 210:
-      move_to(data__, fwd, fast);
-      state.set(212);
+      if (move_to(data__, fwd, fast)) state.set(212);
       break;
     case 212:
+      if (move_lost(data__)) {
+        state.set(0);
+        break;
+      }
       // The move done outside the slow zone goes on to the arrival, which closes the handshake.
       if (PLC_GLOBAL(G_BTABLEF_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
@@ -227,6 +261,10 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
       }
       break;
     case 214:
+      if (move_lost(data__)) {
+        state.set(0);
+        break;
+      }
       if (PLC_GLOBAL(G_BTABLEF_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
         state.set(216);
@@ -242,8 +280,7 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
       if (PLC_GLOBAL(G_BSWITCHAXISABS_DONEBACK)) PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_DONEBACK, 0);
       const double backoff = PLC_GLOBAL(G_DSWITCHBOARDSLOWBACKDIS);
       if (backoff != 0.0) {
-        move_to(data__, act(data__) - backoff, slow);
-        state.set(218);
+        if (move_to(data__, act(data__) - backoff, slow)) state.set(218);
       } else {
         plc_ton_reset(b.BBOLTDELAY);
         plc_ton_reset(b.BCYLINDERDELAY);
@@ -253,6 +290,10 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
       break;
     }
     case 218:
+      if (move_lost(data__)) {
+        state.set(0);
+        break;
+      }
       if (done) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABSCLOSE, 1);
         plc_ton_reset(b.BBOLTDELAY);
@@ -275,16 +316,18 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
       PLC_WRITE_GLOBAL(G_BFORWARDDONEFLAG, 0);
       if (!in_slow_zone_r(data__)) {
         state.set(310);
-      } else {
-        move_to(data__, back, slow);
+      } else if (move_to(data__, back, slow)) {
         state.set(314);
       }
       break;
     case 310:
-      move_to(data__, back, fast);
-      state.set(312);
+      if (move_to(data__, back, fast)) state.set(312);
       break;
     case 312:
+      if (move_lost(data__)) {
+        state.set(0);
+        break;
+      }
       if (PLC_GLOBAL(G_BTABLER_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
         state.set(314);
@@ -296,6 +339,10 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
       }
       break;
     case 314:
+      if (move_lost(data__)) {
+        state.set(0);
+        break;
+      }
       if (PLC_GLOBAL(G_BTABLER_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
         state.set(320);
@@ -314,14 +361,17 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
         plc_ton_reset(b.BCYLINDERDELAY);
         PLC_WRITE_GLOBAL(G_DBACKFINALPOS, act(data__));
         state.set(400);
-      } else {
-        move_to(data__, act(data__) - backoff, slow);
+      } else if (move_to(data__, act(data__) - backoff, slow)) {
         plc_set_member(b.BBACKOFFDONE, 0);
         state.set(330);
       }
       break;
     }
     case 330:
+      if (!b.BBACKOFFDONE.value && move_lost(data__)) {
+        state.set(0);
+        break;
+      }
       // The close withdraws the done flag at once: the settle time runs on from the first done scan.
       if (done && !b.BBACKOFFDONE.value) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABSCLOSE, 1);
@@ -381,10 +431,19 @@ void FB_AEXTABLE_MANUAL_init__(FB_AEXTABLE_MANUAL* data__, BOOL retain) {
   BIND(G_NAETABLE_STATE) BIND(G_BOMACHINELOCK) BIND(G_BTABLE_F) BIND(G_BTABLE_R) BIND(G_BSWITCHFORWARDCMD)
   BIND(G_BSWITCHBACKWARDCMD) BIND(G_BSWITCHBOARDFAST) BIND(G_BCYLINDERUPLOCK_HMI) BIND(G_BCYLINDERUPOPEN_HMI)
   BIND(G_BCYLINDERDOWNOPEN_HMI) BIND(G_BCYLINDERDOWNLOCK_HMI) BIND(G_BUPBOLTCLAMP_HMI) BIND(G_BUPBOLTLOOSE_HMI)
-  BIND(G_BDOWNBOLTCLAMP_HMI) BIND(G_BDOWNBOLTLOOSE_HMI)
+  BIND(G_BDOWNBOLTCLAMP_HMI) BIND(G_BDOWNBOLTLOOSE_HMI) BIND(G_BOSWITCHBACKLOADDONE)
 }
 
 namespace {
+
+// The idle state: no travel, the machine lock dropped, the handshake withdrawn; the valves keep
+// their state.
+void manual_idle(FB_AEXTABLE_MANUAL* data__) {
+  plc_ton_reset(data__->BBOLTDELAY);
+  plc_ton_reset(data__->BCYLINDERDELAY);
+  PLC_WRITE_GLOBAL(G_BOMACHINELOCK, 0);
+  handshake_idle(data__);
+}
 
 // A single-step valve command: its edge detector, the command flag, the opposite command, which
 // valve pair it switches and to which side, its timer, and the signals that complete it.
@@ -416,33 +475,32 @@ void FB_AEXTABLE_MANUAL_body__(FB_AEXTABLE_MANUAL* data__) {
   plc_ftrig(b.F_TRRIGER_F, fwd_held);
   const bool back_edge = plc_rtrig(b.R_TRRIGER_R, back_held);
   plc_ftrig(b.F_TRRIGER_R, back_held);
-  if (stopped(data__)) {
-    state.set(0);
-  } else if (fwd_held) {
-    if (fwd_edge) state.set(10);
-  } else if (back_held) {
-    if (back_edge) state.set(20);
-  } else {
-    state.set(0);
+  const INT held_state = state.get();
+  state.set(table_hold_to_run(held_state, stopped(data__),
+                              {{fwd_held, &b.R_TRRIGER_F, fwd_edge, 10, held_state >= 150 && held_state <= 154},
+                               {back_held, &b.R_TRRIGER_R, back_edge, 20, held_state >= 170 && held_state <= 174}}));
+  // Without the supervisor's permission nothing moves and no valve command is executed: a motion
+  // waits in its first state, anything further returns to idle.
+  if (!PLC_GLOBAL(G_BOSWITCHBACKLOADDONE)) {
+    if (state.get() != 10 && state.get() != 20) state.set(0);
+    manual_idle(data__);
+    return;
   }
 
   // 3. The step.
   const bool done = PLC_GLOBAL(G_BSWITCHAXISABSDONE) != 0;
   switch (state.get()) {
     case 0:
-      plc_ton_reset(b.BBOLTDELAY);
-      plc_ton_reset(b.BCYLINDERDELAY);
-      PLC_WRITE_GLOBAL(G_BOMACHINELOCK, 0);
-      handshake_idle(data__);
+      manual_idle(data__);
       break;
     case 10:
-      state.set(PLC_GLOBAL(G_BFORWARDDONEFLAG) ? 0 : 11);
+      state.set(PLC_GLOBAL(G_BFORWARDDONEFLAG) || !travel_numbers(data__) ? 0 : 11);
       break;
     case 11:
       state.set(back_held ? 0 : 100);
       break;
     case 20:
-      state.set(PLC_GLOBAL(G_BBACKDONEFLAG) ? 0 : 21);
+      state.set(PLC_GLOBAL(G_BBACKDONEFLAG) || !travel_numbers(data__) ? 0 : 21);
       break;
     case 21:
       state.set(fwd_held ? 0 : 100);
@@ -468,10 +526,13 @@ void FB_AEXTABLE_MANUAL_body__(FB_AEXTABLE_MANUAL* data__) {
       state.set(fwd_held && !back_held ? 150 : back_held && !fwd_held ? 170 : 0);
       break;
     case 150:
-      move_to(data__, fwd, travel);
-      state.set(152);
+      if (move_to(data__, fwd, travel)) state.set(152);
       break;
     case 152:
+      if (move_lost(data__)) {
+        state.set(0);
+        break;
+      }
       PLC_WRITE_GLOBAL(G_BBACKDONEFLAG, 0);
       if (PLC_GLOBAL(G_BTABLEF_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
@@ -484,6 +545,10 @@ void FB_AEXTABLE_MANUAL_body__(FB_AEXTABLE_MANUAL* data__) {
       }
       break;
     case 154:
+      if (move_lost(data__)) {
+        state.set(0);
+        break;
+      }
       if (PLC_GLOBAL(G_BTABLEF_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
         state.set(160);
@@ -503,10 +568,13 @@ void FB_AEXTABLE_MANUAL_body__(FB_AEXTABLE_MANUAL* data__) {
       }
       break;
     case 170:
-      move_to(data__, back, travel);
-      state.set(172);
+      if (move_to(data__, back, travel)) state.set(172);
       break;
     case 172:
+      if (move_lost(data__)) {
+        state.set(0);
+        break;
+      }
       PLC_WRITE_GLOBAL(G_BFORWARDDONEFLAG, 0);
       if (PLC_GLOBAL(G_BTABLER_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
@@ -520,6 +588,10 @@ void FB_AEXTABLE_MANUAL_body__(FB_AEXTABLE_MANUAL* data__) {
       }
       break;
     case 174:
+      if (move_lost(data__)) {
+        state.set(0);
+        break;
+      }
       if (PLC_GLOBAL(G_BTABLER_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
         state.set(180);

@@ -240,12 +240,24 @@ void FB_DEXTABLE_MANUAL_init__(FB_DEXTABLE_MANUAL* data__, BOOL retain) {
   PLC_BIND_GLOBAL(G_BODETABLE_STATE, retain);
 }
 
+namespace {
+
+// The idle state: travel, lift and pump off, the machine lock dropped; the cylinders keep their state.
+void manual_idle(LiftTableManual* data__) {
+  for (TON* t : {&data__->TON1, &data__->TON2, &data__->BCYLINDERDELAY}) plc_ton_reset(*t);
+  motions_off(data__);
+  PLC_WRITE_GLOBAL(G_BOPUMENABLE, 0);
+  PLC_WRITE_GLOBAL(G_BOMACHINELOCK, 0);
+}
+
+}  // namespace
+
 void FB_DEXTABLE_MANUAL_body__(FB_DEXTABLE_MANUAL* data__) {
   if (!plc_block_runs(data__)) return;
   const TableWord word = TABLE_WORD(G_BODETABLE_STATE);
   const Held h = held(data__);
   word.set(manual_select(data__, word.get(), h));
-  if (!PLC_GLOBAL(G_BOSWITCHBACKLOADDONE)) return;
+  if (!manual_permitted(data__, word, manual_idle)) return;
   const INT state = word.get();
   const bool front = PLC_GLOBAL(G_BTABLEF_INPLACE) != 0, rear = PLC_GLOBAL(G_BTABLER_INPLACE) != 0;
   const bool up = PLC_GLOBAL(G_BTABLEUPINPLACE) != 0, down = PLC_GLOBAL(G_BTABLEDOWNINPLACE) != 0;
@@ -254,10 +266,7 @@ void FB_DEXTABLE_MANUAL_body__(FB_DEXTABLE_MANUAL* data__) {
   } else {
     switch (state) {
       case 0:
-        for (TON* t : {&data__->TON1, &data__->TON2, &data__->BCYLINDERDELAY}) plc_ton_reset(*t);
-        motions_off(data__);
-        PLC_WRITE_GLOBAL(G_BOPUMENABLE, 0);
-        PLC_WRITE_GLOBAL(G_BOMACHINELOCK, 0);
+        manual_idle(data__);
         break;
       case 10:
         next = front ? 0 : 11;

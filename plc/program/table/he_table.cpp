@@ -527,6 +527,21 @@ void manual_commands(FB_HEXTABLE_MANUAL* data__) {
 
 }  // namespace
 
+namespace {
+
+// The idle state: travel off, brake applied, machine lock dropped; the valves keep their state.
+void manual_idle(FB_HEXTABLE_MANUAL* data__) {
+  plc_ton_reset(data__->BBOLTDELAY);
+  plc_ton_reset(data__->BCYLINDERDELAY);
+  PLC_WRITE_GLOBAL(G_BOMACHINELOCK, 0);
+  travel_off(data__);
+  PLC_WRITE_GLOBAL(G_BOHIGHTTABLEBRAKE, 0);
+  PLC_WRITE_GLOBAL(G_BSWITCHINFORWARD, 0);
+  PLC_WRITE_GLOBAL(G_BSWITCHINBACK, 0);
+}
+
+}  // namespace
+
 void FB_HEXTABLE_MANUAL_body__(FB_HEXTABLE_MANUAL* data__) {
   if (!plc_block_runs(data__)) return;
   const bool fwd = PLC_GLOBAL(G_BTABLE_F) || PLC_GLOBAL(G_BSWITCHFORWARDCMD);
@@ -534,16 +549,17 @@ void FB_HEXTABLE_MANUAL_body__(FB_HEXTABLE_MANUAL* data__) {
   const bool fwd_edge = plc_rtrig(data__->R_TRRIGER_F, fwd);
   const bool back_edge = plc_rtrig(data__->R_TRRIGER_R, back_held);
   const TableWord state_word = TABLE_WORD(G_BOHETABLE_STATE);
-  if (stopped(data__)) {
-    state_word.set(0);
-  } else if (fwd) {
-    if (fwd_edge) state_word.set(10);
-  } else if (back_held) {
-    if (back_edge) state_word.set(20);
-  } else {
-    state_word.set(0);  // hold to run
+  const INT held_state = state_word.get();
+  state_word.set(table_hold_to_run(held_state, stopped(data__),
+                                   {{fwd, &data__->R_TRRIGER_F, fwd_edge, 10, held_state == 150},
+                                    {back_held, &data__->R_TRRIGER_R, back_edge, 20, held_state == 170}}));
+  // Without the supervisor's permission nothing moves: a motion waits in its first state, anything
+  // further returns to idle.
+  if (!PLC_GLOBAL(G_BOSWITCHBACKLOADDONE)) {
+    if (state_word.get() != 10 && state_word.get() != 20) state_word.set(0);
+    manual_idle(data__);
+    return;
   }
-  if (!PLC_GLOBAL(G_BOSWITCHBACKLOADDONE)) return;
 
   const bool front = PLC_GLOBAL(G_BTABLEF_INPLACE) != 0, back = PLC_GLOBAL(G_BTABLER_INPLACE) != 0;
   const bool single = PLC_GLOBAL(G_TABLESINGLECYLINDERENABLE) != 0;
@@ -551,13 +567,7 @@ void FB_HEXTABLE_MANUAL_body__(FB_HEXTABLE_MANUAL* data__) {
   INT next = state;
   switch (state) {
     case 0:
-      plc_ton_reset(data__->BBOLTDELAY);
-      plc_ton_reset(data__->BCYLINDERDELAY);
-      PLC_WRITE_GLOBAL(G_BOMACHINELOCK, 0);
-      travel_off(data__);
-      PLC_WRITE_GLOBAL(G_BOHIGHTTABLEBRAKE, 0);
-      PLC_WRITE_GLOBAL(G_BSWITCHINFORWARD, 0);
-      PLC_WRITE_GLOBAL(G_BSWITCHINBACK, 0);
+      manual_idle(data__);
       break;
     case 10:
       if (front) {

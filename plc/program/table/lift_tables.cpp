@@ -198,15 +198,37 @@ Held held(const LiftTableManual* data__) {
           PLC_GLOBAL(G_BTABLE_D) || PLC_GLOBAL(G_BSWITCHDOWNCMD)};
 }
 
+namespace {
+
+// The motion a state belongs to while it drives or prepares it: 11-17 forward, 21-25 backward, 31-35
+// up, 41-45 down (0 to 3); -1 for idle, the first states and the locks 26-28 that end both the
+// backward and the down motion.
+int motion_of(INT state) {
+  const int tens = state / 10, unit = state % 10;
+  if (tens < 1 || tens > 4 || unit < 1) return -1;
+  return unit <= (tens == 1 ? 7 : 5) ? tens - 1 : -1;
+}
+
+}  // namespace
+
 INT manual_select(LiftTableManual* data__, INT state, const Held& h) {
   const bool edges[] = {plc_rtrig(data__->R_TRRIGER_F, h.forward), plc_rtrig(data__->R_TRRIGER_R, h.backward),
                         plc_rtrig(data__->R_TRRIGER_UP, h.up), plc_rtrig(data__->R_TRRIGER_DOWN, h.down)};
-  if (stopped(data__)) return 0;
-  // The first held command decides: its new edge starts its motion, held on it keeps the state.
-  const bool holds[] = {h.forward, h.backward, h.up, h.down};
-  for (int i = 0; i < 4; ++i)
-    if (holds[i]) return edges[i] ? static_cast<INT>(10 * (i + 1)) : state;
-  return 0;
+  // The first held command decides, in the order forward, backward, up, down.
+  const int running = motion_of(state);
+  return table_hold_to_run(state, stopped(data__),
+                           {{h.forward, &data__->R_TRRIGER_F, edges[0], 10, running == 0},
+                            {h.backward, &data__->R_TRRIGER_R, edges[1], 20, running == 1},
+                            {h.up, &data__->R_TRRIGER_UP, edges[2], 30, running == 2},
+                            {h.down, &data__->R_TRRIGER_DOWN, edges[3], 40, running == 3}});
+}
+
+bool manual_permitted(LiftTableManual* data__, const TableWord& word, void (*idle)(LiftTableManual*)) {
+  if (PLC_GLOBAL(G_BOSWITCHBACKLOADDONE)) return true;
+  const INT state = word.get();
+  if (state != 10 && state != 20 && state != 30 && state != 40) word.set(0);
+  idle(data__);
+  return false;
 }
 
 bool manual_shared_state(LiftTableManual* data__, INT state, const Held& h, INT& next) {

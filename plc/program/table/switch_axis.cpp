@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "plc/program/axis/block_support.h"
+#include "plc/program/table/table_support.h"
 #include "plc/runtime/plc_module_params.h"
 
 namespace {
@@ -109,9 +110,11 @@ void FB_SWITCHAXISPOWER_body__(FB_SWITCHAXISPOWER* data__) {
   MC_SETOVERRIDE& override_ = *data__->G_SWITCHAXIS_OVERRIDE;
   plc_set_unforced(override_.ENABLE, BOOL{1});
   plc_set_unforced(override_.VELFACTOR, data__->DFEEDRATE.value);
+  // An error or a limit that is not a number raises the alarm.
   plc_set_member(data__->G_FSWITCHAXISPOSERROR, std::fabs(nc.ACTPOS - nc.SETPOS));
   PLC_WRITE_GLOBAL(G_BSWITCHAXISPOSERRORALARM,
-                   static_cast<BOOL>(data__->G_FSWITCHAXISPOSERROR.value > PLC_GLOBAL(G_FSWITCHAXISMAXPOSERROR)));
+                   static_cast<BOOL>(!table_within(data__->G_FSWITCHAXISPOSERROR.value,
+                                                   PLC_GLOBAL(G_FSWITCHAXISMAXPOSERROR))));
 }
 
 // ---- FB_SWITCHAXISABS
@@ -196,7 +199,9 @@ void FB_SWITCHAXISABS_body__(FB_SWITCHAXISABS* data__) {
       }
       if (PLC_GLOBAL(G_BPLCPAUSEBUFFER)) plc_set_member(b.NSWITCHAXISABSSTATE, 20);
       if (failed(abs)) {
+        // The start is withdrawn as on done, so that a waiting table sees the move has ended.
         execute(abs, false);
+        PLC_WRITE_GLOBAL(G_BSWITCHAXISABSOPEN, 0);
         PLC_WRITE_GLOBAL(G_BOSWITCHAXISABSDONE, 0);
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABSDONE, 0);
         plc_set_member(b.NSWITCHAXISABSSTATE, 0);
@@ -214,6 +219,9 @@ void FB_SWITCHAXISABS_body__(FB_SWITCHAXISABS* data__) {
       }
       break;
     case 40:
+      // The local-done flag stays up until the carrier stands: a table starts no new move meanwhile,
+      // as this step would withdraw its start.
+      PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
       PLC_WRITE_GLOBAL(G_BSWITCHAXISABSOPEN, 0);
       execute(abs, false);
       execute(stop, true);

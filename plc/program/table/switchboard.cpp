@@ -55,12 +55,18 @@ void ae_manual(FB_SWITCHBOARDCONTROL* d) {
   FB_SWITCHAXISLISTEN_body__(&d->FBSWITCHBOARDAXIS);
 }
 
+constexpr INT AE_CASE = 50;
 constexpr TableCase TABLE_CASES[] = {
-    {0, 20, he_automatic, he_manual},  // HE
-    {1, 30, me_automatic, me_manual},  // ME
-    {2, 40, de_automatic, de_manual},  // DE
-    {3, 50, ae_automatic, ae_manual},  // AE
+    {0, 20, he_automatic, he_manual},       // HE
+    {1, 30, me_automatic, me_manual},       // ME
+    {2, 40, de_automatic, de_manual},       // DE
+    {3, AE_CASE, ae_automatic, ae_manual},  // AE
 };
+INT case_of(INT type) {
+  for (const TableCase& c : TABLE_CASES)
+    if (c.type == type) return c.case_id;
+  return 0;
+}
 
 bool before(const TIME& a, const TIME& b) { return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec); }
 
@@ -121,12 +127,7 @@ void FB_SWITCHBOARDCONTROL_init__(FB_SWITCHBOARDCONTROL* data__, BOOL retain) {
 void FB_SWITCHBOARDCONTROL_body__(FB_SWITCHBOARDCONTROL* data__) {
   if (!plc_block_runs(data__)) return;
   // 1. The case of the configured type.
-  if (PLC_GLOBAL(G_BSWITCHTABLEOPEN)) {
-    INT case_id = 0;
-    for (const TableCase& c : TABLE_CASES)
-      if (c.type == PLC_GLOBAL(G_TABLE_MODLE)) case_id = c.case_id;
-    PLC_WRITE_GLOBAL(G_BOTABLECNOTROLSTATE, case_id);
-  }
+  if (PLC_GLOBAL(G_BSWITCHTABLEOPEN)) PLC_WRITE_GLOBAL(G_BOTABLECNOTROLSTATE, case_of(PLC_GLOBAL(G_TABLE_MODLE)));
   // 2. A machine emergency stop latches the table emergency stop.
   if (PLC_GLOBAL(G_BCONTROLPANELEMERGENCYSTOP) || !PLC_GLOBAL(G_BOEMERGENCYSTOPOUT)) PLC_WRITE_GLOBAL(G_BTABLEEMERG, 1);
   // 3. Manual mode: HMI, maintained selector, or push button toggling.
@@ -203,6 +204,7 @@ void FB_SWITCHBOARDLISTEN_init__(FB_SWITCHBOARDLISTEN* data__, BOOL retain) {
   FB_SWITCHAXISLISTEN_init__(&data__->FBSWITCHAXISLISTEN, retain);
   plc_init_member(data__->ITABLEFIRSTSTATE, 0, retain);
   plc_init_member(data__->NSWITCHSTATE, 0, retain);
+  plc_init_member(data__->NRUNCASE, 0, retain);
   TON_init__(&data__->TON1, retain);
   TP_init__(&data__->TP_ENABLERESET, retain);
   FB_10MSFILTER_init__(&data__->TON_FILTER2, retain);
@@ -238,7 +240,8 @@ void FB_SWITCHBOARDLISTEN_init__(FB_SWITCHBOARDLISTEN* data__, BOOL retain) {
   BIND(G_BOSWITCHTSAFEDOORCLOSE) BIND(G_BSWITCHTSAFEDOORMOVEDONE) BIND(G_BCYLINDERUPOPEN_HMI)
   BIND(G_BCYLINDERUPLOCK_HMI) BIND(G_BCYLINDERDOWNOPEN_HMI) BIND(G_BCYLINDERDOWNLOCK_HMI) BIND(G_BUPBOLTCLAMP_HMI)
   BIND(G_BUPBOLTLOOSE_HMI) BIND(G_BDOWNBOLTCLAMP_HMI) BIND(G_BDOWNBOLTLOOSE_HMI) BIND(G_BCYLINDEROPEN_HMI)
-  BIND(G_BCYLINDERLOCK_HMI) BIND(G_DCURMODE)
+  BIND(G_BCYLINDERLOCK_HMI) BIND(G_DCURMODE) BIND(G_BOHIGHTTABLEBRAKE) BIND(G_NAETABLE_STATE) BIND(G_BSWITCHINFORWARD)
+  BIND(G_BSWITCHINBACK)
 #undef BIND
   table_bind_axis_z(data__, retain);
 }
@@ -309,11 +312,53 @@ void latch_requests(FB_SWITCHBOARDLISTEN* data__) {
   plc_set_member(data__->BTABLE_D1, PLC_GLOBAL(G_BTABLE_D) || PLC_GLOBAL(G_BSWITCHDOWNCMD));
 }
 
+// The tables of the supervisor stopped: every sequence back to idle and the preparation to 0 (the
+// permission withdrawn), travel, lift, pump and drive outputs off, the brake applied, the machine
+// lock dropped. Cylinder, clamp and bolt valves keep their state.
+void stop_tables(FB_SWITCHBOARDLISTEN* data__) {
+  plc_set_member(data__->NSWITCHSTATE, 0);
+  for (const TableWord& w : {TABLE_WORD(G_TABLE_STATE), TABLE_WORD(G_BOHETABLE_STATE), TABLE_WORD(G_BODETABLE_STATE),
+                             TABLE_WORD(G_BOMETABLE_STATE), TABLE_WORD(G_NAETABLE_STATE)})
+    w.set(0);
+  for (const TableSignal& s :
+       {TABLE_SIGNAL(G_BOTABLE_HS), TABLE_SIGNAL(G_BOTABLE_LS), TABLE_SIGNAL(G_BOTABLE_F), TABLE_SIGNAL(G_BOTABLE_R),
+        TABLE_SIGNAL(G_BOPUMENABLE), TABLE_SIGNAL(G_BOTABLE_U), TABLE_SIGNAL(G_BOTABLE_D), TABLE_SIGNAL(G_TABLE_C),
+        TABLE_SIGNAL(G_BOFRONTBACKMOTOR), TABLE_SIGNAL(G_BOUPDOWNMOTOR), TABLE_SIGNAL(G_BSWITCHING),
+        TABLE_SIGNAL(G_BOHIGHTTABLEBRAKE), TABLE_SIGNAL(G_BOMACHINELOCK), TABLE_SIGNAL(G_BOSWITCHBACKLOADDONE),
+        TABLE_SIGNAL(G_BSWITCHINFORWARD), TABLE_SIGNAL(G_BSWITCHINBACK)})
+    s.set(false);
+  for (auto* b : {&data__->BTABLE_F1, &data__->BTABLE_R1, &data__->BTABLEEXCHANGE1, &data__->BTABLE_U1,
+                  &data__->BTABLE_D1})
+    plc_set_member(*b, 0);
+}
+
+// Something of the supervisor's tables still runs or drives: a sequence, the preparation, a travel,
+// lift, pump or drive output. (The brake and the machine lock are shared with the two-motor table.)
+bool tables_active(const FB_SWITCHBOARDLISTEN* data__) {
+  for (INT s : {PLC_GLOBAL(G_TABLE_STATE), PLC_GLOBAL(G_BOHETABLE_STATE), PLC_GLOBAL(G_BODETABLE_STATE),
+                PLC_GLOBAL(G_BOMETABLE_STATE), PLC_GLOBAL(G_NAETABLE_STATE), data__->NSWITCHSTATE.value})
+    if (s != 0) return true;
+  for (BOOL b : {PLC_GLOBAL(G_BOTABLE_HS), PLC_GLOBAL(G_BOTABLE_LS), PLC_GLOBAL(G_BOTABLE_F), PLC_GLOBAL(G_BOTABLE_R),
+                 PLC_GLOBAL(G_BOPUMENABLE), PLC_GLOBAL(G_BOTABLE_U), PLC_GLOBAL(G_BOTABLE_D),
+                 PLC_GLOBAL(G_BOFRONTBACKMOTOR), PLC_GLOBAL(G_BOUPDOWNMOTOR), PLC_GLOBAL(G_BOSWITCHBACKLOADDONE)})
+    if (b) return true;
+  return false;
+}
+
+// A switch-axis move started by an AE sequence that the AE case's container has not yet stopped; it
+// is stopped to the end even when the AE case no longer runs.
+bool ae_move_pending(const FB_SWITCHBOARDLISTEN* data__) {
+  const FB_SWITCHAXISABS& abs = data__->FBSWITCHBOARDCONTROL.FBSWITCHBOARDAXIS.FBSWITCHAXISABS;
+  const INT step = abs.NSWITCHAXISABSSTATE.value;
+  return abs.BSEQUENCEMOVE.value && (step == 10 || step == 20 || step == 40);
+}
+
 void withdraw_enable_at_an_end(FB_SWITCHBOARDLISTEN* data__) {
   if (PLC_GLOBAL(G_BTABLEF_INPLACE) || PLC_GLOBAL(G_BTABLER_INPLACE)) PLC_WRITE_GLOBAL(G_BOTABLEENABLE, 0);
 }
 
-void prepare_exchange(FB_SWITCHBOARDLISTEN* data__, bool requested) {
+// `refused`: a request edge starts nothing (the permission is withdrawn for more than the height).
+void prepare_exchange(FB_SWITCHBOARDLISTEN* data__, bool requested, bool refused) {
   FB_SWITCHBOARDCONTROL& control = data__->FBSWITCHBOARDCONTROL;
   const LREAL lift_level = PLC_GLOBAL(G_FLIFTCOORD) - 1.0;
   switch (data__->NSWITCHSTATE.value) {
@@ -329,7 +374,9 @@ void prepare_exchange(FB_SWITCHBOARDLISTEN* data__, bool requested) {
       }
       break;
     case 10:
+      // A request while the permission is refused starts nothing; its alarm shows why.
       if (data__->R_TRIGGER_SWITCHBUTTON.Q.value) {
+        if (refused) break;
         if (PLC_GLOBAL(G_FZCOORDINATE) >= lift_level) {
           plc_set_member(data__->NSWITCHSTATE, 30);
         } else {
@@ -394,7 +441,13 @@ void FB_SWITCHBOARDLISTEN_body__(FB_SWITCHBOARDLISTEN* data__) {
   if (!plc_block_runs(data__)) return;
   // 1.
   const INT type = PLC_GLOBAL(G_TABLE_MODLE);
-  if (!PLC_GLOBAL(G_BSWITCHTABLEOPEN) || type == 6) return;
+  if (!PLC_GLOBAL(G_BSWITCHTABLEOPEN) || type == 6) {
+    // Deselected: a table that still runs is stopped first, its switch-axis move to the end.
+    if (tables_active(data__)) stop_tables(data__);
+    if (ae_move_pending(data__)) FB_SWITCHAXISLISTEN_body__(&data__->FBSWITCHBOARDCONTROL.FBSWITCHBOARDAXIS);
+    plc_set_member(data__->NRUNCASE, 0);
+    return;
+  }
   // 2.
   if (PLC_GLOBAL(G_BPLCSTARTBUFFER)) PLC_WRITE_GLOBAL(G_BTABLEMOVEFORBID, 1);
   // 3. Inputs by their polarity; the settling times as TIME.
@@ -476,10 +529,14 @@ void FB_SWITCHBOARDLISTEN_body__(FB_SWITCHBOARDLISTEN* data__) {
   if (type == 4) PLC_WRITE_GLOBAL(G_BOSWITCHREQ, 0);
   const bool requested = PLC_GLOBAL(G_BOSWITCHREQ) || PLC_GLOBAL(G_BIEXTSWITCHREQ);
 
-  // 8. Exchange permission.
+  // 8. Exchange permission. A speed, height or level that is not a number refuses it.
   const bool z_homed = PLC_GLOBAL(G_BZHOMEDONE) && table_z_homed(data__);
-  if (PLC_GLOBAL(G_FIXYCURRENTSPEED) > 0.001 || PLC_GLOBAL(G_FZVELOCITYFB) > 0.001 || !z_homed ||
-      data__->BTABLESTOP.value) {
+  const LREAL z = PLC_GLOBAL(G_FZCOORDINATE), lift_coord = PLC_GLOBAL(G_FLIFTCOORD);
+  const bool heights_known = std::isfinite(z) && std::isfinite(lift_coord);
+  const bool moving_or_stopped = !table_within(PLC_GLOBAL(G_FIXYCURRENTSPEED), 0.001) ||
+                                 !table_within(PLC_GLOBAL(G_FZVELOCITYFB), 0.001) || !z_homed ||
+                                 data__->BTABLESTOP.value;
+  if (moving_or_stopped) {
     PLC_WRITE_GLOBAL(G_BOEXCHANGEPERMIS, 0);
     if (!requested) {
       PLC_WRITE_GLOBAL(SWITCHBOARDALARM, 0);
@@ -489,8 +546,10 @@ void FB_SWITCHBOARDLISTEN_body__(FB_SWITCHBOARDLISTEN* data__) {
     } else {
       PLC_WRITE_GLOBAL(SWITCHBOARDALARM3, 1);
     }
-  } else if (PLC_GLOBAL(G_FZCOORDINATE) < PLC_GLOBAL(G_FLIFTCOORD) - 1.0) {
+  } else if (!table_z_clear(z, lift_coord)) {
     PLC_WRITE_GLOBAL(G_BOEXCHANGEPERMIS, 0);
+    // Below the level Z is lifted first; with no level to lift to, a request is refused with the alarm.
+    if (!heights_known) PLC_WRITE_GLOBAL(SWITCHBOARDALARM3, static_cast<BOOL>(requested));
   } else {
     PLC_WRITE_GLOBAL(G_BOEXCHANGEPERMIS, 1);
     PLC_WRITE_GLOBAL(SWITCHBOARDALARM, 0);
@@ -519,8 +578,11 @@ void FB_SWITCHBOARDLISTEN_body__(FB_SWITCHBOARDLISTEN* data__) {
   // 10. Stop condition.
   bool stop = PLC_GLOBAL(G_BPLCRESETBUFFER) || !PLC_GLOBAL(G_BOEMERGENCYSTOPOUT) || PLC_GLOBAL(G_BPLCPAUSEBUFFER) ||
               PLC_GLOBAL(G_BTABLESTOP) || PLC_GLOBAL(G_BTOUCHPANEL) ||
-              (std::fabs(PLC_GLOBAL(G_FIXYCURRENTSPEED)) > 0.01 && !PLC_GLOBAL(G_BXYBACKLOADPOSSTATUSTOHMI)) ||
-              !PLC_GLOBAL(G_BZHOMEDONE) || !table_z_homed(data__) || PLC_GLOBAL(G_BTABLEMOVEFORBID);
+              (!table_within(std::fabs(PLC_GLOBAL(G_FIXYCURRENTSPEED)), 0.01) &&
+               !PLC_GLOBAL(G_BXYBACKLOADPOSSTATUSTOHMI)) ||
+              !PLC_GLOBAL(G_BZHOMEDONE) || !table_z_homed(data__) || PLC_GLOBAL(G_BTABLEMOVEFORBID) ||
+              // Z back below the lift level once it had passed it: the tables move under the head.
+              (data__->NSWITCHSTATE.value >= 30 && !table_z_clear(z, lift_coord));
   if (!stop && PLC_GLOBAL(G_BTABLESTOP_HMI)) {
     stop = true;
     PLC_WRITE_GLOBAL(G_BTABLESTOP_HMI, 0);
@@ -537,22 +599,13 @@ void FB_SWITCHBOARDLISTEN_body__(FB_SWITCHBOARDLISTEN* data__) {
   }
   plc_set_member(data__->BTABLESTOP, stop);
 
-  // 11. Stop action: travel, lift and drive outputs off; cylinder and bolt valves keep their state.
-  if (data__->BTABLESTOP.value) {
-    plc_set_member(data__->NSWITCHSTATE, 0);
-    PLC_WRITE_GLOBAL(G_TABLE_STATE, 0);
-    for (const TableSignal& s : {TABLE_SIGNAL(G_BOTABLE_HS), TABLE_SIGNAL(G_BOTABLE_LS), TABLE_SIGNAL(G_BOTABLE_F),
-                                 TABLE_SIGNAL(G_BOTABLE_R), TABLE_SIGNAL(G_BOPUMENABLE), TABLE_SIGNAL(G_BOTABLE_U),
-                                 TABLE_SIGNAL(G_BOTABLE_D), TABLE_SIGNAL(G_TABLE_C), TABLE_SIGNAL(G_BOFRONTBACKMOTOR),
-                                 TABLE_SIGNAL(G_BOUPDOWNMOTOR), TABLE_SIGNAL(G_BSWITCHING)})
-      s.set(false);
-    for (auto* b : {&data__->BTABLE_F1, &data__->BTABLE_R1, &data__->BTABLEEXCHANGE1, &data__->BTABLE_U1,
-                    &data__->BTABLE_D1})
-      plc_set_member(*b, 0);
-  }
+  // 11. Stop action: every table sequence, automatic and manual, back to idle with its motion
+  // outputs off, the brake applied and the lock dropped; cylinder and bolt valves keep their state.
+  if (data__->BTABLESTOP.value) stop_tables(data__);
 
   // 12. Ends of the table sequences; the request edge.
-  plc_ftrig(data__->F_TRIGGER_SWITCHDONE, PLC_GLOBAL(G_TABLE_STATE) != 0);
+  // The AE table's manual sequence ends the preparation as the other manual sequences do.
+  plc_ftrig(data__->F_TRIGGER_SWITCHDONE, PLC_GLOBAL(G_TABLE_STATE) != 0 || PLC_GLOBAL(G_NAETABLE_STATE) != 0);
   plc_ftrig(data__->F_TRIGGER_SWITCHDONE1, PLC_GLOBAL(G_BOHETABLE_STATE) != 0);
   plc_ftrig(data__->F_TRIGGER_SWITCHDONE2, PLC_GLOBAL(G_BODETABLE_STATE) != 0);
   plc_ftrig(data__->F_TRIGGER_SWITCHDONE3, PLC_GLOBAL(G_BOMETABLE_STATE) != 0);
@@ -560,13 +613,26 @@ void FB_SWITCHBOARDLISTEN_body__(FB_SWITCHBOARDLISTEN* data__) {
   PLC_WRITE_GLOBAL(G_BSWITCHBTNKEPTPRESSALARM, 0);
 
   // 13, 14.
-  prepare_exchange(data__, requested);
+  prepare_exchange(data__, requested, moving_or_stopped || !heights_known);
   // The AE table (type 3) runs its switch axis here alone while G_DCURMODE is 5.0, else through the
-  // dispatcher's AE case like the other types; the two containers never run in one scan.
-  if (type == 3 && PLC_GLOBAL(G_DCURMODE) == 5.0)
-    FB_SWITCHAXISLISTEN_body__(&data__->FBSWITCHAXISLISTEN);
-  else if (type <= 3)
+  // dispatcher's AE case, under the same permission and stops as the other types; the two
+  // containers never run in one scan. When the dispatcher's case changes (another type, mode 5.0,
+  // or none) the table that ran stops first, and a switch-axis move of the AE case is stopped by its
+  // own container before the other one runs.
+  const bool axis_alone = type == 3 && PLC_GLOBAL(G_DCURMODE) == 5.0;
+  const bool dispatch = type <= 3 && !axis_alone;
+  const INT run_case = dispatch ? case_of(type) : 0;
+  if (run_case != data__->NRUNCASE.value) stop_tables(data__);
+  plc_set_member(data__->NRUNCASE, run_case);
+  bool ae_container_ran = false;
+  if (dispatch) {
     FB_SWITCHBOARDCONTROL_body__(&data__->FBSWITCHBOARDCONTROL);
+    ae_container_ran = plc_read(data__->FBSWITCHBOARDCONTROL.G_BOTABLECNOTROLSTATE) == AE_CASE;
+  }
+  if (!ae_container_ran && ae_move_pending(data__))
+    FB_SWITCHAXISLISTEN_body__(&data__->FBSWITCHBOARDCONTROL.FBSWITCHBOARDAXIS);
+  else if (axis_alone)
+    FB_SWITCHAXISLISTEN_body__(&data__->FBSWITCHAXISLISTEN);
 
   // 15. No table at an end before the exchange was prepared.
   const bool at_an_end = PLC_GLOBAL(G_BTABLEF_INPLACE) || PLC_GLOBAL(G_BTABLER_INPLACE);

@@ -150,7 +150,9 @@ struct FB_SWITCHBOARDCONTROL {
   R_TRIG R_TRIGGERMANNUAL;                           \
   F_TRIG F_TRIGGERMANNUAL;                           \
   FB_SWITCHAXISLISTEN FBSWITCHAXISLISTEN;            \
-  PLC_SWITCHBOARDLISTEN_REFS
+  PLC_SWITCHBOARDLISTEN_REFS                         \
+  /* the dispatcher's case of the last scan, 0 when it did not run */ \
+  __IEC_INT_t NRUNCASE;
 
 // Globals the supervisor reads or writes.
 #define PLC_SWITCHBOARDLISTEN_REFS                      \
@@ -255,7 +257,11 @@ struct FB_SWITCHBOARDCONTROL {
   PLC_REF(BOOL, G_BDOWNBOLTLOOSE_HMI)                   \
   PLC_REF(BOOL, G_BCYLINDEROPEN_HMI)                    \
   PLC_REF(BOOL, G_BCYLINDERLOCK_HMI)                    \
-  PLC_REF(LREAL, G_DCURMODE)
+  PLC_REF(LREAL, G_DCURMODE)                            \
+  PLC_REF(BOOL, G_BOHIGHTTABLEBRAKE)                    \
+  PLC_REF(INT, G_NAETABLE_STATE)                        \
+  PLC_REF(BOOL, G_BSWITCHINFORWARD)                     \
+  PLC_REF(BOOL, G_BSWITCHINBACK)
 
 // The conditioned inputs (raw input, polarity, conditioned global), in the order they are taken;
 // the exchange button stands apart, as its raw input may be the robot's.

@@ -30,6 +30,48 @@ struct TableWord {
 };
 #define TABLE_WORD(name) (TableWord{&data__->name, &__GET_GLOBALFLAGS_##name})
 
+// Interlock comparisons: a value or a limit that is not a number never passes.
+// `v` at or below `limit`.
+inline bool table_within(double v, double limit) { return v <= limit; }
+// Z at or above the lift level G_FLIFTCOORD - 1.0, where the tables may move below it.
+inline bool table_z_clear(double z, double lift_coord) { return z >= lift_coord - 1.0; }
+
+// A held command counts as pressed anew in the next scan: its edge detector sees it released once.
+inline void table_rearm(R_TRIG& e) {
+  plc_set_member(e.CLK, 0);
+  R_TRIG_body__(&e);
+}
+
+// A motion command of a manual block: held in this scan, its edge detector (clocked this scan) and
+// whether it rose, the state its motion starts in, and whether the present state is a travel of it.
+struct HeldCommand {
+  bool held;
+  R_TRIG* edge;
+  bool rose;
+  INT start;
+  bool runs;
+};
+
+// Hold-to-run, shared by the manual blocks: the first held command decides. Pressed anew it starts
+// its motion from idle; pressed while another motion runs, the block first returns to idle (every
+// motion output off) and the press counts again in the next scan. A travel goes on only while its own
+// command is the one held. Nothing held, or a stop: idle. The new state.
+inline INT table_hold_to_run(INT state, bool stop, std::initializer_list<HeldCommand> commands) {
+  if (stop) return 0;
+  for (const HeldCommand& c : commands) {
+    if (!c.held) continue;
+    if (c.rose) {
+      if (state == 0) return c.start;
+      table_rearm(*c.edge);
+      return 0;
+    }
+    for (const HeldCommand& other : commands)
+      if (&other != &c && other.runs) return 0;
+    return state;
+  }
+  return 0;
+}
+
 // The timer run with IN TRUE and its preset; its Q.
 inline bool table_ton(TON& t, const TIME& pt) { return plc_ton(t, true, pt); }
 

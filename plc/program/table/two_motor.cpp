@@ -1,5 +1,7 @@
 #include "plc/program/table/two_motor.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr TIME FIRST_BOOT_DELAY = {3, 0};
@@ -198,7 +200,21 @@ void run_travel(FB_2MOTORHESWITCH* data__, const Travel& t, bool automatic) {
   }
 }
 
-void run_exchange(FB_2MOTORHESWITCH* data__) {
+// The automatic exchange given up: a table sequence ended without its done flag, so the other one
+// would wait for it for ever. Both tables stop (motors off, brakes applied; the machine lock follows
+// the states), and an alarm shows it: the table's own code, or else the in-place alarm.
+void abort_exchange(FB_2MOTORHESWITCH* data__, const Travel& high, const Travel& low) {
+  PLC_WRITE_GLOBAL(G_NAUTOSWITCHSTATE, 0);
+  for (const Travel* t : {&high, &low}) {
+    t->state.set(0);
+    motors_off(*t);
+    t->brake.set(false);
+  }
+  if (high.alarm.get() == 0 && low.alarm.get() == 0 && !PLC_GLOBAL(G_BTABLENOINPLACESENSOR_ALRAM))
+    PLC_WRITE_GLOBAL(G_BTABLENOINPLACESENSOR_ALRAM, 1);
+}
+
+void run_exchange(FB_2MOTORHESWITCH* data__, const Travel& high_table, const Travel& low_table) {
   const TableWord exchange = TABLE_WORD(G_NAUTOSWITCHSTATE);
   const TableWord high = TABLE_WORD(G_NHIGHTTBLESTATE), low = TABLE_WORD(G_NLOWTBLESTATE);
   const bool hf = PLC_GLOBAL(G_BHIGHTTABLEF_INPLACE) != 0, hr = PLC_GLOBAL(G_BHIGHTTABLER_INPLACE) != 0;
@@ -246,12 +262,16 @@ void run_exchange(FB_2MOTORHESWITCH* data__) {
       if (high_done && low_done) {
         PLC_WRITE_GLOBAL(G_AUTOSWITCHDONE, 1);
         exchange.set(0);
+      } else if ((high.get() == 0 && !high_done) || (low.get() == 0 && !low_done)) {
+        abort_exchange(data__, high_table, low_table);
       }
       break;
     case 310:
       if (high_done) {
         PLC_WRITE_GLOBAL(G_AUTOSWITCHDONE, 1);
         exchange.set(0);
+      } else if (high.get() == 0) {
+        abort_exchange(data__, high_table, low_table);
       }
       break;
     case 400:
@@ -360,30 +380,30 @@ void FB_2MOTORHESWITCH_body__(FB_2MOTORHESWITCH* data__) {
       if (e_exchange) PLC_WRITE_GLOBAL(G_NAUTOSWITCHSTATE, 10);
     }
   } else {
-    if (e_high_f) high.set(10);
-    if (e_high_r) high.set(100);
-    if (e_low_f) low.set(10);
-    if (e_low_r) low.set(100);
-    // Hold to run.
-    if (!high_f && !high_r) high.set(0);
-    if (!low_f && !low_r) low.set(0);
+    // Hold to run, each table on its own two requests (forward 10 to 90, backward 100 to 180): a
+    // reversal stops the table first, and a travel stops as soon as its own request is not the one held.
+    const INT h = high.get(), l = low.get();
+    high.set(table_hold_to_run(h, false,
+                               {{high_f, &data__->R_TRRIGER_HIGTH_F, e_high_f, 10, h >= 10 && h < 100},
+                                {high_r, &data__->R_TRRIGER_HIGHT_R, e_high_r, 100, h >= 100}}));
+    low.set(table_hold_to_run(l, false,
+                              {{low_f, &data__->R_TRRIGER_LOW_F, e_low_f, 10, l >= 10 && l < 100},
+                               {low_r, &data__->R_TRRIGER_LOW_R, e_low_r, 100, l >= 100}}));
   }
 
+  const Travel high_table = PLC_TRAVEL(HIGHT, LOW, TON_ALARM1, TON_ALARM2, TON_DELAYCLAMP1, TON_DELAYCLAMP2,
+                                       TON_BRAKEDELAY, BHIGHTTABLESWITCHDONE);
+  const Travel low_table = PLC_TRAVEL(LOW, HIGHT, TON_ALARM3, TON_ALARM4, TON_DELAYCLAMP3, TON_DELAYCLAMP4,
+                                      TON_BRAKEDELAY2, BLOWTABLESWITCHDONE);
   plc_ton(data__->TON_ALARM2, (PLC_GLOBAL(G_BOHIGHTTABLEF) || PLC_GLOBAL(G_BOHIGHTTABLER)) &&
                                   PLC_GLOBAL(G_BHIGHTWAITINPLACESIGNAL),
           PLC_GLOBAL(G_THIGHTWAITINPLACETIME));
-  run_travel(data__,
-             PLC_TRAVEL(HIGHT, LOW, TON_ALARM1, TON_ALARM2, TON_DELAYCLAMP1, TON_DELAYCLAMP2, TON_BRAKEDELAY,
-                        BHIGHTTABLESWITCHDONE),
-             !manual);
+  run_travel(data__, high_table, !manual);
   plc_ton(data__->TON_ALARM4, (PLC_GLOBAL(G_BOLOWTABLEF) || PLC_GLOBAL(G_BOLOWTABLER)) &&
                                   PLC_GLOBAL(G_BLOWWAITINPLACESIGNAL),
           PLC_GLOBAL(G_TLOWWAITINPLACETIME));
-  run_travel(data__,
-             PLC_TRAVEL(LOW, HIGHT, TON_ALARM3, TON_ALARM4, TON_DELAYCLAMP3, TON_DELAYCLAMP4, TON_BRAKEDELAY2,
-                        BLOWTABLESWITCHDONE),
-             !manual);
-  run_exchange(data__);
+  run_travel(data__, low_table, !manual);
+  run_exchange(data__, high_table, low_table);
 }
 
 void FB_2MOTORTABLESWITCHCTRL_init__(FB_2MOTORTABLESWITCHCTRL* data__, BOOL retain) {
@@ -472,12 +492,51 @@ void FB_2MOTORTABLESWITCHCTRL_init__(FB_2MOTORTABLESWITCHCTRL* data__, BOOL reta
   PLC_BIND_GLOBAL(G_BOHIGHTTABLEBRAKE, retain);
   PLC_BIND_GLOBAL(G_BOLOWTABLEBRAKE, retain);
   PLC_BIND_GLOBAL(G_ALARM, retain);
+  PLC_BIND_GLOBAL(G_BXYBACKLOADPOSSTATUSTOHMI, retain);
 }
+
+namespace {
+
+// A table sequence or the exchange runs, or a motor of the table is on. (The high table's brake
+// output is the HE table's too.)
+bool two_motor_active(const FB_2MOTORTABLESWITCHCTRL* data__) {
+  for (INT s : {PLC_GLOBAL(G_NAUTOSWITCHSTATE), PLC_GLOBAL(G_NHIGHTTBLESTATE), PLC_GLOBAL(G_NLOWTBLESTATE)})
+    if (s != 0) return true;
+  for (BOOL b : {PLC_GLOBAL(G_BOHIGHTTABLE_HS), PLC_GLOBAL(G_BOHIGHTTABLELS), PLC_GLOBAL(G_BOHIGHTTABLEF),
+                 PLC_GLOBAL(G_BOHIGHTTABLER), PLC_GLOBAL(G_BOLOWTABLE_HS), PLC_GLOBAL(G_BOLOWTABLELS),
+                 PLC_GLOBAL(G_BOLOWTABLEF), PLC_GLOBAL(G_BOLOWTABLER), PLC_GLOBAL(G_BOLOWTABLEBRAKE)})
+    if (b) return true;
+  return false;
+}
+
+// The stop of the whole table: every sequence reset, every motor off, both brakes applied, the
+// machine lock dropped and the HMI's table commands dropped; the cylinders keep their state.
+void stop_two_motor(FB_2MOTORTABLESWITCHCTRL* data__) {
+  PLC_WRITE_GLOBAL(G_NAUTOSWITCHSTATE, 0);
+  PLC_WRITE_GLOBAL(G_NHIGHTTBLESTATE, 0);
+  PLC_WRITE_GLOBAL(G_NLOWTBLESTATE, 0);
+  for (const TableSignal& s :
+       {TABLE_SIGNAL(G_BOHIGHTTABLE_HS), TABLE_SIGNAL(G_BOHIGHTTABLELS), TABLE_SIGNAL(G_BOHIGHTTABLEF),
+        TABLE_SIGNAL(G_BOHIGHTTABLER), TABLE_SIGNAL(G_BOLOWTABLE_HS), TABLE_SIGNAL(G_BOLOWTABLELS),
+        TABLE_SIGNAL(G_BOLOWTABLEF), TABLE_SIGNAL(G_BOLOWTABLER), TABLE_SIGNAL(G_AUTOSWITCHDONE),
+        TABLE_SIGNAL(G_BOHIGHTTABLEBRAKE), TABLE_SIGNAL(G_BOLOWTABLEBRAKE), TABLE_SIGNAL(G_BHIGHTTABLEF_CMD),
+        TABLE_SIGNAL(G_BHIGHTTABLER_CMD), TABLE_SIGNAL(G_BLOWTABLEF_CMD), TABLE_SIGNAL(G_BLOWTABLER_CMD),
+        TABLE_SIGNAL(G_BAUTOSWITCH_CMD), TABLE_SIGNAL(G_BOMACHINELOCK), TABLE_SIGNAL(G_BSWITCHING)})
+    s.set(false);
+}
+
+// A table travels (beyond waiting for the permission in 10 or 100).
+bool underway(INT state) { return state != 0 && state != 10 && state != 100; }
+
+}  // namespace
 
 void FB_2MOTORTABLESWITCHCTRL_body__(FB_2MOTORTABLESWITCHCTRL* data__) {
   if (!plc_block_runs(data__)) return;
-  // 1.
-  if (!PLC_GLOBAL(G_BSWITCHTABLEOPEN) || PLC_GLOBAL(G_TABLE_MODLE) != 6) return;
+  // 1. Deselected: a table that still runs is stopped first.
+  if (!PLC_GLOBAL(G_BSWITCHTABLEOPEN) || PLC_GLOBAL(G_TABLE_MODLE) != 6) {
+    if (two_motor_active(data__)) stop_two_motor(data__);
+    return;
+  }
   // 2. A program start forbids table motion until M103.
   if (PLC_GLOBAL(G_BPLCSTARTBUFFER)) PLC_WRITE_GLOBAL(G_BTABLEMOVEFORBID, 1);
   // 3.
@@ -575,13 +634,16 @@ void FB_2MOTORTABLESWITCHCTRL_body__(FB_2MOTORTABLESWITCHCTRL* data__) {
   plc_set_member(data__->BBUTTONPRESS, pressed > 0);
   const bool button = pressed > 0;
 
-  // 13. Exchange permission.
+  // 13. Exchange permission. A speed, height or level that is not a number refuses it.
   const bool z_homed = PLC_GLOBAL(G_BZHOMEDONE) && table_z_homed(data__);
-  const LREAL lift_level = PLC_GLOBAL(G_FLIFTCOORD) - 1.0;
-  if (PLC_GLOBAL(G_FIXYCURRENTSPEED) <= 0.1 && PLC_GLOBAL(G_FZVELOCITYFB) <= 0.1 && z_homed &&
+  const LREAL z = PLC_GLOBAL(G_FZCOORDINATE), lift_coord = PLC_GLOBAL(G_FLIFTCOORD);
+  const LREAL lift_level = lift_coord - 1.0;
+  if (table_within(PLC_GLOBAL(G_FIXYCURRENTSPEED), 0.1) && table_within(PLC_GLOBAL(G_FZVELOCITYFB), 0.1) && z_homed &&
       !data__->BTABLESTOP.value) {
-    if (PLC_GLOBAL(G_FZCOORDINATE) < lift_level) {
+    if (!table_z_clear(z, lift_coord)) {
       PLC_WRITE_GLOBAL(G_BOEXCHANGEPERMIS, 0);
+      // Below the level Z is lifted first; with no level to lift to, a request is refused with the alarm.
+      if (!std::isfinite(z) || !std::isfinite(lift_coord)) PLC_WRITE_GLOBAL(SWITCHBOARDALARM3, static_cast<BOOL>(button));
     } else {
       PLC_WRITE_GLOBAL(G_BOEXCHANGEPERMIS, 1);
       PLC_WRITE_GLOBAL(SWITCHBOARDALARM, 0);
@@ -618,7 +680,13 @@ void FB_2MOTORTABLESWITCHCTRL_body__(FB_2MOTORTABLESWITCHCTRL* data__) {
                     PLC_GLOBAL(G_BTABLESTOP_HMI) || PLC_GLOBAL(G_BCONTROLPANELEMERGENCYSTOP) ||
                     !PLC_GLOBAL(G_BOEMERGENCYSTOPOUT) || !PLC_GLOBAL(G_BHMISTART_UP) ||
                     !PLC_GLOBAL(G_BHEARTCHECKWITHHMI) || !z_safe || !PLC_GLOBAL(G_BOTABLEENABLE) || !z_homed ||
-                    PLC_GLOBAL(G_BTABLEMOVEFORBID);
+                    PLC_GLOBAL(G_BTABLEMOVEFORBID) ||
+                    // While a table travels: Z back below the lift level, or X/Y moving other than to
+                    // the unloading position the HMI was asked for.
+                    ((underway(PLC_GLOBAL(G_NHIGHTTBLESTATE)) || underway(PLC_GLOBAL(G_NLOWTBLESTATE))) &&
+                     (!table_z_clear(z, lift_coord) ||
+                      (!table_within(std::fabs(PLC_GLOBAL(G_FIXYCURRENTSPEED)), 0.1) &&
+                       !PLC_GLOBAL(G_BXYBACKLOADPOSSTATUSTOHMI))));
   plc_set_member(data__->BTABLESTOP, stop);
   if (PLC_GLOBAL(G_BTABLESTOP_HMI) || PLC_GLOBAL(G_BTABLESTOP_CMD) || PLC_GLOBAL(G_BTABLERESET_CMD) ||
       PLC_GLOBAL(G_SWITCHEMERGE))
@@ -626,26 +694,19 @@ void FB_2MOTORTABLESWITCHCTRL_body__(FB_2MOTORTABLESWITCHCTRL* data__) {
 
   // 16. Z lift on a new request; a Z axis in error or in motion stops instead.
   if (plc_rtrig(data__->R_BUTTONPRESS, button) && !data__->BTABLESTOP.value) {
-    if (PLC_GLOBAL(G_FZCOORDINATE) < lift_level) PLC_WRITE_GLOBAL(G_BZLIFTINGEXECUTE, 1);
+    if (z < lift_level) PLC_WRITE_GLOBAL(G_BZLIFTINGEXECUTE, 1);
     if (table_z_state(data__) >= 3) {
       plc_set_member(data__->BTABLESTOP, 1);
       PLC_WRITE_GLOBAL(G_BZLIFTINGEXECUTE, 0);
     }
   }
 
-  // 17. Stop action, or the motion block.
+  // 17. Stop action, or the motion block. While stopped the motion block's own cylinder instance
+  // still follows the cylinders, so that its loose and clamp delays count from the last command: with
+  // confirmation by delay they are the only guarantee that a cylinder has opened.
   if (data__->BTABLESTOP.value) {
-    PLC_WRITE_GLOBAL(G_NAUTOSWITCHSTATE, 0);
-    PLC_WRITE_GLOBAL(G_NHIGHTTBLESTATE, 0);
-    PLC_WRITE_GLOBAL(G_NLOWTBLESTATE, 0);
-    for (const TableSignal& s :
-         {TABLE_SIGNAL(G_BOHIGHTTABLE_HS), TABLE_SIGNAL(G_BOHIGHTTABLELS), TABLE_SIGNAL(G_BOHIGHTTABLEF),
-          TABLE_SIGNAL(G_BOHIGHTTABLER), TABLE_SIGNAL(G_BOLOWTABLE_HS), TABLE_SIGNAL(G_BOLOWTABLELS),
-          TABLE_SIGNAL(G_BOLOWTABLEF), TABLE_SIGNAL(G_BOLOWTABLER), TABLE_SIGNAL(G_AUTOSWITCHDONE),
-          TABLE_SIGNAL(G_BOHIGHTTABLEBRAKE), TABLE_SIGNAL(G_BOLOWTABLEBRAKE), TABLE_SIGNAL(G_BHIGHTTABLEF_CMD),
-          TABLE_SIGNAL(G_BHIGHTTABLER_CMD), TABLE_SIGNAL(G_BLOWTABLEF_CMD), TABLE_SIGNAL(G_BLOWTABLER_CMD),
-          TABLE_SIGNAL(G_BAUTOSWITCH_CMD)})
-      s.set(false);
+    stop_two_motor(data__);
+    FB_SWITCHCYLINDER_body__(&data__->FB2MOTORHESWITCH.CYLINDER);
   } else {
     FB_2MOTORHESWITCH_body__(&data__->FB2MOTORHESWITCH);
   }

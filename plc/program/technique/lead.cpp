@@ -12,6 +12,7 @@ enum : INT {
   kInPower = 5,
   kInGasFocus = 7,
   kInPath = 8,
+  kInGasSettle = 9,
   kInCoordApproach = 10,
   kInToLead = 12,
   kInLeadFollowReached = 14,
@@ -52,6 +53,7 @@ enum : INT {
   kCircleGasChangeSlag = 16,
   kCircleGasChange = 17,
   kCircleGas = 20,
+  kCircleGasSettle = 21,
   kCircleCoordChangeDelay = 25,
   kCircleFrom400 = 30,
   kCircleApproach = 31,
@@ -143,6 +145,16 @@ void z_stop(B* data__, bool execute) {
   MC_STOP& stop = *data__->G_ZMOVESTOP;
   if (plc_load_flags(&stop.EXECUTE.flags) == 0) stop.EXECUTE.value = execute;
 }
+// The stop of the descent has ended the descent. A stop that was refused, failed or was aborted
+// is no end: its error stays with the stop instance (the NC alarm shows it) and the stop is asked
+// for again, its request dropped for one scan and raised in the next.
+template <class B>
+bool descent_stopped(B* data__) {
+  const MC_STOP& stop = *data__->G_ZMOVESTOP;
+  if (stop.DONE.value) return true;
+  z_stop(data__, !(stop.ERROR.value || stop.COMMANDABORTED.value));
+  return false;
+}
 
 // --- lead-in ---
 
@@ -199,14 +211,36 @@ void lead_in_common(B* data__, Mode mode, INT s, const ST_TECHDATAH& layer, bool
       FB_POWECHANGE_body__(&data__->FBLASERPOWERADVANCE);
       lead_in_go(data__, kInGasFocus);
       break;
-    case kInGasFocus:
+    case kInGasFocus: {
+      // A gas that was off, or of another type, settles (open-gas delay, with a change also the change
+      // delay) before anything else: the laser comes on only into settled gas.
+      const bool settled = PLC_GLOBAL(G_BGAS_ENABLE) && PLC_GLOBAL(G_UGAS_TYPE) == cut.NCUTTING_GAS;
+      const bool change = PLC_GLOBAL(G_BGAS_ENABLE) && !settled;
       technique_gas(data__, cut.NCUTTING_GAS, cut.FCUTTING_GAS_PRESSURE);
       PLC_WRITE_GLOBAL(G_BGAS_ENABLE, 1);
       if (cut.BLEADZOOMENABLE) technique_focus(data__, cut.FLEADZOOM);
-      lead_in_go(data__, mode == Mode::follow ? kInPath : kInCoordApproach);
+      if (settled) {
+        lead_in_go(data__, mode == Mode::follow ? kInPath : kInCoordApproach);
+      } else {
+        if (change) PLC_WRITE_GLOBAL(G_BCHANGEGASFLAG, 1);
+        technique_timer_reset(*data__->G_TON_OPENGASDELAY, TimerOwner::global);
+        lead_in_go(data__, kInGasSettle);
+      }
       break;
+    }
+    case kInGasSettle: {
+      const DINT open = PLC_GLOBAL(G_NOPENGASDELAYTIME);
+      const bool change = PLC_GLOBAL(G_BCHANGEGASFLAG);
+      const DINT ms = change ? technique_ms_sum(open, PLC_GLOBAL(G_NCHANGEGASDELAYTIME)) : open;
+      if (technique_wait_ms(*data__->G_TON_OPENGASDELAY, ms, TimerOwner::global)) {
+        if (change) PLC_WRITE_GLOBAL(G_BCHANGEGASFLAG, 0);
+        lead_in_go(data__, mode == Mode::follow ? kInPath : kInCoordApproach);
+      }
+      break;
+    }
     case kInDescentLaser:
-      if (PLC_GLOBAL(G_BFOCUSDONE) || !cut.BLEADZOOMENABLE) {
+      // The laser waits for the focus in every variant, whoever asked for it last.
+      if (PLC_GLOBAL(G_BFOCUSDONE)) {
         lead_laser_on(data__, cut);
         lead_in_go(data__, kInDescentPreCut);
       }
@@ -326,7 +360,7 @@ void lead_in_follow(FB_LEADTECHNOLOGY* data__, INT s, const ST_TECHDATAH& layer)
       }
       break;
     case kInStopped:
-      if (data__->G_ZMOVESTOP->DONE.value) {
+      if (descent_stopped(data__)) {
         z_stop(data__, false);
         lead_in_go(data__, kInFollowCut);
       }
@@ -356,7 +390,7 @@ void lead_in_coordinate(FB_COORDLEADTECHNOLOGY* data__, INT s, const ST_TECHDATA
       if (absolute_done(data__)) lead_in_go(data__, kInCoordLaser);
       break;
     case kInCoordLaser:
-      if (PLC_GLOBAL(G_BFOCUSDONE) || !cut.BLEADZOOMENABLE) {
+      if (PLC_GLOBAL(G_BFOCUSDONE)) {
         lead_laser_on(data__, cut);
         lead_in_go(data__, kInPreCut);
       }
@@ -380,7 +414,7 @@ void lead_in_coordinate(FB_COORDLEADTECHNOLOGY* data__, INT s, const ST_TECHDATA
       }
       break;
     case kInStopped:
-      if (data__->G_ZMOVESTOP->DONE.value) {
+      if (descent_stopped(data__)) {
         z_stop(data__, false);
         lead_in_go(data__, kInCoordToCut);
       }
@@ -401,12 +435,14 @@ void lead_in_coordinate(FB_COORDLEADTECHNOLOGY* data__, INT s, const ST_TECHDATA
   }
 }
 
-// Pause or reset ends the lead-in at once, without BDONE.
+// Pause or reset ends the lead-in at once, without BDONE (an interrupted gas wait leaves the shared
+// timer ready for its next user).
 template <class B>
 void lead_in_pause(B* data__) {
   if (!PLC_GLOBAL(G_BPLCPAUSEBUFFER) && !PLC_GLOBAL(G_BPLCRESETBUFFER)) return;
   technique_timer_reset(data__->TON_PRECUTDELAY, TimerOwner::block);
   technique_timer_reset(data__->STRATAFTERPAUSELIGHTDELAYTIME_TON, TimerOwner::block);
+  if (TECHNIQUE_STATE(GNLEADSTATE) == kInGasSettle) technique_timer_reset(*data__->G_TON_OPENGASDELAY, TimerOwner::global);
   lead_in_go(data__, kInFinished);
 }
 
@@ -458,6 +494,7 @@ void circle_common(B* data__, INT s, const ST_DIRECT_CUTTINGH& cut, bool start) 
       if (start) circle_go(data__, kCirclePower);
       break;
     case kCircleLaserOn:
+      if (!PLC_GLOBAL(G_BFOCUSDONE)) break;  // the laser waits for the focus
       technique_laser_on(data__, cut.NCUTTING_POWER, cut.NCUTTING_FREQUENCY, cut.NCUTTING_DUTY);
       technique_timer_reset(data__->TON_PRECUTDELAY, TimerOwner::block);
       circle_go(data__, kCirclePreCut);
@@ -503,8 +540,20 @@ void circle_follow(FB_LEADCIRCLE* data__, INT s, const ST_TECHDATAH& layer) {
       }
       break;
     case kCircleGas:
+      if (!PLC_GLOBAL(G_BGAS_ENABLE) && !PLC_GLOBAL(G_BCHANGEGASFLAG)) {
+        // Gas that was off (no change pending) settles with the open-gas delay.
+        circle_gas_on(data__, cut);
+        technique_timer_reset(*data__->G_TON_OPENGASDELAY, TimerOwner::global);
+        circle_go(data__, kCircleGasSettle);
+        break;
+      }
       circle_gas_on(data__, cut);
       if (technique_change_delay(data__, *data__->G_TON_CHANGEGASDELAY, data__->NCHANGEGASDELAYNADDTIME)) {
+        circle_go(data__, kCircleFrom400);
+      }
+      break;
+    case kCircleGasSettle:
+      if (technique_wait_ms(*data__->G_TON_OPENGASDELAY, PLC_GLOBAL(G_NOPENGASDELAYTIME), TimerOwner::global)) {
         circle_go(data__, kCircleFrom400);
       }
       break;

@@ -148,15 +148,20 @@ void follow_request(B* data__, LREAL height) {
   PLC_WRITE_GLOBAL(G_BZFOLLOWEXECUTE, 1);
 }
 
-// State 85: at the level's position with focus reached, the laser on with the level's values.
+// State 85: at the level's position with focus reached, the laser on with the level's values. The
+// laser is switched on once, as the dwell starts: a block that switches it off during the dwell (an
+// emergency stop, a laser-off alarm, a lost panel) keeps it off, the dwell does not switch it on
+// again.
 template <class B>
 void laser_on(B* data__, const ST_MULTIL_PERFORM_CUTTINGH& l) {
+  TON& dwell = *data__->G_TON_PIERCINGTIME;
+  if (data__->NHPOWERSTATELAST.value != kLaserOn) technique_timer_reset(dwell, TimerOwner::global);
   if (!PLC_GLOBAL(G_BFOCUSDONE)) return;
   switch (l.PIERCING_TYPE) {
     case 0:
     case 1:
-      technique_laser_on(data__, l.PIERCING_POWER, l.PIERCING_FREQUENCY, l.PIERCING_DUTY);
-      if (technique_wait_ms(*data__->G_TON_PIERCINGTIME, l.PIERCING_RETENTION_TIME, TimerOwner::global)) {
+      if (!dwell.IN.value) technique_laser_on(data__, l.PIERCING_POWER, l.PIERCING_FREQUENCY, l.PIERCING_DUTY);
+      if (technique_wait_ms(dwell, l.PIERCING_RETENTION_TIME, TimerOwner::global)) {
         go(data__, kByType);
       }
       return;
@@ -205,7 +210,8 @@ void ramp(B* data__, const ST_MULTIL_PERFORM_CUTTINGH& l) {
     PLC_WRITE_GLOBAL(G_NPWMFREQ, static_cast<UINT>(static_cast<int64_t>(l.PIERCING_FREQUENCYSTART) + step));
     PLC_WRITE_GLOBAL(G_NPWMDUTY, l.PIERCING_DUTYSTART + t * data__->DFLASHLASERDUTYDIFF.value / time);
   }
-  PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 1);
+  // The laser was switched on in 85; the ramp does not switch it on again once a block has
+  // switched it off.
   if (technique_wait_ms(*data__->G_TON_PIERCINGTIME, time, TimerOwner::global)) go(data__, kRampDwell);
 
   if (PLC_GLOBAL(G_NFAXISCONTROLTYPE) == 2) return;
@@ -381,7 +387,8 @@ void follow_step(FB_PIERCINGTECHNOLOGY* data__, INT s, INT n) {
     case kLaterLevel: {
       const bool switched_on = level_setup(data__, l, true);
       go(data__, switched_on ? kLaterLevelGasSettle : kLaterLevelMoved);
-      const ST_MULTIL_PERFORM_CUTTINGH& before = level(data__, n + 1);
+      // The level pierced before is the one above; level 6 has none (the distance is then 0).
+      const ST_MULTIL_PERFORM_CUTTINGH& before = level(data__, n < TECHNIQUE_LEVELS ? n + 1 : n);
       if (n < PLC_GLOBAL(G_NLELEV) && before.PIERCING_TYPE == 1) {
         // The height change of the level before already brought the head here.
         PLC_WRITE_GLOBAL(G_BZRELDONE, 1);

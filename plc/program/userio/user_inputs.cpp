@@ -5,6 +5,7 @@
 #include "plc/interface/iec_std_functions.h"
 #include "plc/interface/iec_time.h"
 #include "plc/program/machine/block_frame.h"
+#include "plc/program/number_word.h"
 #include "plc/program/userio/userio_support.h"
 #include "plc/runtime/configuration0.h"
 #include "plc/runtime/resource0.h"
@@ -180,24 +181,33 @@ void refresh_image(__IEC___ARRAY_OF_BOOL_24_t& image, const FB_USERDEFINECONTROL
   for (int i = 0; i < USERIO_BOARD_INPUTS; ++i) image.value.table[i] = plc_read(data__->G_CONFIGMONITORDI[first + i]);
 }
 
-// One scan of a running wait: the timer, then, once it has run out on a valid board and input,
-// the acknowledgement (K = 1) or the check of the input against its fault level.
+// One scan of a running wait: the timer, then, once it has run out, the acknowledgement (K = 1) or
+// the check of the input against its fault level, which acknowledges the request when the input is
+// good and raises the time-out alarm otherwise (the request then waits for the reset). A board other
+// than 1 or 2, an input that does not round into 1 to 24 or a time that is no number is refused at
+// once with the alarm: such a wait would never end.
 void serve_wait(FB_USERDEFINECONTROL* data__) {
   FB_USERDEFINECONTROL* d = data__;
-  const bool elapsed = plc_ton(d->TON_TIME, true, wait_time(PLC_GLOBAL(G_NWAITINPUTPORTALARMTIME)));
   const LREAL board = PLC_GLOBAL(G_NWAITINPUTPORTBOARDTYPE);
-  const INT n = LREAL_TO_INT(1, nullptr, PLC_GLOBAL(G_NWAITINPUTPORTNUMBER));
+  const LREAL number = PLC_GLOBAL(G_NWAITINPUTPORTNUMBER);
+  const LREAL time = PLC_GLOBAL(G_NWAITINPUTPORTALARMTIME);
   const __ARRAY_OF_BOOL_24* image = board == 0.0   ? &d->DISTUATSBOARD1.value
                                     : board == 1.0 ? &d->DISTUATSBOARD2.value
                                                    : nullptr;
-  if (image == nullptr || n < 1 || n > USERIO_BOARD_INPUTS || !elapsed) return;
+  if (image == nullptr || !plc_word_fits(number, 1, USERIO_BOARD_INPUTS) || !plc_word_fits<DINT>(time)) {
+    PLC_WRITE_GLOBAL(G_BWAITINPUTPORTIMEOUTALARM, BOOL{1});
+    plc_set_member(d->NWAITSTATE, kWaitIdle);
+    return;
+  }
+  if (!plc_ton(d->TON_TIME, true, wait_time(time))) return;
   plc_ton_reset(d->TON_TIME);
-  if (PLC_GLOBAL(G_NWAITINPUTPORTEXECUTETYPE) == 1.0) {
+  const INT n = plc_word_to<INT>(number);
+  const bool input = image->table[n - 1] != 0;
+  const bool fault = board == 0.0 ? input == (d->BHIGHLEVELEFFECTIVE.value != 0) : !input;
+  if (PLC_GLOBAL(G_NWAITINPUTPORTEXECUTETYPE) == 1.0 || !fault) {
     userio_acknowledge(d, kWaitCode);
   } else {
-    const bool input = image->table[n - 1] != 0;
-    const bool fault = board == 0.0 ? input == (d->BHIGHLEVELEFFECTIVE.value != 0) : !input;
-    if (fault) PLC_WRITE_GLOBAL(G_BWAITINPUTPORTIMEOUTALARM, BOOL{1});
+    PLC_WRITE_GLOBAL(G_BWAITINPUTPORTIMEOUTALARM, BOOL{1});
   }
   plc_set_member(d->NWAITSTATE, kWaitIdle);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plc/interface/iec_std_functions.h"
+#include "plc/program/number_word.h"
 #include "plc/program/userio/userio_support.h"
 #include "plc/runtime/resource0.h"
 
@@ -120,10 +121,13 @@ const OutputFunction kUserOutputFunctions[USERIO_OUTPUT_FUNCTIONS] = {
 
 // The single request, in the scan after it: the table entry of the output number on the board
 // (P, P + 15 or P + 31), then the plain output (entry 0.0, outputs 1 to 48) or the entry's function.
-// An entry outside the table reads nothing and switches nothing.
+// An entry outside the table, or an output word that is no whole number of 16 bits (it would wrap
+// into another output), reads nothing and switches nothing.
 void switch_one(FB_USERDEFINECONTROLOUTPUT* data__) {
   FB_USERDEFINECONTROLOUTPUT* d = data__;
-  const int p = LREAL_TO_INT(1, nullptr, PLC_GLOBAL(G_DUSERDEFINECONTROLOUTPUTINDEXM));
+  const LREAL word = PLC_GLOBAL(G_DUSERDEFINECONTROLOUTPUTINDEXM);
+  if (!plc_word_fits<INT>(word)) return;
+  const int p = plc_word_to<INT>(word);
   const LREAL board = PLC_GLOBAL(G_DUSERDEFINECONTROLBOARDNUMM);
   const int entry = board == 0.0 ? p : board == 1.0 ? p + 15 : p + 31;
   const int output = board == 0.0 ? p : board == 1.0 ? p + 16 : p + 32;

@@ -184,7 +184,8 @@ void calibrate(FB_ZAXISCALCONTROL* data__, bool panel) {
       ZIN(G_ZMOVEREL, VELOCITY, ZG(G_DCALIBRATEVEL));
       const LREAL cur = b.DCURRENTPOSFB.value;
       const bool done = ZOUT(G_ZMOVEREL, DONE);
-      if (!done && b.NCOUNT.value < kLastPoint) {
+      // The record index is the instance's own member: a value outside the table records nothing.
+      if (!done && plc_index_in(b.NCOUNT.value, kLastPoint)) {
         const int n = b.NCOUNT.value;
         const bool rose = b.DLASTPOSFB.value < cur;
         const bool add = panel ? cache.NSENSORVALUE[n] < filt_value && rose && ZG(G_BITOUCHPANEL) == 0
@@ -455,7 +456,7 @@ void FB_ZAXISCALCONTROL_body__(FB_ZAXISCALCONTROL* data__) {
 
   // 17.-18. When G_BISCAL falls: the height of the highest usable point goes to NC parameter 40.
   const INT points = ZG(G_NCALPOINTNUM);
-  const bool fell = plc_ftrig(b.F_TRIGISCAL, ZG(G_BISCAL) != 0) && points >= 1;
+  const bool fell = plc_ftrig(b.F_TRIGISCAL, ZG(G_BISCAL) != 0) && plc_index_in(points - 1, kPoints);
   if (fell) {
     ZSET(G_DACTCALIBRATEHEIGHT, b.STCALDATALIST.value->DACTUALHEIGHT[points - 1]);
     plc_set_member(b.CALOFZTOSAVE.ENABLE, 1);

@@ -12,6 +12,9 @@ constexpr INT kReturn = 200;
 constexpr INT kStop = 220;
 
 void set_state(FB_CYCLEZRELMOVE* data__, INT s) { plc_set_member(data__->ICYCLEZRELMOVESTATES, s); }
+bool numbers(FB_CYCLEZRELMOVE* data__) {
+  return std::isfinite(ZG(G_CYCLEZRELMOVEDISM)) && std::isfinite(ZG(G_CYCLEZRELMOVEVELM));
+}
 void drop_moves(FB_CYCLEZRELMOVE* data__) {
   ZIN(G_ZMOVEREL, EXECUTE, 0);
   ZIN(G_ZMOVEABS, EXECUTE, 0);
@@ -37,10 +40,19 @@ void FB_CYCLEZRELMOVE_body__(FB_CYCLEZRELMOVE* data__) {
     ZSET(G_BCYCLEZRELMOVEENABLEM, false);
     drop_moves(data__);
     plc_set_member(b.DCYCLEZSTARTPOS, ZG(G_FZCOORDINATE));
-    set_state(data__, kUp);
+    set_state(data__, numbers(data__) ? kUp : kIdle);  // a distance or speed of no number: refused
   }
   if (plc_rtrig(b.RTRIGGERCYCLEZRELSTOP, ZG(G_BCYCLEZRELMOVESTOPM) != 0)) {
     ZSET(G_BCYCLEZRELMOVESTOPM, false);
+    set_state(data__, kStop);
+  }
+
+  // The program stop ends the cycle wherever it is, through the stop; so do a distance or speed that
+  // became no number.
+  const INT running = b.ICYCLEZRELMOVESTATES.value;
+  if ((ZG(G_BPLCSTOPBUFFER) || !numbers(data__)) &&
+      (running == kUp || running == kDown || running == kPaused || running == kReturn)) {
+    drop_moves(data__);
     set_state(data__, kStop);
   }
 
@@ -54,6 +66,10 @@ void FB_CYCLEZRELMOVE_body__(FB_CYCLEZRELMOVE* data__) {
       if (ZOUT(G_ZMOVEREL, DONE)) {
         ZIN(G_ZMOVEREL, EXECUTE, 0);
         set_state(data__, state == kUp ? kDown : kUp);
+      } else if (ZOUT(G_ZMOVEREL, ERROR) || ZOUT(G_ZMOVEREL, COMMANDABORTED)) {
+        // The move failed (its alarm is the move's): the cycle ends, and a new request is an edge again.
+        ZIN(G_ZMOVEREL, EXECUTE, 0);
+        set_state(data__, kIdle);
       }
       if (ZG(G_BPLCPAUSEBUFFER)) {
         drop_moves(data__);
@@ -85,6 +101,9 @@ void FB_CYCLEZRELMOVE_body__(FB_CYCLEZRELMOVE* data__) {
       if (ZOUT(G_ZMOVEABS, DONE)) {
         ZIN(G_ZMOVEABS, EXECUTE, 0);
         set_state(data__, kUp);
+      } else if (ZOUT(G_ZMOVEABS, ERROR) || ZOUT(G_ZMOVEABS, COMMANDABORTED)) {
+        ZIN(G_ZMOVEABS, EXECUTE, 0);
+        set_state(data__, kIdle);
       }
       break;
     default:

@@ -54,11 +54,15 @@ void FB_ZAXISFOLLOWCONTROL_body__(FB_ZAXISFOLLOWCONTROL* data__) {
     ZSET(G_BZLEAPFORGDONE, false);
   }
 
+  // The set height and the speed reach the live follow-in entry only as numbers: following keeps the
+  // last set height that was one, and a follow-in request without one is dropped (state 10).
   const LREAL distance = ZG(G_FIZFOLLOWCOORD) - b.DLASTCOORD.value;
+  const bool height_is_number = std::isfinite(ZG(G_FZFOLLOWHEIGHT));
+  const LREAL speed = ZG(G_BMODIFYFOLLOWUPSPEED) ? ZG(G_DMANUALFOLLOWUPSPEED) : 0.0;
   ZIN(G_ZFOLLOWIN, CURHEIGHT, ZG(G_FZAXISHEIGHT));
-  ZIN(G_ZFOLLOWIN, SETHEIGHT, ZG(G_FZFOLLOWHEIGHT));
+  ZIN_NUMBER(G_ZFOLLOWIN, SETHEIGHT, ZG(G_FZFOLLOWHEIGHT));
   ZIN(G_ZFOLLOWIN, DISTANCE, distance);
-  ZIN(G_ZFOLLOWIN, VELOCITY, ZG(G_BMODIFYFOLLOWUPSPEED) ? ZG(G_DMANUALFOLLOWUPSPEED) : 0.0);
+  ZIN(G_ZFOLLOWIN, VELOCITY, std::isfinite(speed) ? speed : 0.0);
   ZSET(TESTLISTENZAXISSETHEIGHT, ZG(G_FZFOLLOWHEIGHT));
   ZSET(TESTLISTENZFOLLOWINDISTANCE, distance);
   if (ZG(G_BPLCRESETBUFFER)) ZSET(G_BMODIFYFOLLOWUPSPEED, false);
@@ -71,7 +75,8 @@ void FB_ZAXISFOLLOWCONTROL_body__(FB_ZAXISFOLLOWCONTROL* data__) {
         ZSET(G_BZFOLLOWOUTDONE, false);
         ZSET(G_BOZFOLLOWOUTDONE, false);
         ZSET(G_BZFOLLOWEXECUTE, false);
-        set_state(data__, following || axis_state == zaxis_state::kStandStill ? kFollowIn : kDropped);
+        const bool ready = following || axis_state == zaxis_state::kStandStill;
+        set_state(data__, ready && height_is_number ? kFollowIn : kDropped);
       }
       break;
     case kFollowIn:

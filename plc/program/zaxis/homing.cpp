@@ -33,6 +33,13 @@ INT limit_alarm(FB_ZAXISHOMECONTROL* data__) {
   return 0;
 }
 
+// Mode 0 needs a home signal it knows (0 home switch, 1 negative, 2 positive limit switch): with any
+// other, neither limit switch would stop it. Its parameters must be numbers.
+bool default_homing_possible(FB_ZAXISHOMECONTROL* data__) {
+  const INT signal = ZG(G_NZAXISHOMESIGNAL);
+  return signal >= 0 && signal <= 2 && std::isfinite(ZG(G_DHOMEOFFSET)) && std::isfinite(ZG(G_DHOMEPOSITION));
+}
+
 }  // namespace
 
 void FB_ZAXISHOMECONTROL_init__(FB_ZAXISHOMECONTROL* data__, BOOL retain) {
@@ -66,6 +73,10 @@ void FB_ZAXISHOMECONTROL_body__(FB_ZAXISHOMECONTROL* data__) {
       } else if (mode == 1) {
         home_to(data__, kAbsolute, 0.0);
       } else if (mode == 0) {
+        if (!default_homing_possible(data__)) {  // refused: nothing moves, Z stays not homed
+          plc_set_member(b.NHOMESTATE, kIdle);
+          break;
+        }
         ZIN(G_ZHOME, HOMINGMODE, kDefaultHoming);
         ZIN(G_ZHOME, POSITION, ZG(G_DHOMEPOSITION));
         ZIN(G_ZHOME, BCALIBRATIONCAM, ZG(G_BZAXISZERO));
@@ -79,8 +90,13 @@ void FB_ZAXISHOMECONTROL_body__(FB_ZAXISHOMECONTROL* data__) {
     }
     case kHoming: {
       ZIN(G_ZHOME, BCALIBRATIONCAM, ZG(G_BZAXISZERO));
+      // A limit switch that is not the reference wins, also over done in the same scan: such a
+      // homing stops with its alarm and is no homing done.
       const INT alarm = ZG(G_NHOMINGMODE) == 0 ? limit_alarm(data__) : 0;
-      if (ZOUT(G_ZHOME, DONE)) {
+      if (alarm != 0) {
+        plc_set_alarm_slot(data__, kHomingAlarmSlot, alarm);
+        plc_set_member(b.NHOMESTATE, kStopping);
+      } else if (ZOUT(G_ZHOME, DONE)) {
         ZIN(G_ZHOME, EXECUTE, 0);
         plc_set_member(b.NHOMESTATE, kIdle);
         ZSET(G_BZHOMEDONE, true);
@@ -89,9 +105,6 @@ void FB_ZAXISHOMECONTROL_body__(FB_ZAXISHOMECONTROL* data__) {
       } else if (ZOUT(G_ZHOME, COMMANDABORTED) || ZOUT(G_ZHOME, ERROR)) {
         ZIN(G_ZHOME, EXECUTE, 0);
         plc_set_member(b.NHOMESTATE, kIdle);
-      } else if (alarm != 0) {
-        plc_set_alarm_slot(data__, kHomingAlarmSlot, alarm);
-        plc_set_member(b.NHOMESTATE, kStopping);
       }
       break;
     }
@@ -108,10 +121,11 @@ void FB_ZAXISHOMECONTROL_body__(FB_ZAXISHOMECONTROL* data__) {
   }
   ZSET(G_NZHOMESTATE, b.NHOMESTATE.value);
 
+  // Set zero and the datum restore make Z homed only when they were done.
   if (ZG(G_BSETZZEROPOS)) {
     home_to(data__, kDirect, 0.0);
     if (ZOUT(G_ZHOME, DONE) || ZOUT(G_ZHOME, ERROR)) {
-      ZSET(G_BZHOMEDONE, true);
+      if (ZOUT(G_ZHOME, DONE)) ZSET(G_BZHOMEDONE, true);
       ZIN(G_ZHOME, EXECUTE, 0);
       ZSET(G_BSETZZEROPOS, false);
     }
@@ -131,18 +145,24 @@ void FB_ZAXISHOMECONTROL_body__(FB_ZAXISHOMECONTROL* data__) {
     plc_set_member(b.NRECOVERZDATUMMARKSTATE, 1);
   }
   if (b.NRECOVERZDATUMMARKSTATE.value == 1) {
-    home_to(data__, kDirect, ZG(G_ZDATUMMARK1));
+    if (!std::isfinite(ZG(G_ZDATUMMARK1))) {  // no stored datum to restore: refused
+      plc_set_member(b.NRECOVERZDATUMMARKSTATE, 0);
+    } else {
+      home_to(data__, kDirect, ZG(G_ZDATUMMARK1));
+    }
+  }
+  if (b.NRECOVERZDATUMMARKSTATE.value == 1) {
     if (ZOUT(G_ZHOME, DONE) || ZOUT(G_ZHOME, ERROR)) {
-      ZSET(G_BZHOMEDONE, true);
+      if (ZOUT(G_ZHOME, DONE)) ZSET(G_BZHOMEDONE, true);
       ZIN(G_ZHOME, EXECUTE, 0);
       ZSET(G_BSETZZEROPOS, false);
       plc_set_member(b.NRECOVERZDATUMMARKSTATE, 0);
     }
   }
 
+  // A reset ends a homing; it reports no homing done (a broken-off homing leaves Z not homed).
   if (ZG(G_BPLCRESETBUFFER)) {
     plc_set_member(b.NHOMESTATE, kIdle);
-    ZSET(G_BZHOMEDONE, true);
     ZIN(G_ZMOVESTOP, EXECUTE, 0);
     ZIN(G_ZHOME, EXECUTE, 0);
     ZSET(G_BSETZZEROPOS, false);

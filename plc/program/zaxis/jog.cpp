@@ -40,8 +40,8 @@ void FB_ZAXISJOGCONTROL_body__(FB_ZAXISJOGCONTROL* data__) {
       ZSET(G_BZFOLLOWCLOSE, true);
       plc_set_member(b.NJOGSTATE, 5);
       break;
-    case 5:
-      if (ZG(G_BZFOLLOWOUTDONE)) plc_set_member(b.NJOGSTATE, 0);
+    case 5:  // the follow-out done, or Z lost (no reply will come): the buttons count again
+      if (zaxis_follow_out_wait(data__) != ZFollowOut::kWaiting) plc_set_member(b.NJOGSTATE, 0);
       break;
     default:
       break;

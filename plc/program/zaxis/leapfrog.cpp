@@ -1,6 +1,8 @@
 // Leapfrog (FB_ZAXISLEAPFROG: up, across and down to pierce height in one NC command) and smooth
 // follow-in (FB_ZAXISFOLLOWSMOOTH: down to pierce height, wait, then cutting height). Both start on
 // their request's rising edge; pierce times arrive in ms and go to the NC in seconds.
+#include <initializer_list>
+
 #include "plc/program/zaxis/z_support.h"
 
 namespace {
@@ -9,6 +11,16 @@ constexpr INT kStart = 1;
 constexpr INT kEndFollowing = 2;
 constexpr INT kRunning = 5;
 constexpr INT kError = 10;
+
+// Heights and times that are no numbers never reach the kernel: a request with one ends in the
+// block's error state, with the kernel's own answer to such a parameter as its error id; a running
+// command keeps the last heights that were numbers.
+constexpr USINT kParameterNotCorrect = 1;
+bool all_finite(std::initializer_list<LREAL> values) {
+  for (LREAL v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
 }  // namespace
 
 void FB_ZAXISLEAPFROG_init__(FB_ZAXISLEAPFROG* data__, BOOL retain) {
@@ -24,6 +36,8 @@ void FB_ZAXISLEAPFROG_body__(FB_ZAXISLEAPFROG* data__) {
   FB_ZAXISLEAPFROG& b = *data__;
 
   if (plc_rtrig(b.RTRIGGER1, ZG(G_BZLEAPFORGENABLE) != 0)) {
+    const bool numbers = all_finite({ZG(G_FZLEAPHEIGHT), ZG(G_FZLEAPUPHEIGHT), ZG(G_FZLEAPDOWNHEIGHT),
+                                     ZG(G_FZLEAPPIERCETIME), ZG(G_FZLEAPCUTHEIGHT)});
     ZIN(G_ZLEAPFROG, LEAPHEIGHT, ZG(G_FZLEAPHEIGHT));
     ZIN(G_ZLEAPFROG, LIFTHEIGHT, ZG(G_FZLEAPUPHEIGHT));
     ZIN(G_ZLEAPFROG, PIERCEHEIGHT, ZG(G_FZLEAPDOWNHEIGHT));
@@ -36,6 +50,10 @@ void FB_ZAXISLEAPFROG_body__(FB_ZAXISLEAPFROG* data__) {
     ZSET(G_BZFOLLOWOUTDONE, false);
     ZSET(G_BOZFOLLOWOUTDONE, false);
     ZSET(G_NZLEAPSTATE, kStart);
+    if (!numbers) {
+      plc_set_member(b.ERRORID, kParameterNotCorrect);
+      ZSET(G_NZLEAPSTATE, kError);
+    }
   }
   ZIN(G_ZLEAPFROG, CURHEIGHT, ZG(G_FZAXISHEIGHT));
   ZIN(G_ZLEAPFROG, REMAINTIME, ZG(G_FZLEAPTIME_REM));
@@ -91,6 +109,8 @@ void FB_ZAXISFOLLOWSMOOTH_body__(FB_ZAXISFOLLOWSMOOTH* data__) {
   FB_ZAXISFOLLOWSMOOTH& b = *data__;
 
   if (plc_rtrig(b.RTRIGGER1, ZG(G_BZFOLLOWSMOOTHEXECUTE) != 0)) {
+    const bool numbers = all_finite(
+        {ZG(G_BZFOLLOWSMOOTHPIERCEHT), ZG(G_BZFOLLOWSMOOTHPIERCETIME), ZG(G_BZFOLLOWSMOOTHCUTHT)});
     ZIN(G_BZFOLLOWSMOOTH, PIERCEHEIGHT, ZG(G_BZFOLLOWSMOOTHPIERCEHT));
     ZIN(G_BZFOLLOWSMOOTH, PIERCETIME, ZG(G_BZFOLLOWSMOOTHPIERCETIME) / 1000.0);
     ZIN(G_BZFOLLOWSMOOTH, CUTHEIGHT, ZG(G_BZFOLLOWSMOOTHCUTHT));
@@ -100,6 +120,10 @@ void FB_ZAXISFOLLOWSMOOTH_body__(FB_ZAXISFOLLOWSMOOTH* data__) {
     ZSET(G_BZFOLLOWOUTDONE, false);
     ZSET(G_BOZFOLLOWOUTDONE, false);
     plc_set_member(b.NZFOLLOWSMOOTHSTATE, kStart);
+    if (!numbers) {
+      plc_set_member(b.ERRORID, kParameterNotCorrect);
+      plc_set_member(b.NZFOLLOWSMOOTHSTATE, kError);
+    }
   }
   ZIN(G_BZFOLLOWSMOOTH, CURHEIGHT, ZG(G_FZAXISHEIGHT));
 
@@ -114,12 +138,20 @@ void FB_ZAXISFOLLOWSMOOTH_body__(FB_ZAXISFOLLOWSMOOTH* data__) {
       }
       break;
     case kEndFollowing:
-      if (axis_state == zaxis_state::kStandStill) plc_set_member(b.NZFOLLOWSMOOTHSTATE, kRunning);
+      if (axis_state == zaxis_state::kStandStill) {
+        plc_set_member(b.NZFOLLOWSMOOTHSTATE, kRunning);
+      } else if (zaxis_follow_out_wait(data__) == ZFollowOut::kFailed) {
+        // The following could not be ended (the follow-out's alarm): the smooth follow-in fails.
+        plc_set_member(b.ERRORID, b.G_ZFOLLOWOUT->ERRORID.value);
+        plc_set_member(b.NZFOLLOWSMOOTHSTATE, kError);
+      } else if (ZG(G_BPLCPAUSEBUFFER) || ZG(G_BPLCSTOPBUFFER)) {
+        plc_set_member(b.NZFOLLOWSMOOTHSTATE, kIdle);
+      }
       break;
     case kRunning:
       ZIN(G_BZFOLLOWSMOOTH, EXECUTE, 1);
-      ZIN(G_BZFOLLOWSMOOTH, PIERCEHEIGHT, ZG(G_BZFOLLOWSMOOTHPIERCEHT));
-      ZIN(G_BZFOLLOWSMOOTH, CUTHEIGHT, ZG(G_BZFOLLOWSMOOTHCUTHT));
+      ZIN_NUMBER(G_BZFOLLOWSMOOTH, PIERCEHEIGHT, ZG(G_BZFOLLOWSMOOTHPIERCEHT));
+      ZIN_NUMBER(G_BZFOLLOWSMOOTH, CUTHEIGHT, ZG(G_BZFOLLOWSMOOTHCUTHT));
       if (ZOUT(G_BZFOLLOWSMOOTH, PIERCESTART)) ZSET(G_BZFOLLOWSMOOTHPIERCESTART, true);
       if (ZOUT(G_BZFOLLOWSMOOTH, PIERCEEND)) {
         ZIN(G_BZFOLLOWSMOOTH, EXECUTE, 0);

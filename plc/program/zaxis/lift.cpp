@@ -1,6 +1,8 @@
 // Z lift (FB_ZAXISLIFTSETCOORD): the process and touch-panel lifts by the real-time calibration
 // command (which lifts Z to the lift coordinate), the M143 lift by an absolute move; following is
 // ended first. Z already at or above the lift coordinate answers at once.
+#include <algorithm>
+
 #include "plc/program/zaxis/z_support.h"
 
 namespace {
@@ -44,6 +46,22 @@ bool run_lift(FB_ZAXISLIFTSETCOORD* data__) {
   return false;
 }
 
+// States 12 and 28: the wait for the follow-out. It goes on to the lift when done; a failed
+// follow-out (its alarm is the follow-out's), a lost Z, a pause or a stop end the lift unserved.
+void follow_out_wait(FB_ZAXISLIFTSETCOORD* data__) {
+  switch (zaxis_follow_out_wait(data__)) {
+    case ZFollowOut::kDone:
+      set_state(data__, data__->NLIFTSTATE.value == kLiftFollowOutWait ? kLiftRun : kPanelRun);
+      break;
+    case ZFollowOut::kFailed:
+      set_state(data__, kIdle);
+      break;
+    default:
+      if (ZG(G_BPLCPAUSEBUFFER) || ZG(G_BPLCSTOPBUFFER)) set_state(data__, kIdle);
+      break;
+  }
+}
+
 }  // namespace
 
 void FB_ZAXISLIFTSETCOORD_init__(FB_ZAXISLIFTSETCOORD* data__, BOOL retain) {
@@ -60,16 +78,24 @@ void FB_ZAXISLIFTSETCOORD_body__(FB_ZAXISLIFTSETCOORD* data__) {
   if (!plc_block_runs(data__)) return;
   FB_ZAXISLIFTSETCOORD& b = *data__;
   const DINT axis_state = ZAXISSTATE();
-  const bool pause_or_reset = ZG(G_BPLCPAUSEBUFFER) || ZG(G_BPLCRESETBUFFER);
+  // A pause, a program stop or a reset ends a running lift through the stop.
+  const bool pause_or_reset = ZG(G_BPLCPAUSEBUFFER) || ZG(G_BPLCSTOPBUFFER) || ZG(G_BPLCRESETBUFFER);
 
   switch (b.NLIFTSTATE.value) {
     case kIdle: {
       const bool m143 = ZG(G_BZAXISUPLIFTM143) != 0, panel = ZG(G_BZTOUCHPANELAUTOLIFTEXCUT) != 0;
       if (!(ZG(G_BZLIFTINGEXECUTE) || m143 || panel)) break;
-      if (b.AXIS_Z.value->NCTOPLC.ACTPOS < ZG(G_FLIFTCOORD)) {
+      const LREAL actpos = b.AXIS_Z.value->NCTOPLC.ACTPOS;
+      const LREAL lift = ZG(G_FLIFTCOORD);
+      if (!std::isfinite(lift) || (m143 && (!std::isfinite(ZG(G_DM143POS)) || !std::isfinite(ZG(G_DLIFTVELOCITY))))) {
+        // A lift coordinate, target or speed that is no number: refused, nothing moves and nothing
+        // is answered done (M106 and M143 wait for the reset).
+        ZSET(G_BZLIFTINGDONE, false);
+      } else if (actpos < lift) {
         if (m143) {
+          // A lift never moves down: the target is at least where Z stands and the lift coordinate.
           set_state(data__, kM143Move);
-          plc_set_member(b.DTARGETCOORD, ZG(G_DM143POS));
+          plc_set_member(b.DTARGETCOORD, std::max({ZG(G_DM143POS), actpos, lift}));
           plc_set_member(b.DTARGETVEL, ZG(G_DLIFTVELOCITY));
         } else {
           set_state(data__, panel ? kPanel : kLift);
@@ -120,7 +146,8 @@ void FB_ZAXISLIFTSETCOORD_body__(FB_ZAXISLIFTSETCOORD* data__) {
       set_state(data__, kLiftFollowOutWait);
       break;
     case kLiftFollowOutWait:
-      if (ZG(G_BZFOLLOWOUTDONE)) set_state(data__, kLiftRun);
+    case kPanelFollowOutWait:
+      follow_out_wait(data__);
       break;
     case kLiftRun:
       if (!run_lift(data__) && pause_or_reset) {
@@ -161,9 +188,6 @@ void FB_ZAXISLIFTSETCOORD_body__(FB_ZAXISLIFTSETCOORD* data__) {
     case kPanelFollowOut:
       ZSET(G_BZFOLLOWCLOSE, true);
       set_state(data__, kPanelFollowOutWait);
-      break;
-    case kPanelFollowOutWait:
-      if (ZG(G_BZFOLLOWOUTDONE)) set_state(data__, kPanelRun);
       break;
     case kPanelRun:
       run_lift(data__);

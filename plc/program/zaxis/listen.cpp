@@ -45,7 +45,15 @@ void reset_sequence(FB_ZAXISLISTEN* data__) {
       plc_set_member(b.ZRESTSTATE, kResetFollowOutWait);
       break;
     case kResetFollowOutWait:
-      if (ZG(G_BZFOLLOWOUTDONE)) plc_set_member(b.ZRESTSTATE, kResetStop);
+      // A failed follow-out still ends in the axis reset, which takes Z out of following itself; a
+      // pause or a stop ends the sequence.
+      switch (zaxis_follow_out_wait(data__)) {
+        case ZFollowOut::kDone: plc_set_member(b.ZRESTSTATE, kResetStop); break;
+        case ZFollowOut::kFailed: plc_set_member(b.ZRESTSTATE, kResetAxis); break;
+        default:
+          if (ZG(G_BPLCPAUSEBUFFER) || ZG(G_BPLCSTOPBUFFER)) plc_set_member(b.ZRESTSTATE, kResetIdle);
+          break;
+      }
       break;
     case kResetStop:
       if (axis_state == zaxis_state::kDisabled) {

@@ -46,6 +46,12 @@ bool paused_or_stopped(B* data__, __IEC_INT_t& state) {
   return true;
 }
 
+// A target or speed that is no number is refused at the request: no move, no reply, and an M code
+// waits for the reset.
+void refuse_non_numbers(__IEC_INT_t& state, const __IEC_LREAL_t& target, const __IEC_LREAL_t& speed) {
+  if (!std::isfinite(target.value) || !std::isfinite(speed.value)) plc_set_member(state, kIdle);
+}
+
 }  // namespace
 
 void FB_ZAXISABSCONTROL_init__(FB_ZAXISABSCONTROL* data__, BOOL retain) {
@@ -82,6 +88,7 @@ void FB_ZAXISABSCONTROL_body__(FB_ZAXISABSCONTROL* data__) {
       plc_set_member(b.DTARGETVEL, ZG(G_FZABSVELOCITY));
     }
     if (b.DTARGETVEL.value == 0.0) plc_set_member(b.DTARGETVEL, ZG(G_FZAXISVEL));
+    refuse_non_numbers(b.NABSSTATE, b.DTARGETPOS, b.DTARGETVEL);
   }
 
   switch (b.NABSSTATE.value) {
@@ -159,6 +166,7 @@ void FB_ZAXISRELCONTROL_body__(FB_ZAXISRELCONTROL* data__) {
     }
     if (b.DTARGETVEL.value == 0.0) plc_set_member(b.DTARGETVEL, ZG(G_FZAXISVEL));
     plc_set_member(b.BRELEXECUTE, 0);
+    refuse_non_numbers(b.NRELSTATE, b.DTARGETPOS, b.DTARGETVEL);
   }
 
   switch (b.NRELSTATE.value) {

@@ -96,6 +96,15 @@ void FB_ZAXISPOWERCONTROL_body__(FB_ZAXISPOWERCONTROL* data__) {
     plc_set_member(b.NPOWERID, kBrakeOn);
   }
   if (b.BDEFALUT.value || ZOUT(G_ZPOWER, ERROR)) plc_set_member(b.NPOWERID, kFault);
+  // A drive that leaves operation enabled while power is requested (without its fault bit) no
+  // longer holds Z: the brake is applied at once, as on power-off, and released again only 800 ms
+  // after the drive is back in operation enabled.
+  const bool operation_enabled = b.BFIRSTOK.value && b.BSECONDOK.value && b.BTHRIDOK.value;
+  const INT id = b.NPOWERID.value;
+  if (request && !operation_enabled && (id == kIdle || id == kBrakeDelay)) {
+    ZSET(G_BOZAXISHOLDBRAKE, false);
+    plc_set_member(b.NPOWERID, kEnabling);
+  }
 
   switch (b.NPOWERID.value) {
     case kEnabling:
@@ -126,6 +135,9 @@ void FB_ZAXISPOWERCONTROL_body__(FB_ZAXISPOWERCONTROL* data__) {
     default:
       break;
   }
+  // The brake delay runs only in its state: it starts again from 0 on every power edge and whenever
+  // the sequence has left the state, so a second power-on waits its full 800 ms too.
+  if (b.NPOWERID.value != kBrakeDelay) plc_ton_reset(b.TONDELAYBRAKEOPEN);
 
   if (ZG(G_BISZAXISIMULATECONFIG)) ZSET(G_BOZAXISHOLDBRAKE, false);
   const UDINT low = ZG(G_BVKT2000ZAXISBRAKE) & 0xFFu;

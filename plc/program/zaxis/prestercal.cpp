@@ -10,6 +10,8 @@ constexpr int kM119Step = 19;
 constexpr int kM120Descent = 20;
 constexpr INT kVelNegative = 3;
 constexpr INT kAnalogTop = 32767;
+// How long step 30 waits for the head to report its calibration finished.
+constexpr TIME kHeadAnswerTimeout = {60, 0};
 
 // Steps of G_NPRESTERZAXISCLIBRTASTATE.
 constexpr INT kStepIdle = 0;
@@ -42,7 +44,10 @@ void set_step(FB_ZAXISPRESTERCAL* data__, INT s) { ZSET(G_NPRESTERZAXISCLIBRTAST
 void set_vel(FB_ZAXISPRESTERCAL* data__, INT s) { plc_set_member(data__->NVELSTATE, s); }
 
 void calibration_step(FB_ZAXISPRESTERCAL* data__) {
-  switch (ZG(G_NPRESTERZAXISCLIBRTASTATE)) {
+  FB_ZAXISPRESTERCAL& b = *data__;
+  const INT step = ZG(G_NPRESTERZAXISCLIBRTASTATE);
+  if (step != kStepWaitHead) plc_ton_reset(b.TONHEADANSWER);
+  switch (step) {
     case kStepIdle:
       ZSET(G_BOPRESTERREQUEST, false);
       ZSET(G_BOPRESTERCAL, false);
@@ -61,6 +66,13 @@ void calibration_step(FB_ZAXISPRESTERCAL* data__) {
       if (ZG(G_BIPRESTERCALSTATE)) {
         ZSET(G_BOPRESTERCAL, false);
         set_step(data__, kStepTaken);
+      } else if (plc_ton(b.TONHEADANSWER, true, kHeadAnswerTimeout)) {
+        // The head never answered: the calibration fails with the calibration alarm and the
+        // sequence returns to idle; M119 stays unanswered until the reset.
+        plc_ton_reset(b.TONHEADANSWER);
+        ZSET(G_BOPRESTERCAL, false);
+        ZSET(G_BTRACALIBRATIONCHECK, true);
+        set_step(data__, kStepIdle);
       }
       break;
     case kStepFinish:
@@ -155,6 +167,8 @@ void FB_ZAXISPRESTERCAL_init__(FB_ZAXISPRESTERCAL* data__, BOOL retain) {
   plc_init_member(data__->NVELSTATE, 0, retain);
   plc_init_member(data__->DTEMP1, 0.0, retain);
   plc_init_member(data__->DTEMP2, 0.0, retain);
+  TON_init__(&data__->TONHEADANSWER, retain);
+  plc_init_member(data__->NLASTCALSTEP, 0, retain);
   FB_ZAXISPRESTERCAL_REFS(ZAXIS_BIND_REF)
   FB_ZAXISPRESTERCAL_INSTANCES(ZAXIS_BIND_INSTANCE)
   zaxis_bind_ncaddr(data__);
@@ -178,6 +192,14 @@ void FB_ZAXISPRESTERCAL_body__(FB_ZAXISPRESTERCAL* data__) {
     ZIN(G_ZMOVESTOP, EXECUTE, 0);
     ZIN(G_ZMOVEVEL, VELOCITY, 0.0);
   }
+
+  // The calibration flag the panel sets switches touch detection off; whenever the sequence is back
+  // at its idle step (the finish, M119 P0, a reset, a head that never answered) the calibration is
+  // over and touch detection runs again.
+  const INT step = ZG(G_NPRESTERZAXISCLIBRTASTATE);
+  if (ZG(G_BPLCRESETBUFFER) || (step == kStepIdle && b.NLASTCALSTEP.value != kStepIdle))
+    ZSET(G_BPRESTERCALSTATUS, false);
+  plc_set_member(b.NLASTCALSTEP, step);
 
   const INT reading = ZG(G_INPERSTERHEIGHTINT), contact = ZG(G_NPERSTERCRASHHEIGHT);
   if (contact <= reading) {

@@ -1,6 +1,7 @@
 // Vibration, resonance and edge-vibration suppression of the Z following
 // (FB_AUTOZCHANGEFOLLOWKP): chosen from the active layer, M166 and edge finding; the edge
 // suppression covers the first 4.0 units of path after each follow-in or leapfrog landing.
+#include "plc/interface/iec_std_functions.h"
 #include "plc/program/zaxis/z_support.h"
 
 namespace {
@@ -11,6 +12,10 @@ constexpr INT kOff = 20;
 constexpr INT kLayerEnded = 620;
 constexpr LREAL kEdgeWindow = 4.0;
 constexpr LREAL kScanSeconds = 0.001;
+
+// The layer's level as the program converts it (LREAL_TO_DINT): the nearest integer, halves away from
+// zero; a level that is no number gives 0, which the vibration suppression refuses.
+DINT layer_level(LREAL level) { return LREAL_TO_DINT(1, nullptr, level); }
 }  // namespace
 
 void FB_AUTOZCHANGEFOLLOWKP_init__(FB_AUTOZCHANGEFOLLOWKP* data__, BOOL retain) {
@@ -35,7 +40,7 @@ void FB_AUTOZCHANGEFOLLOWKP_body__(FB_AUTOZCHANGEFOLLOWKP* data__) {
 
   bool vibration = true;
   if (mode == 1.0 && cutting) {
-    ZIN(G_ZVIBRATIONSUPPESSION, LEVEL, static_cast<DINT>(std::nearbyint(ZG(G_DVIBRATIONCONTROL))));
+    ZIN(G_ZVIBRATIONSUPPESSION, LEVEL, layer_level(ZG(G_DVIBRATIONCONTROL)));
   } else if (ZG(G_BVIBRATIONSUPPESSIONM166)) {
     ZIN(G_ZVIBRATIONSUPPESSION, LEVEL, ZG(G_NVIBRATIONSUPPESSIONLEVELM166));
   } else if (ZG(G_BVIBRATIONSUPPESSIONFINDEAGE)) {
@@ -48,7 +53,7 @@ void FB_AUTOZCHANGEFOLLOWKP_body__(FB_AUTOZCHANGEFOLLOWKP* data__) {
 
   const bool resonance = mode == 2.0 && cutting;
   ZIN(G_ZRESONANCESUPPORESSION, ENABLE, resonance);
-  if (resonance) ZIN(G_ZRESONANCESUPPORESSION, LEVEL, static_cast<DINT>(std::nearbyint(ZG(G_DVIBRATIONCONTROL))));
+  if (resonance) ZIN(G_ZRESONANCESUPPORESSION, LEVEL, layer_level(ZG(G_DVIBRATIONCONTROL)));
 
   // Landing starts the window; leaving the following ends it (the later trigger wins).
   if (plc_rtrig(b.RT_FOLLOWDONE, ZOUT(G_ZFOLLOWIN, DONE) || ZOUT(G_ZLEAPFROG, PIERCEEND)))

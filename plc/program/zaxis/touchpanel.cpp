@@ -43,7 +43,9 @@ void FB_ZAXISTOUCHPANEL_init__(FB_ZAXISTOUCHPANEL* data__, BOOL retain) {
 void FB_ZAXISTOUCHPANEL_body__(FB_ZAXISTOUCHPANEL* data__) {
   if (!plc_block_runs(data__)) return;
   FB_ZAXISTOUCHPANEL& b = *data__;
-  if (ZG(G_NCALSTATUS) != 0 || ZG(G_BPRESTERCALSTATUS)) return;
+  // Nothing changes while a calibration runs: the NC calibration, or the external head's (its flag
+  // counts only with the external head, whose block alone clears it).
+  if (ZG(G_NCALSTATUS) != 0 || (ZG(G_BPRESTERCALSTATUS) && ZG(G_NSENSOR) == kExternalHead)) return;
 
   TON* timers[] = {&b.TIMER_G00, &b.TIMER_CUTTING, &b.TIMER_PIERCING, &b.TIMER_STOP};
   if (!contact(data__)) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "plc/program/axis/block_support.h"
 #include "plc/program/scan_helpers.h"
@@ -20,6 +22,13 @@
 
 // Guarded write of an input of a global motion instance (skipped while the member is forced).
 #define ZIN(instance, member, v) plc_set_unforced(data__->instance->member, (v))
+// A height or speed into an input of a motion instance only when it is a number: a command that runs
+// keeps the last number it had.
+#define ZIN_NUMBER(instance, member, v)            \
+  do {                                             \
+    const LREAL v__ = (v);                         \
+    if (std::isfinite(v__)) ZIN(instance, member, v__); \
+  } while (0)
 // An output of a global motion instance.
 #define ZOUT(instance, member) (data__->instance->member.value != 0)
 
@@ -30,6 +39,27 @@
 template <class B>
 inline void zaxis_acknowledge(B* data__, int n) {
   if (n >= 0 && n < PLC_MCODE_ENTRIES && PLC_MAY_WRITE(M)) data__->M.value->ENABLE[n] = 0;
+}
+
+// Z in a state from which no follow-out reply will come: error stop or disabled.
+#define ZAXIS_LOST() (ZAXISSTATE() == zaxis_state::kErrorStop || ZAXISSTATE() == zaxis_state::kDisabled)
+
+// The wait of a block that asked for a follow-out (G_BZFOLLOWCLOSE): done on the reply; failed when
+// the follow-out reports its error (seen by every block in the scan after the executor's call that
+// reported it) or Z is lost. A block without the follow-out instance tests only the axis.
+enum class ZFollowOut { kWaiting, kDone, kFailed };
+template <class B, class = void>
+struct zaxis_sees_follow_out : std::false_type {};
+template <class B>
+struct zaxis_sees_follow_out<B, std::void_t<decltype(std::declval<B&>().G_ZFOLLOWOUT)>> : std::true_type {};
+template <class B>
+inline ZFollowOut zaxis_follow_out_wait(B* data__) {
+  if (ZG(G_BZFOLLOWOUTDONE)) return ZFollowOut::kDone;
+  if (ZAXIS_LOST()) return ZFollowOut::kFailed;
+  if constexpr (zaxis_sees_follow_out<B>::value) {
+    if (ZOUT(G_ZFOLLOWOUT, ERROR)) return ZFollowOut::kFailed;
+  }
+  return ZFollowOut::kWaiting;
 }
 
 // AXIS_Z.NCADDR from the module parameter, unless AXIS_Z is forced.

@@ -86,16 +86,17 @@ TEST_F(Handshake, NothingHappensWithoutTheRequestRecordOrTheTable) {
 }
 
 // The task controller withdraws a request itself (clears _running) before the program has served it.
-// The latch must not outlive the request: the next request for the same entry is served, not
-// acknowledged unserved.
-TEST_F(Handshake, AWithdrawnRequestEndsItsLatch) {
+// Neither the latch nor the entry outlives the request: the program sees the entry fall, and the next
+// request for the same entry is served as a new one, not acknowledged unserved.
+TEST_F(Handshake, AWithdrawnRequestEndsItsLatchAndClearsItsEntry) {
   post(5, 1.0, 0.0);
   task1();
   ASSERT_EQ(table->ENABLE[5], 1);
   __atomic_store_n(&request._running, 0, __ATOMIC_RELEASE);  // withdrawn
   task1();
   EXPECT_EQ(latches.temp_enable[5], 0);
-  table->ENABLE[5] = 0;  // the program finishes the old one meanwhile
+  EXPECT_EQ(table->ENABLE[5], 0) << "the withdrawn request's entry is cleared";
+  EXPECT_EQ(latches.held, 0);
 
   post(5, 2.0, 0.0);
   task1();

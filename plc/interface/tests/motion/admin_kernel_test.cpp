@@ -66,7 +66,7 @@ TEST(KernelAdmin, PowerFollowsTheDriveAndResetClearsItsFault) {
   const int scans = ScanUntil(
       k,
       [&] {
-        if (k.pins(0).driveControl & 128) k.pins(0).driveStatus = 0x7;
+        if (k.pins(0).driveControl & 128) k.pins(0).driveStatus = KernelFixture::kOperationEnabled;
         power.call(true);
         reset.call(true);
       },

@@ -150,20 +150,52 @@ TEST(FollowIn, EachAdapterPostsItsEntryWithItsHeightsAsSinglePrecision) {
 }
 
 // Heights are compared as doubles: two that differ below single precision still make a smooth
-// entry; values beyond the float range are stored as infinities, never converted undefined.
+// entry. A value that does not fit a float is refused at the edge (nothing posted); a live value
+// beyond the float range is written as the infinity of its sign, which the kernel does not take.
 TEST(FollowIn, ComparesTheDoublesAndNarrowsExplicitly) {
   NcStandIn nc;
   FollowBlock b(Adapter::FollowInSmooth);
   b.in.pierce = 2.0 + 1e-12;
   b.in.cut = 2.0;
-  b.in.cur = 1e300;
-  b.in.dis = -1e300;
   b.call(true);
   const MoveFollowIn_ctrl& m = nc.buf(0, 0).BufData.MoveFollowIn;
   EXPECT_EQ(nc.buf(0, 0).Type, AxisCmd_Smooth);
   EXPECT_EQ(m.setH1, m.setH2);
+  nc_ring::mark_active(nc.buf(0, 0));
+  b.in.cur = 1e300;
+  b.in.dis = -1e300;
+  b.call(true);
   EXPECT_EQ(m.curH, std::numeric_limits<float>::infinity());
   EXPECT_EQ(m.Dis, -std::numeric_limits<float>::infinity());
+}
+
+TEST(FollowIn, ValuesThatDoNotFitAFloatAreRefusedAtTheEdge) {
+  struct Case {
+    const char* name;
+    Adapter adapter;
+    double Heights::*field;
+    double value;
+  };
+  const Case cases[] = {
+      {"measured height", Adapter::FollowIn2, &Heights::cur, 1e300},
+      {"distance", Adapter::FollowInSmooth, &Heights::dis, -1e40},
+      {"velocity", Adapter::FollowIn, &Heights::vel, kNaN},
+      {"deceleration", Adapter::FollowIn2, &Heights::dcc, 3.5e38},
+      {"jerk", Adapter::LeapFrog, &Heights::jerk, std::numeric_limits<double>::infinity()},
+      {"pierce time", Adapter::FollowInSmooth, &Heights::pierce_time, kNaN},
+      {"leap height", Adapter::LeapFrog, &Heights::leap, 1e39},
+      {"remaining distance", Adapter::LeapFrogSmooth, &Heights::remain_dis, -1e39},
+      {"remaining time", Adapter::LeapFrog, &Heights::remain_t, 1e39},
+  };
+  for (const Case& c : cases) {
+    NcStandIn nc;
+    FollowBlock b(c.adapter);
+    b.in.*c.field = c.value;
+    b.call(true);
+    EXPECT_EQ(b.out.o, out(false, false, false, false, true, MC_ERROR_PARAMETER_NOT_CORRECT)) << c.name;
+    EXPECT_EQ(b.fs.iFollowInState, STATE_INIT) << c.name;
+    EXPECT_TRUE(nc_ring::empty(nc.axis(0).BufQueue)) << c.name;
+  }
 }
 
 TEST(FollowIn, RefusalsAtTheEdgeInTheirOrder) {

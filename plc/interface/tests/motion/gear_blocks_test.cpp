@@ -701,7 +701,7 @@ TEST(KernelGear, AMasterDriveDroppingOutHoldsTheGroupUntilTheMasterIsReset) {
   ASSERT_GE(k.scan_until(scan, [&] { return dyn.out.Done != 0; }), 1);
   k.drive(0, 5.0);
   k.step(50);
-  k.pins(0).driveStatus = 0x3;  // the drive drops out of operation
+  k.pins(0).driveStatus = KernelFixture::kSwitchedOn;  // the drive drops out of operation
   ASSERT_GE(k.scan_until(scan, [&] { return k.status(0).iState[NTP_AxisState] == MC_Axis_ErrorStop; }), 1);
   k.drive(0, 0.0);
   k.step(20);
@@ -710,7 +710,7 @@ TEST(KernelGear, AMasterDriveDroppingOutHoldsTheGroupUntilTheMasterIsReset) {
   EXPECT_EQ(k.status(1).iState[NTP_AxisState], MC_Axis_SynchronizedMotion);
   EXPECT_EQ(dyn.out, out(true, true, false, false, false, 0));
 
-  k.pins(0).driveStatus = 0x7;
+  k.pins(0).driveStatus = KernelFixture::kOperationEnabled;
   Axis_Cmd_t reset{};
   reset.Type = AxisCmd_Reset;
   ASSERT_GE(InsertSingleCmd(0, reset), 0);

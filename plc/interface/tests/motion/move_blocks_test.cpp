@@ -39,6 +39,10 @@ TEST(MoveBlocks, FillTheirEntryAsTheirTableSays) {
        AxisCmd_Additive, {1.5, 0.0, 2.5, 4.5, 5.5, 6.5, 0}},
       {"Halt", [](Block& b, bool x) { MC_Halt(&b.axis, x, &b.fs, 5.5, 6.5, MC_BlendingHigh, MOVE_OUTPUTS); },
        AxisCmd_Halt, {0.0, 0.0, 0.0, 0.0, 5.5, 6.5, 0}},
+      // Braking values that are no finite number: 0, the axis's own limit; the halt is never refused.
+      {"Halt, no number",
+       [](Block& b, bool x) { MC_Halt(&b.axis, x, &b.fs, NAN, HUGE_VAL, MC_BlendingHigh, MOVE_OUTPUTS); },
+       AxisCmd_Halt, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0}},
       {"MoveVelocity negative",
        [](Block& b, bool x) { MC_MoveVelocity(&b.axis, x, &b.fs, 7.5, 2.5, 4.5, 5.5, 6.5, 3, MC_BlendingHigh, MOVE_OUTPUTS); },
        AxisCmd_Endless_Minus, {0.0, 0.0, 2.5, 4.5, 5.5, 6.5, 3}},
@@ -101,8 +105,12 @@ TEST(Stop, PostsIntoTheCommandRingWithSinglePrecisionLimits) {
   } cases[] = {
       {250.0, 1e5, 250.0f, 1e5f},
       {0.1, -3.0, 0.1f, -3.0f},
-      // Beyond the float range: infinity of its sign, which the kernel refuses.
-      {1e300, -1e40, HUGE_VALF, -HUGE_VALF},
+      // Beyond the float range: the largest float of its sign, which the kernel bounds by the
+      // axis's own limit (an infinity would make it refuse the stop).
+      {1e300, -1e40, FLT_MAX, -FLT_MAX},
+      {3.5e38, HUGE_VAL, FLT_MAX, FLT_MAX},
+      // No number: 0, the axis's own limit.
+      {NAN, -NAN, 0.0f, 0.0f},
       {static_cast<double>(FLT_MAX), 0.0, FLT_MAX, 0.0f},
   };
   for (const Case& c : cases) {
@@ -121,11 +129,6 @@ TEST(Stop, PostsIntoTheCommandRingWithSinglePrecisionLimits) {
     EXPECT_EQ(std::memcmp(&nc.cmd(0, 0), &expect, sizeof(expect)), 0) << c.dcc << " " << c.jerk;
     EXPECT_EQ(std::memcmp(&nc.axis(0).BufQueue, &buffered, sizeof(buffered)), 0);
   }
-  NcStandIn nc;
-  nc.set_state(0, MC_Axis_StandStill);
-  Block b;
-  CallStop(b, true, NAN, 1.0);
-  EXPECT_TRUE(std::isnan(nc.cmd(0, 0).CmdData.MoveStop.Dcc));
 }
 
 TEST(Stop, ReportsItsEntryWithoutAnActiveOutput) {

@@ -88,6 +88,16 @@ std::vector<EnablingCase> enabling_cases() {
         {1, ENABLED | FAULT, 1, 1, 31, 95},
         {1, ENABLED | FAULT, 0, 50, 159, 95},
         {1, ENABLED | FAULT, 0, 1, 31, 95}}},
+      {"fault reaction active (0x0F) at the request: held shut down, timed out after 6,000 ms",
+       {{1, ENABLED | FAULT, 0, 1, 6, 10},
+        {1, ENABLED | FAULT, 0, 6000, 6, 10},
+        {1, ENABLED | FAULT, 0, 1, 6, 99},
+        {1, ENABLED, 0, 20, 6, 99}}},
+      {"fault reset while stepping: the stepping goes on",
+       {{1, ENABLED | FAULT, 0, 1, 6, 10},
+        {1, ON | FAULT, 0, 100, 6, 10},
+        {1, ON, 0, 1, 15, 10},
+        {1, ENABLED, 0, 1, 31, 90}}},
       {"never requested", {{0, ENABLED, 0, 10, 6, 0}, {0, FAULT, 1, 1, 6, 0}, {0, FAULT, 0, 1, 134, 0}}},
   };
 }
@@ -119,7 +129,7 @@ TEST_F(EnableFixture, StatusBitsAreDecodedEveryScan) {
   const struct {
     UDINT status;
     BOOL enabled, error;
-  } rows[] = {{0, 0, 0}, {3, 0, 0}, {7, 1, 0}, {15, 1, 1}, {8, 0, 1}, {0xFFFFFFF7u, 1, 0}};
+  } rows[] = {{0, 0, 0}, {3, 0, 0}, {7, 1, 0}, {15, 0, 1}, {8, 0, 1}, {0xFFFFFFF7u, 1, 0}, {0xFFFFFFFFu, 0, 1}};
   for (const auto& r : rows) {
     block.NSTATUSWORD.value = r.status;
     scan();

@@ -2,6 +2,10 @@
 // with the axes' states and the motion instances' outputs played by the test.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "plc/program/flycut/tests/flycut_fixture.h"
 
 namespace {
@@ -121,6 +125,87 @@ TEST_F(Gear, ResetWhileSynchronisedDecouplesStopsAndAcknowledgesM501) {
   EXPECT_EQ(G(G_FLYCUTSLAVESTOP).EXECUTE.value, 0);
 }
 
+// A reset leaves no coupling armed: from every state that waits or couples (the line standing,
+// M502's plain coupling, the position coupling before the slave is synchronised) it returns to 0
+// with both gear-in commands withdrawn, and the slave does not couple by itself when the line moves.
+struct ArmedCoupling {
+  const char* name;
+  INT state;
+  void (*arm)(Gear&);
+};
+struct ResetArmed : Gear, ::testing::WithParamInterface<ArmedCoupling> {};
+TEST_P(ResetArmed, ReturnsTo0WithBothGearInCommandsWithdrawn) {
+  GetParam().arm(*this);
+  ASSERT_EQ(state(), GetParam().state);
+  ONE_SCAN(G_BPLCRESETBUFFER, *this);
+  EXPECT_EQ(state(), 0);
+  EXPECT_EQ(G(G_FLYCUTSLAVEGEARIN).EXECUTE.value, 0);
+  EXPECT_EQ(G(G_FLYCUTGEARINPOS).EXECUTE.value, 0);
+  master().NCTOPLC.SETVELO = 30.0;  // the operator jogs the line, or the next program starts it
+  scan(5);
+  EXPECT_EQ(state(), 0);
+  EXPECT_EQ(G(G_FLYCUTGEARINPOS).EXECUTE.value, 0) << "no coupling of its own";
+  EXPECT_EQ(G(G_FLYCUTSLAVEGEARIN).EXECUTE.value, 0);
+}
+INSTANTIATE_TEST_SUITE_P(
+    States, ResetArmed,
+    ::testing::Values(ArmedCoupling{"LineStanding", 100,
+                                    [](Gear& g) {
+                                      g.pending(500);
+                                      G(G_BFLYCUTGEARINEXECUTE) = 1;
+                                      g.scan(2);
+                                    }},
+                      ArmedCoupling{"FirstCoupling", 104,
+                                    [](Gear& g) {
+                                      g.pending(502);
+                                      G(G_BFLYCUTFIRSTGEAR) = 1;
+                                      g.scan(2);
+                                    }},
+                      ArmedCoupling{"PositionCoupling", 105,
+                                    [](Gear& g) {
+                                      g.master().NCTOPLC.SETVELO = 30.0;
+                                      g.pending(500);
+                                      G(G_BFLYCUTGEARINEXECUTE) = 1;
+                                      g.scan(3);
+                                      g.master().NCTOPLC.SETVELO = 0.0;
+                                    }}),
+    [](const ::testing::TestParamInfo<ArmedCoupling>& i) { return std::string(i.param.name); });
+
+// Synchronisation positions that are no numbers (a part or frame length that is none) are refused
+// like a failed coupling: no command, the error, M500 waits for the reset.
+TEST_F(Gear, SynchronisationPositionsThatAreNoNumbersAreRefused) {
+  SETL(G_DFLYCUTMASTERDIS, std::numeric_limits<double>::quiet_NaN());
+  master().NCTOPLC.SETVELO = 30.0;
+  pending(500);
+  G(G_BFLYCUTGEARINEXECUTE) = 1;
+  scan(3);
+  EXPECT_EQ(state(), 1001);
+  EXPECT_EQ(block.NGEARERROR.value, 1);
+  EXPECT_EQ(G(G_FLYCUTGEARINPOS).EXECUTE.value, 0);
+  EXPECT_EQ(m_enable(500), 1);
+}
+
+// The decoupling's stop: a refused stop is no decoupling done (M501 waits, an error state); a
+// gear-out the kernel refuses still stops the slave.
+TEST_F(Gear, ARefusedSlaveStopLeavesM501WaitingAndAFailedGearOutStillStops) {
+  slave().NCTOPLC.AXISSTATE = 8;
+  pending(501);
+  G(G_BFLYCUTGEAROUTEXECUTE) = 1;
+  scan();
+  ASSERT_EQ(state(), 200);
+  G(G_FLYCUTGEAROUT).ERROR.value = 1;
+  scan();
+  EXPECT_EQ(state(), 210);
+  EXPECT_EQ(G(G_FLYCUTGEAROUT).EXECUTE.value, 0);
+  scan();
+  EXPECT_EQ(G(G_FLYCUTSLAVESTOP).EXECUTE.value, 1);
+  G(G_FLYCUTSLAVESTOP).ERROR.value = 1;
+  scan();
+  EXPECT_EQ(state(), 1002);
+  EXPECT_EQ(G(G_FLYCUTSLAVESTOP).EXECUTE.value, 0);
+  EXPECT_EQ(m_enable(501), 1) << "not acknowledged: the slave was not stopped";
+}
+
 TEST_F(Gear, A2ndM506WithinThePulseRestartsTheSecond) {
   G(G_BFLYCUTEND) = 1;
   scan(600);
@@ -140,6 +225,11 @@ TEST_F(Gear, YAndXSpeedsGoToTheAdditiveVelocities) {
   EXPECT_EQ(G(G_FLYCUTVELADDITIVE).ENABLE.value, 1);
   EXPECT_EQ(G(G_FLYCUTVELADDITIVE).VELOCITY.value, 12.5);
   EXPECT_EQ(G(G_X1AXISADDITIVE).VELOCITY.value, -3.0);
+  SETL(G_DICURRENTSPEEDY, std::numeric_limits<double>::quiet_NaN());
+  SETL(G_DICURRENTSPEEDX, std::numeric_limits<double>::infinity());
+  scan();
+  EXPECT_EQ(G(G_FLYCUTVELADDITIVE).VELOCITY.value, 0.0) << "a speed that is no number adds nothing";
+  EXPECT_EQ(G(G_X1AXISADDITIVE).VELOCITY.value, 0.0);
 }
 
 using VelBlock = FlyBlock<FB_FLYCUTVELCONTROL, FB_FLYCUTVELCONTROL_init__, FB_FLYCUTVELCONTROL_body__>;
@@ -179,12 +269,34 @@ TEST_F(MasterVel, M503RunsTheLineAtItsVelocityPausesResumesAndStops) {
   EXPECT_TRUE(G(G_BFLYCUTMASTERVELDONE));
 }
 
-TEST_F(MasterVel, NonZeroIWordOnlyReportsDone) {
-  G(M).PARAMETER_I[403] = 2.0;
+// The I word of M503 H1, rounded: 0 starts the line, another whole number only reports done, and a
+// word that is no such number does neither.
+struct IWordCase {
+  double i;
+  bool starts, done;
+};
+struct MasterVelIWord : MasterVel, ::testing::WithParamInterface<IWordCase> {};
+TEST_P(MasterVelIWord, StartsOnZeroReportsOnOtherNumbersAndIgnoresTheRest) {
+  SETL(G_DFLYCUTLOADVEL, 100.0);
+  G(M).PARAMETER_I[403] = GetParam().i;
   G(G_BFLYCUTMASTERVELEXECUTE) = 1;
   scan();
-  EXPECT_TRUE(G(G_BFLYCUTMASTERVELDONE));
+  EXPECT_EQ(G(G_FLYCUTMASTERVEL).EXECUTE.value, GetParam().starts);
+  EXPECT_EQ(G(G_BFLYCUTMASTERVELDONE), GetParam().done);
+}
+INSTANTIATE_TEST_SUITE_P(Words, MasterVelIWord,
+                         ::testing::Values(IWordCase{0.0, true, false}, IWordCase{0.4, true, false},
+                                           IWordCase{-0.4, true, false}, IWordCase{0.6, false, true},
+                                           IWordCase{2.0, false, true}, IWordCase{65536.0, false, false},
+                                           IWordCase{1e12, false, false},
+                                           IWordCase{std::numeric_limits<double>::quiet_NaN(), false, false}));
+
+TEST_F(MasterVel, ALineVelocityThatIsNoNumberStartsNothing) {
+  SETL(G_DFLYCUTLOADVEL, std::numeric_limits<double>::quiet_NaN());
+  G(G_BFLYCUTMASTERVELEXECUTE) = 1;
+  scan(2);
   EXPECT_EQ(G(G_FLYCUTMASTERVEL).EXECUTE.value, 0);
+  EXPECT_EQ(block.NMASTERVELSTATE.value, 0);
 }
 
 using LoadBlock = FlyBlock<FB_FLYCUTLOADGEAR, FB_FLYCUTLOADGEAR_init__, FB_FLYCUTLOADGEAR_body__>;
@@ -210,6 +322,16 @@ TEST_F(LoadGear, GearInWhileMovingStopsFirstThenCouplesWithTheRatio) {
   EXPECT_TRUE(G(G_BFLYCUTLOADGEARDONE));
   EXPECT_TRUE(G(G_BFLYCUTLOADGEARSTATUS));
   EXPECT_EQ(block.NLOADGEARSTATE.value, 0);
+}
+
+TEST_F(LoadGear, ARatioThatIsNoNumberIsRefused) {
+  SETL(G_DFLYCUTLOADGEARRATIO, std::numeric_limits<double>::infinity());
+  load().NCTOPLC.AXISSTATE = 2;
+  G(G_BFLYCUTLOADGEARINEXECUTE) = 1;
+  scan(3);
+  EXPECT_EQ(block.NLOADGEARSTATE.value, 500);
+  EXPECT_EQ(G(G_FLYCUTLOADGEARIN).EXECUTE.value, 0);
+  EXPECT_FALSE(G(G_BFLYCUTLOADGEARDONE));
 }
 
 }  // namespace

@@ -2,9 +2,16 @@
 // and the motion instances' outputs played by the test.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <string>
+#include <tuple>
+
 #include "plc/program/flycut/tests/flycut_fixture.h"
 
 namespace {
+
+constexpr double kTen = 10.0;
 
 using HomeBlock = FlyBlock<FB_FLYCUTHOMECONTROL, FB_FLYCUTHOMECONTROL_init__, FB_FLYCUTHOMECONTROL_body__>;
 struct Homing : HomeBlock {};
@@ -60,27 +67,159 @@ TEST_F(Homing, SlaveSearchesWithASignedDistanceAndStopsOnTheWrongLimitSwitch) {
   EXPECT_FALSE(G(G_BFLYCUTSLAVEHOMEDONE)) << "not homed";
 }
 
-TEST_F(Homing, ResetSetsEveryDoneFlagAndClearsTheRequests) {
-  G(G_BFLYCUTMASTERHOMEDONE) = 0;
-  G(G_BFLYCUTSLAVEHOMEDONE) = 0;
-  G(G_BFLYCUTLOADHOMEDONE) = 0;
+// A reset ends the homings and clears the requests but reports no axis homed that was not: the done
+// flags keep what they were (an interrupted homing is not homed, a homed axis stays homed).
+TEST_F(Homing, ResetEndsHomingWithoutReportingItDone) {
+  G(G_BFLYCUTMASTERHOMEDONE) = 1;
   G(G_BBHOMEDONE) = 0;
+  block.BFLYCUTLOADHOMEENABLE.value = 1;
+  block.BFLYCUTSLAVEHOMEENABLE.value = 1;
+  scan(2);
+  ASSERT_FALSE(G(G_BFLYCUTLOADHOMEDONE));
   G(G_BCLEANVHOMED) = 1;
   ONE_SCAN(G_BPLCRESETBUFFER, *this);
-  EXPECT_TRUE(G(G_BFLYCUTMASTERHOMEDONE) && G(G_BFLYCUTSLAVEHOMEDONE) && G(G_BFLYCUTLOADHOMEDONE) && G(G_BBHOMEDONE));
+  EXPECT_TRUE(G(G_BFLYCUTMASTERHOMEDONE));
+  EXPECT_FALSE(G(G_BFLYCUTLOADHOMEDONE));
+  EXPECT_FALSE(G(G_BFLYCUTSLAVEHOMEDONE));
+  EXPECT_FALSE(G(G_BBHOMEDONE));
   EXPECT_EQ(G(G_BCLEANVHOMED), 0);
   EXPECT_EQ(G(G_FLYCUTLOADHOME).EXECUTE.value, 0);
+  EXPECT_EQ(block.NFLYCUTLOADHOMESTATE.value, 0);
 }
 
+TEST_F(Homing, ASetZeroThatFailsDoesNotMakeTheAxisHomed) {
+  G(G_BBHOMEDONE) = 0;
+  G(G_BSETBZEROPOS) = 1;
+  scan();
+  G(G_BHOME).ERROR.value = 1;
+  scan();
+  EXPECT_EQ(G(G_BSETBZEROPOS), 0);
+  EXPECT_EQ(G(G_BHOME).EXECUTE.value, 0);
+  EXPECT_FALSE(G(G_BBHOMEDONE));
+  G(G_BHOME).ERROR.value = 0;
+  G(G_BSETBZEROPOS) = 1;
+  scan();
+  G(G_BHOME).DONE.value = 1;
+  scan();
+  EXPECT_TRUE(G(G_BBHOMEDONE));
+}
+
+// The slave's homing ends on the wrong limit switch with its alarm also in the scan in which the
+// homing reports done: the check wins, no homing done.
+struct WrongSwitch {
+  INT signal;
+  bool pos, neg;
+  INT alarm;
+};
+struct SlaveHomeDoneOnASwitch : Homing, ::testing::WithParamInterface<WrongSwitch> {};
+TEST_P(SlaveHomeDoneOnASwitch, TheLimitCheckWinsOverDone) {
+  G(G_NFLYCUTSLAVEHOMINGMODE) = 0;
+  G(G_NFLYCUTSLAVEHOMINGSIGNAL) = GetParam().signal;
+  block.BFLYCUTSLAVEHOMEENABLE.value = 1;
+  scan(2);
+  ASSERT_EQ(block.NFLYCUTSLAVEHOMESTATE.value, 5);
+  G(G_FLYCUTSLAVEHOME).DONE.value = 1;
+  G(G_BFLYCUTSLAVEPOSENABLE) = GetParam().pos;
+  G(G_BFLYCUTSLAVENEGENABLE) = GetParam().neg;
+  scan();
+  EXPECT_EQ(G(G_ALARM).ALARMARRAY[348], GetParam().alarm);
+  EXPECT_EQ(block.NFLYCUTSLAVEHOMESTATE.value, 20);
+  EXPECT_FALSE(G(G_BFLYCUTSLAVEHOMEDONE));
+}
+INSTANTIATE_TEST_SUITE_P(Switches, SlaveHomeDoneOnASwitch,
+                         ::testing::Values(WrongSwitch{2, true, false, 1130}, WrongSwitch{1, false, true, 1129},
+                                           WrongSwitch{0, true, false, 1128}, WrongSwitch{0, false, true, 1128}));
+
+// Master, load and B home, then move to the home offset. Every wait of that sequence ends: a failed
+// or aborted offset move ends it with the move's alarm, a program stop through the axis's stop; in
+// no case is the axis reported homed.
+struct OffsetAxis {
+  const char* name;
+  __IEC_BOOL_t FB_FLYCUTHOMECONTROL::*trigger;
+  __IEC_INT_t FB_FLYCUTHOMECONTROL::*state;
+  MC_HOME* (*home)();
+  MC_MOVEABSOLUTE* (*move)();
+  MC_STOP* (*stop)();
+  BOOL* (*done)();
+};
+enum class OffsetEnd { kMoveError, kMoveAborted, kStopDuringMove, kStopWhilePaused };
+struct OffsetMoveEnds : Homing, ::testing::WithParamInterface<std::tuple<OffsetAxis, OffsetEnd>> {};
+TEST_P(OffsetMoveEnds, WithoutHomingDone) {
+  const OffsetAxis& a = std::get<0>(GetParam());
+  const OffsetEnd end = std::get<1>(GetParam());
+  MC_HOME& home = *a.home();
+  MC_MOVEABSOLUTE& move = *a.move();
+  MC_STOP& stop = *a.stop();
+  (block.*a.trigger).value = 1;
+  scan();
+  if (end == OffsetEnd::kStopWhilePaused) {
+    ONE_SCAN(G_BPLCPAUSEBUFFER, *this);
+    ASSERT_EQ((block.*a.state).value, 20);
+    stop.DONE.value = 1;
+    scan(3);
+    ASSERT_EQ((block.*a.state).value, 20) << "paused until the start command";
+    ONE_SCAN(G_BPLCSTOPBUFFER, *this);
+  } else {
+    home.DONE.value = 1;
+    scan(2);
+    home.DONE.value = 0;
+    ASSERT_EQ((block.*a.state).value, 3);
+    ASSERT_EQ(move.EXECUTE.value, 1);
+    if (end == OffsetEnd::kMoveError) move.ERROR.value = 1;
+    if (end == OffsetEnd::kMoveAborted) move.COMMANDABORTED.value = 1;
+    if (end == OffsetEnd::kStopDuringMove) {
+      ONE_SCAN(G_BPLCSTOPBUFFER, *this);
+      EXPECT_EQ(stop.EXECUTE.value, 0) << "the stop follows in the next scan";
+      scan();
+      EXPECT_EQ(stop.EXECUTE.value, 1);
+      EXPECT_EQ(move.EXECUTE.value, 0);
+      stop.DONE.value = 1;
+    }
+  }
+  scan(2);
+  EXPECT_EQ((block.*a.state).value, 0);
+  EXPECT_EQ(move.EXECUTE.value, 0);
+  EXPECT_EQ(home.EXECUTE.value, 0);
+  EXPECT_EQ(stop.EXECUTE.value, 0);
+  EXPECT_FALSE(*a.done());
+  ONE_SCAN(G_BPLCSTARTBUFFER, *this);
+  EXPECT_EQ((block.*a.state).value, 0) << "a later start resumes nothing";
+}
+std::string offset_case_name(const ::testing::TestParamInfo<std::tuple<OffsetAxis, OffsetEnd>>& i) {
+  static const char* const kEnds[] = {"MoveError", "MoveAborted", "StopDuringMove", "StopWhilePaused"};
+  return std::string(std::get<0>(i.param).name) + kEnds[static_cast<int>(std::get<1>(i.param))];
+}
+const OffsetAxis kOffsetAxes[] = {
+    {"Master", &FB_FLYCUTHOMECONTROL::BFLYCUTMASTERHOMEENABLE, &FB_FLYCUTHOMECONTROL::NFLYCUTMASTERHOMESTATE,
+     __GET_GLOBAL_G_FLYCUTMASTERHOME, __GET_GLOBAL_G_FLYCUTMASTERABS, __GET_GLOBAL_G_FLYCUTMASTERSTOP,
+     __GET_GLOBAL_G_BFLYCUTMASTERHOMEDONE},
+    {"Load", &FB_FLYCUTHOMECONTROL::BFLYCUTLOADHOMEENABLE, &FB_FLYCUTHOMECONTROL::NFLYCUTLOADHOMESTATE,
+     __GET_GLOBAL_G_FLYCUTLOADHOME, __GET_GLOBAL_G_FLYCUTLOADABS, __GET_GLOBAL_G_FLYCUTLOADSTOP,
+     __GET_GLOBAL_G_BFLYCUTLOADHOMEDONE},
+    {"B", &FB_FLYCUTHOMECONTROL::BBHOMEENABLE, &FB_FLYCUTHOMECONTROL::NBHOMESTATE, __GET_GLOBAL_G_BHOME,
+     __GET_GLOBAL_G_BMOVEABS, __GET_GLOBAL_G_BSTOP, __GET_GLOBAL_G_BBHOMEDONE},
+};
+INSTANTIATE_TEST_SUITE_P(AxesAndEnds, OffsetMoveEnds,
+                         ::testing::Combine(::testing::ValuesIn(kOffsetAxes),
+                                            ::testing::Values(OffsetEnd::kMoveError, OffsetEnd::kMoveAborted,
+                                                              OffsetEnd::kStopDuringMove,
+                                                              OffsetEnd::kStopWhilePaused)),
+                         offset_case_name);
+
 using AbsBlock = FlyBlock<FB_FLYCUTABSCONTROL, FB_FLYCUTABSCONTROL_init__, FB_FLYCUTABSCONTROL_body__>;
-struct Absolute : AbsBlock {};
+struct Absolute : AbsBlock {
+  // M504 as the M-code service hands it over, and one scan.
+  void m504(double position, double velocity) {
+    m_enable(504) = 1;
+    SETL(G_FFLYCUTSLAVEABSPOSITION, position);
+    SETL(G_FFLYCUTSLAVEABSVELOCITY, velocity);
+    G(G_BFLYCUTSLAVEABSEXECUTE) = 1;
+    scan();
+  }
+};
 
 TEST_F(Absolute, M504MovesTheSlaveAndAcknowledgesWhenThere) {
-  m_enable(504) = 1;
-  SETL(G_FFLYCUTSLAVEABSPOSITION, 100.0);
-  SETL(G_FFLYCUTSLAVEABSVELOCITY, 10.0);
-  G(G_BFLYCUTSLAVEABSEXECUTE) = 1;
-  scan();
+  m504(100.0, 10.0);
   MC_MOVEABSOLUTE& move = G(G_FLYCUTSLAVEABS);
   EXPECT_EQ(move.EXECUTE.value, 1);
   EXPECT_EQ(move.POSITION.value, 100.0);
@@ -135,6 +274,74 @@ TEST_F(Absolute, StopWinsOverPauseAndEndsTheMove) {
   EXPECT_FALSE(G(G_BBAXISABSDONE));
 }
 
+// A paused move does not survive a program stop: M504 paused, its stop done, then the program stop
+// ends it, and the next start (perhaps of another program) resumes nothing.
+TEST_F(Absolute, AProgramStopEndsAPausedMove) {
+  m504(250.0, 10.0);
+  ONE_SCAN(G_BPLCPAUSEBUFFER, *this);
+  ASSERT_EQ(block.NFLYCUTSLAVEABSSTATE.value, 20);
+  G(G_FLYCUTSLAVESTOP).DONE.value = 1;
+  scan(3);
+  ONE_SCAN(G_BPLCSTOPBUFFER, *this);
+  scan();
+  EXPECT_EQ(block.NFLYCUTSLAVEABSSTATE.value, 0);
+  EXPECT_EQ(G(G_FLYCUTSLAVESTOP).EXECUTE.value, 0);
+  ONE_SCAN(G_BPLCSTARTBUFFER, *this);
+  scan(2);
+  EXPECT_EQ(block.NFLYCUTSLAVEABSSTATE.value, 0);
+  EXPECT_EQ(G(G_FLYCUTSLAVEABS).EXECUTE.value, 0) << "not resumed to 250";
+  EXPECT_FALSE(G(G_BFLYCUTSLAVEABSDONE));
+}
+
+// A target or velocity that is no number is refused at the block: no move is commanded, the axis's
+// M code waits for the reset, which ends the refusal.
+struct AbsTarget {
+  const char* name;
+  BOOL* (*request)();
+  LREAL* (*position)();
+  LREAL* (*velocity)();
+  __IEC_INT_t FB_FLYCUTABSCONTROL::*state;
+  MC_MOVEABSOLUTE* (*move)();
+  int mcode;
+};
+struct RefusedTarget : Absolute, ::testing::WithParamInterface<std::tuple<AbsTarget, int>> {};
+TEST_P(RefusedTarget, NoMoveAndTheMCodeWaits) {
+  const AbsTarget& a = std::get<0>(GetParam());
+  const bool bad_position = std::get<1>(GetParam()) == 0;
+  if (a.mcode) m_enable(a.mcode) = 1;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::memcpy(a.position(), bad_position ? &nan : &kTen, sizeof nan);
+  std::memcpy(a.velocity(), bad_position ? &kTen : &nan, sizeof nan);
+  *a.request() = 1;
+  scan(3);
+  EXPECT_EQ(a.move()->EXECUTE.value, 0);
+  EXPECT_EQ((block.*a.state).value, 1000);
+  if (a.mcode) {
+    EXPECT_EQ(m_enable(a.mcode), 1);
+  }
+  ONE_SCAN(G_BPLCRESETBUFFER, *this);
+  EXPECT_EQ((block.*a.state).value, 0);
+}
+const AbsTarget kAbsTargets[] = {
+    {"Master", __GET_GLOBAL_G_BFLYCUTMASTERABSEXECUTE, __GET_GLOBAL_G_FFLYCUTMASTERABSPOSITION,
+     __GET_GLOBAL_G_FFLYCUTMASTERABSVELOCITY, &FB_FLYCUTABSCONTROL::NFLYCUTMASTERABSSTATE,
+     __GET_GLOBAL_G_FLYCUTMASTERABS, 505},
+    {"Slave", __GET_GLOBAL_G_BFLYCUTSLAVEABSEXECUTE, __GET_GLOBAL_G_FFLYCUTSLAVEABSPOSITION,
+     __GET_GLOBAL_G_FFLYCUTSLAVEABSVELOCITY, &FB_FLYCUTABSCONTROL::NFLYCUTSLAVEABSSTATE,
+     __GET_GLOBAL_G_FLYCUTSLAVEABS, 504},
+    {"Load", __GET_GLOBAL_G_BFLYCUTLOADABSEXECUTE, __GET_GLOBAL_G_FFLYCUTLOADABSPOSITION,
+     __GET_GLOBAL_G_FFLYCUTLOADABSVELOCITY, &FB_FLYCUTABSCONTROL::NFLYCUTLOADABSSTATE, __GET_GLOBAL_G_FLYCUTLOADABS,
+     0},
+    {"B", __GET_GLOBAL_G_BBABSEXECUTE, __GET_GLOBAL_G_FBAXISABSPOSITION, __GET_GLOBAL_G_FBAXISABSVELOCITY,
+     &FB_FLYCUTABSCONTROL::NBAXISABSSTATE, __GET_GLOBAL_G_BMOVEABS, 0},
+};
+INSTANTIATE_TEST_SUITE_P(AxesPositionOrVelocity, RefusedTarget,
+                         ::testing::Combine(::testing::ValuesIn(kAbsTargets), ::testing::Values(0, 1)),
+                         [](const auto& i) {
+                           return std::string(std::get<0>(i.param).name) +
+                                  (std::get<1>(i.param) == 0 ? "Position" : "Velocity");
+                         });
+
 using RelBlock = FlyBlock<FB_FLYCUTRELCONTROL, FB_FLYCUTRELCONTROL_init__, FB_FLYCUTRELCONTROL_body__>;
 struct Relative : RelBlock {};
 
@@ -157,6 +364,15 @@ TEST_F(Relative, PausedMoveIsStoppedAndNotResumed) {
   ONE_SCAN(G_BPLCSTARTBUFFER, *this);
   EXPECT_EQ(block.NLOADRELSTATE.value, 0);
   EXPECT_EQ(move.EXECUTE.value, 0);
+}
+
+TEST_F(Relative, AStepOfNoNumberMovesNothing) {
+  SETL(G_DFLYCUTMASTERAXISSLOWVEL, 5.0);
+  block.DFLYCUTMASTERRELDISTANCE.value = std::numeric_limits<double>::quiet_NaN();
+  block.BFLYCUTMASTERRELEXECUTE.value = 1;
+  scan(2);
+  EXPECT_EQ(G(G_FLYCUTMASTERREL).EXECUTE.value, 0);
+  EXPECT_EQ(block.NMASTERRELSTATE.value, 0);
 }
 
 using VBlock = FlyBlock<FB_VAXISVELCONTROL, FB_VAXISVELCONTROL_init__, FB_VAXISVELCONTROL_body__>;
@@ -194,6 +410,48 @@ TEST_F(VVelocity, RunsOwnVelocityUntilTheCycleEndsThenCouplesAgain) {
   scan(2);
   EXPECT_TRUE(G(G_BFLYCUTLOADGEARINEXECUTE));
   EXPECT_EQ(block.NVAXISVELSTATE.value, 0);
+}
+
+// The run's waits end: the wait for the decoupling ends when the axis falls into an error stop or
+// is disabled (it would never get free), and a program stop ends a running run through its stop.
+TEST_F(VVelocity, TheWaitForTheDecouplingEndsOnAnAxisInErrorStop) {
+  G(G_BOPENVBMOVEVEL) = 1;
+  SETL(G_BVMOVEVELVELOCITY, 20.0);
+  load().NCTOPLC.AXISSTATE = 8;
+  G(G_BVMOVEVELEXECUTE) = 1;
+  scan(3);
+  ASSERT_EQ(block.NVAXISVELSTATE.value, 20);
+  load().NCTOPLC.AXISSTATE = 3;
+  scan();
+  EXPECT_EQ(block.NVAXISVELSTATE.value, 0);
+  EXPECT_EQ(G(G_FLYCUTLOADVEL).EXECUTE.value, 0);
+}
+
+TEST_F(VVelocity, AProgramStopEndsTheRunThroughTheStop) {
+  G(G_BOPENVBMOVEVEL) = 1;
+  SETL(G_BVMOVEVELVELOCITY, 20.0);
+  load().NCTOPLC.AXISSTATE = 2;
+  G(G_BVMOVEVELEXECUTE) = 1;
+  scan(4);
+  ASSERT_EQ(G(G_FLYCUTLOADVEL).EXECUTE.value, 1);
+  ONE_SCAN(G_BPLCSTOPBUFFER, *this);
+  EXPECT_EQ(G(G_FLYCUTLOADVEL).EXECUTE.value, 0);
+  EXPECT_EQ(G(G_FLYCUTLOADSTOP).EXECUTE.value, 1);
+  G(G_FLYCUTLOADSTOP).DONE.value = 1;
+  scan();
+  EXPECT_EQ(block.NVAXISVELSTATE.value, 0);
+  ONE_SCAN(G_BPLCSTARTBUFFER, *this);
+  EXPECT_EQ(G(G_FLYCUTLOADVEL).EXECUTE.value, 0) << "nothing resumes";
+}
+
+TEST_F(VVelocity, AVelocityOfNoNumberStartsNoRun) {
+  G(G_BOPENVBMOVEVEL) = 1;
+  SETL(G_BVMOVEVELVELOCITY, std::numeric_limits<double>::quiet_NaN());
+  load().NCTOPLC.AXISSTATE = 2;
+  G(G_BVMOVEVELEXECUTE) = 1;
+  scan(4);
+  EXPECT_EQ(block.NVAXISVELSTATE.value, 0);
+  EXPECT_EQ(G(G_FLYCUTLOADVEL).EXECUTE.value, 0);
 }
 
 }  // namespace

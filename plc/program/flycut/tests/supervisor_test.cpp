@@ -161,4 +161,42 @@ TEST_F(Supervisor, LoadAndBAreResetWithTheCommandUnlessGeared) {
   EXPECT_EQ(G(G_BREST).EXECUTE.value, 1);
 }
 
+// A program stop ends the line's motion: the constant velocity stops through its own stop (as M503
+// H0), and a coupling that waits for the line ends (as M501), so that the slave does not couple by
+// itself when the line moves again.
+TEST_F(Supervisor, AProgramStopStopsTheLineAndEndsACouplingThatWaits) {
+  SETL(G_DFLYCUTLOADVEL, 100.0);
+  G(G_BFLYCUTMASTERVELEXECUTE) = 1;  // M503 H1 I0
+  G(M).ENABLE[400] = 1;              // M500 with the line standing
+  G(G_BFLYCUTGEARINEXECUTE) = 1;
+  scan();
+  ASSERT_EQ(block.FBFLYCUTVEL.NMASTERVELSTATE.value, 100);
+  ASSERT_EQ(block.FBFLYCUTGEAR.NFLYCUTGEARSTATE.value, 100);
+  ONE_SCAN(G_BPLCSTOPBUFFER, *this);
+  scan();
+  EXPECT_EQ(G(G_FLYCUTMASTERVEL).EXECUTE.value, 0);
+  EXPECT_EQ(G(G_FLYCUTMASTERSTOP).EXECUTE.value, 1);
+  EXPECT_EQ(block.FBFLYCUTGEAR.NFLYCUTGEARSTATE.value, 0);
+  G(G_FLYCUTMASTERSTOP).DONE.value = 1;
+  scan();
+  EXPECT_EQ(block.FBFLYCUTVEL.NMASTERVELSTATE.value, 0);
+  EXPECT_EQ(G(G_FLYCUTMASTERSTOP).EXECUTE.value, 0);
+  master().NCTOPLC.SETVELO = 30.0;
+  scan(3);
+  EXPECT_EQ(G(G_FLYCUTGEARINPOS).EXECUTE.value, 0) << "no coupling of its own";
+}
+
+// A line whose velocity move fails takes its coupled slave out of the coupling.
+TEST_F(Supervisor, AFailingLineTakesItsCoupledSlaveOutOfTheCoupling) {
+  SETL(G_DFLYCUTLOADVEL, 100.0);
+  G(G_BFLYCUTMASTERVELEXECUTE) = 1;
+  slave().NCTOPLC.AXISSTATE = 8;
+  scan();
+  G(G_FLYCUTMASTERVEL).ERROR.value = 1;
+  scan(2);
+  EXPECT_EQ(block.FBFLYCUTVEL.NMASTERVELSTATE.value, 0);
+  EXPECT_EQ(block.FBFLYCUTGEAR.NFLYCUTGEARSTATE.value, 200);
+  EXPECT_EQ(G(G_FLYCUTGEAROUT).EXECUTE.value, 1);
+}
+
 }  // namespace

@@ -83,6 +83,18 @@ struct Heads : SegmentFixture {
   static LINT expected_set_point(const Model& m, double target) {
     return std::llround((m.from_zero ? 20.0 - target : target) * 1000.0);
   }
+  static const Model& model_of(INT type) {
+    return *std::find_if(models().begin(), models().end(), [&](const Model& x) { return x.type == type; });
+  }
+  // Model m selected and its head standing at `target`, the request answered.
+  void reached(const Model& m, double target) {
+    G(G_NFAXISCONTROLTYPE) = m.type;
+    request(target);
+    scan(2);
+    m.report(m.set_point());
+    scan();
+    ASSERT_EQ(G(G_BFOCUSDONE), 1);
+  }
 };
 
 TEST_F(Heads, EveryModelWritesItsSetPointAndAnswersInsideTheOpenWindow) {
@@ -130,36 +142,45 @@ TEST_F(Heads, EveryModelTimesOutAfterFiveSecondsAndARequestRestartsTheTime) {
   }
 }
 
-// A target beyond the word's range is held at the range's end; it does not wrap round.
-TEST_F(Heads, SetPointOutsideItsWordIsClampedAndANaNTargetIsNeverReached) {
+// A set-point beyond its word's range is refused like a target that is not a number: nothing is
+// written (no wrap, no clamp to an end of the range that the head then reports as reached), and the
+// move ends in the 5 s time-out with alarm 1077.
+TEST_F(Heads, SetPointOutsideItsWordOrNotANumberIsNeverWrittenNorReached) {
   struct Case {
     INT type;
     double target;
-    LINT expected;
+    LINT head_at;  // where the head stands meanwhile
   } cases[] = {
-      {4, -70.0, 65535},  // (20 + 70) mm is 90,000 um: wraps to 24,464 in 16 bits
-      {4, 30.0, 0},
+      {4, 23.0, 0},       // zero reference 20 mm: -3,000 um, below the 16-bit word
+      {4, -70.0, 65535},  // (20 + 70) mm is 90,000 um, above it
       {5, 3.0e6, std::numeric_limits<DINT>::max()},
       {5, -3.0e6, std::numeric_limits<DINT>::min()},
+      {6, 3.0e6, std::numeric_limits<DINT>::max()},
       {8, -3.0e6, std::numeric_limits<DINT>::max()},
+      {9, 3.0e6, std::numeric_limits<DINT>::min()},
+      {11, -3.0e6, std::numeric_limits<DINT>::max()},
       {12, 3.0e6, std::numeric_limits<DINT>::max()},
   };
   for (const Case& c : cases) {
-    const Model& m = *std::find_if(models().begin(), models().end(), [&](const Model& x) { return x.type == c.type; });
-    SCOPED_TRACE(m.name);
-    G(G_NFAXISCONTROLTYPE) = c.type;
+    const Model& m = model_of(c.type);
+    SCOPED_TRACE(testing::Message() << m.name << " " << c.target);
+    reached(m, 1.0);
+    const LINT before = m.set_point();
+    m.report(c.head_at);
+    G(G_BFOCUSOVERTIMEALARM) = 0;
     request(c.target);
-    scan(2);
-    EXPECT_EQ(m.set_point(), c.expected) << c.target;
+    scan(4990);
+    EXPECT_EQ(m.set_point(), before) << "the word keeps its value";
+    EXPECT_EQ(G(G_BFOCUSDONE), 0) << "never reported reached";
+    EXPECT_EQ(G(G_BFOCUSOVERTIMEALARM), 0);
+    scan(20);
+    EXPECT_EQ(G(G_BFOCUSOVERTIMEALARM), 1);
+    EXPECT_EQ(G(G_BFOCUSDONE), 0);
   }
 
   for (const Model& m : models()) {
     SCOPED_TRACE(m.name);
-    G(G_NFAXISCONTROLTYPE) = m.type;
-    request(1.0);
-    scan(2);
-    m.report(m.set_point());
-    scan();
+    reached(m, 1.0);
     const LINT before = m.set_point();
     G(G_BFOCUSOVERTIMEALARM) = 0;
     request(std::nan(""));
@@ -167,6 +188,50 @@ TEST_F(Heads, SetPointOutsideItsWordIsClampedAndANaNTargetIsNeverReached) {
     EXPECT_EQ(m.set_point(), before) << "the word keeps its value";
     EXPECT_EQ(G(G_BFOCUSDONE), 0);
     EXPECT_EQ(G(G_BFOCUSOVERTIMEALARM), 1);
+  }
+}
+
+// A homing request during a move: the move ends without "done" (with the time-out alarm), however
+// the head's word is rewritten for the homing and wherever the head then stands.
+TEST_F(Heads, HomingRequestDuringAMoveEndsItWithoutDone) {
+  for (const Model& m : models()) {
+    SCOPED_TRACE(m.name);
+    G(G_NFAXISCONTROLTYPE) = m.type;
+    G(G_NIBS12KEFOCUSSTATUS) = 1;
+    m.report(expected_set_point(m, 0.0));
+    request(5.0);
+    scan();
+    ASSERT_EQ(m.set_point(), expected_set_point(m, 5.0));
+    G(G_BFOCUSOVERTIMEALARM) = 0;
+    G(G_BF050HOME) = 1;  // one scan later
+    scan();
+    EXPECT_EQ(G(G_BFOCUSDONE), 0) << "not answered at the home position";
+    EXPECT_EQ(G(G_BFOCUSOVERTIMEALARM), 1) << "the move did not reach its target";
+    m.report(m.set_point());  // the head goes home
+    scan(6000);
+    EXPECT_EQ(G(G_BFOCUSDONE), 0);
+    G(G_NIBS12KEFOCUSSTATUS) = 33;  // the BS12KE's homing ends
+    scan(2);
+  }
+}
+
+// The home set-point of the models that count from the zero reference: a reference that is not a
+// number or puts the home beyond the word is not written, with the time-out alarm.
+TEST_F(Heads, HomeSetPointOutsideItsWordIsNotWritten) {
+  for (const double zero : {std::nan(""), 1e30, -1e30, 3e6}) {
+    for (INT type : {INT(4), INT(8), INT(9), INT(11)}) {
+      const Model& m = model_of(type);
+      SCOPED_TRACE(testing::Message() << m.name << " zero " << zero);
+      SETL(G_NZEROFACTPOSION, 20.0);
+      reached(m, 1.0);
+      const LINT before = m.set_point();
+      SETL(G_NZEROFACTPOSION, zero);
+      G(G_BFOCUSOVERTIMEALARM) = 0;
+      G(G_BF050HOME) = 1;
+      scan();
+      EXPECT_EQ(m.set_point(), before);
+      EXPECT_EQ(G(G_BFOCUSOVERTIMEALARM), 1);
+    }
   }
 }
 
@@ -208,7 +273,7 @@ TEST_F(Heads, HomingRequestOfTheModelsWithoutHandshakeIsOneSetPointWrite) {
     LINT expected;
   } cases[] = {{4, 20000}, {5, 0}, {6, 0}, {8, 20000}, {9, 20000}, {11, 20000}};
   for (const Case& c : cases) {
-    const Model& m = *std::find_if(models().begin(), models().end(), [&](const Model& x) { return x.type == c.type; });
+    const Model& m = model_of(c.type);
     SCOPED_TRACE(m.name);
     G(G_NFAXISCONTROLTYPE) = c.type;
     request(1.0);
@@ -223,7 +288,7 @@ TEST_F(Heads, HomingRequestOfTheModelsWithoutHandshakeIsOneSetPointWrite) {
   }
 }
 
-TEST_F(Heads, BS12KEHomingHandshakeWaitsForTheHomedBitWithoutTimeLimit) {
+TEST_F(Heads, BS12KEHomingHandshakeWaitsForTheHomedBitAMinuteAtMost) {
   G(G_NFAXISCONTROLTYPE) = 12;
   G(G_NOPOSITIONSETFOCUS) = 777;
   G(G_BOFHOMEDONE) = 1;
@@ -254,6 +319,41 @@ TEST_F(Heads, BS12KEHomingHandshakeWaitsForTheHomedBitWithoutTimeLimit) {
   EXPECT_EQ(G(G_NOBS12KEHOMING), 58);
   scan(110);
   EXPECT_EQ(G(G_BOFHOMEDONE), 1);
+
+  // A head that never reports homed: a minute after the command the homing ends with the time-out
+  // alarm, not homed, and the heartbeat is back.
+  G(G_NIBS12KEFOCUSSTATUS) = 1;
+  G(G_BFOCUSOVERTIMEALARM) = 0;
+  G(G_BF050HOME) = 1;
+  scan(501 + 59990);
+  EXPECT_EQ(G(G_BFOCUSOVERTIMEALARM), 0);
+  EXPECT_EQ(G(G_NOBS12KEHOMING), 58);
+  scan(20);
+  EXPECT_EQ(G(G_BFOCUSOVERTIMEALARM), 1);
+  EXPECT_EQ(G(G_NOBS12KEHOMING), 0);
+  EXPECT_EQ(G(G_BOFHOMEDONE), 0);
+  scan();
+  EXPECT_EQ(G(G_NOHEART_BEAT), 58);
+}
+
+// While the BS12KE homes it takes no set-point: a focus request waits for the homing's end.
+TEST_F(Heads, BS12KEFocusRequestWaitsForTheHoming) {
+  G(G_NFAXISCONTROLTYPE) = 12;
+  G(G_BF050HOME) = 1;
+  scan(600);
+  request(2.0);
+  G(G_NIBS12KACTUALFOCUS) = 0;
+  scan(1000);
+  EXPECT_EQ(G(G_BFOCUSENABLE), 1) << "not taken";
+  EXPECT_EQ(G(G_NOPOSITIONSETFOCUS), 0);
+  EXPECT_EQ(G(G_BFOCUSDONE), 0);
+  G(G_NIBS12KEFOCUSSTATUS) = 33;
+  scan(2);
+  EXPECT_EQ(G(G_BFOCUSENABLE), 0);
+  EXPECT_EQ(G(G_NOPOSITIONSETFOCUS), 2000);
+  G(G_NIBS12KACTUALFOCUS) = 2000;
+  scan();
+  EXPECT_EQ(G(G_BFOCUSDONE), 1);
 }
 
 TEST_F(Heads, BS12KEShiftUpdateMovesTheLensWithoutAnsweringAndTheZeroFocusTestStopsTheShift) {
@@ -406,7 +506,8 @@ TEST_F(Heads, BS12KEAlarmSwitchesHeartbeatAndClimateAlarms) {
   EXPECT_EQ(alarm(205), 930);
   EXPECT_EQ(alarm(206), 931);
 
-  // During homing the heartbeat is 0: the status slot keeps its value, the communication slot reads 0.
+  // While the homing command is given (heartbeat 0, 500 ms) the status slot keeps its value and the
+  // communication slot reads 0; while the head then homes both watch it again.
   G(G_NIBS12KEFOCUSSTATUS) = 0;
   G(G_NIBS12KECOERRCODE) = 9;
   scan();
@@ -414,9 +515,16 @@ TEST_F(Heads, BS12KEAlarmSwitchesHeartbeatAndClimateAlarms) {
   ASSERT_EQ(alarm(219), 945);
   G(G_BF050HOME) = 1;
   G(G_NIBS12KEFOCUSSTATUS) = 1;
-  scan(1500);
+  scan(400);
   EXPECT_EQ(alarm(202), 936) << "kept";
   EXPECT_EQ(alarm(219), 0);
+  G(G_NIBS12KEFOCUSSTATUS) = 0;
+  G(G_NIBS12KECOERRCODE) = 7;
+  scan(30000);  // half a minute of a homing that does not end
+  EXPECT_EQ(alarm(202), 936) << "not masked while the head homes";
+  EXPECT_EQ(alarm(219), 945);
+  G(G_NIBS12KEFOCUSSTATUS) = 1;
+  G(G_NIBS12KECOERRCODE) = 0;
 
   // The head's climate alarms run inside the block, only for this head.
   G(G_NIBS12KTOPPROTECTIVEWINDOWTEMPER) = 5000;

@@ -297,26 +297,67 @@ TEST_P(HomingLimit, LimitSwitchRaisesItsAlarmAndStops) {
   scan(2);
   G(G_BFAXISPOSLIMIT) = c.pos;
   G(G_BFAXISNEGLIMIT) = c.neg;
-  G(G_FHOME).DONE.value = 1;  // the limit check comes last and wins
+  G(G_FHOME).DONE.value = 1;  // the limit check wins over done in the same scan
   scan();
   G(G_FHOME).DONE.value = 0;
   EXPECT_EQ(alarm(344), c.alarm);
   EXPECT_EQ(block.FAXISHOME.NFHOMESWITCH.value, c.alarm ? 20 : 0);
+  EXPECT_EQ(G(G_BOFHOMEDONE), c.alarm ? 0 : 1) << "a homing stopped on a limit switch is no homing done";
 }
 INSTANTIATE_TEST_SUITE_P(Focus, HomingLimit,
                          ::testing::Values(LimitCase{0, true, false, 1122}, LimitCase{0, false, true, 1122},
                                            LimitCase{1, false, true, 1123}, LimitCase{1, true, false, 0},
                                            LimitCase{2, true, false, 1124}, LimitCase{2, false, true, 0}));
 
-TEST_F(Focus, ResetDuringHomingMarksTheAxisHomed) {
+// A reset ends a homing but reports no homing done: the axis stays not homed, so no focus request is
+// served on a lens whose position is not known.
+TEST_F(Focus, ResetDuringHomingLeavesTheAxisNotHomed) {
   G(G_NFAXISCONTROLTYPE) = 2;
   block.FAXISHOME.BFHOMEENABLE.value = 1;
   scan(2);
   EXPECT_EQ(G(G_BOFHOMEDONE), 0);
   one_scan(G(G_BPLCRESETBUFFER));
-  EXPECT_EQ(G(G_BOFHOMEDONE), 1);
+  EXPECT_EQ(G(G_BOFHOMEDONE), 0);
   EXPECT_EQ(G(G_FHOME).EXECUTE.value, 0);
   EXPECT_EQ(block.FAXISHOME.NFHOMESWITCH.value, 0);
+}
+
+// Default homing with a home signal it does not know, or an offset that is no number: refused,
+// nothing moves, not homed.
+TEST_F(Focus, DefaultHomingWithAnUnknownSignalOrNoOffsetIsRefused) {
+  G(G_NFAXISCONTROLTYPE) = 2;
+  G(G_NFHOMINGMODE) = 0;
+  struct Case {
+    INT signal;
+    double offset;
+  };
+  for (const Case& c : {Case{3, 1.0}, Case{-1, 1.0}, Case{0, std::nan("")}}) {
+    G(G_BFAXISHOMESIGNAL) = c.signal;
+    SETL(G_DFHOMEOFFSET, c.offset);
+    block.FAXISHOME.BFHOMEENABLE.value = 1;
+    scan(3);
+    EXPECT_EQ(G(G_FHOME).EXECUTE.value, 0) << c.signal;
+    EXPECT_EQ(block.FAXISHOME.NFHOMESWITCH.value, 0) << c.signal;
+    EXPECT_EQ(G(G_BOFHOMEDONE), 0) << c.signal;
+    block.FAXISHOME.BFHOMEENABLE.value = 0;
+    scan();
+  }
+}
+
+// Set zero and the datum restore make the axis homed only when done, not when they fail.
+TEST_F(Focus, AFailedZeroSettingOrDatumRecoveryLeavesTheAxisNotHomed) {
+  G(G_NFAXISCONTROLTYPE) = 2;
+  G(G_BOFHOMEDONE) = 0;
+  G(G_BSETFZEROPOS) = 1;
+  scan();
+  G(G_FHOME).ERROR.value = 1;
+  scan();
+  EXPECT_EQ(G(G_BSETFZEROPOS), 0);
+  EXPECT_EQ(G(G_BOFHOMEDONE), 0);
+  G(G_BRECOVERFDATUMMARK) = 1;
+  scan(2);
+  EXPECT_EQ(block.FAXISHOME.NRECOVERFDATUMMARKSTATE.value, 0);
+  EXPECT_EQ(G(G_BOFHOMEDONE), 0);
 }
 
 TEST_F(Focus, ZeroSettingUnhomingAndDatumRecovery) {

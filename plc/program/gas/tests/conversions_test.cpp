@@ -21,6 +21,11 @@ TEST(PressureToWord, LinearUpToFullScale) {
       {0.0, 12.0, 10.0, 0},
       {6.0, 12.0, 5.0, 8192},  // a valve of 5 V at full scale
       {NaN, 12.0, 10.0, 0},
+      // A full scale set above 10 V: the word stays at 10 V, never a wrapped lower voltage.
+      {13.0, 12.0, 30.0, 32767},
+      {6.0, 12.0, 30.0, 32767},
+      {3.0, 12.0, 30.0, 24575},
+      {13.0, 12.0, 1e300, 32767},
   };
   for (const auto& c : cases) {
     BOOL eno = 0;
@@ -66,6 +71,15 @@ TEST(PressureThroughTable, InterpolatesBetweenPointsAndHoldsTheEnds) {
   };
   for (const auto& c : cases) EXPECT_EQ(FUN_CAILBRATION(1, nullptr, t, 2, c.x), c.word) << c.x;
   EXPECT_EQ(FUN_CAILBRATION(0, nullptr, t, 2, 2.0), 0);
+}
+
+// Table voltages above 10 V give the word of 10 V.
+TEST(PressureThroughTable, VoltagesAboveTenVoltsStayAtFullScale) {
+  ST_DAARRAY t = two_points();
+  t.DAOUTPUTVOL[1] = 30.0;
+  EXPECT_EQ(FUN_CAILBRATION(1, nullptr, t, 2, 5.0), 32767u);
+  EXPECT_EQ(FUN_CAILBRATION(1, nullptr, t, 2, 2.9), 32767u);
+  EXPECT_EQ(FUN_CAILBRATION(1, nullptr, t, 2, 1.2), 11305u) << "3.45 V, below 10 V as before";
 }
 
 // A point count outside the table never reads outside it: none gives 0, too many count as 21.

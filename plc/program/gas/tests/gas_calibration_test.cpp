@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "gas_fixture.h"
 
@@ -107,27 +109,73 @@ TEST_F(Calibration, UnsettledPressureRecordedAfterThreeSeconds) {
   EXPECT_LT(nitrogen()[0].PRESSURE, 4.0);
 }
 
-TEST_F(Calibration, StopMidRunKeepsThePointsAndClosesTheValve) {
+// Every stop ends a running calibration in its scan: valve and master closed, words 0, the points
+// measured so far kept, never done, not even after the stop is gone (an emergency stop held 60 s).
+TEST_F(Calibration, StopsEndTheCalibrationInTheirScanWithoutSuccess) {
+  struct Case {
+    const char* what;
+    BOOL* flag;
+    int held_scans;
+  } cases[] = {
+      {"abort command", __GET_GLOBAL_G_BGASCALSTOP(), 1},
+      {"PLC reset", __GET_GLOBAL_G_BPLCRESETBUFFER(), 1},
+      {"pause", __GET_GLOBAL_G_BPLCPAUSEBUFFER(), 1},
+      {"emergency stop held 60 s", __GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP(), 60000},
+  };
+  model.pressure_at = [](double v) { return v; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cal = make(FB_GASCAL_init__);
+    GSET(G_BN2CALEXECUTE, 1);
+    step(9000);
+    ASSERT_TRUE(nitrogen()[1].DONE);
+    ASSERT_EQ(GGET(G_BONIRTOGENVALVE), 1);
+    global_put(c.flag, BOOL{1});
+    FB_GASCAL_body__(cal.get());
+    EXPECT_EQ(cal->FBN2CAL.N2CALSTATE.value, 0);
+    EXPECT_EQ(GGET(G_BN2CALEXECUTE), 0);
+    EXPECT_EQ(GGET(G_BONIRTOGENVALVE), 0) << "closed in the scan of the stop";
+    EXPECT_EQ(GGET(G_BOMASTERVALVE), 0);
+    EXPECT_EQ(GGET(G_UONIRTOGENPRESSUREOUT), 0);
+    EXPECT_EQ(GGET(G_UOMASTERPRESSUREOUT), 0);
+    EXPECT_EQ(GGET(G_UOSHAREPRESSUREOUT), 0);
+    for (int i = 1; i < c.held_scans; ++i) {
+      GSET(G_BN2CALEXECUTE, 1);  // a start while the stop stands is refused
+      step();
+      ASSERT_EQ(GGET(G_BONIRTOGENVALVE), 0) << i;
+    }
+    global_put(c.flag, BOOL{0});
+    GSET(G_BN2CALEXECUTE, 0);
+    step(30000);
+    EXPECT_EQ(GGET(G_BGASCALSTOP), 0);
+    EXPECT_EQ(GGET(G_BN2CALDONE), 0);
+    EXPECT_EQ(GGET(G_BONIRTOGENVALVE), 0);
+    EXPECT_EQ(GGET(G_BOMASTERVALVE), 0);
+    EXPECT_TRUE(nitrogen()[0].DONE && nitrogen()[1].DONE);
+    EXPECT_DOUBLE_EQ(nitrogen()[1].AO, 0.5);
+  }
+}
+
+// A head pressure that is not a number when a point is taken: the calibration ends without success,
+// nothing recorded, the valve closed.
+TEST_F(Calibration, HeadPressureNotANumberEndsTheCalibration) {
   model.pressure_at = [](double v) { return v; };
   GSET(G_BN2CALEXECUTE, 1);
-  step(9000);
-  ASSERT_TRUE(nitrogen()[1].DONE);
-  ASSERT_EQ(GGET(G_BONIRTOGENVALVE), 1);
-  GSET(G_BGASCALSTOP, 1);
-  step();
+  step(2000);
+  ASSERT_TRUE(nitrogen()[0].DONE);
+  GSET(G_CUTPREAVERAGE, std::numeric_limits<double>::quiet_NaN());
+  int n = 0;
+  for (; n < 5000 && cal->FBN2CAL.N2CALSTATE.value != 0; ++n) {
+    FB_GASCAL_body__(cal.get());  // the statistics would write a number again: the sensor reads NaN
+    GSET(G_NQUARNCUTGASPRESSUREACT, std::numeric_limits<double>::quiet_NaN());
+    clock.tick();
+  }
   EXPECT_EQ(cal->FBN2CAL.N2CALSTATE.value, 0);
-  EXPECT_EQ(GGET(G_BGASCALSTOP), 0);
-  EXPECT_EQ(GGET(G_BN2CALEXECUTE), 0);
-  step();
-  EXPECT_EQ(GGET(G_BONIRTOGENVALVE), 0);
-  EXPECT_EQ(GGET(G_BOMASTERVALVE), 0);
-  EXPECT_EQ(GGET(G_UONIRTOGENPRESSUREOUT), 0);
-  EXPECT_EQ(GGET(G_UOMASTERPRESSUREOUT), 0);
-  EXPECT_EQ(GGET(G_UOSHAREPRESSUREOUT), 0);
-  step(10000);
   EXPECT_EQ(GGET(G_BN2CALDONE), 0);
-  EXPECT_TRUE(nitrogen()[0].DONE && nitrogen()[1].DONE);
-  EXPECT_DOUBLE_EQ(nitrogen()[1].AO, 0.5);
+  EXPECT_EQ(GGET(G_BN2CALEXECUTE), 0);
+  EXPECT_EQ(GGET(G_BONIRTOGENVALVE), 0);
+  EXPECT_EQ(GGET(G_UONIRTOGENPRESSUREOUT), 0);
+  for (int i = 1; i < 10; ++i) EXPECT_FALSE(nitrogen()[i].DONE && std::isnan(nitrogen()[i].PRESSURE)) << i;
 }
 
 // No pressure at all: seven points, no refinement, sorted, done; also after a run that did refine.

@@ -237,6 +237,25 @@ TEST_F(GasListen, TestOutputOwnsTheValves) {
   EXPECT_EQ(v.a | v.o | v.n, 0);
 }
 
+// The panel's test voltage reaches the words only within 0..10 V.
+TEST_F(GasListen, TestVoltageOutsideTheWordsRange) {
+  FB_GASDAOUTPUT& da = listen->DACONTROL;
+  const struct {
+    double volts;
+    int32_t word;
+  } cases[] = {{50.0, 32767}, {10.0, 32767}, {-3.0, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}, {1e30, 32767}};
+  for (const auto& c : cases) {
+    da.DAOUTPUTVOL.value = c.volts;
+    da.GAS_TYPE.value = NITROGEN;
+    da.BDAOUTPUTVOLENABLE.value = 1;
+    step();
+    EXPECT_EQ(valves().m, c.word) << c.volts;
+    EXPECT_EQ(valves().n, c.word) << c.volts;
+    da.BDAOUTPUTVOLCLOSEENABLE.value = 1;
+    step();
+  }
+}
+
 // Supplies follow the last gas opened and stay after it closes; the shared words follow the open
 // valve; the regulator's selection keeps bits of gases chosen while a valve stays open.
 TEST_F(GasListen, SharedValvesAndRegulatorSelection) {

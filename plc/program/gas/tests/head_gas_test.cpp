@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "gas_fixture.h"
 
 namespace {
@@ -147,6 +149,53 @@ TEST_F(Baroceptor, NewRequestIsJudgedLikeANewOpening) {
   EXPECT_EQ(state(), 10);
   step(101);
   EXPECT_EQ(alarms()[0], 1) << "10 bar in the head for a 12 bar request";
+}
+
+// A head pressure or a request that is not a number is a failed sensor: the alarm of the phase at
+// once and latched, even at 0 bar and however long it lasts.
+TEST_F(Baroceptor, PressureOrRequestNotANumberIsASensorAlarm) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* what;
+    double head, request;
+    bool in_process;  // judged during the process, else while opening
+    int alarm;        // index of the flag
+  } cases[] = {
+      {"head pressure NaN while opening", nan, 10.0, false, 0},
+      {"head pressure NaN in the process", nan, 10.0, true, 1},
+      {"head pressure infinite in the process", inf, 10.0, true, 1},
+      {"request NaN while opening", 10.0, nan, false, 0},
+      {"request NaN in the process, head at 0 bar", 0.0, nan, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    baro = make(FB_BAROCEPTOR_init__);
+    baro->OPENGASTIME.value = 100;
+    baro->DURATIONTIME.value = 100;
+    GSET(G_BGAS_ENABLE, 0);
+    GSET(G_DNITOGEN_PRESSURE, 10.0);
+    step();
+    open(10.0);
+    if (c.in_process) step(101);
+    ASSERT_EQ(state(), c.in_process ? 20 : 10);
+    GSET(G_NQUARNCUTGASPRESSUREACT, c.head);
+    GSET(G_DNITOGEN_PRESSURE, c.request);
+    step();
+    EXPECT_EQ(state(), 40);
+    EXPECT_EQ(alarms()[c.alarm], 1);
+    step(5000);
+    EXPECT_EQ(state(), 40) << "held 5 s: latched, no bouncing between 10 and 30";
+    EXPECT_EQ(alarms()[c.alarm], 1);
+  }
+}
+
+// A deviation the panel set to a value that is not a number allows none.
+TEST_F(Baroceptor, DeviationNotANumberAllowsNone) {
+  baro->OPENGASDEVIATION.value = std::numeric_limits<double>::quiet_NaN();
+  open(9.9);
+  step();
+  EXPECT_EQ(alarms()[0], 1);
 }
 
 TEST_F(Baroceptor, ResetClearsTheFlagsNotTheState) {

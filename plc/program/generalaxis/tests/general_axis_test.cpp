@@ -232,6 +232,77 @@ TEST_F(WithKernel, DirectHomingHomesAndUnhomeLeavesTheAxisNotHomed) {
   EXPECT_EQ(control(0).BOAXISHOMEDONE.value, 0) << "an axis whose reference was removed is not homed";
 }
 
+// A program stop ends an absolute move for good, running or paused: the axis stops and a later start
+// resumes nothing.
+TEST_F(WithKernel, AProgramStopEndsAnAbsoluteMoveForGood) {
+  for (bool paused_first : {false, true}) {
+    ASSERT_TRUE(powered());
+    const double from = axis().ACTPOS;
+    move_to(from + 30.0, 20.0);
+    cycle(200);
+    if (paused_first) {
+      G(G_BPLCPAUSEBUFFER) = 1;
+      cycle();
+      G(G_BPLCPAUSEBUFFER) = 0;
+      ASSERT_GE(run_until([&] { return control(0).MOVESTOP.DONE.value != 0 && axis().AXISSTATE == 2; }), 0.0);
+      ASSERT_EQ(control(0).NOAXISABSSTATE.value, 20);
+    }
+    G(G_BPLCSTOPBUFFER) = 1;
+    cycle();
+    G(G_BPLCSTOPBUFFER) = 0;
+    ASSERT_GE(run_until([&] { return control(0).NOAXISABSSTATE.value == 0 && axis().AXISSTATE == 2; }), 0.0)
+        << paused_first;
+    const double stopped = axis().ACTPOS;
+    EXPECT_LT(stopped, from + 30.0) << paused_first;
+    EXPECT_EQ(control(0).MOVESTOP.EXECUTE.value, 0);
+    EXPECT_EQ(control(0).BOAXISABSDONE.value, 0);
+    G(G_BPLCSTARTBUFFER) = 1;
+    cycle();
+    G(G_BPLCSTARTBUFFER) = 0;
+    cycle(300);
+    EXPECT_NEAR(axis().ACTPOS, stopped, 1e-6) << "nothing resumes";
+    EXPECT_EQ(control(0).MOVEABS.EXECUTE.value, 0);
+    G(G_BAXISABSEXECUTEARR).table[0] = 0;
+    cycle(3);
+  }
+}
+
+// The homing's offset move that the kernel refuses (a homing velocity that is no number) ends the
+// homing with the homing alarm; the axis is not reported homed.
+TEST_F(WithKernel, ARefusedHomingOffsetMoveEndsTheHomingWithItsAlarm) {
+  ASSERT_TRUE(powered());
+  control(0).DIAXISHOMINGVEL.value = std::nan("");
+  G(G_DAXISHOMINGVELARR).table[0] = std::nan("");
+  control(0).NOAXISHOMESTATE.value = 2;  // homed onto the switch, the offset move comes next
+  ASSERT_GE(run_until([&] { return control(0).NOAXISHOMESTATE.value == 0; }, 200), 0.0);
+  EXPECT_EQ(G(G_ALARM).ALARMARRAY[238], 1008);
+  EXPECT_EQ(control(0).BOAXISHOMEDONE.value, 0);
+  EXPECT_EQ(control(0).MOVEABS.EXECUTE.value, 0);
+}
+
+// A program stop during a homing ends it through the stop, not homed, and a start does not restart it.
+TEST_F(WithKernel, AProgramStopEndsAHomingNotHomed) {
+  ASSERT_TRUE(powered());
+  control(0).NOAXISHOMESTATE.value = 3;  // the offset move under way
+  control(0).MOVEABS.EXECUTE.value = 1;
+  control(0).MOVEABS.POSITION.value = 40.0;
+  control(0).MOVEABS.VELOCITY.value = 20.0;
+  cycle(100);
+  ASSERT_GT(std::fabs(axis().SETVELO), 0.0);
+  G(G_BPLCSTOPBUFFER) = 1;
+  cycle();
+  G(G_BPLCSTOPBUFFER) = 0;
+  ASSERT_GE(run_until([&] { return control(0).NOAXISHOMESTATE.value == 0 && axis().AXISSTATE == 2; }), 0.0);
+  EXPECT_EQ(control(0).BOAXISHOMEDONE.value, 0);
+  EXPECT_EQ(control(0).MOVESTOP.EXECUTE.value, 0);
+  G(G_BPLCSTARTBUFFER) = 1;
+  cycle();
+  G(G_BPLCSTARTBUFFER) = 0;
+  cycle(5);
+  EXPECT_EQ(control(0).NOAXISHOMESTATE.value, 0);
+  EXPECT_EQ(control(0).HOME.EXECUTE.value, 0);
+}
+
 TEST_F(WithKernel, AxisResetClearsRequestsAndIsOneScan) {
   ASSERT_TRUE(powered());
   move_to(40.0, 20.0);
@@ -263,10 +334,11 @@ struct Clamp : WithKernel {
   }
 };
 
-// The kernel core has no torque loop: the axis stays at the approach position, so the clamp waits in
-// torque mode and is never reported done; after an axis reset a release resets the drive, confirms
-// position mode and moves to the release position.
-TEST_F(Clamp, ClampWaitsInTorqueModeUntilItsWindowAndReleaseEndsAtTheReleasePosition) {
+// The kernel core refuses the torque command (no torque loop: error 1). The clamp does not push on
+// as if it were in torque mode: it leaves torque mode through the stop, the drive reset and position
+// mode, reports no clamp done (M203 waits) and shows the torque block's alarm. After an axis reset a
+// release resets the drive, confirms position mode and moves to the release position.
+TEST_F(Clamp, ARefusedTorquePushLeavesTorqueModeWithoutDoneAndReleaseEndsAtTheReleasePosition) {
   ASSERT_TRUE(powered());
   move_to(5.0, 20.0);  // sets velocity, acceleration and jerk of the move block
   for (int i = 0; i < 5000 && G(G_BAXISABSEXECUTEARR).table[0]; ++i) drive_cycle();
@@ -278,26 +350,26 @@ TEST_F(Clamp, ClampWaitsInTorqueModeUntilItsWindowAndReleaseEndsAtTheReleasePosi
   G(G_DRELEASEPOSARR).table[0] = 2.0;
   G(M).ENABLE[103] = G(M).ENABLE[104] = 1;
   G(G_BCLAMPEXECUTEARR).table[0] = 1;
-  bool approached = false;
+  bool approached = false, torque_mode = false;
   for (int i = 0; i < 3000; ++i) {
     drive_cycle();
     approached |= control(0).ISTATE.value == 40;
+    torque_mode |= control(0).ISTATE.value == 60 && commanded() == 10;
   }
   EXPECT_TRUE(approached);
+  EXPECT_TRUE(torque_mode);
   EXPECT_NEAR(axis().ACTPOS, 10.0, 1e-3);
-  EXPECT_EQ(control(0).ISTATE.value, 60);
-  EXPECT_EQ(commanded(), 10) << "torque mode";
-  EXPECT_EQ(control(0).MOVETORQUE.EXECUTE.value, 1);
+  EXPECT_EQ(control(0).ISTATE.value, 0);
+  EXPECT_EQ(commanded(), 8) << "back in position mode";
+  EXPECT_EQ(control(0).MOVETORQUE.EXECUTE.value, 0);
+  EXPECT_EQ(control(0).MOVESTOP.EXECUTE.value, 0);
   EXPECT_EQ(control(0).CLAMPDONE.value, 0) << "not at the torque beyond the approach position";
-  EXPECT_EQ(G(G_BCLAMPEXECUTEARR).table[0], 1);
-  EXPECT_EQ(G(M).ENABLE[103], 1);
+  EXPECT_EQ(G(G_BCLAMPEXECUTEARR).table[0], 0) << "the request ends with the failure";
+  EXPECT_EQ(G(M).ENABLE[103], 1) << "M203 waits";
+  EXPECT_EQ(G(G_ALARM).NCALARMARRAY[21], 10401) << "the torque block's alarm";
 
-  // The operator gives up the clamp: the axis reset leaves torque mode and drops the request.
   G(G_BAXISRESET) = 1;
   drive_cycle();
-  EXPECT_EQ(G(G_BCLAMPEXECUTEARR).table[0], 0);
-  EXPECT_EQ(control(0).ISTATE.value, 0);
-  EXPECT_EQ(commanded(), 8);
   EXPECT_EQ(G(M).ENABLE[103], 0);
   drive_cycle(5);
 
@@ -309,6 +381,34 @@ TEST_F(Clamp, ClampWaitsInTorqueModeUntilItsWindowAndReleaseEndsAtTheReleasePosi
   EXPECT_EQ(commanded(), 8) << "back in position mode";
   EXPECT_EQ(control(0).MOVETORQUE.EXECUTE.value, 0);
   EXPECT_NEAR(k.set_pos(0), 2.0, 1e-6);
+}
+
+// A program stop during the approach stops the axis and ends the clamp: no clamp done, back in
+// position mode, M203 waits.
+TEST_F(Clamp, AProgramStopDuringTheApproachStopsTheAxisAndEndsTheClamp) {
+  ASSERT_TRUE(powered());
+  move_to(5.0, 20.0);
+  for (int i = 0; i < 5000 && G(G_BAXISABSEXECUTEARR).table[0]; ++i) drive_cycle();
+  G(G_DCLAMPPOSARR).table[0] = 60.0;
+  G(M).ENABLE[103] = 1;
+  G(G_BCLAMPEXECUTEARR).table[0] = 1;
+  for (int i = 0; i < 3000 && !(control(0).ISTATE.value == 30 && std::fabs(axis().SETVELO) > 0.0); ++i)
+    drive_cycle();
+  ASSERT_EQ(control(0).ISTATE.value, 30);
+  G(G_BPLCSTOPBUFFER) = 1;
+  drive_cycle();
+  G(G_BPLCSTOPBUFFER) = 0;
+  for (int i = 0; i < 3000 && control(0).ISTATE.value != 0; ++i) drive_cycle();
+  drive_cycle(3);
+  EXPECT_EQ(control(0).ISTATE.value, 0);
+  EXPECT_EQ(axis().AXISSTATE, 2) << "stopped";
+  EXPECT_LT(axis().ACTPOS, 60.0);
+  EXPECT_EQ(control(0).MOVEABS.EXECUTE.value, 0);
+  EXPECT_EQ(control(0).MOVESTOP.EXECUTE.value, 0);
+  EXPECT_EQ(commanded(), 8);
+  EXPECT_EQ(control(0).CLAMPDONE.value, 0);
+  EXPECT_EQ(G(G_BCLAMPEXECUTEARR).table[0], 0);
+  EXPECT_EQ(G(M).ENABLE[103], 1);
 }
 
 }  // namespace

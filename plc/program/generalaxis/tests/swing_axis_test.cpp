@@ -118,14 +118,56 @@ TEST_F(Swing, StepCancelDoesNotStopARunningStep) {
   EXPECT_NEAR(k.set_pos(0), 10.0, 1e-6);
 }
 
-TEST_F(Swing, ResetReportsHomedAndDropsTheMCodeRequests) {
+// A reset drops the M-code requests and ends a homing, but reports no axis homed that was not.
+TEST_F(Swing, ResetDropsTheMCodeRequestsAndReportsNoHomingDone) {
   ASSERT_TRUE(powered());
   G(G_BSWINGENABLEM) = 1;
+  G(G_BSWINGAXISHOMEOPEN) = 1;
   cycle(5);
+  ASSERT_EQ(G(G_BSWINGAXISHOMEDONE), 0);
   one_scan(G(G_BPLCRESETBUFFER));
-  EXPECT_EQ(G(G_BSWINGAXISHOMEDONE), 1);
+  EXPECT_EQ(G(G_BSWINGAXISHOMEDONE), 0);
   EXPECT_EQ(G(G_BSWINGENABLEM), 0);
   EXPECT_EQ(block.SWINGAXISABS.NSWINGAXISABSSTATE.value, 0);
+  EXPECT_EQ(block.SWINGAXISHOME.NSWITCHSTATE.value, 0);
+  EXPECT_EQ(G(G_SWINGAXIS_HOME).EXECUTE.value, 0);
+}
+
+// The homing abort withdraws the homing command and stops the axis, so that the next homing start
+// is a rising edge again.
+TEST_F(Swing, TheHomingAbortWithdrawsTheHomingAndTheNextStartHomesAgain) {
+  ASSERT_TRUE(powered());
+  G(G_BSWINGAXISHOMEOPEN) = 1;
+  cycle();
+  ASSERT_EQ(G(G_SWINGAXIS_HOME).EXECUTE.value, 1);
+  one_scan(G(G_BSWINGAXISHOMECLOSE));
+  EXPECT_EQ(G(G_SWINGAXIS_HOME).EXECUTE.value, 0) << "withdrawn";
+  ASSERT_GE(run_until([&] { return block.SWINGAXISHOME.NSWITCHSTATE.value == 0; }, 5000), 0.0);
+  EXPECT_EQ(G(G_SWINGAXIS_STOP).EXECUTE.value, 0);
+  EXPECT_EQ(G(G_BSWINGAXISHOMEDONE), 0);
+  cycle(5);
+  G(G_BSWINGAXISHOMEOPEN) = 1;
+  cycle(3);
+  EXPECT_EQ(block.SWINGAXISHOME.NSWITCHSTATE.value, 10);
+  EXPECT_EQ(G(G_SWINGAXIS_HOME).EXECUTE.value, 1) << "a new homing";
+}
+
+// A program stop ends a paused step for good: the next start resumes nothing.
+TEST_F(Swing, AProgramStopEndsAPausedStep) {
+  ASSERT_TRUE(powered());
+  SETL(G_FSWINGAXISRELDIS, 40.0);
+  SETL(G_FSWINGAXISRELVEL, 10.0);
+  one_scan(G(G_BSWINGAXISRELOPEN));
+  cycle(100);
+  one_scan(G(G_BPLCPAUSEBUFFER));
+  ASSERT_GE(run_until([&] { return axis().AXISSTATE == 2 && G(G_SWINGAXIS_STOP).DONE.value; }), 0.0);
+  one_scan(G(G_BPLCSTOPBUFFER));
+  ASSERT_GE(run_until([&] { return block.SWINGAXISREL.NRELSTATE.value == 0; }, 100), 0.0);
+  const double stopped = axis().ACTPOS;
+  one_scan(G(G_BPLCSTARTBUFFER));
+  cycle(300);
+  EXPECT_NEAR(axis().ACTPOS, stopped, 1e-9);
+  EXPECT_EQ(G(G_BSWINGAXISRELDONE), 0);
 }
 
 TEST_F(Swing, OverrideFollowsTheFeedRateWithinZeroToHundred) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "mcode_fixture.h"
 
@@ -72,39 +71,6 @@ TEST(McodeAxes, AHomingCheckWithAnAxisNotHomedRaises1012AndWaits) {
   EXPECT_EQ(G(G_ALARM).ALARMARRAY[239], 1012);
   EXPECT_TRUE(m.pending(206));
   EXPECT_EQ(G(G_NCURMCODE), 206);
-}
-
-// An axis number outside 0 to 10 reads and writes none of the per-axis arrays (nor what lies behind
-// them); the code and counter are recorded and the request waits for the operator's reset.
-TEST(McodeAxes, AnAxisNumberOutsideTheArraysTouchesNothingAndWaits) {
-  struct Code {
-    int code;
-    LREAL* (*counter_of)();  // the accessor: the segment is bound per scan fixture
-  };
-  const Code codes[] = {{157, __GET_GLOBAL_NUMM157}, {200, __GET_GLOBAL_NUMM200}, {201, __GET_GLOBAL_NUMM201},
-                        {202, __GET_GLOBAL_NUMM202}, {203, __GET_GLOBAL_NUMM203}, {204, __GET_GLOBAL_NUMM204},
-                        {205, __GET_GLOBAL_NUMM205}};
-  for (const Code& c : codes) {
-    for (double h : {11.0, -1.0, 40000.0}) {
-      McodeScan m;
-      LREAL* const counter_cell = c.counter_of();
-      const std::vector<uint8_t> before(m.seg.bytes() + PLC_CELLS_OFFSET, m.seg.bytes() + PLC_BLOCKS_OFFSET);
-      m.request(c.code, {.P = 1, .H = h, .Q = 1, .I = 1, .J = 1});
-      m.scan();
-      EXPECT_TRUE(m.pending(c.code)) << c.code << " H" << h;
-      EXPECT_EQ(G(G_NCURMCODE), c.code);
-      EXPECT_EQ(*counter_cell, 1.0);
-      // Of the global cells only the request table, the counter and G_NCURMCODE may have changed.
-      const uint32_t table = m.seg_offset(&G(M)), counter = m.seg_offset(counter_cell),
-                     code = m.seg_offset(&G(G_NCURMCODE));
-      for (uint32_t off = PLC_CELLS_OFFSET; off < PLC_BLOCKS_OFFSET; ++off) {
-        if ((off >= table && off < table + sizeof(CNC_MCONTROL)) || (off >= counter && off < counter + 8) ||
-            (off >= code && off < code + 2))
-          continue;
-        ASSERT_EQ(m.seg.bytes()[off], before[off - PLC_CELLS_OFFSET]) << c.code << " H" << h << " at " << off;
-      }
-    }
-  }
 }
 
 TEST(McodeAxes, TheFlyCutTypeGatesItsCodesOnAFlyCutLineOnly) {

@@ -63,8 +63,9 @@ TEST(McodeControl, EachCodeIsAcknowledgedAsItsKindSays) {
       {"lift: left to the lift block", 143, {.P = 2}, none, false, 143},
       {"lift in a dry run", 143, {.P = 2}, [] { G(G_BDRYRUNENABLE) = 1; }, true, 143},
       {"following at layer 3's height", 144, {}, [] { G(G_NTOOLNUM) = 3; }, true, 144},
-      {"following at a layer without record: waits for the reset", 144, {}, [] { G(G_NTOOLNUM) = 10; }, false, 144},
-      {"following at layer 0", 144, {}, [] { G(G_NTOOLNUM) = 0; }, false, 144},
+      {"following at a layer without record: unserved, waits for the reset", 144, {}, [] { G(G_NTOOLNUM) = 10; },
+       false, 0},
+      {"following at layer 0: unserved", 144, {}, [] { G(G_NTOOLNUM) = 0; }, false, 0},
       {"following at layer 10 in a dry run", 144, {}, [] {
          G(G_NTOOLNUM) = 10;
          G(G_BDRYRUNENABLE) = 1;
@@ -422,6 +423,32 @@ TEST(McodeControl, HardwareInputsRunTheEdgeSearchAndFollowingLikeARequest) {
   EXPECT_TRUE(G(G_BFOLLOWOPENM));
   EXPECT_EQ(G(G_DFOLLOWHEIGHTM), 1.5);
   EXPECT_EQ(G(NUMM144), 1.0);
+}
+
+// M144 on a layer without a record (outside 1 to 9) is not served: nothing opens, the code is neither
+// shown nor counted, and the request waits for the reset; the following input does the same.
+TEST(McodeControl, FollowingAtALayerWithoutRecordIsNeitherShownNorCounted) {
+  McodeScan m;
+  m.request(101, {.P = 10});
+  m.scan();
+  ASSERT_EQ(G(G_NCURMCODE), 101);
+  m.request(144);
+  m.scan(3);
+  EXPECT_TRUE(m.pending(144));
+  EXPECT_FALSE(G(G_BFOLLOWOPENM));
+  EXPECT_EQ(G(G_NCURMCODE), 101);
+  EXPECT_EQ(G(NUMM144), 0.0);
+  G(G_BPLCRESETBUFFER) = 1;
+  m.scan();
+  EXPECT_FALSE(m.pending(144));
+  G(G_BPLCRESETBUFFER) = 0;
+  m.request(101, {.P = 10});
+  m.scan();
+  G(G_BIOPENFOLLOWFORCUTEDGE) = 1;
+  m.scan();
+  EXPECT_FALSE(G(G_BFOLLOWOPENM));
+  EXPECT_EQ(G(G_NCURMCODE), 101);
+  EXPECT_EQ(G(NUMM144), 0.0);
 }
 
 TEST(McodeControl, EdgeCalculationWaitsForItsCloseFlag) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mcode_fixture.h"
+#include "plc/runtime/mcode_handshake.h"
 
 namespace {
 
@@ -20,6 +21,39 @@ TEST(McodeOptions, AHeldGasRequestActsOnceAndAgainAfterANewRequest) {
   m.scan();
   EXPECT_TRUE(G(G_BGAS_ENABLE));
   EXPECT_EQ(G(NUMM124), 2.0);
+}
+
+// The task controller withdraws a pending M134 P1; the next M134, P2, is a new request for the
+// service: it switches output 2 and counts.
+TEST(McodeOptions, AWithdrawnRequestDoesNotHideTheNextRequestOfTheSameCode) {
+  McodeScan m;
+  Cnc_Mcontrol record{};
+  McodeLatches latches{};
+  const auto task1 = [&] {
+    plc_mcode_handshake(&record, &G(M), latches);
+    m.scan();
+  };
+  const auto post = [&](int code, double p) {
+    record.m_Num = code - 100;
+    record.p_number = p;
+    record._running = 1;
+  };
+  post(134, 1);
+  task1();
+  ASSERT_TRUE(G(G_BOM134OPEN1));
+  ASSERT_TRUE(m.pending(134)) << "waits for its close input";
+  record._running = 0;  // withdrawn
+  task1();
+  post(134, 2);
+  task1();
+  task1();
+  EXPECT_TRUE(G(G_BOM134OPEN2));
+  EXPECT_EQ(G(NUMM134), 2.0);
+  EXPECT_TRUE(m.pending(134));
+  G(G_BIM134CLOSE2) = 1;
+  task1();
+  task1();
+  EXPECT_EQ(record._running, 0) << "answered once its input closed";
 }
 
 // The three pairs of outputs closed by feedback inputs differ in which output a close edge switches off.
@@ -112,6 +146,27 @@ TEST(McodeOptions, ZeroFocusTestFollowsTheNearestIntegerOfP) {
     m.scan();
     EXPECT_EQ(G(G_BISZEROFTESTFLAG), p > 0.5) << p;
     EXPECT_EQ(G(G_BSAVEFLAGFORZEROFTEST), p > 0.5) << p;
+  }
+}
+
+// The test runs from M160 P1 until M103, M599 or M160 P0; each ends it in the scan of its request
+// (M599 while it still waits for the operator).
+TEST(McodeOptions, ZeroFocusTestEndsWithM103M599OrM160P0) {
+  const struct {
+    int code;
+    McodeWords words;
+  } ends[] = {{103, {}}, {599, {}}, {160, {.P = 0}}};
+  for (const auto& end : ends) {
+    McodeScan m;
+    m.request(160, {.P = 1});
+    m.scan();
+    ASSERT_TRUE(G(G_BISZEROFTESTFLAG));
+    G(G_BSAVEFLAGFORZEROFTEST) = 1;  // a load request still standing
+    m.scan();
+    m.request(end.code, end.words);
+    m.scan();
+    EXPECT_FALSE(G(G_BISZEROFTESTFLAG)) << end.code;
+    EXPECT_FALSE(G(G_BSAVEFLAGFORZEROFTEST)) << end.code;
   }
 }
 

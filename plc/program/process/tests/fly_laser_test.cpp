@@ -201,6 +201,51 @@ TEST_F(PatternTest, MonitorIndexStaysInsideItsArraysWhateverTheLimit) {
   }
 }
 
+// The queue's count lies in the segment: a count written from outside 0..10 never indexes outside the
+// queue; the queue is emptied with alarm 967 and the next event is switched as usual.
+TEST_F(PatternTest, QueueCountOutsideItsRangeEmptiesTheQueue) {
+  for (DINT count : {DINT(-3), DINT(-1), DINT(11), DINT(1000000), DINT(INT32_MIN)}) {
+    SCOPED_TRACE(count);
+    pwm = make(FB_VKT3000_init__);
+    step();
+    pwm->NQUEUEDCOUNT.value = count;
+    on_at(0);
+    step();
+    EXPECT_EQ(pwm->ABYOUTPUT.flags, 0) << "nothing written before the queue";
+    EXPECT_EQ(pwm->MAX_QLEN.value, PLC_QTR_QUEUE) << "nor behind it";
+    EXPECT_EQ(pwm->NQUEUEDCOUNT.value, 0);
+    EXPECT_EQ(words(), Words({ON, ON, ON, ON})) << "the event of the scan switched";
+    EXPECT_EQ(alarm(), 967);
+  }
+}
+
+// Offsets at the ends of DINT with a delay added stay at those ends instead of wrapping to the other.
+TEST_F(PatternTest, SwitchTimesSaturateAtTheEndsOfTheirRange) {
+  pwm->NDELAYON.value = 4000;
+  step();
+  on_at(INT32_MAX);
+  step();
+  EXPECT_EQ(pwm->NQUEUEDCOUNT.value, 1);
+  EXPECT_EQ(pwm->ASTQUEUE.value.table[0].NSWITCHTIME, INT32_MAX);
+  EXPECT_EQ(alarm(), 0) << "not taken as a switch before the scan";
+  pwm->NDELAYON.value = -4000;
+  on_at(INT32_MIN);  // queued behind the first, overdue at once
+  step(2);
+  EXPECT_EQ(pwm->ASTQUEUE.value.table[1].NSWITCHTIME, INT32_MIN);
+  EXPECT_EQ(alarm(), 967);
+  EXPECT_EQ(words(), Words({0, 0, 0, 0}));
+}
+
+// A monitor index written from outside the entries in use starts again at the beginning.
+TEST_F(PatternTest, MonitorIndexOutsideItsRangeStartsAgain) {
+  for (INT idx : {INT(-7), INT(1000), INT(32767)}) {
+    pwm->IDX.value = idx;
+    on_at(0);
+    step();
+    EXPECT_EQ(pwm->IDX.value, 1) << idx;
+  }
+}
+
 // --- fly power ---
 
 struct FlyPowerTest : LaserFixture {
@@ -418,6 +463,265 @@ TEST_F(FlyCutTest, Type2DrivesTheStaticLevelThroughAPause) {
   step();
   EXPECT_EQ(GGET(G_BLASERCUTTINGENABLE), 0);
   EXPECT_EQ(GGET(G_NOUPWMFREQ), 0u);
+  EXPECT_EQ(out(), Words({0, 0, 0, 0}));
+}
+
+// A stop of the process while the fly cut's static level is on (type 2 in 2000, M64 P1 still high):
+// the words go off in that scan and stay off; an end or an emergency stop also ends the fly cut,
+// a pause keeps it for the resume.
+TEST_F(FlyCutTest, StopOfTheProcessTakesTheStaticLevelOff) {
+  struct Case {
+    const char* what;
+    double plc_state;
+    bool emergency;
+    bool fly_cut_kept;
+  } cases[] = {
+      {"program reset or end", 0.0, false, false},
+      {"pause", 2.0, false, true},
+      {"emergency stop", 1.0, true, false},
+  };
+  GSET(G_NFLYCUTTYPE, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fly = make(FB_VKT2000FLY_MICRO_init__);
+    GSET(G_DCURPLCSTATE, 1.0);
+    GSET(G_BCONTROLPANELEMERGENCYSTOP, 0);
+    GSET(G_NLAYERSTARTSTATETEST, 0);
+    GSET(G_BIFLYCUTENABLEM64P1, 0);
+    step();
+    GSET(G_BIFLYCUTENABLEM64P1, 1);
+    GSET(G_NLAYERSTARTSTATETEST, 500);
+    step(2);
+    ASSERT_EQ(state(), 2000);
+    ASSERT_EQ(out(), Words({ON, ON, ON, ON}));
+
+    GSET(G_DCURPLCSTATE, c.plc_state);
+    GSET(G_BCONTROLPANELEMERGENCYSTOP, c.emergency);
+    step();
+    EXPECT_EQ(out(), Words({0, 0, 0, 0})) << "off in the scan of the stop";
+    step(1000);
+    EXPECT_EQ(out(), Words({0, 0, 0, 0})) << "1 s later, M64 P1 still high";
+    EXPECT_EQ(state(), c.fly_cut_kept ? 2000 : 0);
+    EXPECT_EQ(fly->BQTRPWMENABLE.value, c.fly_cut_kept ? 1 : 0);
+
+    GSET(G_DCURPLCSTATE, 1.0);  // the program runs again
+    GSET(G_BCONTROLPANELEMERGENCYSTOP, 0);
+    step();
+    EXPECT_EQ(out(), c.fly_cut_kept ? Words({ON, ON, ON, ON}) : Words({0, 0, 0, 0}))
+        << "only a paused fly cut comes back; an ended one waits for the next M64 P1";
+  }
+}
+
+// A laser-on event without its off event, with the static level off, on another layer: a stop of
+// the process clears the pattern and empties the queue, and events are dropped while it lasts.
+TEST_F(FlyCutTest, StopOfTheProcessDropsTheEventsPattern) {
+  struct Case {
+    const char* what;
+    double plc_state;
+    bool emergency;
+  } cases[] = {
+      {"program reset or end", 0.0, false},
+      {"pause", 2.0, false},
+      {"emergency stop", 1.0, true},
+  };
+  GSET(G_NTOOLNUM, 3);
+  GSET(G_NFLYCUTTYPE, 2);
+  GSET(G_DFLYCUTWEILIANCOMUNICATION, 0.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fly = make(FB_VKT2000FLY_MICRO_init__);
+    GSET(G_NIQTRLASERON_CNCPIN, 0u);
+    GSET(G_NIQTRLASEROFF_CNCPIN, 0u);
+    GSET(G_FFLYCUTCOMMUNICATIONCYCLE, 0.0);
+    GSET(G_DCURPLCSTATE, 1.0);
+    GSET(G_BCONTROLPANELEMERGENCYSTOP, 0);
+    GSET(G_BLASERCUTTINGENABLE, 1);  // the laser gate on, then off: the level follows it
+    step();
+    GSET(G_BLASERCUTTINGENABLE, 0);
+    step();
+    ASSERT_EQ(out(), Words({0, 0, 0, 0}));
+
+    GSET(G_NIQTRLASERON_CNCPIN, 1u);  // an on event at 100 µs, its off event never comes
+    GSET(G_NIQTRLASERONTIME_CNCPIN, 100);
+    step();
+    ASSERT_EQ(out(), Words({0xFFFFE000u, ON, ON, ON}));
+    GSET(G_FFLYCUTCOMMUNICATIONCYCLE, 2.0);  // two more switches on their way
+    GSET(G_NIQTRLASEROFF_CNCPIN, 1u);
+    GSET(G_NIQTRLASEROFFTIME_CNCPIN, 500);
+    step();
+    GSET(G_NIQTRLASERON_CNCPIN, 2u);
+    GSET(G_NIQTRLASERONTIME_CNCPIN, 0);
+    step();
+    ASSERT_EQ(fly->FB_VKT3000PWM.NQUEUEDCOUNT.value, 2);
+
+    GSET(G_DCURPLCSTATE, c.plc_state);
+    GSET(G_BCONTROLPANELEMERGENCYSTOP, c.emergency);
+    step();
+    EXPECT_EQ(out(), Words({0, 0, 0, 0})) << "off in the scan of the stop";
+    EXPECT_EQ(fly->FB_VKT3000PWM.NQUEUEDCOUNT.value, 0);
+    GSET(G_NIQTRLASERON_CNCPIN, 3u);  // an event while stopped
+    step();
+    for (int i = 0; i < 5000; ++i) {
+      step();
+      ASSERT_EQ(out(), Words({0, 0, 0, 0})) << "scan " << i;
+    }
+    EXPECT_EQ(alarm_slot(232), 0) << "nothing overdue: the queue was emptied";
+
+    GSET(G_DCURPLCSTATE, 1.0);
+    GSET(G_BCONTROLPANELEMERGENCYSTOP, 0);
+    GSET(G_FFLYCUTCOMMUNICATIONCYCLE, 0.0);
+    GSET(G_NIQTRLASERON_CNCPIN, 4u);
+    GSET(G_NIQTRLASERONTIME_CNCPIN, 0);
+    step();
+    EXPECT_EQ(out(), Words({ON, ON, ON, ON})) << "events switch again once the program runs";
+  }
+}
+
+// M65 P1 before the layer reaches cutting ends the fly cut: cutting then switches nothing on.
+TEST_F(FlyCutTest, FlyCutEndedBeforeCuttingSwitchesNothingOn) {
+  for (INT type : {INT(1), INT(2)}) {
+    SCOPED_TRACE(type);
+    fly = make(FB_VKT2000FLY_MICRO_init__);
+    GSET(G_NFLYCUTTYPE, type);
+    GSET(G_NLAYERSTARTSTATETEST, 400);
+    GSET(G_BIFLYCUTENABLEM64P1, 1);
+    step();
+    EXPECT_EQ(state(), 1000);
+    GSET(G_BIFLYCUTENABLEM64P1, 0);  // M65 P1
+    step();
+    EXPECT_EQ(state(), 0);
+    GSET(G_NLAYERSTARTSTATETEST, 500);
+    step(100);
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(GGET(G_DOFLYCUTENABLE), 0) << "the device enable follows the fly cut's end";
+    EXPECT_EQ(GGET(G_BOLASERENABLE), 0);
+    EXPECT_EQ(fly->BQTRPWMENABLE.value, 0);
+    EXPECT_EQ(out(), Words({0, 0, 0, 0}));
+    GSET(G_NLAYERSTARTSTATETEST, 0);
+    step();
+  }
+}
+
+// A pause parks only a fly cut that is on: with none, its resume switches nothing on.
+TEST_F(FlyCutTest, PauseWithoutAFlyCutResumesNothing) {
+  GSET(G_BFLYCUTOPENLIGHTCNC, 1);
+  for (INT type : {INT(1), INT(2)}) {
+    SCOPED_TRACE(type);
+    fly = make(FB_VKT2000FLY_MICRO_init__);
+    GSET(G_NFLYCUTTYPE, type);
+    GSET(G_NLAYERSTARTSTATETEST, 600);
+    step(5);
+    EXPECT_EQ(state(), 0);
+    GSET(G_NLAYERSTARTSTATETEST, 500);
+    step(5);
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(GGET(G_BLASERCUTTINGENABLE), 0);
+    EXPECT_EQ(GGET(G_DOFLYCUTENABLE), 0);
+    EXPECT_EQ(GGET(G_BOLASERENABLE), 0);
+  }
+}
+
+// A type-1 fly cut ended by a program reset or the emergency stop: device and source off.
+TEST_F(FlyCutTest, Type1EndedByResetOrEmergencyStop) {
+  GSET(G_NFLYCUTTYPE, 1);
+  for (bool emergency : {false, true}) {
+    SCOPED_TRACE(emergency ? "emergency stop" : "reset");
+    fly = make(FB_VKT2000FLY_MICRO_init__);
+    GSET(G_DCURPLCSTATE, 1.0);
+    GSET(G_BCONTROLPANELEMERGENCYSTOP, 0);
+    GSET(G_NPWMFREQ, 10000);
+    GSET(G_NPWMDUTY, 50.0);
+    GSET(G_BIFLYCUTENABLEM64P1, 0);
+    step();
+    GSET(G_BIFLYCUTENABLEM64P1, 1);
+    GSET(G_NLAYERSTARTSTATETEST, 500);
+    step(2);
+    ASSERT_EQ(state(), 20);
+    ASSERT_EQ(GGET(G_DOFLYCUTENABLE), 15);
+    GSET(G_BIFLYCUTSWITCH, 1);
+    step();
+    ASSERT_EQ(GGET(G_DOFLYCUTSWITCH), 15);
+    if (emergency) {
+      GSET(G_BCONTROLPANELEMERGENCYSTOP, 1);
+    } else {
+      GSET(G_DCURPLCSTATE, 0.0);
+    }
+    step();
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(GGET(G_DOFLYCUTENABLE), 0);
+    EXPECT_EQ(GGET(G_DOFLYCUTSWITCH), 0);
+    EXPECT_EQ(GGET(G_NOPWMFREQFLY), 0u);
+    EXPECT_EQ(GGET(G_NOPWMDUTYFLY), 0u);
+    EXPECT_EQ(GGET(G_BOLASERENABLE), 0);
+    GSET(G_BIFLYCUTSWITCH, 0);
+  }
+}
+
+// Type 1's fly PWM words stay within 0..65535 like every PWM word.
+TEST_F(FlyCutTest, Type1PulseWordsStayWithinTheirRange) {
+  GSET(G_NFLYCUTTYPE, 1);
+  GSET(G_BIFLYCUTENABLEM64P1, 1);
+  GSET(G_NLAYERSTARTSTATETEST, 500);
+  const struct {
+    UINT freq;
+    double duty;
+    UDINT freq_word, duty_word;
+  } cases[] = {{30000, 150.0, 65535, 65535},
+               {20000, 100.0, 65535, 65535},
+               {10000, 50.0, 32768, 32768},
+               {0, -5.0, 0, 0},
+               {5000, std::numeric_limits<double>::quiet_NaN(), 16384, 0}};
+  for (const auto& c : cases) {
+    GSET(G_NPWMFREQ, c.freq);
+    GSET(G_NPWMDUTY, c.duty);
+    step();
+    EXPECT_EQ(GGET(G_NOPWMFREQFLY), c.freq_word) << c.freq;
+    EXPECT_EQ(GGET(G_NOPWMDUTYFLY), c.duty_word) << c.duty;
+  }
+}
+
+// A position the device's 32-bit word cannot take switches nothing and raises the fly-cut error;
+// the last good positions stay.
+TEST_F(FlyCutTest, Type1PositionOutOfRangeSwitchesNothing) {
+  GSET(G_NFLYCUTTYPE, 1);
+  GSET(G_BIFLYCUTSWITCH, 1);
+  GSET(G_BIFLYCUTENABLEM64P1, 1);
+  GSET(G_NLAYERSTARTSTATETEST, 500);
+  GSET(G_DIFLYCUTXPOS, 2147483647.4);
+  GSET(G_DIFLYCUTYPOS, -2147483648.0);
+  step(3);
+  ASSERT_EQ(state(), 20);
+  EXPECT_EQ(GGET(G_DOFLYCUTXPOS), INT32_MAX) << "the ends of the range are positions";
+  EXPECT_EQ(GGET(G_DOFLYCUTYPOS), INT32_MIN);
+  EXPECT_EQ(GGET(G_DOFLYCUTSWITCH), 15);
+  EXPECT_EQ(alarm_slot(232), 0);
+  GSET(G_DIFLYCUTXPOS, 12.6);
+  GSET(G_DIFLYCUTYPOS, -3.5);
+  step();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double x, y;
+  } bad[] = {{3e9, 1.0}, {1.0, -3e9}, {nan, 1.0}, {1.0, std::numeric_limits<double>::infinity()}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(testing::Message() << b.x << " " << b.y);
+    GSET(G_DIFLYCUTXPOS, b.x);
+    GSET(G_DIFLYCUTYPOS, b.y);
+    step();
+    EXPECT_EQ(GGET(G_DOFLYCUTSWITCH), 0);
+    EXPECT_EQ(GGET(G_DOFLYCUTXPOS), 13);
+    EXPECT_EQ(GGET(G_DOFLYCUTYPOS), -4);
+    EXPECT_EQ(alarm_slot(232), 968);
+  }
+}
+
+// The laser dot reaches the switching device whether a program runs or not.
+TEST_F(FlyCutTest, LaserDotPassesWhileNoProgramRuns) {
+  GSET(G_DCURPLCSTATE, 0.0);
+  GSET(G_BLASERDOTENABLE, 1);
+  step();
+  EXPECT_EQ(out(), Words({ON, ON, ON, ON}));
+  GSET(G_BLASERDOTENABLE, 0);
+  step();
   EXPECT_EQ(out(), Words({0, 0, 0, 0}));
 }
 

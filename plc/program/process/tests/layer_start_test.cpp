@@ -7,7 +7,18 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-struct LayerStartTest : SequencerFixture {};
+struct LayerStartTest : SequencerFixture {
+  // Non-inductive piercing: from 4 mm down to the cutting height over 300 ms, focus -1, 900 W at 800 Hz.
+  void non_inductive_piercing() {
+    ST_DIRECT_CUTTINGH& c = cut();
+    c.BNOINDUCTIVEPIERENABLE = 1;
+    c.FPUNCTUREHEIGH = 4.0;
+    c.FPUNCTURETIME = 300;
+    c.FPUNCTUREFOCUS = -1.0;
+    c.FPUNCTUREPOWER = 900;
+    c.FPUNCTUREFREQUENCY = 800;
+  }
+};
 
 // Plain M104, gas off: every state of the road, the part program held from the edge scan until the
 // pre-cut dwell of 440 has passed, gas before laser, focus and following at the cutting values.
@@ -106,13 +117,7 @@ TEST_F(LayerStartTest, NonInductiveWithTheLaserOnGoesStraightToCutting) {
 // Non-inductive piercing from the laser off: gas and piercing focus, the smooth follow-in from the
 // piercing height to the cutting height, the laser on at the piercing values once the head is there.
 TEST_F(LayerStartTest, NonInductiveSmoothPiercing) {
-  ST_DIRECT_CUTTINGH& c = cut();
-  c.BNOINDUCTIVEPIERENABLE = 1;
-  c.FPUNCTUREHEIGH = 4.0;
-  c.FPUNCTURETIME = 300;
-  c.FPUNCTUREFOCUS = -1.0;
-  c.FPUNCTUREPOWER = 900;
-  c.FPUNCTUREFREQUENCY = 800;
+  non_inductive_piercing();
   m104();
   until_start(500);
   EXPECT_EQ(starts, (States{0, 9, 11, 202, 204, 206, 208, 210, 222, 440, 500}));
@@ -187,21 +192,60 @@ TEST_F(LayerStartTest, LayerEndAbortsAWaitingStart) {
 
 // M117 without level piercing has nothing to pierce: 11 goes to 390, which acknowledges M117 and
 // releases the part program; no gas, laser or Z request, also with non-inductive piercing on.
-TEST_F(LayerStartTest, PrePiercingWithoutLevelPiercingEndsIn390) {
-  for (bool non_inductive : {false, true}) {
-    SCOPED_TRACE(non_inductive ? "non-inductive" : "plain");
-    FreshSequencer f;
-    f.cut().BNOINDUCTIVEPIERENABLE = non_inductive;
-    f.m().ENABLE[17] = 1;
-    GSET(G_BPREPUNCHINGM, 1);
-    GSET(G_BISPREPUNCHINGSTATE, 1);
-    f.scans(10);
-    EXPECT_EQ(f.starts, (States{0, 9, 11, 390, 0}));
-    EXPECT_EQ(f.m().ENABLE[17], 0);
-    EXPECT_FALSE(GGET(G_BISPREPUNCHINGSTATE));
-    EXPECT_EQ(f.out.log, (Log{"hold", "release"}));
-    EXPECT_TRUE(f.z.log.empty());
+// M117 without a piercing technique: nothing to pierce, 390 acknowledges M117 and releases the part
+// program with nothing switched.
+TEST_F(LayerStartTest, PrePiercingWithoutPiercingTechniqueEndsIn390) {
+  m().ENABLE[17] = 1;
+  GSET(G_BPREPUNCHINGM, 1);
+  GSET(G_BISPREPUNCHINGSTATE, 1);
+  scans(10);
+  EXPECT_EQ(starts, (States{0, 9, 11, 390, 0}));
+  EXPECT_EQ(m().ENABLE[17], 0);
+  EXPECT_FALSE(GGET(G_BISPREPUNCHINGSTATE));
+  EXPECT_EQ(out.log, (Log{"hold", "release"}));
+  EXPECT_TRUE(z.log.empty());
+}
+
+// M117 with non-inductive piercing: the hole is pierced at the puncture values (smooth follow-in from
+// the puncture height, laser on once the head is there), the laser goes off, 390 acknowledges M117
+// and releases the part program. The M118 that follows cuts from 130 at the cutting values.
+TEST_F(LayerStartTest, NonInductivePrePiercingPiercesThenEndsIn390) {
+  non_inductive_piercing();
+  m().ENABLE[17] = 1;
+  GSET(G_BPREPUNCHINGM, 1);
+  GSET(G_BISPREPUNCHINGSTATE, 1);
+  bool pierced_at_puncture_power = false;
+  for (int i = 0; i < 2000 && !(start_state() == 0 && starts.size() > 2); ++i) {
+    scan();
+    if (GGET(G_BLASERCUTTINGENABLE) && GGET(G_NPOWER) == 900u) pierced_at_puncture_power = true;
   }
+  EXPECT_EQ(starts, (States{0, 9, 11, 202, 204, 206, 208, 210, 222, 390, 0}));
+  EXPECT_TRUE(pierced_at_puncture_power);
+  EXPECT_EQ(z.log, (Log{"focus -1", "smooth 4>1 300ms", "focus 0.5"}));
+  EXPECT_EQ(out.log, (Log{"hold", "gas 1", "laser on", "laser off", "release"}));
+  EXPECT_EQ(m().ENABLE[17], 0);
+  EXPECT_FALSE(GGET(G_BISPREPUNCHINGSTATE));
+  EXPECT_FALSE(GGET(G_NCURCUTSTATE)) << "nothing cut yet";
+
+  starts = {0};
+  GSET(G_BLAYERCUTM, 1);
+  ASSERT_TRUE(until_start(500));
+  EXPECT_EQ(from(starts, 130).front(), 130);
+  EXPECT_EQ(GGET(G_NPOWER), 1500u) << "M118 cuts at the cutting power";
+}
+
+// A pre-piercing pierces even with the laser already on (a layer start would go straight to cutting).
+TEST_F(LayerStartTest, NonInductivePrePiercingWithTheLaserOnStillPierces) {
+  cut().BNOINDUCTIVEPIERENABLE = 1;
+  GSET(G_BLASERCUTTINGENABLE, 1);
+  out.laser = true;
+  m().ENABLE[17] = 1;
+  GSET(G_BPREPUNCHINGM, 1);
+  GSET(G_BISPREPUNCHINGSTATE, 1);
+  scans(4);
+  const States road = from(starts, 11);
+  ASSERT_GE(road.size(), 2u);
+  EXPECT_EQ(road[1], 202);
 }
 
 // M117 with level piercing: the levels, then 390 with M117 acknowledged and the start back at 0;

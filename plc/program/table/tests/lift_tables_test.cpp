@@ -501,6 +501,77 @@ TEST_F(MeTest, ManualBackwardWaitsWhileUpIsHeld) {
   EXPECT_TRUE(GON(G_BOFRONTBACKMOTOR));
 }
 
+// ---- DE and ME, manual: a motion switched to another ----
+
+// One motion switched to another in one scan (backward released and down pressed, forward released
+// and up pressed) passes the idle state: the travel outputs and the travel motor are off in that
+// scan, and while the lift prepares (change-over, lift check, locking) no travel or lift output is on;
+// the lift moves only once its cylinders are locked.
+template <class Rig>
+void switch_in_one_scan(Rig& r, bool backward_to_down) {
+  SCOPED_TRACE(backward_to_down ? "backward to down" : "forward to up");
+  r.run_manual = true;
+  r.upper_loaded = r.lower_loaded = true;
+  r.lift.position = backward_to_down ? r.lift.height : 0.0;
+  if (!backward_to_down) r.travel.at_rear();
+  const auto set = [backward_to_down](bool first, BOOL v) {
+    if (backward_to_down) {
+      if (first) GSET(G_BSWITCHBACKWARDCMD, v); else GSET(G_BSWITCHDOWNCMD, v);
+    } else {
+      if (first) GSET(G_BSWITCHFORWARDCMD, v); else GSET(G_BSWITCHUPCMD, v);
+    }
+  };
+  const auto travelling = [] { return (GON(G_BOTABLE_F) || GON(G_BOTABLE_R)) && GON(G_BOTABLE_LS); };
+  set(true, 1);
+  ASSERT_LT(r.until(travelling, 5000), 5000);
+  r.step(20);
+  set(true, 0);
+  set(false, 1);
+  r.step();
+  EXPECT_FALSE(travelling() || GON(G_BOFRONTBACKMOTOR)) << "the switching scan, state " << r.state();
+  const INT lock = backward_to_down ? 43 : 33;
+  bool locked = false;
+  for (int i = 0; i < 20000 && !(GON(G_BOTABLE_U) || GON(G_BOTABLE_D)); ++i) {
+    const INT s = r.state();
+    ASSERT_FALSE(GON(G_BOTABLE_F) || GON(G_BOTABLE_R) || GON(G_BOTABLE_HS) || GON(G_BOTABLE_LS)) << "state " << s;
+    locked = s > lock || (s == lock && r.main.clamped && r.upper.clamped && r.lower.clamped);
+    r.step();
+  }
+  EXPECT_TRUE(GON(G_BOTABLE_U) || GON(G_BOTABLE_D)) << "the lift moves";
+  EXPECT_TRUE(locked) << "after the locks";
+  set(false, 0);
+  r.step(2);
+}
+
+TEST_F(MeTest, ManualSwitchGoesThroughIdle) {
+  switch_in_one_scan(*this, true);
+  travel.at_front();
+  switch_in_one_scan(*this, false);
+}
+
+TEST_F(DeTest, ManualSwitchGoesThroughIdle) {
+  switch_in_one_scan(*this, true);
+  travel.at_front();
+  switch_in_one_scan(*this, false);
+}
+
+// Without the supervisor's permission (the back-load flag dropped by a stop) the manual block stands
+// in idle: no output on and the machine lock dropped, whatever state it was in.
+TEST_F(MeTest, ManualWithoutPermissionDropsTheLock) {
+  run_manual = true;
+  lift.position = 0;  // the lower level at travel height: its travel locks the machine
+  GSET(G_BSWITCHBACKWARDCMD, 1);
+  ASSERT_LT(until([] { return GON(G_BOTABLE_R); }, 5000), 5000);
+  ASSERT_TRUE(GON(G_BOMACHINELOCK));
+  GSET(G_BOSWITCHBACKLOADDONE, 0);
+  step();
+  EXPECT_TRUE(outputs_off());
+  EXPECT_FALSE(GON(G_BOMACHINELOCK));
+  EXPECT_EQ(state(), 0);
+  step(1000);
+  EXPECT_TRUE(outputs_off());
+}
+
 // ---- the dispatcher ----
 
 // Types 1 and 2 run their own automatic block on the request edges, or their manual block.

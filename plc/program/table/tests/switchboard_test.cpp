@@ -1,71 +1,15 @@
-#include "plc/program/table/switchboard.h"
-#include "table_fixture.h"
+#include "supervised_table.h"
 
 namespace {
 
 // The supervisor with the HE table (type 0) modelled: one carriage, the upper and lower cylinder and
-// bolt answering their valves.
-struct SwitchboardTest : TableFixture {
-  std::unique_ptr<FB_SWITCHBOARDLISTEN> top = make(FB_SWITCHBOARDLISTEN_init__);
-  TableCarriage table;
-  Clamp up_cylinder, down_cylinder, up_bolt, down_bolt;
-  bool model = true;
-
-  FB_SWITCHBOARDCONTROL& control() { return top->FBSWITCHBOARDCONTROL; }
-  INT preparation() { return top->NSWITCHSTATE.value; }
-
+// bolt answering their valves; brake delay 200 ms, cylinder and bolt times 300 ms.
+struct SwitchboardTest : SupervisedTable {
   SwitchboardTest() {
-    machine_ready();
-    GSET(G_TABLE_MODLE, 0);
-    z_homed_at(60.0);
-    GSET(G_FLIFTCOORD, 50.0);
-    GSET(G_BTABLEEXCHANGE_LOGIC, 1);
     GSET(G_DTABLEBRAKEDELAY, ms_time(200));
     GSET(G_BCYLINDERDELAYTIME, 300.0);
     GSET(G_BBOLTIDELAYTIME, 300.0);
-    table.at_rear();
-    // Held at the rear: lower cylinder locked, upper open.
-    up_cylinder.command_clamp = false;
-    down_cylinder.command_clamp = true;
-    for (Clamp* c : {&up_cylinder, &down_cylinder, &up_bolt, &down_bolt}) c->clamped = c->command_clamp, c->loose = !c->command_clamp;
-    GSET(G_BODOWNCYLINDER_B, 1);
-    GSET(G_BOUPCYLINDER_A, 1);
-    step(3);
-  }
-
-  void sensors() {
-    GSET(G_BITABLEF_INPLACE, table.front());
-    GSET(G_BITABLER_INPLACE, table.rear());
-    GSET(G_BITABLE1SLOW, table.front_slow());
-    GSET(G_BITABLE2SLOW, table.rear_slow());
-    GSET(G_BICYLINDERUPOPEN, up_cylinder.loose);
-    GSET(G_BICYLINDERUPLOCK, up_cylinder.clamped);
-    GSET(G_BICYLINDERDOWNOPEN, down_cylinder.loose);
-    GSET(G_BICYLINDERDOWNLOCK, down_cylinder.clamped);
-    GSET(G_BIUPBOLTLOOSE, up_bolt.loose);
-    GSET(G_BIUPBOLTCLAMP, up_bolt.clamped);
-    GSET(G_BIDOWNBOLTLOOSE, down_bolt.loose);
-    GSET(G_BIDOWNBOLTCLAMP, down_bolt.clamped);
-  }
-  void step(int n = 1) {
-    for (int i = 0; i < n; ++i) {
-      if (model) sensors();
-      FB_SWITCHBOARDLISTEN_body__(top.get());
-      if (model) {
-        table.step(GON(G_BOTABLE_F), GON(G_BOTABLE_R), GON(G_BOTABLE_HS), GON(G_BOTABLE_LS), GON(G_BOHIGHTTABLEBRAKE));
-        up_cylinder.step(GON(G_BOUPCYLINDER_B), GON(G_BOUPCYLINDER_A));
-        down_cylinder.step(GON(G_BODOWNCYLINDER_B), GON(G_BODOWNCYLINDER_A));
-        up_bolt.step(GON(G_BOUPBOLT_B), GON(G_BOUPBOLT_A));
-        down_bolt.step(GON(G_BODOWNBOLT_B), GON(G_BODOWNBOLT_A));
-      }
-      clock.tick();
-    }
-  }
-  template <class F>
-  int until(F done, int limit) {
-    int n = 0;
-    while (!done() && n < limit) step(), ++n;
-    return n;
+    table(0, false);  // at the rear: lower cylinder locked, upper open
   }
   void pulse_exchange() {
     GSET(G_BSWITCHONEKEYCHANGECMD, 1);
@@ -199,7 +143,7 @@ TEST_F(SwitchboardTest, ModeChangeStopsThePreparation) {
 }
 
 // Dispatcher: the case of the type; an unknown type selects none and runs nothing. The supervisor
-// runs the dispatcher only for types up to 2 (negative ones too).
+// runs the dispatcher for types up to 3 (negative ones too), for the AE table except in mode 5.0.
 TEST_F(SwitchboardTest, TypeSelectsTheCase) {
   const struct {
     INT type, case_id;
@@ -226,6 +170,28 @@ TEST_F(SwitchboardTest, TypeSelectsTheCase) {
   GSET(G_DCURMODE, 0.0);
   step();
   EXPECT_EQ(GGET(G_BOTABLECNOTROLSTATE), 50);
+  // There the AE blocks act only with the supervisor's permission, as the other types' blocks do: a
+  // program started and Z below the lift level, a held forward button in manual (a request in
+  // automatic) opens no cylinder, starts no switch-axis move and locks nothing.
+  GSET(G_DCURMODE, 2.0);
+  GSET(G_FZCOORDINATE, 5.0);
+  GSET(G_BTABLEMOVEFORBID, 1);
+  GSET(G_BOUPCYLINDER_A, 0);
+  GSET(G_BODOWNCYLINDER_A, 0);
+  for (bool manual : {true, false}) {
+    GSET(G_BITABLESWITCH, manual);
+    step(3);
+    GSET(G_BSWITCHFORWARDCMD, 1);
+    for (int i = 0; i < 100; ++i) {
+      step();
+      if (!manual) GSET(G_BSWITCHFORWARDCMD, 0);
+      ASSERT_FALSE(GON(G_BOUPCYLINDER_A) || GON(G_BODOWNCYLINDER_A)) << manual;
+      ASSERT_FALSE(GON(G_BSWITCHAXISABSOPEN) || GON(G_BOMACHINELOCK)) << manual;
+      ASSERT_EQ(GGET(G_TABLE_STATE), 0) << manual;
+      ASSERT_TRUE(GGET(G_NAETABLE_STATE) == 0 || GGET(G_NAETABLE_STATE) == 10) << "at most waiting";
+    }
+    GSET(G_BSWITCHFORWARDCMD, 0);
+  }
 }
 
 // Manual mode: push-button selector toggles once per press; the HMI mode ignores the selector.
@@ -282,7 +248,7 @@ TEST_F(SwitchboardTest, LampsBlinkWhileMoving) {
 
 // HE: a forward request with the table at the front only asks for the door closed.
 TEST_F(SwitchboardTest, ForwardAtTheFrontOnlyClosesTheDoor) {
-  table.at_front();
+  carriage.at_front();
   step(3);
   GSET(G_BSWITCHTSAFEDOORCLOSECTRL, 0);
   GSET(G_BSWITCHFORWARDCMD, 1);
@@ -326,10 +292,10 @@ TEST_F(SwitchboardTest, OneKeyExchangeFromTheRear) {
   for (bool seen : state_seen) EXPECT_TRUE(seen);
   EXPECT_TRUE(fast && slow);
   EXPECT_TRUE(lamp_off) << "the forward lamp blinked";
-  EXPECT_TRUE(table.front());
+  EXPECT_TRUE(carriage.front());
   ASSERT_LT(until([] { return GGET(G_TABLE_STATE) == 0; }, 2000), 2000);
   step(3);
-  EXPECT_TRUE(up_cylinder.clamped && up_bolt.clamped);
+  EXPECT_TRUE(upper.clamped && up_bolt.clamped);
   EXPECT_FALSE(GON(G_BOMACHINELOCK));
   EXPECT_TRUE(GON(G_BOSWITCHFORWARDSTATELAMP));
   EXPECT_EQ(top->SWITCHBOARDVIEW.value.NSWITCHCASEID, 0);
@@ -339,9 +305,9 @@ TEST_F(SwitchboardTest, OneKeyExchangeFromTheRear) {
 
 // The back ending with two cylinders leaves the exchange-done output FALSE.
 TEST_F(SwitchboardTest, BackEndingLeavesExchangeOkFalse) {
-  table.at_front();
-  up_cylinder.command_clamp = true, up_cylinder.clamped = true, up_cylinder.loose = false;
-  down_cylinder.command_clamp = false, down_cylinder.clamped = false, down_cylinder.loose = true;
+  carriage.at_front();
+  upper.command_clamp = true, upper.clamped = true, upper.loose = false;
+  lower.command_clamp = false, lower.clamped = false, lower.loose = true;
   GSET(G_BOUPCYLINDER_B, 1);
   GSET(G_BOUPCYLINDER_A, 0);
   GSET(G_BODOWNCYLINDER_B, 0);
@@ -352,7 +318,7 @@ TEST_F(SwitchboardTest, BackEndingLeavesExchangeOkFalse) {
   ASSERT_LT(until([&] { ok |= GON(G_BOEXTABLEOK); return GGET(G_TABLE_STATE) == 334; }, 20000), 20000);
   ASSERT_LT(until([&] { ok |= GON(G_BOEXTABLEOK); return GGET(G_TABLE_STATE) == 0; }, 5000), 5000);
   EXPECT_FALSE(ok);
-  EXPECT_TRUE(table.rear());
+  EXPECT_TRUE(carriage.rear());
   EXPECT_TRUE(GON(G_BODOWNCYLINDER_B));
 }
 
@@ -373,7 +339,7 @@ TEST_F(SwitchboardTest, ExchangeWithBothSensorsWaits) {
 
 // A slow-down sensor seen while unclamping makes the travel start slow.
 TEST_F(SwitchboardTest, SlowSensorSeenEarlyStartsSlow) {
-  table.slow_zone = 2000;  // the front slow-down sensor is on all the way
+  carriage.slow_zone = 2000;  // the front slow-down sensor is on all the way
   pulse_exchange();
   ASSERT_LT(until([this] { return travelling(); }, 5000), 5000);
   EXPECT_TRUE(GON(G_BOTABLE_LS));
@@ -404,8 +370,8 @@ TEST_F(SwitchboardTest, DoorStillInPlaceWaitsAfterArrival) {
 TEST_F(SwitchboardTest, InPlaceTimeoutArrivesOrAlarms) {
   for (bool alarm : {false, true}) {
     top = make(FB_SWITCHBOARDLISTEN_init__);
-    table.at_rear();
-    table.fast = table.slow = 0.0;
+    carriage.at_rear();
+    carriage.fast = carriage.slow = 0.0;
     GSET(G_NHIGHTWAITALARM, 0);
     GSET(G_TABLE_STATE, 0);
     GSET(G_BHIGHTWAITINPLACESIGNAL, 1);
@@ -437,7 +403,7 @@ TEST_F(SwitchboardTest, ManualNeedsThePreparation) {
 // Safe limit away from both ends: lock and clamp commands are dropped at once, open and loose act.
 TEST_F(SwitchboardTest, SafeLimitDropsLockingAwayFromTheEnds) {
   GSET(G_BITABLESWITCH, 1);
-  table.position = 500;
+  carriage.position = 500;
   GSET(G_BTABLESAFELIMIT, 1);
   step(3);
   top->NSWITCHSTATE.value = 50;

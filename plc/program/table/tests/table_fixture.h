@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "plc/interface/tests/plc_scan.h"
 #include "plc/runtime/config_init.h"
@@ -53,3 +55,46 @@ struct TableFixture : ::testing::Test {
     GSET(G_BSWITCHTABLEOPEN, 1);
   }
 };
+
+// `step` run until `done` holds; the number of steps, `limit` when it never held.
+template <class Step, class Done>
+int scan_until(Step step, Done done, int limit) {
+  int n = 0;
+  while (!done() && n < limit) step(), ++n;
+  return n;
+}
+
+// A stop of the tables applied to the globals, and taken back. The one-scan command buffers (start,
+// pause, reset) are cleared after each scan by the fixtures, as the main scan does.
+struct StopCondition {
+  const char* name;
+  void (*apply)();
+  void (*clear)();
+};
+
+inline void z_homing_state(bool homed) { __GET_GLOBAL_AXIS_Z()->NCTOPLC.HOMINGSTATE = homed; }
+inline void clear_command_buffers() {
+  GSET(G_BPLCSTARTBUFFER, 0);
+  GSET(G_BPLCPAUSEBUFFER, 0);
+  GSET(G_BPLCRESETBUFFER, 0);
+}
+
+// The stops every table obeys, for the fixtures' Z homed at 60 with the lift coordinate 50.
+inline const std::vector<StopCondition>& machine_stops() {
+  static const std::vector<StopCondition> stops = {
+      {"Z not homed", [] { GSET(G_BZHOMEDONE, 0); }, [] { GSET(G_BZHOMEDONE, 1); }},
+      {"Z homing state lost", [] { z_homing_state(false); }, [] { z_homing_state(true); }},
+      {"Z below the lift level", [] { GSET(G_FZCOORDINATE, 10.0); }, [] { GSET(G_FZCOORDINATE, 60.0); }},
+      {"lift level not a number", [] { GSET(G_FLIFTCOORD, std::numeric_limits<double>::quiet_NaN()); },
+       [] { GSET(G_FLIFTCOORD, 50.0); }},
+      {"program started", [] { GSET(G_BPLCSTARTBUFFER, 1); }, [] { GSET(G_BTABLEMOVEFORBID, 0); }},
+      {"head touches the sheet", [] { GSET(G_BTOUCHPANEL, 1); }, [] { GSET(G_BTOUCHPANEL, 0); }},
+      {"HMI not up", [] { GSET(G_BHMISTART_UP, 0); }, [] { GSET(G_BHMISTART_UP, 1); }},
+      {"HMI heartbeat lost", [] { GSET(G_BHEARTCHECKWITHHMI, 0); }, [] { GSET(G_BHEARTCHECKWITHHMI, 1); }},
+      {"emergency stop", [] { GSET(G_BOEMERGENCYSTOPOUT, 0); }, [] { GSET(G_BOEMERGENCYSTOPOUT, 1); }},
+      {"X/Y moving", [] { GSET(G_FIXYCURRENTSPEED, 200.0); }, [] { GSET(G_FIXYCURRENTSPEED, 0.0); }},
+      {"pause", [] { GSET(G_BPLCPAUSEBUFFER, 1); }, [] {}},
+      {"reset", [] { GSET(G_BPLCRESETBUFFER, 1); }, [] {}},
+  };
+  return stops;
+}

@@ -49,6 +49,7 @@ struct TwoMotorTest : TableFixture {
     for (int i = 0; i < n; ++i) {
       if (model) sensors();
       FB_2MOTORTABLESWITCHCTRL_body__(top.get());
+      clear_command_buffers();
       if (model) {
         high.step(GON(G_BOHIGHTTABLEF), GON(G_BOHIGHTTABLER), GON(G_BOHIGHTTABLE_HS), GON(G_BOHIGHTTABLELS),
                   GON(G_BOHIGHTTABLEBRAKE));
@@ -64,9 +65,7 @@ struct TwoMotorTest : TableFixture {
   }
   template <class F>
   int until(F done, int limit) {
-    int n = 0;
-    while (!done() && n < limit) step(), ++n;
-    return n;
+    return scan_until([this] { step(); }, done, limit);
   }
   // A request held for `ms` and released.
   template <class Set>
@@ -78,6 +77,28 @@ struct TwoMotorTest : TableFixture {
   bool any_motor() {
     return GON(G_BOHIGHTTABLEF) || GON(G_BOHIGHTTABLER) || GON(G_BOHIGHTTABLE_HS) || GON(G_BOHIGHTTABLELS) ||
            GON(G_BOLOWTABLEF) || GON(G_BOLOWTABLER) || GON(G_BOLOWTABLE_HS) || GON(G_BOLOWTABLELS);
+  }
+  // No motor on, both brakes applied, the machine not locked, every sequence idle.
+  void expect_stopped(const std::string& what) {
+    EXPECT_FALSE(any_motor()) << what;
+    EXPECT_FALSE(GON(G_BOHIGHTTABLEBRAKE) || GON(G_BOLOWTABLEBRAKE)) << what << ": brake released";
+    EXPECT_FALSE(GON(G_BOMACHINELOCK)) << what << ": machine locked";
+    EXPECT_EQ(GGET(G_NHIGHTTBLESTATE), 0) << what;
+    EXPECT_EQ(GGET(G_NLOWTBLESTATE), 0) << what;
+    EXPECT_EQ(GGET(G_NAUTOSWITCHSTATE), 0) << what;
+  }
+  // Manual operation, the high table at the rear travelling forward on its held panel button or HMI
+  // command, the low table at neither end.
+  void manual_high_forward(bool by_command) {
+    GSET(G_BITABLEMODESWITCH, 1);
+    high.at_rear();
+    low.position = 500;
+    step(5);
+    if (by_command)
+      GSET(G_BHIGHTTABLEF_CMD, 1);
+    else
+      GSET(G_BIHIGHTTABLEF, 1);
+    ASSERT_LT(until([&] { return GGET(G_NHIGHTTBLESTATE) == 60 && high.position > 100; }, 20000), 20000);
   }
 };
 
@@ -455,6 +476,199 @@ TEST_F(TwoMotorTest, BackLoadHandshakeReachesTheHmi) {
     GSET(G_BXYBACKLOADPOSDONESTATUSTOPLC, 1);
   }
   EXPECT_LT(until([&] { return any_motor(); }, 5000), 5000);
+}
+
+// The stop list, one condition at a time, from manual and from automatic travel: every motor off,
+// both brakes applied, the lock dropped, the HMI's table commands dropped; nothing restarts once the
+// stop is gone. Besides the machine's stops: the table's stop, reset and emergency stop, the HMI's
+// stop, the panel emergency stop, Z out of its safe position and the table not enabled.
+TEST_F(TwoMotorTest, EveryStopEndsTheTravel) {
+  std::vector<StopCondition> stops = machine_stops();
+  stops.insert(stops.end(),
+               {{"table stop command", [] { GSET(G_BTABLESTOP_CMD, 1); }, [] { GSET(G_BTABLESTOP_CMD, 0); }},
+                {"table reset command", [] { GSET(G_BTABLERESET_CMD, 1); }, [] { GSET(G_BTABLERESET_CMD, 0); }},
+                {"table emergency stop", [] { GSET(G_BITABLEEMERGE, 1); }, [] { GSET(G_BITABLEEMERGE, 0); }},
+                {"HMI table stop", [] { GSET(G_BTABLESTOP_HMI, 1); }, [] {}},
+                {"panel emergency stop", [] { GSET(G_BCONTROLPANELEMERGENCYSTOP, 1); },
+                 [] { GSET(G_BCONTROLPANELEMERGENCYSTOP, 0); }},
+                {"Z out of its safe position", [] { GSET(G_BIZINSAFEPOS, 0); }, [] { GSET(G_BIZINSAFEPOS, 1); }},
+                {"table not enabled", [] { GSET(G_BITABLEENABLE, 0); }, [] { GSET(G_BITABLEENABLE, 1); }}});
+  for (bool manual : {false, true}) {
+    for (const StopCondition& stop : stops) {
+      const std::string what = std::string(manual ? "manual, " : "automatic, ") + stop.name;
+      top = make(FB_2MOTORTABLESWITCHCTRL_init__);
+      for (int i : {0, 1, 2, 7, 8, 9, 10, 11, 12, 13, 14, 28, 29, 30, 31, 32, 33, 34, 35}) params()[i] = 1.0;
+      params()[5] = 200;
+      GSET(G_BITABLEMODESWITCH, 0);
+      high.at_front();
+      low.at_rear();
+      step(5);
+      if (manual) {
+        manual_high_forward(false);
+      } else {
+        GSET(G_BAUTOSWITCH_CMD, 1);
+        ASSERT_LT(until([&] { return any_motor() && high.position < 900; }, 20000), 20000) << what;
+      }
+      stop.apply();
+      step(2);
+      expect_stopped(what);
+      EXPECT_FALSE(GON(G_BHIGHTTABLEF_CMD) || GON(G_BAUTOSWITCH_CMD)) << what << ": commands dropped";
+      stop.clear();
+      const double high_at = high.position, low_at = low.position;
+      step(500);  // the panel button still held
+      expect_stopped(what + ", after the stop");
+      EXPECT_EQ(high.position, high_at) << what;
+      EXPECT_EQ(low.position, low_at) << what;
+      GSET(G_BIHIGHTTABLEF, 0);
+    }
+  }
+}
+
+// The table deselected mid-travel (tables switched off, or another type as a parameter download
+// sets it) switches its motor off and applies its brake in that scan, and stays so whatever follows.
+TEST_F(TwoMotorTest, DeselectedTableStops) {
+  for (bool switched_off : {true, false}) {
+    top = make(FB_2MOTORTABLESWITCHCTRL_init__);
+    for (int i : {0, 1, 2, 7, 8, 9, 10, 11, 12, 13, 14, 28, 29, 30, 31, 32, 33, 34, 35}) params()[i] = 1.0;
+    params()[5] = 200;
+    GSET(G_BSWITCHTABLEOPEN, 1);
+    GSET(G_TABLE_MODLE, 6);
+    step(5);
+    manual_high_forward(true);
+    if (switched_off)
+      GSET(G_BSWITCHTABLEOPEN, 0);
+    else
+      GSET(G_TABLE_MODLE, 1);
+    step();
+    expect_stopped(switched_off ? "switched off" : "type 1");
+    GSET(G_BHIGHTTABLEF_CMD, 0);
+    GSET(G_BITABLEEMERGE, 1);
+    GSET(G_BOEMERGENCYSTOPOUT, 0);
+    GSET(G_BHEARTCHECKWITHHMI, 0);
+    const double at = high.position;
+    step(1000);
+    expect_stopped("later");
+    EXPECT_EQ(high.position, at);
+    GSET(G_BITABLEEMERGE, 0);
+    GSET(G_BOEMERGENCYSTOPOUT, 1);
+    GSET(G_BHEARTCHECKWITHHMI, 1);
+    GSET(G_BSWITCHTABLEOPEN, 1);
+    GSET(G_TABLE_MODLE, 6);
+  }
+}
+
+// Manual reversal near the front: the HMI's forward command dropped and the backward one given in
+// one scan stops the forward motor and applies the brake in that scan; the table then starts backward
+// from idle, and the forward motor is never on again.
+TEST_F(TwoMotorTest, ManualReversalStopsFirst) {
+  manual_high_forward(true);
+  ASSERT_LT(until([&] { return high.position > 900; }, 20000), 20000);
+  GSET(G_BHIGHTTABLEF_CMD, 0);
+  GSET(G_BHIGHTTABLER_CMD, 1);
+  step();
+  EXPECT_FALSE(GON(G_BOHIGHTTABLEF) || GON(G_BOHIGHTTABLELS) || GON(G_BOHIGHTTABLE_HS));
+  EXPECT_FALSE(GON(G_BOHIGHTTABLEBRAKE));
+  EXPECT_EQ(GGET(G_NHIGHTTBLESTATE), 0);
+  const double turned_at = high.position;
+  for (int i = 0; i < 3000; ++i) {
+    step();
+    ASSERT_FALSE(GON(G_BOHIGHTTABLEF)) << "scan " << i;
+  }
+  EXPECT_TRUE(GON(G_BOHIGHTTABLER) && GON(G_BOHIGHTTABLEBRAKE));
+  EXPECT_LT(high.position, turned_at - 100);
+}
+
+// Hold to run on the running direction: backward added to a held forward starts nothing and the table
+// goes on forward; forward released then stops it in that scan, though backward is held.
+TEST_F(TwoMotorTest, TravelStopsWhenItsOwnCommandIsReleased) {
+  manual_high_forward(true);
+  GSET(G_BHIGHTTABLER_CMD, 1);
+  step(50);
+  EXPECT_TRUE(GON(G_BOHIGHTTABLEF) && GON(G_BOHIGHTTABLEBRAKE)) << "forward goes on";
+  GSET(G_BHIGHTTABLEF_CMD, 0);
+  step();
+  EXPECT_FALSE(any_motor() || GON(G_BOHIGHTTABLEBRAKE)) << "in the scan forward is released";
+  step();  // the lock follows the states in the next scan
+  expect_stopped("forward released");
+  const double at = high.position;
+  step(300);
+  EXPECT_EQ(high.position, at) << "the backward press was spent while forward was held";
+  expect_stopped("later");
+}
+
+// With loosening confirmed by delay (option 36, delay 2,000 ms at index 39) the brake is released no
+// sooner than that delay after the last loose command, also when the cylinder was clamped and loosened
+// again while the table was stopped.
+TEST_F(TwoMotorTest, LooseDelayRestartsAcrossAStop) {
+  params()[36] = 1.0;
+  params()[39] = 2000;
+  manual_high_forward(true);
+  GSET(G_BTABLESTOP_CMD, 1);
+  step(10);
+  ASSERT_FALSE(any_motor());
+  GSET(G_BIHIGHTF_CYLINDERCLAMP, 1);
+  step(100);
+  ASSERT_TRUE(GON(G_BHIGHTFCYLINDERSTATE));
+  GSET(G_BIHIGHTF_CYLINDERCLAMP, 0);
+  step();
+  ASSERT_FALSE(GON(G_BHIGHTFCYLINDERSTATE));  // loose command
+  GSET(G_BTABLESTOP_CMD, 0);
+  GSET(G_BHIGHTTABLEF_CMD, 0);
+  step(5);
+  GSET(G_BHIGHTTABLEF_CMD, 1);
+  const int scans = until([] { return GON(G_BOHIGHTTABLEBRAKE); }, 5000);
+  EXPECT_GE(scans + 6, 2000) << "brake released " << scans + 6 << " ms after the loose command";
+  EXPECT_LT(scans, 5000);
+}
+
+// A lift coordinate that is not a number: Z at 0 gets no permission, so no motor starts, and the
+// request raises the alarm; nothing is lifted.
+TEST_F(TwoMotorTest, LiftLevelThatIsNotANumberRefusesThePermission) {
+  GSET(G_FZCOORDINATE, 0.0);
+  GSET(G_FLIFTCOORD, std::numeric_limits<double>::quiet_NaN());
+  GSET(G_BHIGHTTABLER_CMD, 1);
+  step(500);
+  EXPECT_FALSE(GON(G_BOEXCHANGEPERMIS));
+  EXPECT_FALSE(any_motor() || GON(G_BOHIGHTTABLEBRAKE) || GON(G_BOLOWTABLEBRAKE));
+  EXPECT_TRUE(GON(SWITCHBOARDALARM3));
+  EXPECT_FALSE(GON(G_BZLIFTINGEXECUTE));
+}
+
+// An automatic exchange whose low table ends with its in-place alarm (the table gets nowhere) gives
+// up: the high table stops too, whether still travelling or waiting at the rear for the other table,
+// with its brake applied, and the lock drops; the low table's alarm code shows it.
+TEST_F(TwoMotorTest, ExchangeGivesUpWhenATableEndsWithoutItsDoneFlag) {
+  for (int supervision_ms : {300, 3000}) {
+    top = make(FB_2MOTORTABLESWITCHCTRL_init__);
+    for (int i : {0, 1, 2, 7, 8, 9, 10, 11, 12, 13, 14, 28, 29, 30, 31, 32, 33, 34, 35}) params()[i] = 1.0;
+    params()[5] = 200;
+    params()[23] = 1.0;  // low table: in-place supervision, with its alarm
+    params()[25] = 1.0;
+    params()[27] = supervision_ms;
+    high.at_front();
+    low.at_rear();
+    low.fast = low.slow = 0.0;
+    GSET(G_NLOWWAITALARM, 0);
+    step(5);
+    GSET(G_BAUTOSWITCH_CMD, 1);
+    step(3);
+    GSET(G_BAUTOSWITCH_CMD, 0);
+    ASSERT_LT(until([] { return GON(G_BOLOWTABLEF); }, 5000), 5000);
+    bool high_waited_at_rear = false;
+    const int scans = until(
+        [&] {
+          high_waited_at_rear |= GGET(G_NHIGHTTBLESTATE) == 170;
+          return GGET(G_NAUTOSWITCHSTATE) == 0;
+        },
+        30000);
+    EXPECT_NEAR(scans, supervision_ms, 5) << supervision_ms;
+    EXPECT_EQ(high_waited_at_rear, supervision_ms == 3000);
+    EXPECT_EQ(GGET(G_NLOWWAITALARM), 2);
+    step();
+    expect_stopped(std::to_string(supervision_ms) + " ms");
+    EXPECT_FALSE(GON(G_AUTOSWITCHDONE));
+    low.slow = 0.2, low.fast = 1.0;
+  }
 }
 
 }  // namespace

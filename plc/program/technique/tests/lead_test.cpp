@@ -1,3 +1,4 @@
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -117,9 +118,21 @@ TEST_F(LeadTest, ApproachToTheLeadHeight) {
 }
 
 // The descent is stopped through G_ZMOVESTOP when the nozzle reaches the cutting height first or the
-// CNC ends the lead-in; following at the cutting height takes over.
+// CNC ends the lead-in; following at the cutting height takes over. A stop that the axis refuses is
+// asked for again until one is done; following does not take over before.
 TEST_F(LeadTest, DescentStoppedEarly) {
-  for (bool height_reached : {true, false}) {
+  const struct {
+    const char* what;
+    bool height_reached;
+    int refusals;
+    Log log;
+  } cases[] = {
+      {"height reached", true, 0, {"rel -2 v10", "stop", "follow 1"}},
+      {"lead-in ended", false, 0, {"rel -2 v10", "stop", "follow 1"}},
+      {"height reached, two stops refused", true, 2, {"rel -2 v10", "stop", "stop", "stop", "follow 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     z = Responder{};
     cut().BLEADSLOWDOWNENABLE = 1;
     GSET(G_FZAXISHEIGHT, 3.0);
@@ -130,17 +143,22 @@ TEST_F(LeadTest, DescentStoppedEarly) {
     z.log.clear();
     lead_scans(10);
     EXPECT_EQ(lead_state(), 60);
-    if (height_reached) {
+    z.stop_refusals = c.refusals;
+    if (c.height_reached) {
       GSET(G_FZAXISHEIGHT, 0.99);
     } else {
       GSET(G_BOPENLEADM146, 0);
+    }
+    if (c.refusals > 0) {
+      lead_scans(3);
+      EXPECT_NE(lead_state(), 100) << "not on while the stop is refused";
     }
     lead_to(100);
     lead_scans(1);
     EXPECT_FALSE(__GET_GLOBAL_G_ZMOVESTOP()->EXECUTE.value);
     EXPECT_FALSE(GGET(G_BZRELEXECUTE));
     EXPECT_EQ(GGET(G_FZRELVELOCITY), 0.0);
-    EXPECT_EQ(z.log, (Log{"rel -2 v10", "stop", "follow 1"}));
+    EXPECT_EQ(z.log, c.log);
   }
 }
 
@@ -326,6 +344,76 @@ TEST_F(LeadTest, CoordinateLeadCircle) {
   EXPECT_EQ(run_until_done(coord_circle.get(), FB_COORDLEADCIRCLE_body__), 2);
   EXPECT_EQ(z.log, (Log{"abs -37"}));
   EXPECT_EQ(out.log, (Log{"gas off", "gas 2", "laser on", "release", "laser off", "hold"}));
+}
+
+// Every variant waits, before the laser comes on, for the focus (here one the sequencer asked for
+// that needs 400 scans) and for the gas it switched on to settle (open-gas delay 100 ms).
+TEST_F(LeadTest, LaserWaitsForTheFocusAndTheSettledGasInEveryVariant) {
+  struct Variant {
+    const char* name;
+    bool descent;
+    std::function<void()> init, step;
+  };
+  const Variant variants[] = {
+      {"follow lead-in with descent", true, [&] { initialise(lead.get(), FB_LEADTECHNOLOGY_body__); },
+       [&] { scan(lead.get(), FB_LEADTECHNOLOGY_body__); }},
+      {"follow lead-in without descent", false, [&] { initialise(lead.get(), FB_LEADTECHNOLOGY_body__); },
+       [&] { scan(lead.get(), FB_LEADTECHNOLOGY_body__); }},
+      {"coordinate lead-in with descent", true, [&] { initialise(coord.get(), FB_COORDLEADTECHNOLOGY_body__); },
+       [&] { scan(coord.get(), FB_COORDLEADTECHNOLOGY_body__); }},
+      {"coordinate lead-in without descent", false,
+       [&] { initialise(coord.get(), FB_COORDLEADTECHNOLOGY_body__); },
+       [&] { scan(coord.get(), FB_COORDLEADTECHNOLOGY_body__); }},
+      {"lead circle", true, [&] { initialise(circle.get(), FB_LEADCIRCLE_body__); },
+       [&] { scan(circle.get(), FB_LEADCIRCLE_body__); }},
+      {"coordinate lead circle", true, [&] { initialise(coord_circle.get(), FB_COORDLEADCIRCLE_body__); },
+       [&] { scan(coord_circle.get(), FB_COORDLEADCIRCLE_body__); }},
+  };
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    z = Responder{};
+    z.focus_scans = 400;
+    GSET(G_NOPENGASDELAYTIME, 100);
+    GSET(G_UGAS_TYPE, 2);  // the cutting gas, switched off
+    GSET(G_BGAS_ENABLE, 0);
+    GSET(G_BLASERCUTTINGENABLE, 0);
+    GSET(G_BCHANGEGASFLAG, 0);
+    GSET(G_BOPENLEADM146, 1);
+    GSET(G_NOPENLEADCIRM151, 1);
+    cut().BLEADSLOWDOWNENABLE = v.descent;
+    cut().BLEADZOOMENABLE = 0;
+    GSET(G_DZOOMPOSITION, -1.0);  // the sequencer's cutting focus, not yet reached
+    GSET(G_BFOCUSDONE, 0);
+    GSET(G_BFOCUSENABLE, 1);
+    v.init();
+    int gas_on = -1, laser_on = -1;
+    for (int n = 1; n <= 2000 && laser_on < 0; ++n) {
+      v.step();
+      if (gas_on < 0 && GGET(G_BGAS_ENABLE)) gas_on = n;
+      if (GGET(G_BLASERCUTTINGENABLE)) {
+        laser_on = n;
+        EXPECT_TRUE(GGET(G_BFOCUSDONE)) << "the laser came on before the focus";
+      }
+    }
+    ASSERT_GT(laser_on, 0);
+    ASSERT_GT(gas_on, 0);
+    EXPECT_GE(laser_on - gas_on, 100) << "the gas was on " << laser_on - gas_on << " ms";
+    EXPECT_GE(laser_on, 400);
+  }
+}
+
+// A lead-in that finds the gas on with another type settles with the open-gas and change delays.
+TEST_F(LeadTest, LeadInWithAnotherGasSettlesWithTheChangeDelay) {
+  GSET(G_UGAS_TYPE, 1);
+  GSET(G_BGAS_ENABLE, 1);
+  initialise(coord.get(), FB_COORDLEADTECHNOLOGY_body__);
+  ASSERT_GT(run_until_state(coord.get(), FB_COORDLEADTECHNOLOGY_body__, STATE_OF(GNLEADSTATE), 9), 0);
+  EXPECT_TRUE(GGET(G_BCHANGEGASFLAG));
+  int n = 0;
+  for (; GGET(GNLEADSTATE) == 9 && n < 1000; ++n) scan(coord.get(), FB_COORDLEADTECHNOLOGY_body__);
+  EXPECT_EQ(n, 51) << "open 20 ms plus change 30 ms";
+  EXPECT_FALSE(GGET(G_BCHANGEGASFLAG));
+  EXPECT_EQ(GGET(G_UGAS_TYPE), 2u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <limits>
 #include <vector>
 
+#include "plc/program/process/laser.h"
 #include "plc/program/technique/piercing.h"
 #include "technique_fixture.h"
 
@@ -158,6 +159,65 @@ TEST_F(PiercingTest, TypeTwoRampsStepPerScan) {
   run_until_state(pierce.get(), FB_PIERCINGTECHNOLOGY_body__, STATE_OF(G_NHPOWERSTATE), 210);
   EXPECT_EQ(GGET(G_NPWMFREQ), 2000u);
 }
+
+// During the piercing dwell (state 85, types 0 and 1) and the ramp (state 91, type 2) a block that
+// switches the laser off keeps it off: the emergency stop (clears the request while the stop is
+// held), the listed laser-off alarms (the alarm block, while the alarm stands) and the lost panel
+// heartbeat (clears it once). The dwell and the ramp never switch it on again.
+enum class LaserOff { kEmergencyStop, kAlarm, kHeartbeat };
+struct LaserOffCase {
+  INT type, state;
+  LaserOff by;
+};
+struct PiercingLaserOff : PiercingTest, ::testing::WithParamInterface<LaserOffCase> {};
+TEST_P(PiercingLaserOff, TheLaserStaysOffForTheRestOfTheLevel) {
+  const LaserOffCase& c = GetParam();
+  std::unique_ptr<FB_ALARMCLOSELASER> alarms = make(FB_ALARMCLOSELASER_init__);
+  ST_MULTIL_PERFORM_CUTTINGH& l = level(1);
+  l.PIERCING_TYPE = c.type;
+  l.PIERCING_RETENTION_TIME = 60;
+  l.PIERCING_TIME = 60;
+  GSET(G_NLELEV, 1);
+  pierce->NLEVEL.value = 1;
+  initialise(pierce.get(), FB_PIERCINGTECHNOLOGY_body__);
+  ASSERT_GT(run_until_state(pierce.get(), FB_PIERCINGTECHNOLOGY_body__, STATE_OF(G_NHPOWERSTATE), c.state), 0);
+  scan(pierce.get(), FB_PIERCINGTECHNOLOGY_body__);
+  scan(pierce.get(), FB_PIERCINGTECHNOLOGY_body__);
+  ASSERT_EQ(state(), c.state);
+  ASSERT_TRUE(GGET(G_BLASERCUTTINGENABLE));
+  // One main scan: the cutting sequence (the piercing), then the laser-off blocks.
+  const auto main_scan = [&](int n, bool off_condition) {
+    for (int i = 0; i < n; ++i) {
+      scan(pierce.get(), FB_PIERCINGTECHNOLOGY_body__);
+      if (c.by == LaserOff::kAlarm) FB_ALARMCLOSELASER_body__(alarms.get());
+      if (c.by == LaserOff::kEmergencyStop && off_condition) GSET(G_BLASERCUTTINGENABLE, 0);
+    }
+  };
+  switch (c.by) {
+    case LaserOff::kEmergencyStop:
+      main_scan(3, true);  // the stop held 3 scans, then released
+      break;
+    case LaserOff::kAlarm:
+      __GET_GLOBAL_G_ALARM()->ALARMARRAY[49] = 66;  // a gas pressure stop alarm
+      main_scan(3, true);
+      __GET_GLOBAL_G_ALARM()->ALARMARRAY[49] = 0;  // cleared by the operator
+      break;
+    case LaserOff::kHeartbeat:
+      GSET(G_BLASERCUTTINGENABLE, 0);  // once
+      break;
+  }
+  EXPECT_FALSE(GGET(G_BLASERCUTTINGENABLE));
+  for (int i = 0; i < 200 && state() != 210; ++i) {
+    main_scan(1, false);
+    ASSERT_FALSE(GGET(G_BLASERCUTTINGENABLE)) << "switched on again in state " << state();
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    DwellAndRamp, PiercingLaserOff,
+    ::testing::Values(LaserOffCase{0, 85, LaserOff::kEmergencyStop}, LaserOffCase{0, 85, LaserOff::kAlarm},
+                      LaserOffCase{0, 85, LaserOff::kHeartbeat}, LaserOffCase{1, 85, LaserOff::kHeartbeat},
+                      LaserOffCase{2, 91, LaserOff::kEmergencyStop}, LaserOffCase{2, 91, LaserOff::kAlarm},
+                      LaserOffCase{2, 91, LaserOff::kHeartbeat}));
 
 // The frequency product is formed in 64 bits: a wide ramp over a long time does not overflow.
 TEST_F(PiercingTest, WideFrequencyRampStaysInRange) {

@@ -35,6 +35,7 @@ struct Responder {
   static constexpr int kNever = -1;
   int follow_scans = 2, out_scans = 1, smooth_scans = 3, rel_scans = 2, abs_scans = 2, stop_scans = 1,
       focus_scans = 1;
+  int stop_refusals = 0;  // the next stop requests that the axis refuses (ERROR 7 in place of DONE)
   std::vector<std::string> log;
   LREAL z = 0.0;  // set position of Z, moved by relative and absolute moves
 
@@ -137,16 +138,27 @@ struct Responder {
     }
     abs_prev_ = req;
   }
-  // The stop block: DONE while EXECUTE stays TRUE after the stop.
+  // The stop block: DONE while EXECUTE stays TRUE after the stop; a refused stop shows ERROR until
+  // EXECUTE falls and leaves a relative move running.
   void stop() {
     MC_STOP& s = *__GET_GLOBAL_G_ZMOVESTOP();
     if (stop_.tick()) s.DONE.value = 1;
     if (s.EXECUTE.value && !stop_prev_) {
-      rel_.left = -1;
       log.push_back("stop");
-      if (stop_.start(stop_scans)) s.DONE.value = 1;
+      if (stop_refusals > 0) {
+        --stop_refusals;
+        s.ERROR.value = 1;
+        s.ERRORID.value = 7;
+      } else {
+        rel_.left = -1;
+        if (stop_.start(stop_scans)) s.DONE.value = 1;
+      }
     }
-    if (!s.EXECUTE.value) s.DONE.value = 0;
+    if (!s.EXECUTE.value) {
+      s.DONE.value = 0;
+      s.ERROR.value = 0;
+      s.ERRORID.value = 0;
+    }
     stop_prev_ = s.EXECUTE.value;
   }
   // The focus device: takes the request (clears it and the done flag), replies done.

@@ -68,7 +68,10 @@ TEST(UserInputs, AWaitWithK1AcknowledgesTheFirstScanAtLeastItsTimeAfterTheReques
   EXPECT_FALSE(G(G_BWAITINPUTPORTIMEOUTALARM));
 }
 
-TEST(UserInputs, ACheckRaisesTheTimeOutAlarmWhenTheInputIsAtItsFaultLevel) {
+// A check (K other than 1) after the time: the time-out alarm when the input is at its fault level
+// (the request then waits for the reset), the acknowledgement when it is not. With H0 the M-code
+// service has acknowledged at once.
+TEST(UserInputs, ACheckRaisesTheTimeOutAlarmWhenTheInputIsAtItsFaultLevelAndAcknowledgesOtherwise) {
   struct Case {
     const char* what;
     double I, J;
@@ -84,33 +87,45 @@ TEST(UserInputs, ACheckRaisesTheTimeOutAlarmWhenTheInputIsAtItsFaultLevel) {
       {"board 2, input 227 TRUE", 0, 1, 227, true, false},
   };
   for (const Case& c : cases) {
-    UserIoScan u;
-    board_input(u, c.input) = c.level;
-    u.request(302, {.P = 3, .H = 0, .Q = 500, .I = c.I, .J = c.J, .K = 0});
-    u.scan();
-    EXPECT_FALSE(u.pending(302)) << c.what << ": H0, acknowledged by the M-code service";
-    u.scan(499);
-    EXPECT_FALSE(G(G_BWAITINPUTPORTIMEOUTALARM)) << c.what << ": before the time";
-    u.scan();
-    EXPECT_EQ(G(G_BWAITINPUTPORTIMEOUTALARM), c.alarm) << c.what;
-    EXPECT_EQ(u.wait.NWAITSTATE.value, 0) << c.what;
+    for (double h : {0.0, 1.0}) {
+      UserIoScan u;
+      board_input(u, c.input) = c.level;
+      u.request(302, {.P = 3, .H = h, .Q = 500, .I = c.I, .J = c.J, .K = 0});
+      u.scan();
+      EXPECT_EQ(u.pending(302), h != 0.0) << c.what << ": H0, acknowledged by the M-code service";
+      u.scan(499);
+      EXPECT_FALSE(G(G_BWAITINPUTPORTIMEOUTALARM)) << c.what << ": before the time";
+      EXPECT_EQ(u.pending(302), h != 0.0) << c.what;
+      u.scan();
+      EXPECT_EQ(G(G_BWAITINPUTPORTIMEOUTALARM), c.alarm) << c.what;
+      EXPECT_EQ(u.wait.NWAITSTATE.value, 0) << c.what;
+      EXPECT_EQ(u.pending(302), h != 0.0 && c.alarm) << c.what << ": acknowledged when the check passes";
+    }
   }
 }
 
-TEST(UserInputs, AWaitOnAnInvalidBoardOrInputWaitsUntilResetOrANewClear) {
+// A wait that could never end (a board other than 1 or 2, an input that does not round into 1 to 24,
+// a time that is no number) is refused at once with the time-out alarm, K1 or not: nothing is
+// acknowledged, the request waits for the reset, and the panel's clear clears the alarm.
+TEST(UserInputs, AWaitOnAnInvalidBoardInputOrTimeIsRefusedAtOnceWithTheAlarm) {
   const UserIoWords invalid[] = {{.P = 3, .H = 1, .Q = 10, .J = 2, .K = 1},
                                  {.P = 0, .H = 1, .Q = 10, .K = 1},
                                  {.P = 25, .H = 1, .Q = 10, .K = 1},
+                                 {.P = 24.6, .H = 1, .Q = 10, .K = 0},
                                  {.P = std::nan(""), .H = 1, .Q = 10, .J = 1, .K = 1},
-                                 {.P = 3, .H = 1, .Q = 10, .J = std::nan(""), .K = 1}};
+                                 {.P = 3, .H = 1, .Q = 10, .J = std::nan(""), .K = 1},
+                                 {.P = 3, .H = 1, .Q = std::nan(""), .K = 1},
+                                 {.P = 3, .H = 1, .Q = 1e30, .K = 0}};
   for (const UserIoWords& w : invalid) {
     UserIoScan u;
     u.request(302, w);
-    EXPECT_EQ(scans_until_acknowledged(u, 302, 100), -1) << w.P << " " << w.J;
-    EXPECT_EQ(u.wait.NWAITSTATE.value, 10);
+    u.scan();
+    EXPECT_TRUE(G(G_BWAITINPUTPORTIMEOUTALARM)) << w.P << " " << w.J << " " << w.Q;
+    EXPECT_EQ(u.wait.NWAITSTATE.value, 0);
+    EXPECT_EQ(scans_until_acknowledged(u, 302, 100), -1) << w.P << " " << w.J << " " << w.Q;
     G(G_BCLEARALARMHMI) = 1;  // the panel
     u.scan();
-    EXPECT_EQ(u.wait.NWAITSTATE.value, 0);
+    EXPECT_FALSE(G(G_BWAITINPUTPORTIMEOUTALARM));
   }
 }
 

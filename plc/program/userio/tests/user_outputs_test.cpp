@@ -67,9 +67,6 @@ TEST(UserOutputs, ASingleRequestSwitchesItsOutputOrItsFunctionInTheScanAfterTheR
        [](UserIoScan& u) { u.set_function(1, 0.0); }, nothing, [](UserIoScan& u) { return user_output(u, 1) == 0; }},
       {"P80 I2: entry 111", {.P = 80, .H = 1, .Q = 1, .I = 2}, [](UserIoScan&) {}, nothing,
        [](UserIoScan& u) { return u.outputs.NDEFINEOUTPUTINDEX.value == 111; }},
-      {"P NaN", {.P = std::nan(""), .H = 1, .Q = 1}, [](UserIoScan&) {}, nothing,
-       [](UserIoScan& u) { return user_output(u, 1) == 0; }},
-      {"P 40000: beyond INT", {.P = 40000, .H = 1, .Q = 1}, [](UserIoScan&) {}, nothing, nothing},
   };
   for (const Case& c : cases) {
     UserIoScan u;
@@ -85,6 +82,23 @@ TEST(UserOutputs, ASingleRequestSwitchesItsOutputOrItsFunctionInTheScanAfterTheR
     EXPECT_FALSE(u.pending(304)) << c.what;
     EXPECT_EQ(u.outputs.NOUTPUTSTATE.value, USERIO_IDLE) << c.what;
     EXPECT_EQ(G(G_NCURMCODE), 0) << c.what << ": M304 is not recorded";
+  }
+}
+
+// An output word that is no whole number of 16 bits would wrap into another output (65537 into
+// output 1): the M-code service refuses it, nothing is switched and the request waits for the reset;
+// the block itself switches nothing for such a word either.
+TEST(UserOutputs, AnOutputWordThatIsNoSixteenBitNumberSwitchesNothing) {
+  for (double p : {std::nan(""), 40000.0, 65537.0, -65531.0}) {
+    UserIoScan u;
+    u.request(304, {.P = p, .H = 1, .Q = 1});
+    u.scan(3);
+    EXPECT_TRUE(u.pending(304)) << p;
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(user_output(u, k), 0) << p << " output " << k;
+    std::memcpy(__GET_GLOBAL_G_DUSERDEFINECONTROLOUTPUTINDEXM(), &p, sizeof p);  // the same word from elsewhere
+    G(G_BUSERDEFINECONTROLOUTPUTM) = 1;
+    u.scan(3);
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(user_output(u, k), 0) << p << " output " << k;
   }
 }
 

@@ -2,9 +2,13 @@
 // the axis state and the motion instances' outputs played by the test.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "plc/program/zaxis/tests/z_fixture.h"
 
 namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using FollowBlock = ZBlock<FB_ZAXISFOLLOWCONTROL, FB_ZAXISFOLLOWCONTROL_init__, FB_ZAXISFOLLOWCONTROL_body__>;
 struct Follow : FollowBlock {
@@ -139,6 +143,26 @@ TEST_F(Follow, ResetClearsRequestsRepliesAndCommands) {
   EXPECT_EQ(G(G_BZFOLLOWCLOSE), 0);
 }
 
+// The set height reaches the follow-in only as a number: a request without one is dropped, and a
+// following that runs keeps the last height that was one.
+TEST_F(Follow, ASetHeightThatIsNoNumberNeverReachesTheFollowIn) {
+  axis_state(zaxis_state::kStandStill);
+  SETL(G_FZFOLLOWHEIGHT, kNaN);
+  m_entry(zaxis_ack::kM109FollowIn) = 1;
+  G(G_BZFOLLOWEXECUTE) = 1;
+  scan(3);
+  EXPECT_EQ(in.EXECUTE.value, 0);
+  EXPECT_EQ(m_entry(zaxis_ack::kM109FollowIn), 1);
+  SETL(G_FZFOLLOWHEIGHT, 1.2);
+  G(G_BZFOLLOWEXECUTE) = 1;
+  scan(2);
+  ASSERT_EQ(in.EXECUTE.value, 1);
+  EXPECT_EQ(in.SETHEIGHT.value, 1.2);
+  SETL(G_FZFOLLOWHEIGHT, kNaN);
+  scan(3);
+  EXPECT_EQ(in.SETHEIGHT.value, 1.2) << "the last height that was a number";
+}
+
 using LeapBlock = ZBlock<FB_ZAXISLEAPFROG, FB_ZAXISLEAPFROG_init__, FB_ZAXISLEAPFROG_body__>;
 struct Leapfrog : LeapBlock {
   MC_MOVELEAPFROG_SMOOTH& leap = G(G_ZLEAPFROG);
@@ -207,6 +231,57 @@ TEST_F(SmoothBlock, WhileFollowingEndsTheFollowingThenPiercesAndCuts) {
   EXPECT_EQ(smooth.EXECUTE.value, 0);
 }
 
+// A leapfrog or smooth follow-in with a height or time that is no number never reaches the kernel:
+// its error state, with the kernel's answer to such a parameter (1) as its error id.
+TEST_F(Leapfrog, AHeightOrTimeThatIsNoNumberIsRefused) {
+  SETL(G_FZLEAPCUTHEIGHT, kNaN);
+  G(G_BZLEAPFORGENABLE) = 1;
+  scan(3);
+  EXPECT_EQ(G(G_ZLEAPFROG).EXECUTE.value, 0);
+  EXPECT_EQ(G(G_NZLEAPSTATE), 10);
+  EXPECT_EQ(block.ERRORID.value, 1);
+}
+
+TEST_F(SmoothBlock, AHeightOrTimeThatIsNoNumberIsRefused) {
+  SETL(G_BZFOLLOWSMOOTHPIERCETIME, kNaN);
+  axis_state(zaxis_state::kStandStill);
+  G(G_BZFOLLOWSMOOTHEXECUTE) = 1;
+  scan(3);
+  EXPECT_EQ(G(G_BZFOLLOWSMOOTH).EXECUTE.value, 0);
+  EXPECT_EQ(block.NZFOLLOWSMOOTHSTATE.value, 10);
+  EXPECT_EQ(block.ERRORID.value, 1);
+}
+
+// The smooth follow-in's wait for the end of following ends: a failed follow-out (or Z lost) is its
+// error, a pause or a stop ends it.
+TEST_F(SmoothBlock, TheWaitForTheEndOfFollowingEnds) {
+  struct Case {
+    const char* name;
+    void (*end)();
+    INT state;
+  };
+  const Case cases[] = {
+      {"follow-out failed", [] { G(G_ZFOLLOWOUT).ERROR.value = 1; }, 10},
+      {"error stop", [] { G(AXIS_Z).NCTOPLC.AXISSTATE = zaxis_state::kErrorStop; }, 10},
+      {"pause", [] { G(G_BPLCPAUSEBUFFER) = 1; }, 0},
+      {"stop", [] { G(G_BPLCSTOPBUFFER) = 1; }, 0},
+  };
+  for (const Case& c : cases) {
+    axis_state(zaxis_state::kFollowing);
+    G(G_ZFOLLOWOUT).ERROR.value = 0;
+    G(G_BZFOLLOWSMOOTHEXECUTE) = 1;
+    scan(2);
+    ASSERT_EQ(block.NZFOLLOWSMOOTHSTATE.value, 2) << c.name;
+    scan(500);
+    ASSERT_EQ(block.NZFOLLOWSMOOTHSTATE.value, 2) << c.name;
+    c.end();
+    scan();
+    EXPECT_EQ(block.NZFOLLOWSMOOTHSTATE.value, c.state) << c.name;
+    EXPECT_EQ(G(G_BZFOLLOWSMOOTH).EXECUTE.value, 0) << c.name;
+    G(G_BPLCPAUSEBUFFER) = G(G_BPLCSTOPBUFFER) = 0;
+  }
+}
+
 using KpBlock = ZBlock<FB_AUTOZCHANGEFOLLOWKP, FB_AUTOZCHANGEFOLLOWKP_init__, FB_AUTOZCHANGEFOLLOWKP_body__>;
 struct Suppression : KpBlock {
   MC_EDGEVIBRATIONSUPPRESSION& edge = G(G_ZEDGEVIBRATIONSUPPRESSION);
@@ -273,6 +348,25 @@ INSTANTIATE_TEST_SUITE_P(Sources, Selection,
                                            SelectionCase{2.0, 100, false, false, true, 5},
                                            SelectionCase{2.0, 0, false, false, false, 0}));
 
+// The layer's level is converted as the program converts a real to an integer: halves away from
+// zero, and a level that is no number gives 0 (which the vibration suppression refuses).
+TEST_F(Suppression, LayerLevelIsConvertedAsTheProgramConvertsIt) {
+  const struct {
+    LREAL level;
+    DINT converted;
+  } cases[] = {{2.5, 3}, {2.4, 2}, {3.5, 4}, {-0.5, -1}, {std::numeric_limits<LREAL>::quiet_NaN(), 0}};
+  G(G_BNLAYERSTARTSTATE) = 100;
+  for (const auto& c : cases) {
+    SETL(G_DVIBRATIONCONTROL, c.level);
+    SETL(G_DOPENZCSVS, 1.0);
+    scan();
+    EXPECT_EQ(G(G_ZVIBRATIONSUPPESSION).LEVEL.value, c.converted) << c.level;
+    SETL(G_DOPENZCSVS, 2.0);
+    scan();
+    EXPECT_EQ(G(G_ZRESONANCESUPPORESSION).LEVEL.value, c.converted) << c.level;
+  }
+}
+
 using CycleBlock = ZBlock<FB_CYCLEZRELMOVE, FB_CYCLEZRELMOVE_init__, FB_CYCLEZRELMOVE_body__>;
 TEST_F(CycleBlock, PausedCycleReturnsToItsStartBeforeCyclingAgain) {
   MC_MOVERELATIVE& rel = G(G_ZMOVEREL);
@@ -308,6 +402,74 @@ TEST_F(CycleBlock, PausedCycleReturnsToItsStartBeforeCyclingAgain) {
   scan();
   EXPECT_EQ(rel.EXECUTE.value, 1);
   EXPECT_EQ(rel.DISTANCE.value, 2.0);
+}
+
+struct Cycle : CycleBlock {
+  MC_MOVERELATIVE& rel = G(G_ZMOVEREL);
+  MC_STOP& stop = G(G_ZMOVESTOP);
+  void start(double distance, double speed) {
+    SETL(G_CYCLEZRELMOVEDISM, distance);
+    SETL(G_CYCLEZRELMOVEVELM, speed);
+    G(G_BCYCLEZRELMOVEENABLEM) = 1;
+    scan();
+  }
+  INT state() { return block.ICYCLEZRELMOVESTATES.value; }
+};
+
+// The program stop ends the cyclic move through the stop, from each of its states.
+TEST_F(Cycle, AProgramStopEndsItThroughTheStop) {
+  start(2.0, 10.0);
+  ASSERT_EQ(rel.EXECUTE.value, 1);
+  ONE_SCAN(G_BPLCSTOPBUFFER, *this);
+  EXPECT_EQ(rel.EXECUTE.value, 0);
+  EXPECT_EQ(stop.EXECUTE.value, 1);
+  stop.DONE.value = 1;
+  scan();
+  EXPECT_EQ(state(), 0);
+  EXPECT_EQ(stop.EXECUTE.value, 0);
+  scan(5);
+  EXPECT_EQ(rel.EXECUTE.value, 0) << "Z no longer oscillates";
+  // Paused, then stopped: the start command resumes nothing.
+  stop.DONE.value = 0;
+  G(G_BCYCLEZRELMOVEENABLEM) = 0;
+  scan();
+  start(2.0, 10.0);
+  ONE_SCAN(G_BPLCPAUSEBUFFER, *this);
+  stop.DONE.value = 1;
+  scan();
+  ASSERT_EQ(state(), 150);
+  ONE_SCAN(G_BPLCSTOPBUFFER, *this);
+  scan();
+  EXPECT_EQ(state(), 0);
+  ONE_SCAN(G_BPLCSTARTBUFFER, *this);
+  EXPECT_EQ(G(G_ZMOVEABS).EXECUTE.value, 0);
+}
+
+// A failed move ends the cycle (its alarm is the move's), so that a new M150 is a new request.
+TEST_F(Cycle, AMoveErrorEndsIt) {
+  start(2.0, 10.0);
+  rel.ERROR.value = 1;
+  scan();
+  EXPECT_EQ(state(), 0);
+  EXPECT_EQ(rel.EXECUTE.value, 0);
+  rel.ERROR.value = 0;
+  G(G_BCYCLEZRELMOVEENABLEM) = 0;
+  scan();
+  start(2.0, 10.0);
+  EXPECT_EQ(rel.EXECUTE.value, 1) << "a new request starts again";
+}
+
+TEST_F(Cycle, ADistanceOrSpeedThatIsNoNumberIsRefused) {
+  start(kNaN, 10.0);
+  EXPECT_EQ(state(), 0);
+  EXPECT_EQ(rel.EXECUTE.value, 0);
+  G(G_BCYCLEZRELMOVEENABLEM) = 0;
+  scan();
+  start(2.0, 10.0);
+  SETL(G_CYCLEZRELMOVEVELM, kNaN);
+  scan();
+  EXPECT_EQ(state(), 220) << "a speed that became no number stops it";
+  EXPECT_EQ(rel.EXECUTE.value, 0);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "plc/interface/tests/motion/motion_support.h"
 #include "plc/program/zaxis/tests/z_fixture.h"
+#include "plc/runtime/tests/global_access.h"
 
 namespace {
 
@@ -129,6 +131,13 @@ struct CalSim : CalBlock {
     }
     return state() == s;
   }
+  // A sensor-touch calibration started and recording (state 4), rising as long as a test needs.
+  bool recording() {
+    rise_left = 1000;
+    run(50);  // the filter settles on the reading
+    G(G_BZCALIBRATEENABLE) = 1;
+    return run_until(4);
+  }
   // A whole calibration that rises `rises` scans after the touch.
   void calibrate(int rises) {
     run(50);  // the filter settles on the reading
@@ -229,10 +238,7 @@ TEST(Calibration, DescentWithoutTouchStopsAfter50AndKeepsTheTable) {
 
 TEST(Calibration, PauseWhileRecordingRestartsAtTheDescentWithAnEmptyTable) {
   Cal f;
-  f.rise_left = 1000;
-  f.run(50);
-  G(G_BZCALIBRATEENABLE) = 1;
-  ASSERT_TRUE(f.run_until(4));
+  ASSERT_TRUE(f.recording());
   f.run(30);
   ASSERT_GT(f.block.NCOUNT.value, 10);
   G(G_BPLCPAUSEBUFFER) = 1;
@@ -248,6 +254,22 @@ TEST(Calibration, PauseWhileRecordingRestartsAtTheDescentWithAnEmptyTable) {
   G(G_BPLCSTARTBUFFER) = 0;
   EXPECT_EQ(f.block.NCALIBRATESTATE.value, 1);
   EXPECT_EQ(G(G_NCALSTATUS), 1);
+}
+
+// The record index is the instance's own member and the panel can write it: while recording, a
+// negative or too large index records nothing and touches nothing outside the cache.
+TEST(Calibration, RecordIndexOutsideTheTableRecordsNothing) {
+  for (INT bad : {INT{-3}, INT{-1}, INT{20000}, INT{32767}}) {
+    Cal f;
+    ASSERT_TRUE(f.recording());
+    f.run(5);
+    const ST_CALIBRATEDATA before = f.block.STDATALIST_CACHE.value;
+    const INT delt_num = f.block.NSENSORDELTNUM.value;
+    f.block.NCOUNT.value = bad;
+    f.run(20);
+    EXPECT_EQ(std::memcmp(&before, &f.block.STDATALIST_CACHE.value, sizeof before), 0) << bad;
+    EXPECT_EQ(f.block.NSENSORDELTNUM.value, delt_num) << bad << ": the member in front of the cache";
+  }
 }
 
 // A table of `points` points: values 1000 + 100 i, heights 0.01 i.
@@ -313,6 +335,19 @@ TEST(HeightLookUp, FallingCalibrationFlagWithoutPointsWritesNothing) {
   EXPECT_NEAR(GL(G_DACTCALIBRATEHEIGHT), 2.99, 1e-12);
   EXPECT_EQ(G(G_WRITEPARAMETERID40).EXECUTE.value, 1);
   EXPECT_EQ(G(G_WRITEPARAMETERID40).PARAMETERNUMBER.value, 40);
+
+  // A count beyond the table, held (forced) against the look-up's correction: nothing is read
+  // behind the table's end.
+  Cal g;
+  fill_table(g.table(), 300);
+  SETL(G_DACTCALIBRATEHEIGHT, -7.0);
+  G(G_BISCAL) = 1;
+  g.scan();
+  G(G_NCALPOINTNUM) = 30000;
+  GFLAGS(G_NCALPOINTNUM) = PLC_FLAG_FORCED;
+  G(G_BISCAL) = 0;
+  g.scan();
+  EXPECT_EQ(GL(G_DACTCALIBRATEHEIGHT), -7.0);
 }
 
 TEST(SensorChecks, SpikeLineDeadAndFrozen) {
@@ -414,6 +449,158 @@ TEST(NcCalibration, ControllerErrorEndsWithoutReply) {
   EXPECT_EQ(f.block.NCALIBRATESTATE.value, 0);
 }
 
+// A calibration the controller runs: the test plays the controller on the NC memory segment (the
+// block's calibration request is posted there and answered by the test), the axis's mirror and the
+// stop block that the executor would run.
+struct NcCalRun {
+  NcStandIn nc;
+  NcCal f;
+  NcCalRun() {
+    nc.set_state(3, MC_Axis_StandStill);
+    axis(10.0, 0.0);
+    G(G_NIZSENSORVALUE) = 50000;
+    SETL(G_FZVELOCITYFB, -2.0);  // descending
+    SETL(G_NCALIBRATEDOWNVALUE, 400.0);
+    G(G_BZCALIBRATEENABLEM) = 1;
+    G(M).ENABLE[28] = 1;
+    f.scan(2);  // started, the controller's calibration posted
+    nc_ring::mark_active(nc.cmd(3, 0));
+    nc.set_state(3, MC_Axis_Calibration);
+  }
+  // The axis's position and torque as the controller reports them.
+  void axis(LREAL pos, LREAL torque) {
+    nc.axis(3).NcToPlc.dState[NTP_ActPos] = pos;
+    nc.axis(3).NcToPlc.dState[NTP_ActTorque] = torque;
+    f.axis().NCTOPLC.ACTPOS = pos;
+    f.axis().NCTOPLC.ACTTORQUE = torque;
+  }
+  INT state() const { return f.block.NCALIBRATESTATE.value; }
+  // The stop block answers once the block asks for it.
+  void stop_answers() {
+    ASSERT_EQ(G(G_ZMOVESTOP).EXECUTE.value, 1);
+    EXPECT_EQ(G(FBZAXISCAL).EXECUTE.value, 0) << "the controller's calibration withdrawn";
+    G(G_ZMOVESTOP).DONE.value = 1;
+    f.scan();
+    G(G_ZMOVESTOP).DONE.value = 0;
+    EXPECT_EQ(G(G_ZMOVESTOP).EXECUTE.value, 0);
+  }
+};
+
+// The ends of a calibration while the controller runs it (state 20): the travel limit, the progress
+// check (its unsigned difference included), the torque stop with the lift hand-over, pause and the
+// stop request; each ends in the stop, without success.
+TEST(NcCalibration, StopPathsWhileTheControllerCalibrates) {
+  enum class Cause { Travel, NoProgress, RisingReading, Torque, Pause, StopRequest };
+  const struct {
+    const char* what;
+    Cause cause;
+    INT stop_state;
+    bool check_alarm, torque_alarm;
+  } cases[] = {
+      {"more than 50 below the start", Cause::Travel, 40, true, false},
+      {"reading not falling a quarter in 4 s", Cause::NoProgress, 40, true, false},
+      {"a rising reading: the unsigned fall is huge", Cause::RisingReading, -1, false, false},
+      {"torque above 300 while descending", Cause::Torque, 50, false, true},
+      {"pause", Cause::Pause, 40, false, false},
+      {"stop request", Cause::StopRequest, 40, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NcCalRun r;
+    ASSERT_EQ(r.state(), 20);
+    ASSERT_EQ(G(G_NCALSTATUS), 1);
+    G(G_BTRACALIBRATIONCHECK) = 0;
+    G(G_BTRACALTORQUEALARM) = 0;
+    G(G_BZCALTORQUEENABLE) = 0;
+    G(G_BZLIFTINGDONE) = 1;
+    switch (c.cause) {
+      case Cause::Travel:
+        r.axis(-40.0, 0.0);
+        r.f.scan();
+        EXPECT_EQ(r.state(), 20) << "50.0 is still within";
+        r.axis(-40.01, 0.0);
+        r.f.scan();
+        break;
+      case Cause::NoProgress:
+        G(G_NIZSENSORVALUE) = 49901;  // 99 in a period: less than a quarter of 400
+        r.f.scan(3990);
+        EXPECT_EQ(r.state(), 20);
+        r.f.scan(20);
+        break;
+      case Cause::RisingReading:
+        G(G_NIZSENSORVALUE) = 50100;
+        r.f.scan(4100);
+        break;
+      case Cause::Torque:
+        G(G_BZCALTORQUEENABLE) = 1;
+        r.axis(10.0, -350.0);
+        r.f.scan(400);
+        EXPECT_EQ(r.state(), 20) << "the torque is judged after 500 ms";
+        r.f.scan(110);
+        EXPECT_EQ(r.f.block.FZAXISCALTOUCHTORQUE.value, -350.0);
+        break;
+      case Cause::Pause:
+        ONE_SCAN(G_BPLCPAUSEBUFFER, r.f);
+        break;
+      case Cause::StopRequest:
+        G(G_BCALSTOP) = 1;
+        r.f.scan();
+        EXPECT_EQ(G(G_BCALSTOP), 0);
+        break;
+    }
+    if (c.stop_state < 0) {
+      EXPECT_EQ(r.state(), 20) << "no stop";
+      continue;
+    }
+    EXPECT_EQ(r.state(), c.stop_state);
+    EXPECT_EQ(G(G_BTRACALIBRATIONCHECK), c.check_alarm);
+    EXPECT_EQ(G(G_BTRACALTORQUEALARM), c.torque_alarm);
+    r.f.scan();
+    r.stop_answers();
+    EXPECT_EQ(G(G_NCALSTATUS), 0);
+    if (c.cause == Cause::Torque) {
+      EXPECT_EQ(r.state(), 55) << "the lift takes over";
+      EXPECT_EQ(G(G_BZTOUCHPANELAUTOLIFTEXCUT), 1);
+      EXPECT_EQ(G(G_BZLIFTINGDONE), 0);
+      r.f.scan(10);
+      EXPECT_EQ(r.state(), 55);
+      G(G_BZLIFTINGDONE) = 1;
+      r.f.scan();
+    }
+    EXPECT_EQ(r.state(), 0);
+    EXPECT_EQ(G(G_BISCAL), 0);
+    EXPECT_EQ(G(G_BZCALIBRATEDONE), 0);
+    EXPECT_EQ(G(M).ENABLE[28], 1) << "M128 is not answered as done";
+  }
+}
+
+// Success: the controller's results (capacitances as the sensor values), the calibrated flag, the
+// done reply and M128 answered.
+TEST(NcCalibration, SuccessTakesTheControllersResults) {
+  NcCalRun r;
+  r.nc.axis(3).NcToPlc.dState[NTP_ActHeight] = 1.5;
+  r.f.axis().NCTOPLC.ACTHEIGHT = 1.5;
+  MoveHeightCalibrate_ctrl& h = r.nc.cmd(3, 0).CmdData.HeightCalibrate;
+  h.Accuracy = 0.02;
+  h.Stability = 0.01;
+  h.HitPanelCap = 12345.0;
+  h.BodyCap = 67890.0;
+  nc_ring::finish_done(r.nc.cmd(3, 0));
+  r.f.scan();
+  EXPECT_EQ(r.state(), 30);
+  EXPECT_EQ(G(G_NSENSORDOWN), 12345u);
+  EXPECT_EQ(G(G_NZENDSENSOR), 67890u);
+  EXPECT_EQ(GL(G_ZHEIGHTCALACCURACY), 0.02);
+  EXPECT_EQ(G(FBZAXISCAL).EXECUTE.value, 0);
+  r.f.scan();
+  EXPECT_EQ(r.state(), 0);
+  EXPECT_EQ(G(G_BISCAL), 1);
+  EXPECT_EQ(G(G_BZCALIBRATEDONE), 1);
+  EXPECT_EQ(G(G_NCALSTATUS), 0);
+  EXPECT_EQ(G(M).ENABLE[28], 0) << "M128 answered";
+  EXPECT_EQ(GL(G_NNCCALIBRATEHEIGHT), 1.5);
+}
+
 // ---- real-time calibration ----
 
 using RealTime = Made<ZBlock<FB_ZAXISREALTIMECAL, FB_ZAXISREALTIMECAL_init__, FB_ZAXISREALTIMECAL_body__>>;
@@ -446,8 +633,10 @@ TEST(RealTimeCalibration, PeriodRequestTakenByTheProcessAndCancelledAtItsEnd) {
   EXPECT_EQ(G(FBZREALTIMECAL).ENABLE.value, 0);
 }
 
-TEST(RealTimeCalibration, PeriodNotPositiveGivesNoRequest) {
-  for (LREAL bad : {0.0, -5.0, kNaN, std::numeric_limits<LREAL>::infinity()}) {
+// A period that is not a positive number gives no request; nor does one far beyond any process, where
+// the timer's end would once wrap into the past.
+TEST(RealTimeCalibration, PeriodNotPositiveOrBeyondAnyProcessGivesNoRequest) {
+  for (LREAL bad : {0.0, -5.0, kNaN, std::numeric_limits<LREAL>::infinity(), 1e9, 1e12, 1e19, 1e30}) {
     RealTime f;
     SETL(G_ZREALTIMECALTIME, bad);
     G(G_BREALTIMECALIBRATE) = 1;

@@ -45,6 +45,78 @@ TEST_F(Scripted, PositionLatchTakesThePositionOnceAndClearsTheRequest) {
   EXPECT_EQ(GL(G_FLASTCOORD), 3.0);
 }
 
+// An external-head calibration that does not reach its end: the panel's calibration flag (which
+// holds touch detection) is cleared once the sequence is back at idle, so the head's contact is
+// confirmed again while a program runs.
+TEST_F(Scripted, AbortedExternalHeadCalibrationGivesTouchDetectionBack) {
+  enum class End { Reset, M119P0, HeadNeverAnswers };
+  const struct {
+    const char* what;
+    End end;
+  } cases[] = {{"a one-scan reset after step 30", End::Reset},
+               {"M119 P0 after step 30", End::M119P0},
+               {"the head never answers step 30", End::HeadNeverAnswers}};
+  G(G_NSENSOR) = 2;
+  G(G_DTOUCHDELAYTIMECUTTING) = 5;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SETL(G_DCURPLCSTATE, 1.0);
+    G(G_BIPRESTERZCRASHALARM) = 0;
+    G(G_BIPRESTERCALSTATE) = 0;
+    G(G_BTRACALIBRATIONCHECK) = 0;
+    scan();
+    G(G_BPRESTERCALSTATUS) = 1;  // the panel starts the calibration
+    G(G_NPRESTERZAXISCLIBRTASTATE) = 10;
+    scan(2);
+    G(G_NPRESTERZAXISCLIBRTASTATE) = 20;
+    scan(2);
+    G(G_NPRESTERZAXISCLIBRTASTATE) = 30;
+    G(M).ENABLE[19] = 1;
+    scan(2);
+    ASSERT_EQ(G(G_BOPRESTERCAL), 1);
+    ASSERT_EQ(G(G_BPRESTERCALSTATUS), 1);
+    switch (c.end) {
+      case End::Reset:
+        ONE_SCAN(G_BPLCRESETBUFFER, *this);
+        break;
+      case End::M119P0:
+        G(G_NPRESTERZAXISCLIBRTASTATE) = 0;
+        scan();
+        break;
+      case End::HeadNeverAnswers:
+        scan(59990);
+        EXPECT_EQ(G(G_NPRESTERZAXISCLIBRTASTATE), 30) << "the head has a minute";
+        EXPECT_EQ(G(G_BPRESTERCALSTATUS), 1);
+        scan(20);
+        EXPECT_EQ(G(G_BTRACALIBRATIONCHECK), 1) << "the calibration alarm";
+        EXPECT_EQ(G(M).ENABLE[19], 1) << "M119 not answered as done";
+        G(M).ENABLE[19] = 0;
+        break;
+    }
+    EXPECT_EQ(G(G_NPRESTERZAXISCLIBRTASTATE), 0);
+    EXPECT_EQ(G(G_BPRESTERCALSTATUS), 0) << "the calibration is over";
+    scan();
+    EXPECT_EQ(G(G_BOPRESTERREQUEST), 0);
+    EXPECT_EQ(G(G_BOPRESTERCAL), 0);
+
+    G(G_BIPRESTERZCRASHALARM) = 1;  // the head touches the sheet while the program runs
+    scan(10);
+    EXPECT_EQ(G(G_BTOUCHPANEL), 1);
+    EXPECT_EQ(G(G_BOPRESTERZCRASHALARM), 1);
+  }
+}
+
+// The external head's calibration flag holds touch detection only with the external head: with the
+// capacitive sensor nothing would ever clear it.
+TEST_F(Scripted, ExternalHeadFlagDoesNotHoldTheCapacitiveTouchDetection) {
+  G(G_NSENSOR) = 1;
+  G(G_BNCALCONTROLTYPE) = 1;
+  G(G_BPRESTERCALSTATUS) = 1;
+  G(G_BITOUCHPANEL) = 1;
+  scan(10);
+  EXPECT_EQ(G(G_BTOUCHPANEL), 1);
+}
+
 enum class Trigger { NcAxisReset, HardwareReset, ClearAlarm };
 struct ResetCase {
   const char* name;
@@ -94,6 +166,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ResetCase{"ClearWhileRunning", 3, 0, Trigger::ClearAlarm, 1.0, false, false, false},
                       ResetCase{"ClearWithoutError", 2, 0, Trigger::ClearAlarm, 0.0, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The reset sequence's wait for the follow-out ends: a failed follow-out still ends in the axis
+// reset (which takes Z out of following itself), a pause or a stop ends the sequence.
+TEST_F(Scripted, TheResetSequencesWaitForTheFollowOutEnds) {
+  struct Case {
+    const char* name;
+    void (*end)();
+    bool reset;
+  };
+  const Case cases[] = {
+      {"follow-out failed", [] { G(G_ZFOLLOWOUT).ERROR.value = 1; }, true},
+      {"pause", [] { G(G_BPLCPAUSEBUFFER) = 1; }, false},
+      {"stop", [] { G(G_BPLCSTOPBUFFER) = 1; }, false},
+  };
+  for (const Case& c : cases) {
+    axis_state(zaxis_state::kFollowing);
+    G(G_ZFOLLOWOUT).ERROR.value = 0;
+    G(G_ZRESET).EXECUTE.value = 0;
+    ONE_SCAN(G_BPLCNCAXISRESETBUFFER, *this);
+    scan(3);
+    ASSERT_EQ(block.ZRESTSTATE.value, 8) << c.name;
+    scan(500);
+    ASSERT_EQ(block.ZRESTSTATE.value, 8) << c.name << ": waits for the follow-out";
+    c.end();
+    scan();
+    G(G_BPLCPAUSEBUFFER) = G(G_BPLCSTOPBUFFER) = 0;
+    G(G_ZFOLLOWOUT).ERROR.value = 0;
+    scan();
+    EXPECT_EQ(block.ZRESTSTATE.value, c.reset ? 15 : 0) << c.name;
+    EXPECT_EQ(G(G_ZRESET).EXECUTE.value, c.reset) << c.name;
+    G(G_ZRESET).DONE.value = 1;
+    scan();
+    G(G_ZRESET).DONE.value = 0;
+    ASSERT_EQ(block.ZRESTSTATE.value, 0) << c.name;
+  }
+}
 
 TEST(ZAxisListenRecord, HmiMembersLieInsideTheInstance) {
   for (uint32_t member : {zaxis_hmi::kHomeEnable, zaxis_hmi::kJogForward, zaxis_hmi::kJogBackward,

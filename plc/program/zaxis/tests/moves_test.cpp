@@ -2,9 +2,14 @@
 // by the test.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "plc/program/zaxis/tests/z_fixture.h"
 
 namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using AbsBlock = ZBlock<FB_ZAXISABSCONTROL, FB_ZAXISABSCONTROL_init__, FB_ZAXISABSCONTROL_body__>;
 struct Absolute : AbsBlock {
@@ -104,6 +109,22 @@ TEST_F(Absolute, AnAbortedMoveEndsWithoutReply) {
   EXPECT_EQ(G(G_BOZABSDONE), 0);
 }
 
+// A target or speed that is no number (from M112, the process or the default speed) never reaches
+// the move: no motion, no reply, M112 waits for the reset.
+TEST_F(Absolute, ATargetOrSpeedThatIsNoNumberIsRefused) {
+  for (int bad = 0; bad < 3; ++bad) {
+    SETL(G_FZAXISVEL, bad == 2 ? kNaN : 80.0);
+    m112(bad == 0 ? kNaN : 5.0, bad == 1 ? kNaN : 0.0);
+    scan(3);
+    EXPECT_EQ(move.EXECUTE.value, 0) << bad;
+    EXPECT_EQ(block.NABSSTATE.value, 0) << bad;
+    EXPECT_EQ(m_entry(zaxis_ack::kM112Absolute), 1) << bad;
+    EXPECT_EQ(G(G_BZABSDONE), 0) << bad;
+    G(G_BZAXISABSMOVEM) = 0;
+    scan();
+  }
+}
+
 using RelBlock = ZBlock<FB_ZAXISRELCONTROL, FB_ZAXISRELCONTROL_init__, FB_ZAXISRELCONTROL_body__>;
 struct Relative : RelBlock {
   MC_MOVERELATIVE& move = G(G_ZMOVEREL);
@@ -143,6 +164,18 @@ TEST_F(Relative, HmiStepWhileFollowingStopsTheFollowingFirst) {
   EXPECT_EQ(move.EXECUTE.value, 1);
   EXPECT_EQ(move.VELOCITY.value, 60.0);
   EXPECT_EQ(move.DISTANCE.value, 1.5);
+}
+
+TEST_F(Relative, ADistanceThatIsNoNumberIsRefused) {
+  axis().NCTOPLC.SETPOS = 10.0;
+  SETL(G_DZAXISRELMOVEDISM, kNaN);
+  SETL(G_DZAXISRELMOVEVELM, 25.0);
+  G(G_BZAXISRELMOVEM) = 1;
+  m_entry(zaxis_ack::kM111Relative) = 1;
+  scan(3);
+  EXPECT_EQ(move.EXECUTE.value, 0);
+  EXPECT_EQ(block.NRELSTATE.value, 0);
+  EXPECT_EQ(m_entry(zaxis_ack::kM111Relative), 1);
 }
 
 using LiftBlock = ZBlock<FB_ZAXISLIFTSETCOORD, FB_ZAXISLIFTSETCOORD_init__, FB_ZAXISLIFTSETCOORD_body__>;
@@ -213,5 +246,91 @@ TEST_F(Lift, PauseStopsTheLift) {
   EXPECT_EQ(G(G_NTESTLIFTSTATE), 0);
   EXPECT_EQ(G(G_BZLIFTINGDONE), 0);
 }
+
+// M143 never drives Z down: the target of a lift is at least the lift coordinate (and where Z
+// stands), whatever an earlier M143 left as its target.
+struct M143Case {
+  double target, actpos, expected;
+};
+struct M143Target : Lift, ::testing::WithParamInterface<M143Case> {};
+TEST_P(M143Target, ALiftNeverMovesDown) {
+  SETL(G_DM143POS, GetParam().target);
+  SETL(G_DLIFTVELOCITY, 40.0);
+  axis().NCTOPLC.ACTPOS = GetParam().actpos;
+  G(G_BZAXISUPLIFTM143) = 1;
+  m_entry(zaxis_ack::kM143Lift) = 1;
+  scan(2);
+  MC_MOVEABSOLUTE& move = G(G_ZMOVEABS);
+  EXPECT_EQ(move.EXECUTE.value, 1);
+  EXPECT_EQ(move.POSITION.value, GetParam().expected);
+  EXPECT_GE(move.POSITION.value, GetParam().actpos);
+  move.DONE.value = 1;
+  scan();
+  EXPECT_EQ(G(G_BZLIFTINGDONE), 1);
+  EXPECT_EQ(m_entry(zaxis_ack::kM143Lift), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Targets, M143Target,
+                         ::testing::Values(M143Case{0.0, 20.0, 50.0},    // the target left at start
+                                           M143Case{-30.0, 20.0, 50.0},  // below the axis
+                                           M143Case{50.0, 20.0, 50.0},   // P2: the lift coordinate
+                                           M143Case{70.0, 20.0, 70.0}));  // above it: kept
+
+// A lift coordinate, M143 target or lift speed that is no number is refused: no motion, no reply of
+// "high enough", the M codes wait for the reset.
+TEST_F(Lift, ALiftWithNoNumberIsRefused) {
+  struct Case {
+    double lift, target, speed;
+    bool m143;
+  };
+  for (const Case& c : {Case{kNaN, 60.0, 40.0, true}, Case{kNaN, 60.0, 40.0, false}, Case{50.0, kNaN, 40.0, true},
+                        Case{50.0, 60.0, kNaN, true}}) {
+    SETL(G_FLIFTCOORD, c.lift);
+    SETL(G_DM143POS, c.target);
+    SETL(G_DLIFTVELOCITY, c.speed);
+    axis().NCTOPLC.ACTPOS = 20.0;
+    G(G_BZLIFTINGDONE) = 0;
+    (c.m143 ? G(G_BZAXISUPLIFTM143) : G(G_BZLIFTINGEXECUTE)) = 1;
+    m_entry(zaxis_ack::kM106Lift) = 1;
+    m_entry(zaxis_ack::kM143Lift) = 1;
+    scan(3);
+    EXPECT_EQ(G(G_ZMOVEABS).EXECUTE.value, 0) << c.lift << " " << c.target << " " << c.speed;
+    EXPECT_EQ(cal.EXECUTE.value, 0);
+    EXPECT_EQ(G(G_BZLIFTINGDONE), 0);
+    EXPECT_EQ(m_entry(zaxis_ack::kM143Lift), 1);
+    EXPECT_EQ(m_entry(zaxis_ack::kM106Lift), 1);
+    EXPECT_EQ(G(G_NTESTLIFTSTATE), 0);
+  }
+}
+
+// The lift's wait for the follow-out ends: on its reply it lifts; a failed follow-out (its error in
+// the instance), Z lost, a pause or a stop end the lift unserved, M106 and M143 still pending.
+struct LiftWaitEnd {
+  const char* name;
+  void (*end)(Lift&);
+};
+struct LiftFollowOutWait : Lift, ::testing::WithParamInterface<LiftWaitEnd> {};
+TEST_P(LiftFollowOutWait, EndsWithoutLifting) {
+  axis().NCTOPLC.ACTPOS = 10.0;
+  axis_state(zaxis_state::kFollowing);
+  G(G_BZLIFTINGEXECUTE) = 1;
+  m_entry(zaxis_ack::kM106Lift) = 1;
+  scan(3);
+  ASSERT_EQ(G(G_NTESTLIFTSTATE), 12);
+  scan(1000);
+  ASSERT_EQ(G(G_NTESTLIFTSTATE), 12) << "waits for the follow-out's answer";
+  GetParam().end(*this);
+  scan();
+  EXPECT_EQ(G(G_NTESTLIFTSTATE), 0);
+  EXPECT_EQ(cal.EXECUTE.value, 0);
+  EXPECT_EQ(G(G_BZLIFTINGDONE), 0);
+  EXPECT_EQ(m_entry(zaxis_ack::kM106Lift), 1);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LiftFollowOutWait,
+    ::testing::Values(LiftWaitEnd{"FollowOutFailed", [](Lift&) { G(G_ZFOLLOWOUT).ERROR.value = 1; }},
+                      LiftWaitEnd{"ErrorStop", [](Lift& l) { l.axis_state(zaxis_state::kErrorStop); }},
+                      LiftWaitEnd{"Pause", [](Lift&) { G(G_BPLCPAUSEBUFFER) = 1; }},
+                      LiftWaitEnd{"Stop", [](Lift&) { G(G_BPLCSTOPBUFFER) = 1; }}),
+    [](const ::testing::TestParamInfo<LiftWaitEnd>& i) { return std::string(i.param.name); });
 
 }  // namespace

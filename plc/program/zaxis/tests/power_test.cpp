@@ -73,6 +73,43 @@ TEST_F(Power, ErrorOfThePowerInstanceRemovesPowerWhileFollowing) {
   EXPECT_FALSE(brake_released());
 }
 
+// The brake delay starts again on every power edge: a power-off during the delay and a power-on
+// later wait the full 800 ms again, so the drive always builds holding torque first.
+TEST_F(Power, ASecondPowerOnWaitsTheFullBrakeDelay) {
+  G(G_ZPOWERENABLE) = 1;
+  axis().NCTOPLC.DRIVESTATE = kOperationEnabled;
+  scan(500);
+  ASSERT_EQ(block.NPOWERID.value, 150);
+  G(G_ZPOWERENABLE) = 0;
+  scan(3000);
+  ASSERT_FALSE(brake_released());
+  const int scans = scans_to_release();
+  EXPECT_GE(scans, 800);
+  EXPECT_LE(scans, 803);
+}
+
+// A drive that leaves operation enabled without its fault bit while power is requested: the brake
+// is applied in that scan, and released again only 800 ms after the drive is back.
+struct DroppedStatus : Power, ::testing::WithParamInterface<DINT> {};
+TEST_P(DroppedStatus, AppliesTheBrakeAtOnce) {
+  ASSERT_GT(scans_to_release(), 0);
+  axis().NCTOPLC.DRIVESTATE = GetParam();
+  axis_state(1);
+  scan();
+  EXPECT_FALSE(brake_released());
+  EXPECT_EQ(G(G_BVKT2000ZAXISBRAKE) & 1u, 0u);
+  scan(5000);
+  EXPECT_FALSE(brake_released()) << "not while the drive stays out of operation enabled";
+  EXPECT_EQ(power.ENABLE.value, 1) << "power stays requested";
+  axis().NCTOPLC.DRIVESTATE = kOperationEnabled;
+  scan(790);
+  EXPECT_FALSE(brake_released());
+  scan(20);
+  EXPECT_TRUE(brake_released());
+}
+INSTANTIATE_TEST_SUITE_P(StatusWords, DroppedStatus,
+                         ::testing::Values(0x21, 0x23, 0x00, 0x33, 0x07 & ~0x04));
+
 TEST_F(Power, SimulatedZKeepsTheBrakeApplied) {
   G(G_BISZAXISIMULATECONFIG) = 1;
   EXPECT_EQ(scans_to_release(), -1);
@@ -193,15 +230,72 @@ INSTANTIATE_TEST_SUITE_P(Switches, HomeLimit,
                                            LimitCase{1, false, true, 1120}, LimitCase{1, true, false, 0},
                                            LimitCase{0, true, false, 1119}, LimitCase{0, false, true, 1119}));
 
-TEST_F(Homing, ResetEndsHomingAndReportsHomed) {
+// A reset ends the homing; it does not report Z homed after a homing it broke off.
+TEST_F(Homing, ResetEndsHomingWithoutReportingItDone) {
   G(G_NHOMINGMODE) = 1;
   request();
   scan();
   G(G_BPLCRESETBUFFER) = 1;
   scan();
   EXPECT_EQ(home.EXECUTE.value, 0);
-  EXPECT_EQ(G(G_BZHOMEDONE), 1);
+  EXPECT_EQ(G(G_BZHOMEDONE), 0);
   EXPECT_EQ(block.NHOMESTATE.value, 0);
+}
+
+// A limit switch that is not the reference wins over done in the same scan: alarm, stop, not homed.
+class HomeDoneOnALimit : public Homing, public ::testing::WithParamInterface<LimitCase> {};
+TEST_P(HomeDoneOnALimit, TheCheckComesBeforeDone) {
+  G(G_NHOMINGMODE) = 0;
+  G(G_NZAXISHOMESIGNAL) = GetParam().signal;
+  request();
+  scan();
+  home.DONE.value = 1;
+  G(G_BZAXISPOSLIMIT) = GetParam().pos;
+  G(G_BZAXISNEGLIMIT) = GetParam().neg;
+  scan();
+  EXPECT_EQ(G(G_ALARM).ALARMARRAY[343], GetParam().alarm);
+  EXPECT_EQ(block.NHOMESTATE.value, 20);
+  EXPECT_EQ(G(G_BZHOMEDONE), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Switches, HomeDoneOnALimit,
+                         ::testing::Values(LimitCase{2, true, false, 1121}, LimitCase{1, false, true, 1120},
+                                           LimitCase{0, true, false, 1119}, LimitCase{0, false, true, 1119}));
+
+// Mode 0 with a home signal it does not know (neither switch would stop it) is refused: no homing
+// command, Z not homed.
+TEST_F(Homing, AnUnknownHomeSignalIsRefused) {
+  for (INT signal : {3, -1, 100}) {
+    G(G_NHOMINGMODE) = 0;
+    G(G_NZAXISHOMESIGNAL) = signal;
+    request();
+    scan(3);
+    EXPECT_EQ(home.EXECUTE.value, 0) << signal;
+    EXPECT_EQ(block.NHOMESTATE.value, 0) << signal;
+    EXPECT_EQ(G(G_BZHOMEDONE), 0) << signal;
+    block.BHOMEENABLE.value = 0;
+    scan();
+  }
+}
+
+// Set zero and the datum restore make Z homed only when done.
+TEST_F(Homing, ASetZeroOrDatumRestoreThatFailsLeavesZNotHomed) {
+  G(G_BZHOMEDONE) = 0;
+  G(G_BSETZZEROPOS) = 1;
+  scan();
+  home.ERROR.value = 1;
+  scan();
+  EXPECT_EQ(G(G_BSETZZEROPOS), 0);
+  EXPECT_EQ(G(G_BZHOMEDONE), 0);
+  G(G_BRECOVERZDATUMMARK) = 1;
+  scan(2);
+  EXPECT_EQ(block.NRECOVERZDATUMMARKSTATE.value, 0);
+  EXPECT_EQ(G(G_BZHOMEDONE), 0);
+  home.ERROR.value = 0;
+  G(G_BSETZZEROPOS) = 1;
+  scan();
+  home.DONE.value = 1;
+  scan();
+  EXPECT_EQ(G(G_BZHOMEDONE), 1);
 }
 
 using JogBlock = ZBlock<FB_ZAXISJOGCONTROL, FB_ZAXISJOGCONTROL_init__, FB_ZAXISJOGCONTROL_body__>;
@@ -228,6 +322,20 @@ TEST_F(Jog, FollowsTheHeldButtonAndEndsFollowingFirst) {
   axis_state(zaxis_state::kStandStill);
   scan(2);
   EXPECT_EQ(jog.JOGBACKWARDS.value, 1);
+}
+
+// The jog's wait for the follow-out ends when Z falls into an error stop or is disabled: no
+// follow-out answer will come, and the buttons count again.
+TEST_F(Jog, TheWaitForTheFollowOutEndsWhenZIsLost) {
+  axis_state(zaxis_state::kFollowing);
+  block.BJOGFORWARDENABLE.value = 1;
+  scan(3);
+  ASSERT_EQ(block.NJOGSTATE.value, 5);
+  scan(100);
+  ASSERT_EQ(block.NJOGSTATE.value, 5);
+  axis_state(zaxis_state::kErrorStop);
+  scan();
+  EXPECT_EQ(block.NJOGSTATE.value, 0);
 }
 
 TEST_F(Jog, PressesAreIgnoredWhileALiftRuns) {

@@ -1,0 +1,26 @@
+// Number words: LREAL values from the part program's M codes or the panel that a block turns into an
+// integer (an axis, an output, a layer, a level). A word is taken only when it is a finite number
+// whose nearest integer (halves away from zero, as LREAL_TO_INT rounds) lies in the target's range;
+// anything else (NaN, an infinity, 1e30, 65536 for a 16-bit target) is refused before any conversion,
+// so that no value ever wraps into another axis or output.
+#pragma once
+
+#include <limits>
+
+#include "plc/interface/iec_std_functions.h"
+#include "plc/runtime/iec_types.h"
+
+// Whether `word` rounds to an integer in lo..hi. Rounding half away from zero maps exactly the open
+// interval (lo - 0.5, hi + 0.5) into lo..hi; a NaN fails both comparisons.
+constexpr bool plc_word_fits(LREAL word, LREAL lo, LREAL hi) { return word > lo - 0.5 && word < hi + 0.5; }
+
+template <class T>
+constexpr bool plc_word_fits(LREAL word) {
+  return plc_word_fits(word, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+}
+
+// The word as T, rounded; 0 for a word that does not fit T (callers check plc_word_fits first).
+template <class T>
+inline T plc_word_to(LREAL word) {
+  return plc_word_fits<T>(word) ? static_cast<T>(__real_to_sint(word)) : T{0};
+}

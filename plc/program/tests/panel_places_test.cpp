@@ -1,0 +1,305 @@
+// The places of the PLC memory segment (key 500) that the panel, the capture module and the other
+// readers outside the program reach by their byte offset: global cells, program instances and the
+// members of nested blocks that the panel writes or reads. The offsets below are the contract with
+// those readers, written down as numbers; the test finds each place through the program's own types
+// and accessors and compares.
+#include <cstdint>
+
+#include "program_fixture.h"
+
+namespace {
+
+struct Place {
+  const char* name;
+  const void* at;
+  uint32_t offset;
+};
+
+struct PanelPlaces : ProgramFixture {
+  uint32_t offset_of(const void* p) {
+    return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - seg.bytes());
+  }
+  void expect(const Place* places, size_t n) {
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(offset_of(places[i].at), places[i].offset) << places[i].name;
+  }
+  template <size_t N>
+  void expect(const Place (&places)[N]) {
+    expect(places, N);
+  }
+};
+
+#define CELL(name, offset) {#name, __GET_GLOBAL_##name(), offset}
+
+// Global cells the panel reads and writes by place (value offset; the flags byte follows the value).
+TEST_F(PanelPlaces, GlobalCellsAtTheirPlaces) {
+  const Place places[] = {
+      CELL(G_TECHDATA, 3499592),
+      CELL(G_TECHDATAH, 3108692),
+      CELL(M, 3168720),
+      CELL(G_ALARM, 3250164),
+      CELL(HLAYERARROBJ, 3577512),
+      CELL(ZEROFOCUSARROBJ, 3208788),
+      CELL(CURUSELAYEROBJ, 3614500),
+      CELL(STATUSFB, 3621536),
+      CELL(MACHINESSTATERINGBUFFER, 3656640),
+      CELL(G_BPLCPAUSE, 3496500),
+      CELL(G_BPLCPAUSEBUFFER, 3245800),
+      CELL(G_BPLCSTART, 3646528),
+      CELL(G_BPLCSTARTBUFFER, 3618708),
+      CELL(G_BPLCRESET, 3245028),
+      CELL(G_BPLCRESETBUFFER, 3645852),
+      CELL(G_BPLCSTOPCMDHMI, 3617692),
+      CELL(G_BPLCSTOPBUFFER, 3645918),
+      CELL(G_BPLCHARDWARERESET, 3513780),
+      CELL(G_BPLCHARDWARERESETBUFFER, 3614004),
+      CELL(G_BHMIFORCEPAUSEPLCAXIS, 3168588),
+      CELL(G_BHMIFORCEPAUSEPLCAXISBUFFER, 3245184),
+      CELL(G_BPLCNCAXISRESET, 3646116),
+      CELL(G_BPLCNCAXISRESETBUFFER, 3511812),
+      CELL(G_DCURMODE, 3132292),
+      CELL(G_BLASERPOWERONHMI, 3512020),
+      CELL(G_BDUSTOUTPUTENABLE, 3619928),
+      CELL(G_BHIGHPOWERLAYERDATA, 3498100),
+      CELL(G_BDRYRUNENABLE, 3645694),
+      CELL(G_BSWINGAXISOPEN, 3511972),
+      CELL(G_NMACHINETYPE, 3513136),
+      CELL(G_NLASERBRAND, 3644818),
+      CELL(G_NFILTERTIMEHMI, 3644060),
+      CELL(G_BOBUZZER, 3619984),
+      CELL(G_BCYCLESTART, 3620616),
+      CELL(G_BCLEARALARMHMI, 3617160),
+      CELL(G_BCLEARALARM, 3645942),
+      CELL(G_BISZEROFTESTFLAG, 3107042),
+      CELL(G_BSAVEFLAGFORZEROFTEST, 3245782),
+      CELL(G_BZEROFOCUSTESTNOFAXIS, 3131802),
+      CELL(G_DFOCUSPOSFORZEROFTEST, 3617984),
+      CELL(G_BLASERALARMLOGIC, 3576644),
+      CELL(G_BCOOLWATERALARMLOGIC, 3254272),
+      CELL(G_BSAFTETYDOORALARMLOGIC, 3646318),
+      CELL(G_BCONTROLGASM, 3134982),
+      CELL(LAYSTARTPOINTARR, 3136568),
+      CELL(STCALDATALIST, 3254480),
+      CELL(QTRDATAMONITORINST, 3514476),
+      CELL(G_DVERSION, 3646504),
+      CELL(G_BNOINDUCTIVEPIERENABLE, 3107038),
+      CELL(G_BHIGHTF_CLAMPDONE, 3107036),
+      CELL(G_BIPHOTOELECTRICITYFINDEDGEFILTER, 3646570),
+      CELL(G_FLYCUTMASTERRESET, 3646572),
+      CELL(G_FLYCUTMASTEROVERRIDE, 3713308),
+      // The user-defined alarms: polarity and filter time of channels 1 to 16.
+      CELL(G_BUSERDEFINEALARMLOGIC1, 3645864),
+      CELL(G_BUSERDEFINEALARMLOGIC2, 3645866),
+      CELL(G_BUSERDEFINEALARMLOGIC3, 3645868),
+      CELL(G_BUSERDEFINEALARMLOGIC4, 3645856),
+      CELL(G_BUSERDEFINEALARMLOGIC5, 3645858),
+      CELL(G_BUSERDEFINEALARMLOGIC6, 3645860),
+      CELL(G_BUSERDEFINEALARMLOGIC7, 3645862),
+      CELL(G_BUSERDEFINEALARMLOGIC8, 3645870),
+      CELL(G_BUSERDEFINEALARMLOGIC9, 3645872),
+      CELL(G_BUSERDEFINEALARMLOGIC10, 3617956),
+      CELL(G_BUSERDEFINEALARMLOGIC11, 3617958),
+      CELL(G_BUSERDEFINEALARMLOGIC12, 3617952),
+      CELL(G_BUSERDEFINEALARMLOGIC13, 3617954),
+      CELL(G_BUSERDEFINEALARMLOGIC14, 3617948),
+      CELL(G_BUSERDEFINEALARMLOGIC15, 3617950),
+      CELL(G_BUSERDEFINEALARMLOGIC16, 3617946),
+      CELL(G_DUSERDEFINEALARMFILTERTIME1, 3108268),
+      CELL(G_DUSERDEFINEALARMFILTERTIME2, 3108244),
+      CELL(G_DUSERDEFINEALARMFILTERTIME3, 3108256),
+      CELL(G_DUSERDEFINEALARMFILTERTIME4, 3108304),
+      CELL(G_DUSERDEFINEALARMFILTERTIME5, 3108316),
+      CELL(G_DUSERDEFINEALARMFILTERTIME6, 3108280),
+      CELL(G_DUSERDEFINEALARMFILTERTIME7, 3108292),
+      CELL(G_DUSERDEFINEALARMFILTERTIME8, 3108328),
+      CELL(G_DUSERDEFINEALARMFILTERTIME9, 3108340),
+      CELL(G_DUSERDEFINEALARMFILTERTIME10, 3497612),
+      CELL(G_DUSERDEFINEALARMFILTERTIME11, 3497624),
+      CELL(G_DUSERDEFINEALARMFILTERTIME12, 3645988),
+      CELL(G_DUSERDEFINEALARMFILTERTIME13, 3497644),
+      CELL(G_DUSERDEFINEALARMFILTERTIME14, 3497656),
+      CELL(G_DUSERDEFINEALARMFILTERTIME15, 3497668),
+      CELL(G_DUSERDEFINEALARMFILTERTIME16, 3497680),
+  };
+  expect(places);
+  EXPECT_EQ(offset_of(&GLOBAL__STATUSFB->flags), 3644052u) << "flags byte of STATUSFB";
+}
+
+// The exchange record STATUSFB: its areas by place.
+TEST_F(PanelPlaces, ExchangeRecordAreas) {
+  const HMIARR& s = *G(STATUSFB);
+  const Place places[] = {
+      {"BOOLARR", s.BOOLARR, 3621536},          {"INTARR", s.INTARR, 3621936},
+      {"DOUBLEARR", s.DOUBLEARR, 3622736},      {"AXISPARAMARR", s.AXISPARAMARR, 3624336},
+      {"LAYER1", s.LAYER1, 3628336},            {"LAYER9", s.LAYER9, 3628336 + 800 * 8},
+      {"POWERCONTROL0", &s.POWERCONTROL0, 3635536}, {"POWERCONTROL8", &s.POWERCONTROL8, 3635536 + 916 * 8},
+      {"DUSTCLEAN_X", s.DUSTCLEAN_X, 3643780},  {"DUSTCLEAN_Y", s.DUSTCLEAN_Y, 3643916},
+  };
+  expect(places);
+  const CNC_MCONTROL& m = *G(M);
+  const Place table[] = {
+      {"M.ENABLE", m.ENABLE, 3168720},
+      {"M.PARAMETER_H", m.PARAMETER_H, 3168720 + 1600},
+      {"M.PARAMETER_I", m.PARAMETER_I, 3168720 + 8000},
+      {"M.PARAMETER_J", m.PARAMETER_J, 3168720 + 14400},
+      {"M.PARAMETER_K", m.PARAMETER_K, 3168720 + 20800},
+      {"M.PARAMETER_P", m.PARAMETER_P, 3168720 + 27200},
+      {"M.PARAMETER_Q", m.PARAMETER_Q, 3168720 + 33600},
+  };
+  expect(table);
+}
+
+// The program instances and the members of the main program, the warning program and the task-3
+// program, each at its place.
+TEST_F(PanelPlaces, ProgramInstancesAndTheirMembers) {
+  const uint32_t main_at = 14752;
+  const Place places[] = {
+      {"RESOURCE0__INSTANCE2", ext, 0},
+      {"RESOURCE0__INSTANCE1", prg, main_at},
+      {"RESOURCE0__INSTANCE3", cncpin, 3021212},
+      {"ZAXISLISTEN", &prg->ZAXISLISTEN, main_at + 0},
+      {"FAXISLISTEN", &prg->FAXISLISTEN, main_at + 787036},
+      {"GASLISTEN", &prg->GASLISTEN, main_at + 830244},
+      {"LASERLISTEN", &prg->LASERLISTEN, main_at + 839844},
+      {"AUXILIARYLISTEN", &prg->AUXILIARYLISTEN, main_at + 934656},
+      {"SWITCHBOARDLISTEN", &prg->SWITCHBOARDLISTEN, main_at + 953736},
+      {"CUTTINGLISTEN", &prg->CUTTINGLISTEN, main_at + 975252},
+      {"DATALISTEN", &prg->DATALISTEN, main_at + 1434888},
+      {"FLYQUARNLISTEN", &prg->FLYQUARNLISTEN, main_at + 1898688},
+      {"G_NMACHINETYPE reference", &prg->G_NMACHINETYPE, main_at + 2112104},
+      {"G_DUSTCLEAN", &prg->G_DUSTCLEAN, main_at + 2112112},
+      {"AUTOFINDEDGE", &prg->AUTOFINDEDGE, main_at + 2144652},
+      {"AUTOCROP", &prg->AUTOCROP, main_at + 2198324},
+      {"OFFBOARDCROP", &prg->OFFBOARDCROP, main_at + 2211252},
+      {"IOINPUTFILTER", &prg->IOINPUTFILTER, main_at + 2226912},
+      {"SWINGAXISLISTEN", &prg->SWINGAXISLISTEN, main_at + 2230628},
+      {"EDGEPROTECTION", &prg->EDGEPROTECTION, main_at + 2271944},
+      {"TRIGGER_RANDF", &prg->TRIGGER_RANDF, main_at + 2272224},
+      {"FEEDINGCONTROL", &prg->FEEDINGCONTROL, main_at + 2272504},
+      {"NCALARMHANDLE", &prg->NCALARMHANDLE, main_at + 2312788},
+      {"ALARMHANDLE", &prg->ALARMHANDLE, main_at + 2317744},
+      {"STANARDAXISCONTROL", &prg->STANARDAXISCONTROL, main_at + 2328700},
+      {"RUNFRAMEPROTECTION", &prg->RUNFRAMEPROTECTION, main_at + 2862024},
+      {"RUNFRAMELASERDOT", &prg->RUNFRAMELASERDOT, main_at + 2862392},
+      {"FB2MOTORTABLESWITCH", &prg->FB2MOTORTABLESWITCH, main_at + 2902912},
+      {"FBALARMCLOSELASER", &prg->FBALARMCLOSELASER, main_at + 2919108},
+      {"USERDEFINEPROCESS", &prg->USERDEFINEPROCESS, main_at + 2922008},
+      {"references of the main program", &prg->G_BHMIFORCEPAUSEPLCAXISBUFFER, main_at + 3006032},
+      {"WARNINGLISTEN", &ext->WARNINGLISTEN, 0},
+      {"WARNINGLISTEN.ENO", &ext->WARNINGLISTEN.ENO, 2},
+      {"EMERGENCYSTOP", &ext->WARNINGLISTEN.EMERGENCYSTOP, 4},
+      {"HARDSIGNALHANDLE", &ext->WARNINGLISTEN.HARDSIGNALHANDLE, 2920},
+      {"USERDEFINEDALARM", &ext->WARNINGLISTEN.USERDEFINEDALARM, 3716},
+      {"HOMESIGNALCHECK", &ext->WARNINGLISTEN.HOMESIGNALCHECK, 7488},
+      {"CLEARNCALARM", &ext->WARNINGLISTEN.CLEARNCALARM, 7868},
+      {"USERDRFINEIOINPUT", &ext->WARNINGLISTEN.USERDRFINEIOINPUT, 11016},
+      {"TRICOLOURLIGHT", &ext->WARNINGLISTEN.TRICOLOURLIGHT, 13916},
+      {"FBVKT2000FLYCUT_MICRO", &cncpin->FBVKT2000FLYCUT_MICRO, 3021212},
+      {"GANTRYLISTEN", &cncpin->GANTRYLISTEN, 3021212 + 84788},
+      {"task 3's G_NLAYERSTARTSTATETEST reference", &cncpin->G_NLAYERSTARTSTATETEST, 3021212 + 85816},
+  };
+  expect(places);
+}
+
+// Members of nested blocks that the panel writes (or reads) in place.
+TEST_F(PanelPlaces, BlockMembersThePanelWrites) {
+  const FB_RUNFRAMELASERDOT& dot = prg->RUNFRAMELASERDOT;
+  const FB_FAXISLISTEN& focus = prg->FAXISLISTEN;
+  const FB_USERDEFINEDIOINPUT& inputs = ext->WARNINGLISTEN.USERDRFINEIOINPUT;
+  const FB_USERDEFINECONTROLOUTPUT& outputs = prg->USERDEFINEPROCESS.FBUSERDEFINEOUTPUT;
+  const Place places[] = {
+      {"RUNFRAMELASERDOT", &dot, 2877144},
+      {"RUNFRAMELASERDOT.R164", &dot.R164, 2877144 + 4},
+      {"RUNFRAMELASERDOT.RUNFRAMEPOWER", &dot.RUNFRAMEPOWER, 2877144 + 14},
+      {"RUNFRAMELASERDOT.RUNFRAMEFREQ", &dot.RUNFRAMEFREQ, 2877144 + 18},
+      {"RUNFRAMELASERDOT.RUNFRAMEDUTY", &dot.RUNFRAMEDUTY, 2877144 + 24},
+      {"RUNFRAMELASERDOT.RUNFRAMEGASTYPE", &dot.RUNFRAMEGASTYPE, 2877144 + 36},
+      {"RUNFRAMELASERDOT.RUNFRAMEGASPRESSURE", &dot.RUNFRAMEGASPRESSURE, 2877144 + 40},
+      {"RUNFRAMELASERDOT.RUNFRAMEDOTHEIGHT", &dot.RUNFRAMEDOTHEIGHT, 2877144 + 52},
+      {"RUNFRAMELASERDOT.RUNFRAMEDOTPOS", &dot.RUNFRAMEDOTPOS, 2877144 + 64},
+      {"RUNFRAMELASERDOT.NRUNFRAMELASERDOTSTATE", &dot.NRUNFRAMELASERDOTSTATE, 2877144 + 76},
+      {"RUNFRAMELASERDOT.TON1", &dot.TON1, 2877144 + 80},
+      {"BROTATEOPENDONE", &prg->DATALISTEN.FBCNCMCONTROL.BROTATEOPENDONE, 1491060},
+      {"BROTATECLOSEDONE", &prg->DATALISTEN.FBCNCMCONTROL.BROTATECLOSEDONE, 1491080},
+      {"M599CLOSE", &prg->DATALISTEN.FBCNCMCONTROL.M599CLOSE, 1505924},
+      {"FBDOWNLOADAXISPARATOPLC", &prg->DATALISTEN.FBDOWNLOADAXISPARATOPLC, 14752 + 1434888 + 111368},
+      {"FBDOWNLOADTECHDATATOPLC", &prg->DATALISTEN.FBDOWNLOADTECHDATATOPLC, 14752 + 1434888 + 137376},
+      {"FBHLAYERARRTOLAYEROBJ", &prg->DATALISTEN.FBHLAYERARRTOLAYEROBJ, 14752 + 1434888 + 240936},
+      {"machine parameters BSAVEFLAG", &prg->DATALISTEN.FBDOWNLOADAXISPARATOPLC.BSAVEFLAG, 1584760},
+      {"layer technology BSAVEFLAG", &prg->DATALISTEN.FBDOWNLOADTECHDATATOPLC.BSAVEFLAG, 1621588},
+      {"high-power layers BSAVEFLAG", &prg->DATALISTEN.FBHLAYERARRTOLAYEROBJ.BSAVEFLAG, 1749430},
+      {"USERDEFINEPROCESS", &prg->USERDEFINEPROCESS, 2936760},
+      {"FBUSERDEFINEOUTPUT", &outputs, 2978796},
+      {"ARRAYCONFIGOUTPUTINDEX", &outputs.ARRAYCONFIGOUTPUTINDEX, 2978828},
+      {"ARRAYCONFIGOUTPUTINDEX flags", &outputs.ARRAYCONFIGOUTPUTINDEX.flags, 2979596},
+      {"BUSERDEFINEDI1", &inputs.BUSERDEFINEDI1, 11028},
+      {"FAXISLISTEN", &focus, 801788},
+      {"FAXISHOME.BFHOMEENABLE", &focus.FAXISHOME.BFHOMEENABLE, 801788 + 252},
+      {"FJOGCONTMOTION.NJOGSWITCH", &focus.FJOGCONTMOTION.NJOGSWITCH, 801788 + 3388},
+      {"FJOGCONTMOTION.BJOGFORWARDENABLE", &focus.FJOGCONTMOTION.BJOGFORWARDENABLE, 801788 + 3396},
+      {"FJOGCONTMOTION.BJOGBACKWARDENABLE", &focus.FJOGCONTMOTION.BJOGBACKWARDENABLE, 801788 + 3398},
+      {"FABSOLUTEMOTION.BABSOLUTEENABLE", &focus.FABSOLUTEMOTION.BABSOLUTEENABLE, 801788 + 3656},
+      {"FRELATIVEMOTION.BFRELENABLE", &focus.FRELATIVEMOTION.BFRELENABLE, 801788 + 7020},
+      {"FRELATIVEMOTION.DFRELDISTANCE", &focus.FRELATIVEMOTION.DFRELDISTANCE, 801788 + 7024},
+      {"A_DUALMOTORPALLET", &prg->FB2MOTORTABLESWITCH.FBSWITCHDATA.A_DUALMOTORPALLET, 2925284},
+  };
+  expect(places);
+  for (int n = 2; n <= 16; ++n) {
+    EXPECT_EQ(offset_of(&inputs.ROWS[n - 2].POLARITY), 11016u + 20u * static_cast<uint32_t>(n)) << "BUSERDEFINEDI" << n;
+  }
+}
+
+// The machine-state ring, which readers outside the program find by place.
+TEST_F(PanelPlaces, MachineStateRingLayout) {
+  const uint32_t at = 3656640;
+  const FB_MACHINESTATERINGBUFFER& r = *G(MACHINESSTATERINGBUFFER);
+  const Place places[] = {
+      {"EN", &r.EN, at + 0},
+      {"ENO", &r.ENO, at + 2},
+      {"LAYERSTARTSTATEIN", &r.LAYERSTARTSTATEIN, at + 4},
+      {"LAYERENDSTATEIN", &r.LAYERENDSTATEIN, at + 12},
+      {"NFOLLOWSTATEIN", &r.NFOLLOWSTATEIN, at + 20},
+      {"NFOLLOWMANUSTATEIN", &r.NFOLLOWMANUSTATEIN, at + 28},
+      {"NLIFTSTATEIN", &r.NLIFTSTATEIN, at + 36},
+      {"NHPOWERSTATEIN", &r.NHPOWERSTATEIN, at + 44},
+      {"NZLEAPSTATEIN", &r.NZLEAPSTATEIN, at + 52},
+      {"MACHINESTATEBUFFER", &r.MACHINESTATEBUFFER, at + 60},
+      {"MAXLENGTH", &r.MAXLENGTH, at + 464},
+      {"HEADIDX", &r.HEADIDX, at + 472},
+      {"LAYERSTARTSTATEIN_1", &r.LAYERSTARTSTATEIN_1, at + 480},
+      {"LAYERENDSTATEIN_1", &r.LAYERENDSTATEIN_1, at + 488},
+      {"NFOLLOWSTATEIN_1", &r.NFOLLOWSTATEIN_1, at + 496},
+      {"NFOLLOWMANUSTATEIN_1", &r.NFOLLOWMANUSTATEIN_1, at + 504},
+      {"NLIFTSTATEIN_1", &r.NLIFTSTATEIN_1, at + 512},
+      {"NHPOWERSTATEIN_1", &r.NHPOWERSTATEIN_1, at + 520},
+      {"NZLEAPSTATEIN_1", &r.NZLEAPSTATEIN_1, at + 528},
+  };
+  expect(places);
+}
+
+// The segment's areas behind the program record: the located variables, the single-step fields and
+// the capture channels.
+TEST_F(PanelPlaces, SegmentAreas) {
+  const PLCANDPIN_MOMERY& whole = *reinterpret_cast<PLCANDPIN_MOMERY*>(seg.bytes());
+  const Place places[] = {
+      {"pincom", &whole.pincom, 3713680},
+      {"singleflag", &whole.singleflag, 3717164},
+      {"timeflag", &whole.timeflag, 3717168},
+      {"scopecom", &whole.scopecom, 3717172},
+      {"scopereadFlag", &whole.scopereadFlag, 3877452},
+  };
+  expect(places);
+}
+
+// Every global of the configuration's variable table at its place.
+TEST_F(PanelPlaces, ConfigurationGlobalsAtTheirPlaces) {
+#define PLACE(name, offset) CELL(name, offset),
+  const Place places[] = {
+#include "configuration_places.inc"
+  };
+#undef PLACE
+  expect(places);
+}
+
+#undef CELL
+
+}  // namespace
