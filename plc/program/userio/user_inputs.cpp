@@ -183,8 +183,8 @@ void refresh_image(__IEC___ARRAY_OF_BOOL_24_t& image, const FB_USERDEFINECONTROL
 
 // One scan of a running wait: the timer, then, once it has run out, the acknowledgement (K = 1) or
 // the check of the input against its fault level, which acknowledges the request when the input is
-// good and raises the time-out alarm otherwise (the request then waits for the reset). A board other
-// than 1 or 2, an input that does not round into 1 to 24 or a time that is no number is refused at
+// good and raises the time-out alarm otherwise (the request then waits for the reset). A board word other
+// than 0 (board 1) or 1 (board 2), an input that does not round into 1 to 24 or a time that is no number is refused at
 // once with the alarm: such a wait would never end.
 void serve_wait(FB_USERDEFINECONTROL* data__) {
   FB_USERDEFINECONTROL* d = data__;
