@@ -62,7 +62,7 @@ int StartFollow(int n, int type, const Entry &m) {
   const double a = PM_Min_Nonzero(std::fabs(m.Acc), P.dData[FollowAcc]);
   const double d = PM_Min_Nonzero(std::fabs(m.Dcc), P.dData[FollowDcc]);
   // The controller divides by them: following needs all three.
-  if (!NC_LimitSet(v) || !NC_LimitSet(a) || !NC_LimitSet(d)) return MC_ERROR_AXIS_CONFIG_ERROR;
+  if (!Plan_VelUsable(v) || !Plan_AccUsable(a) || !Plan_AccUsable(d)) return MC_ERROR_AXIS_CONFIG_ERROR;
   if (type == AxisCmd_FollowIn || type == AxisCmd_LeapFrog) {
     NC_Follow_Init(n, m.setH1, v, a, d);
     return 0;

@@ -20,20 +20,53 @@ double usable_override(double f)
     return f;
 }
 
-// Largest override with which the command's velocity stays within vmax (none: infinity).
-double override_cap(const MQ_Plan *mq, double vmax)
+bool limit_set(double x) { return x > 0.0 && std::isfinite(x); }
+
+// Largest override with which the command's velocity stays within the axis's (none: infinity).
+double velocity_cap(const MQ_Plan *mq, const MQ_AxisLimits &lim)
 {
-    if (!(vmax > 0.0) || !std::isfinite(vmax) || !(mq->data.v > 0.0)) {
+    // (A limit that is no number or not above 0 gives no cap.)
+    if (!(mq->data.v > 0.0)) {
         return INFINITY;
     }
-    return vmax / mq->data.v;
+    const double cap = lim.v / mq->data.v;
+    return cap > 0.0 && cap < INFINITY ? cap : INFINITY;
+}
+
+double usable_jerk(const MQ_CmdData *cmd, double period);
+
+// Largest override above 1 with which the command's acceleration, deceleration and jerk stay within
+// the axis's: they grow with its square and cube. Never below 1.
+__attribute__((noinline)) double dynamic_cap(const MQ_Plan *mq, const MQ_AxisLimits &lim)
+{
+    const MQ_CmdData *cmd = &mq->data;
+    double square = INFINITY;
+    if (limit_set(lim.a) && cmd->a > 0.0) {
+        square = PM_Min(square, lim.a / cmd->a);
+    }
+    if (limit_set(lim.d) && cmd->d > 0.0) {
+        square = PM_Min(square, lim.d / cmd->d);
+    }
+    double cap = square < INFINITY ? std::sqrt(square) : INFINITY;
+    const double j = usable_jerk(cmd, mq->period);
+    if (limit_set(lim.j) && j > 0.0) {
+        cap = PM_Min(cap, std::cbrt(lim.j / j));
+    }
+    return cap > 1.0 ? cap : 1.0;
 }
 
 // Rate-limits the override and feeds it into the moving average; returns this cycle's time scale.
-double smooth_override(MQ_Plan *mq, double f, double cap)
+double smooth_override(MQ_Plan *mq, double f, const MQ_AxisLimits &lim)
 {
-    const double f1 = mq->feed_1 + PM_Limit(-kOverrideStep, PM_Min(usable_override(f), cap) - mq->feed_1,
-                                            kOverrideStep);
+    double cap = velocity_cap(mq, lim);
+    const double target = usable_override(f);
+    double f1 = mq->feed_1 + PM_Limit(-kOverrideStep, PM_Min(target, cap) - mq->feed_1, kOverrideStep);
+    // Above 1 the override also scales acceleration and jerk beyond the command's own.
+    const double avg = mq->feed.average;
+    if ((f1 > avg ? f1 : avg) > 1.0) {
+        cap = PM_Min(cap, dynamic_cap(mq, lim));
+        f1 = mq->feed_1 + PM_Limit(-kOverrideStep, PM_Min(target, cap) - mq->feed_1, kOverrideStep);
+    }
     mq->feed.input = f1;
     delayctrl_average(&mq->feed);
     mq->feed_1 = f1;
@@ -66,8 +99,9 @@ bool misses_rest(const MQ_Plan *mq)
 }
 
 // Replaces the plan just solved by a stop to rest at the command's deceleration and jerk, past the
-// target; the rest of the command follows from there (resume_after_braking).
-void start_braking(MQ_Plan *mq, double j)
+// target; the rest of the command follows from there (resume_after_braking). False when the braking
+// cannot be planned.
+bool start_braking(MQ_Plan *mq, double j)
 {
     Plan_Manage *plan = &mq->plan;
     const MQ_CmdData *cmd = &mq->data;
@@ -75,9 +109,21 @@ void start_braking(MQ_Plan *mq, double j)
     const double dir = stop < 0.0 ? -1.0 : 1.0;
     // Velocity limit 0 over more than the stopping distance: a stop followed by rest.
     plan->stop_s = true;
-    sPlan_init(plan, S_CURVE, plan->cur_a, plan->cur_v, 0.0, 0.0, cmd->a, cmd->d, j,
-               dir * (2.0 * std::fabs(stop) + kShortMove), mq->period, cmd->ds, cmd->dt);
     mq->braking = true;
+    return sPlan_init(plan, S_CURVE, plan->cur_a, plan->cur_v, 0.0, 0.0, cmd->a, cmd->d, j,
+                      dir * (2.0 * std::fabs(stop) + kShortMove), mq->period, cmd->ds, cmd->dt);
+}
+
+// The cycle planner refused the command (its record now holds a plan from rest): a stop is over at
+// once, any other command is refused and the planner holds at rest without finishing it.
+void refuse_command(MQ_Plan *mq, bool stop)
+{
+    mq->braking = false;
+    mq->v_out = 0.0;
+    mq->done = stop;
+    mq->active = stop;
+    mq->refused = !stop;
+    mq->state = 0;
 }
 
 // Plans the command over what is left of its distance (s, from the plan's present state) and takes
@@ -95,10 +141,12 @@ void run_first_cycle(MQ_Plan *mq, double ovr, double s, double ds, double dt)
         mq->v_out = 0.0;
     } else {
         const double j = usable_jerk(cmd, mq->period);
-        sPlan_init(plan, S_CURVE, plan->cur_a, plan->cur_v, cmd->ve, cmd->v, cmd->a, cmd->d, j, s, mq->period,
-                   ds, dt);
-        if (misses_rest(mq)) {
-            start_braking(mq, j);
+        const bool stop = plan->stop_s;
+        if (!sPlan_init(plan, S_CURVE, plan->cur_a, plan->cur_v, cmd->ve, cmd->v, cmd->a, cmd->d, j, s, mq->period,
+                        ds, dt) ||
+            (misses_rest(mq) && !start_braking(mq, j))) {
+            refuse_command(mq, stop);
+            return;
         }
         mq->done = sPlan_cycle(plan, ovr) != 0;
         mq->v_out = plan->v_ds;
@@ -160,11 +208,12 @@ void MQ_Move_Insert(MQ_Plan *mq, const MQ_CmdData *cmd)
     mq->data = *cmd;
     mq->state = 1;
     mq->done = false;
+    mq->refused = false;
 }
 
-void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, double vmax)
+void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim)
 {
-    const double ovr = smooth_override(mq, feedrate, override_cap(mq, vmax));
+    const double ovr = smooth_override(mq, feedrate, lim);
     switch (mq->state) {
     case 1:
         start_command(mq, ovr);
@@ -203,6 +252,7 @@ void MQ_Move_Reset(MQ_Plan *mq)
     mq->plan.cur_v = 0.0;
     mq->plan.cur_a = 0.0;
     mq->braking = false;
+    mq->refused = false;
     mq->s_base = 0.0;
 }
 

@@ -45,6 +45,9 @@ struct MQ_Plan {
     // its target (braking) and then runs the rest of its distance back from there; s_base is
     // the distance the braking covered, so s_out stays relative to the start of the command.
     bool braking;
+    // The last command could not be planned (values that are no number, limits the cycle planner
+    // cannot use): the planner holds at rest without finishing it. Cleared by the next insert.
+    bool refused;
     double s_base;
     double v_out;      // velocity of this cycle
     double s_out;      // position along the current command, relative to its start
@@ -64,11 +67,24 @@ static_assert(offsetof(MQ_Plan, data) + offsetof(MQ_CmdData, v) == offsetof(MQ_P
 
 // Sets up the override smoothing (100-value average filled with 1.0) and the cycle period.
 void MQ_Move_Init(MQ_Plan *mq, double period);
-// Replaces the current command; it is planned at the next MQ_Move_Cycle.
+// Replaces the current command; it is planned at the next MQ_Move_Cycle. A command the cycle planner
+// refuses (see sPlan_init) drops the planner's velocity: a stop is then over at once (done), any other
+// command is refused (refused set, done never comes).
 void MQ_Move_Insert(MQ_Plan *mq, const MQ_CmdData *cmd);
-// One control cycle with the requested override (negative or non-finite counts as 0). With vmax
-// above 0 the override never lets the command's velocity exceed vmax.
-void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, double vmax = 0.0);
+// The limits of the axis a planner moves (0, or a value that is no number: not limited).
+struct MQ_AxisLimits {
+    double v;  // velocity
+    double a;  // acceleration
+    double d;  // deceleration
+    double j;  // jerk
+};
+
+// One control cycle with the requested override (negative or non-finite counts as 0). With the axis's
+// limits the override never takes the command beyond them: its velocity scales with the override, its
+// acceleration and deceleration with the square and its jerk with the cube of it, so an override above
+// 1 is cut to what the command's own acceleration, deceleration and jerk leave of the axis's (never
+// below 1: the command itself is within them). Without limits (a channel's path) nothing cuts it.
+void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim = MQ_AxisLimits{});
 // Drops the motion at once: idle, zero velocity.
 void MQ_Move_Reset(MQ_Plan *mq);
 MQ_CmdData MQ_GetCurData(const MQ_Plan *mq);

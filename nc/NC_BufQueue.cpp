@@ -102,11 +102,35 @@ int Plan(int a, double target, const Limits &l, double endvel, int mode) {
   return mode == Mode_Velocity ? Buf_Velocity : Buf_Position;
 }
 
+// Distance the superimposed planner still adds to the axis (0 when it runs nothing).
+double SuperRemaining(int a) {
+  const MQ_Plan &sp = NC_Priv(a).stSuperPlan;
+  if (sp.state == 1) return sp.data.type == MQ_Move_Normal ? sp.data.s : sp.s_rem;
+  return sp.active && !sp.done ? sp.s_rem : 0.0;
+}
+
+// The target of a main move as the axis will reach it: with what a running superimposed move
+// still adds, which must not carry the axis past a software limit either.
+int MainTargetCheck(int a, double target) { return NC_TargetPositionCheck(a, target + SuperRemaining(a)); }
+
+// Where a move toward limit `lim` (direction dir, +1 or -1) must end: short of the limit by what
+// a superimposed move still adds toward it.
+double LimitAhead(int a, double lim, double dir) {
+  const double rem = dir * SuperRemaining(a);
+  return lim - dir * (rem > 0.0 ? rem : 0.0);
+}
+
+// The end of an endless move toward limit `lim`: LimitAhead, never behind the set position.
+double EndlessTarget(int a, double lim, double dir) {
+  const double end = LimitAhead(a, lim, dir);
+  const double set = NC_GetAxisSetPos(a);
+  return dir * (end - set) > 0.0 ? end : set;
+}
+
 // A move the planner cannot follow: no limits, or limits that are no numbers. A jog may
 // have velocity 0.
 bool UsableLimits(const Limits &l, bool jog = false) {
-  return (jog ? l.v >= 0.0 : l.v > 0.0) && l.a > 0.0 && l.d > 0.0 && l.j > 0.0 && Finite(l.v) && Finite(l.a) &&
-         Finite(l.d) && Finite(l.j);
+  return NC_PlanLimitsUsable(jog && l.v == 0.0 ? PLAN_LIMIT_MIN : l.v, l.a, l.d, l.j);
 }
 
 int ProfileInit(int a, const Axis_Buf_t &e, int *mode) {
@@ -178,8 +202,8 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
       // A stop like any other: braking is bounded by d in either direction, and a jerk of 0
       // is no jerk limit.
       const Limits l = MoveLimits(a, m, 0.0);
-      if (!NC_LimitSet(l.d) || !(l.j >= 0.0) || !Finite(l.j)) return MC_ERROR_AXIS_CONFIG_ERROR;
-      if (int r = NC_TargetPositionCheck(a, target)) return r;
+      if (!Plan_AccUsable(l.d) || !(l.j == 0.0 || Plan_JerkUsable(l.j))) return MC_ERROR_AXIS_CONFIG_ERROR;
+      if (int r = MainTargetCheck(a, target)) return r;
       // Stops over the rest of the running move; the planner replaces the distance.
       MQ_CmdData cmd{};
       cmd.type = MQ_Move_Stop;
@@ -195,20 +219,16 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
     }
     case AxisCmd_Endless_Plus:
     case AxisCmd_Endless_Plus_SlowManual:
-    case AxisCmd_Endless_Plus_FastManual: {
-      const double lim = NC_GetMaxLimitPos(a), set = NC_GetAxisSetPos(a);
-      target = lim > set ? lim : set;
+    case AxisCmd_Endless_Plus_FastManual:
+      target = EndlessTarget(a, NC_GetMaxLimitPos(a), 1.0);
       *mode = Mode_Velocity;
       break;
-    }
     case AxisCmd_Endless_Minus:
     case AxisCmd_Endless_Minus_SlowManual:
-    case AxisCmd_Endless_Minus_FastManual: {
-      const double lim = NC_GetMinLimitPos(a), set = NC_GetAxisSetPos(a);
-      target = lim < set ? lim : set;
+    case AxisCmd_Endless_Minus_FastManual:
+      target = EndlessTarget(a, NC_GetMinLimitPos(a), -1.0);
       *mode = Mode_Velocity;
       break;
-    }
     case AxisCmd_Relative_SlowManual:
     case AxisCmd_Relative_FastManual:
       target = trig_ext + m.pos;
@@ -224,14 +244,14 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
                                            : (rest ? Mode_Relative : Mode_ContRel);
       const Limits l = MoveLimits(a, m, NC_VelLimit(a, m.vel));
       if (!UsableLimits(l)) return MC_ERROR_AXIS_CONFIG_ERROR;
-      if (int r = NC_TargetPositionCheck(a, target)) return r;
+      if (int r = MainTargetCheck(a, target)) return r;
       const double vmax = para.dData[AxisVeloMax];
       if (NC_LimitSet(vmax)) endv = PM_Limit(-vmax, endv, vmax);
       const VEL_TYPE vt = MoveType(a);
       const double lower = Plan_GetVe_With_Dis(vt, 0.0, std::fabs(endv), 0.0, l.v, l.a, l.d, l.j,
-                                               NC_GetMinLimitPos(a) - target);
+                                               LimitAhead(a, NC_GetMinLimitPos(a), -1.0) - target);
       const double upper = Plan_GetVe_With_Dis(vt, 0.0, std::fabs(endv), 0.0, l.v, l.a, l.d, l.j,
-                                               NC_GetMaxLimitPos(a) - target);
+                                               LimitAhead(a, NC_GetMaxLimitPos(a), 1.0) - target);
       if (Finite(lower) && Finite(upper)) endv = PM_Limit(lower, endv, upper);
       Plan(a, target, l, endv, *mode);
       p.fEndvelBuf = endv;
@@ -299,7 +319,7 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
     v = ManualVel(a, m.vel, ManualFastVelocity);
   const Limits l = MoveLimits(a, m, v);
   if (!UsableLimits(l, JogType(type))) return MC_ERROR_AXIS_CONFIG_ERROR;
-  if (int r = NC_TargetPositionCheck(a, target)) return r;
+  if (int r = MainTargetCheck(a, target)) return r;
   *next = Plan(a, target, l, 0.0, *mode);
   return 0;
 }
@@ -310,10 +330,12 @@ void HandleBuf_Vel_Cycle(int a, Axis_Buf_t &e) {
   double ref;
   if (JogType(e.Type)) {
     const double vel = e.BufData.MovePTP.vel;  // the PLC may change it while the move runs
-    const double v = Finite(vel) ? JogVel(a, vel) : cur.v;
+    // A velocity the planner cannot move with is not taken (0 stands still).
+    const double jog = Finite(vel) ? JogVel(a, vel) : cur.v;
+    const double v = jog == 0.0 || Plan_VelUsable(jog) ? jog : cur.v;
     if (v != cur.v) {
       const double lim = e.Type == AxisCmd_Endless_Plus ? NC_GetMaxLimitPos(a) : NC_GetMinLimitPos(a);
-      cur.s = lim - NC_GetAxisSetPos(a);
+      cur.s = EndlessTarget(a, lim, e.Type == AxisCmd_Endless_Plus ? 1.0 : -1.0) - NC_GetAxisSetPos(a);
       cur.v = v;
       MQ_Move_Insert(&p.stPlan, &cur);
     }
@@ -529,7 +551,8 @@ void NC_HandleBufQueue(int a) {
         cmd.ds = p.stPlan.s_rem;
         // The velocity move starts where the continuous one ends, s_rem beyond the set
         // position, and comes to rest at the limit.
-        cmd.s = (p.fEndvelBuf > 0 ? NC_GetMaxLimitPos(a) : NC_GetMinLimitPos(a)) - NC_GetAxisSetPos(a) -
+        const double dir = p.fEndvelBuf > 0 ? 1.0 : -1.0;
+        cmd.s = LimitAhead(a, dir > 0 ? NC_GetMaxLimitPos(a) : NC_GetMinLimitPos(a), dir) - NC_GetAxisSetPos(a) -
                 p.stPlan.s_rem;
         cmd.v = std::fabs(p.fEndvelBuf);
         cmd.ve = 0.0;

@@ -17,8 +17,7 @@ bool Cali_Plan(int a, double s, double v, double j) {
   cmd.a = para.dData[AxisAcc];
   cmd.d = para.dData[AxisDcc];
   cmd.j = j;
-  auto usable = [](double x) { return x > 0.0 && std::isfinite(x); };
-  if (!std::isfinite(s) || !usable(cmd.v) || !usable(cmd.a) || !usable(cmd.d) || !usable(cmd.j)) return false;
+  if (!std::isfinite(s) || !NC_PlanLimitsUsable(cmd.v, cmd.a, cmd.d, cmd.j)) return false;
   MQ_Move_Insert(&NC_Priv(a).stPlan, &cmd);
   return true;
 }
@@ -36,7 +35,7 @@ constexpr int kBatch = AUX_CAP_NUM;  // readings per batch, one per cycle
 constexpr int kSettleCycles = 300;   // cycles at rest after the touch before the reach check
 constexpr double kTopMargin = 3.0;   // least room between the touch and the calibration's top
 
-bool Usable(double x) { return x > 0.0 && std::isfinite(x); }
+bool Usable(double x) { return NC_LimitUsable(x); }
 
 // The calibration's top: its upper coordinate within the soft limits.
 double Cal_Top(int a) {

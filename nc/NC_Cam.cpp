@@ -40,9 +40,7 @@ bool StartPositioning(int n, const MC_CamPoints &t) {
   cmd.j = para.dData[AxisJerk];
   // Without velocity, acceleration and deceleration the planner would report the move done
   // where it started. A jerk of 0 is no jerk limit.
-  if (!NC_LimitSet(cmd.v) || !NC_LimitSet(cmd.a) || !NC_LimitSet(cmd.d) || !(cmd.j >= 0.0) ||
-      !std::isfinite(cmd.j))
-    return false;
+  if (!NC_PlanLimitsUsable(cmd.v, cmd.a, cmd.d, cmd.j, true)) return false;
   MQ_Move_Insert(&p.stPlan, &cmd);
   return true;
 }
@@ -193,9 +191,7 @@ bool NC_CamTableValid(const MC_CamPoints &t) {
 
 void NC_CamControl_Module(int n) {
   NC_Couple_t &c = NC_Priv(n).stCouple;
-  const int id = c.CamIn.CamTableID;
-  if (id < 0 || id >= CAM_TABLE_NUM) return;  // never taken by the intake
-  const MC_CamPoints &t = g_NC.hal->CamTable.CamPoint[id];
+  const MC_CamPoints &t = NC_Priv(n).stCamTable;
   switch (c.iCamRunSwitchFlag) {
     case 0:
       if (Activate(n, t)) Start(n);

@@ -525,8 +525,13 @@ void UpdateStatus(int c)
     *pin.uChanMode = static_cast<uint32_t>(st.Mode);
     *pin.uChanState = static_cast<uint32_t>(st.State);
     *pin.uChanError = static_cast<uint32_t>(st.ErrorCode);
-    *pin.fChanVelCmd = st.SetVel;
-    *pin.fChanPosCmd = st.SetPos;
+    // A value that is no number never reaches a pin: the pin keeps its last value.
+    if (std::isfinite(st.SetVel)) {
+        *pin.fChanVelCmd = st.SetVel;
+    }
+    if (std::isfinite(st.SetPos)) {
+        *pin.fChanPosCmd = st.SetPos;
+    }
 }
 
 }  // namespace
@@ -537,6 +542,10 @@ void NC_MultipleControl(int c)
     HandleCmdQueue(c);
     HandleBufQueue(c);
     MQ_Itp_Cycle(&ch.stItpQueue, ch.fFeedrate);
+    // A segment the path's planner cannot plan holds the path: the channel fails until its reset.
+    if (ch.stItpQueue.stPlan.refused) {
+        ch.iChanErrorCode = MC_ERROR_AXIS_CONFIG_ERROR;
+    }
     UpdateMoveModule(c);
     UpdateStatus(c);
 }

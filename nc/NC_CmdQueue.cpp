@@ -68,7 +68,8 @@ Axis_Cmd_t *HeldSlot(int a, bool active) {
   Axis_Cmd_t &e = q.CmdBuf[idx];
   const int32_t rd = nc_ring::load_relaxed(q.RdIdx);
   const int32_t wd = nc_ring::load_acquire(q.WdIdx);
-  const bool posted_again = nc_ring::in_range<AXIS_CMD_QUEUE_NUM>(wd) &&
+  // Both indices are read back from the segment: only ones in range say anything.
+  const bool posted_again = nc_ring::in_range<AXIS_CMD_QUEUE_NUM>(rd) && nc_ring::in_range<AXIS_CMD_QUEUE_NUM>(wd) &&
                             nc_ring::distance<AXIS_CMD_QUEUE_NUM>(rd, idx) <
                                 nc_ring::distance<AXIS_CMD_QUEUE_NUM>(rd, wd);
   if ((!active || nc_ring::load_flag(e.Active)) && e.Type == mv.iCmdType && e.iBufidx == mv.iCmdBufidx &&
@@ -215,7 +216,7 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
       const double acc = PM_Min_Nonzero(para.dData[AxisAcc], AbsD(g.Acc));
       // A dynamic gear follows its ratio at most one acceleration step per cycle: without
       // an acceleration it would be in gear and never follow.
-      if (dynamic && !NC_LimitSet(acc)) return MC_ERROR_AXIS_CONFIG_ERROR;
+      if (dynamic && !Plan_AccUsable(acc)) return MC_ERROR_AXIS_CONFIG_ERROR;
       DisplaceCurCmd(a);
       TakeSlot(a, slot, e);
       if (dynamic) {
@@ -309,9 +310,10 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
       const MoveCamIn_ctrl &c = e.CmdData.MoveCamIn;
       if (!ValidMaster(a, c.Master)) return MC_ERROR_MASTER_CONFIG_ERROR;
       if (!(c.MasterScaling > 0.0) || !(c.SlaveScaling > 0.0)) return MC_ERROR_CAM_SCALING_INCORRECT;
-      if (c.CamTableID < 0 || c.CamTableID >= CAM_TABLE_NUM ||
-          !NC_CamTableValid(g_NC.hal->CamTable.CamPoint[c.CamTableID]))
-        return MC_ERROR_CAM_TABLEID_ERROR;
+      if (c.CamTableID < 0 || c.CamTableID >= CAM_TABLE_NUM) return MC_ERROR_CAM_TABLEID_ERROR;
+      // The copy is checked, not the segment's table, which the loader may be rewriting.
+      p.stCamTable = g_NC.hal->CamTable.CamPoint[c.CamTableID];
+      if (!NC_CamTableValid(p.stCamTable)) return MC_ERROR_CAM_TABLEID_ERROR;
       if (c.ActivationMode != MC_Camactivation_Instantaneous && c.ActivationMode != MC_Camactivation_NextCycle)
         return MC_ERROR_PARAMETER_NOT_CORRECT;
       if (c.StartMode < MC_StartMode_Absolute || c.StartMode > MC_StartMode_MasterRel_SlavesAbs)

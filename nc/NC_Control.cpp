@@ -26,6 +26,11 @@ double NC_VelLimit(int a, double v) {
   return r;
 }
 
+void NC_LatchError(int a, int e) {
+  NC_private_axis_t &p = NC_Priv(a);
+  if (p.iErrorCode == 0) p.iErrorCode = e;
+}
+
 bool NC_GetErrorStop(int a) { return NC_Priv(a).bErrorLevel && NC_Para(a).bData[StopTypeInError] != 0; }
 
 bool NC_CommandRuns(int a) {
@@ -147,11 +152,44 @@ void NC_UpdateCycleHead(int a) {
   }
   NC_CountCycle(a);
   const double pos = NC_PosFbCycle(a);
+  // A position the scale and offsets cannot make a number of is no feedback either.
+  if (!std::isfinite(pos)) {
+    p.bFeedbackFault = true;
+    p.fCurActVel = 0.0;
+    p.fCurActH = NC_GetH(a);
+    return;
+  }
   p.fCurActPos = pos;
   p.fCurActVel = (pos - p.fCurActPos_1) / g_NC.ServoPeriod;
   p.fCurActPos_1 = pos;
   p.fCurActH = NC_GetH(a);
 }
+
+namespace {
+
+// The limits no override may take a move beyond.
+MQ_AxisLimits OverrideLimits(int a) {
+  const MC_Axis_para &para = NC_Para(a);
+  return MQ_AxisLimits{para.dData[AxisVeloMax], para.dData[AxisAcc], para.dData[AxisDcc], para.dData[AxisJerk]};
+}
+
+// Stop-on-error sequence and one cycle of a move planner.
+void MoveCycle(int a, int *state, MQ_Plan *plan, double ovr, const MQ_AxisLimits &lim) {
+  NC_StopOnError(
+      a, state, [&] { return plan->active; }, [&] { return plan->done; },
+      [&] { NC_Plan_Stop(plan, lim.d, lim.j); }, [&] { MQ_Move_Reset(plan); });
+  MQ_Move_Cycle(plan, ovr, lim);
+}
+
+// A move its planner cannot plan holds the axis at rest without an end: the axis fails with the
+// configuration error, which answers whatever waits on the move.
+__attribute__((noinline, cold)) void MoveRefused(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  p.stPlan.refused = p.stSuperPlan.refused = false;
+  NC_LatchError(a, MC_ERROR_AXIS_CONFIG_ERROR);
+}
+
+}  // namespace
 
 bool NC_SingleControl(int a) {
   NC_private_axis_t &p = NC_Priv(a);
@@ -187,8 +225,10 @@ bool NC_SingleControl(int a) {
 
     const double ovr = NC_Axis(a).PlcToNc.dPlcSet[PTN_Override];
     p.bStopping = false;
-    NC_Move_Cycle(a, &p.iPlanState, &p.stPlan, ovr);
-    NC_Move_Cycle(a, &p.iSuperPlanState, &p.stSuperPlan, ovr);
+    const MQ_AxisLimits lim = OverrideLimits(a);
+    MoveCycle(a, &p.iPlanState, &p.stPlan, ovr, lim);
+    MoveCycle(a, &p.iSuperPlanState, &p.stSuperPlan, ovr, lim);
+    if (p.stPlan.refused | p.stSuperPlan.refused) MoveRefused(a);
     p.fPlanVelCmd = p.stPlan.v_out + p.stSuperPlan.v_out;
 
     NC_Torque_t *tq = &p.stTorque;
@@ -222,12 +262,8 @@ bool NC_SingleControl(int a) {
 }
 
 void NC_Move_Cycle(int a, int *state, MQ_Plan *plan, double ovr) {
-  const MC_Axis_para &para = NC_Para(a);
-  NC_StopOnError(
-      a, state, [&] { return plan->active; }, [&] { return plan->done; },
-      [&] { NC_Plan_Stop(plan, para.dData[AxisDcc], para.dData[AxisJerk]); }, [&] { MQ_Move_Reset(plan); });
-  // No override takes a move above the axis's velocity limit.
-  MQ_Move_Cycle(plan, ovr, para.dData[AxisVeloMax]);
+  MoveCycle(a, state, plan, ovr, OverrideLimits(a));
+  if (plan->refused) MoveRefused(a);
 }
 
 void NC_ParaFeedBack(int a, int idx, int error_id) {
@@ -241,19 +277,55 @@ void NC_ParaFeedBack(int a, int idx, int error_id) {
 
 namespace {
 
+// The velocities, accelerations and jerk the planners move the axis with.
+enum LimitKind { Limit_None, Limit_Vel, Limit_Acc, Limit_Jerk };
+LimitKind KindOf(int id) {
+  switch (id) {
+    case HomeSlowVelocity: case HomeFastVelocity: case AxisVeloMax: case ManualSlowVelocity:
+    case ManualFastVelocity: case FollowVel: case FollowDownVel: case AxisDefaultVel: case FindBoardVel:
+    case LeaveBoardVel: case SelfTuningVel:
+      return Limit_Vel;
+    case AxisAcc: case AxisDcc: case FollowAcc: case FollowDcc: case EmergencyAcc:
+      return Limit_Acc;
+    case AxisJerk:
+      return Limit_Jerk;
+    default:
+      return Limit_None;
+  }
+}
+
+// A limit is 0 (not set) or one the planners can move with.
+bool LimitValueUsable(int id, double value) {
+  switch (KindOf(id)) {
+    case Limit_Vel: return value == 0.0 || Plan_VelUsable(value);
+    case Limit_Acc: return value == 0.0 || Plan_AccUsable(value);
+    case Limit_Jerk: return value == 0.0 || Plan_JerkUsable(value);
+    default: return true;
+  }
+}
+
 // Stores one request; the answer. A request that is answered with an error stores nothing.
+// The drive's direction and the scale to its counts are not changed under a powered drive: the
+// position command would jump by the whole position (a write of the value already there is
+// answered Done).
 int ParaWrite(int a, const Axis_RdWd_t &req) {
   MC_Axis_para &para = NC_Para(a);
+  const bool powered = NC_Priv(a).bPower;
   const int32_t id = req.ParaID;
   const double value = req.Value;
   if (req.type == RDWD_TYPE_BOOL) {
     if (id < 0 || id >= BoolParaMax) return MC_ERROR_PARAID_ERROR;
-    para.bData[id] = value != 0.0 ? 1 : 0;
+    const uint8_t b = value != 0.0 ? 1 : 0;
+    if (id == EncoderDir && powered && b != (para.bData[id] != 0 ? 1 : 0)) return MC_ERROR_PARAMETER_NOT_CORRECT;
+    para.bData[id] = b;
     return MC_ERROR_NO_ERROR;
   }
   if (req.type == RDWD_TYPE_DOUBLE) {
     if (id < 0 || id >= DoubleParaMax) return MC_ERROR_PARAID_ERROR;
     if (!std::isfinite(value)) return MC_ERROR_PARAMETER_NOT_CORRECT;
+    if (!LimitValueUsable(id, value)) return MC_ERROR_AXIS_CONFIG_ERROR;
+    if (id == AxisOutPutScale && powered && (value == 0.0 ? 0.0001 : value) != para.dData[id])
+      return MC_ERROR_PARAMETER_NOT_CORRECT;
     if (id == AxisOutPutScale)
       para.dData[id] = value == 0.0 ? 0.0001 : value;
     else if (id == AxisDefaultVel)

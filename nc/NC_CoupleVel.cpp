@@ -199,9 +199,15 @@ void NC_CoupleVel_Module(int n) {
       cmd.a = para.dData[AxisAcc];
       cmd.d = para.dData[AxisDcc];
       cmd.j = para.dData[AxisJerk];
+      c.fCalVel = 0.0;
+      // Without limits to plan with nothing carries the velocity on: the axis stops where it
+      // leaves the coupling (nothing limits its deceleration either).
+      if (!NC_PlanLimitsUsable(cmd.v, cmd.a, cmd.d, cmd.j, true)) {
+        p.iCurMode = Mode_IDLE;
+        break;
+      }
       MQ_Move_Insert(&p.stPlan, &cmd);
       c.iCoupleVelSwitchFlag = 10;
-      c.fCalVel = 0.0;
       break;
     }
     case 10:

@@ -169,7 +169,7 @@ bool Sound(const NC_FlySaw &f, double a_lim) {
 }
 
 bool LimitsSet(double acc, double dcc, double jerk) {
-  return NC_LimitSet(acc) && NC_LimitSet(dcc) && NC_LimitSet(jerk);
+  return Plan_AccUsable(acc) && Plan_AccUsable(dcc) && Plan_JerkUsable(jerk);
 }
 
 }  // namespace
@@ -360,7 +360,8 @@ NC_FlySaw NC_PlanGearPos(const NC_GearPosInput &in) {
   const double vm = in.master_vel, T = in.T;
   if (!(vm != 0.0) || !std::isfinite(vm)) return Refused(MC_ERROR_MASTER_NOT_VELOCITY);
   const double acc = in.acc, dcc = in.dcc, jerk = in.jerk, v_max = in.v_max;
-  if (!LimitsSet(acc, dcc, jerk) || !NC_LimitSet(v_max) || !NC_LimitSet(T)) return Refused(MC_ERROR_AXIS_CONFIG_ERROR);
+  if (!LimitsSet(acc, dcc, jerk) || !Plan_VelUsable(v_max) || !NC_LimitSet(T))
+    return Refused(MC_ERROR_AXIS_CONFIG_ERROR);
 
   // 2. set-up: the whole periods the master needs to its synchronisation position
   const double start_master = in.master_pos + vm * in.lead * T;

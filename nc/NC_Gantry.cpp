@@ -104,13 +104,15 @@ void NC_GantryMaster_Module(int n) {
     const bool same = g.bDir != 0;
 
     q.bGantryPowerCmd = enable;
+    // Without a scale from the slave's counts to axis units its difference cannot be watched.
+    if (!NC_LimitSet(scale)) p.iErrorCode = MC_ERROR_AXIS_CONFIG_ERROR;
     if (SlaveDriveFault(s)) {
       q.bGantryPowerCmd = false;
       p.iErrorCode = MC_ERROR_GANTRY_SLAVE_DRIVEINERROR;
       if (p.bGantryReset) q.bDriveReset = true;
     }
 
-    if (q.bPower) {
+    if (q.bPower && NC_LimitSet(scale)) {
       q.fFollowError = static_cast<double>(Diff32(Cmd(s), Fb(s))) * scale;
       SetCmd(s, q.iLastMotorPosCmd + (same ? delta : -delta));
       const int64_t em = Diff32(cmd_n, Fb(n));

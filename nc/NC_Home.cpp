@@ -19,7 +19,7 @@ bool Home_Plan(int a, double s, double v) {
   cmd.a = para.dData[AxisAcc];
   cmd.d = para.dData[AxisDcc];
   cmd.j = para.dData[AxisJerk];
-  if (s != 0.0 && !(cmd.v > 0.0 && cmd.a > 0.0 && cmd.d > 0.0 && cmd.j > 0.0)) return false;
+  if (s != 0.0 && !NC_PlanLimitsUsable(cmd.v, cmd.a, cmd.d, cmd.j)) return false;
   MQ_Move_Insert(&NC_Priv(a).stPlan, &cmd);
   return true;
 }

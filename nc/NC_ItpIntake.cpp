@@ -220,11 +220,11 @@ int NCI_LimitItpVel(int n, MQ_ItpData *data)
     } else {
         m.v = ch.fFeedVel;
     }
-    if (!(m.v > 0.0) || !Finite(m.v)) {
+    if (!Plan_VelUsable(m.v)) {
         return MC_ERROR_ITP_FEEDVEL_IS_ERROR;
     }
-    // Without a path acceleration, deceleration and jerk nothing can be planned.
-    if (!NC_LimitSet(ch.fFeedAcc) || !NC_LimitSet(ch.fFeedDcc) || !NC_LimitSet(ch.fFeedJerk)) {
+    // Without a path acceleration, deceleration and jerk the planner can use nothing can be planned.
+    if (!Plan_AccUsable(ch.fFeedAcc) || !Plan_AccUsable(ch.fFeedDcc) || !Plan_JerkUsable(ch.fFeedJerk)) {
         return MC_ERROR_AXIS_CONFIG_ERROR;
     }
     m.ve = 0.0;

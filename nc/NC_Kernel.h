@@ -56,11 +56,22 @@ bool NC_AxisConfigured(int a);
 // Integer axis type (truncated toward zero); -1 for a value outside the known types.
 int NC_GetAxisType(int a);
 bool NC_GetErrorStop(int a);
+// Latches error e as the axis error unless one is latched already; the run-state check reports it
+// from this cycle on, until a reset.
+void NC_LatchError(int a, int e);
 // Axis a runs something: a mode other than idle and reset, a buffered entry or a superimposed move.
 bool NC_CommandRuns(int a);
 // A limit parameter that limits: finite and above 0. An axis limit of 0 (or one that is no
 // number) stands for no limit.
 inline bool NC_LimitSet(double limit) { return limit > 0.0 && std::isfinite(limit); }
+// One limit, of whichever kind, within the widest of the planners' ranges (Plan_Cycle.h).
+inline bool NC_LimitUsable(double limit) { return limit >= PLAN_LIMIT_MIN && limit <= PLAN_JERK_MAX; }
+// Limits a move can be planned with: velocity, acceleration, deceleration and jerk within the
+// planners' range; with `no_jerk` a jerk of 0 (no jerk limit) is taken too. A limit that is set
+// but outside the range (1e-300, a denormal) is a configuration the axis cannot move with.
+inline bool NC_PlanLimitsUsable(double v, double a, double d, double j, bool no_jerk = false) {
+  return Plan_VelUsable(v) && Plan_AccUsable(a) && Plan_AccUsable(d) && (Plan_JerkUsable(j) || (no_jerk && j == 0.0));
+}
 // Velocity of a move: the command's velocity when it gives one (finite, above 0), else
 // AxisDefaultVel; never above AxisVeloMax when that is set. Not above 0 when neither gives one.
 double NC_VelLimit(int a, double v);

@@ -7,6 +7,8 @@ namespace {
 
 constexpr double kCounterRange = 4294967296.0;  // 2^32: one wrap of the drive's counter
 constexpr int64_t kHalfRange = 2147483648LL;    // 2^31
+// A coupled velocity may meet the velocity limit to within rounding.
+constexpr double kLimitSlack = 1.0 + 1e-9;
 
 double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -39,10 +41,12 @@ double NC_PosFbCycle(int a) {
 
 double VelCmd_Step(int a) {
   const MC_Axis_para &para = NC_Para(a);
-  // The larger of the two limits that are set; with neither set the velocity is not limited.
+  // The larger of the two limits that are set; with neither set the velocity is not limited. A
+  // limit no move could be planned with (1e-300) limits nothing either: it would hold the set
+  // velocity where it is, and no stop could brake it.
   double acc = 0.0;
-  if (NC_LimitSet(para.dData[AxisAcc])) acc = para.dData[AxisAcc];
-  if (NC_LimitSet(para.dData[AxisDcc]) && para.dData[AxisDcc] > acc) acc = para.dData[AxisDcc];
+  if (Plan_AccUsable(para.dData[AxisAcc])) acc = para.dData[AxisAcc];
+  if (Plan_AccUsable(para.dData[AxisDcc]) && para.dData[AxisDcc] > acc) acc = para.dData[AxisDcc];
   return acc * 5.0 * g_NC.ServoPeriod;
 }
 
@@ -76,6 +80,55 @@ void NC_Output_Reset(int a) {
   VelComp_Reset(a);
 }
 
+namespace {
+
+// Velocity of the motion sources, each source that is no number dropped (a planner or the
+// following reset, a coupled, additive or path velocity taken as 0): the axis fails and brakes
+// from its last set velocity, which was a number. Only reached when the sum is no number.
+__attribute__((noinline, cold)) double FiniteSourceVelocity(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  NC_LatchError(a, MC_ERROR_PARAMETER_NOT_CORRECT);
+  if (!std::isfinite(p.stPlan.v_out)) MQ_Move_Reset(&p.stPlan);
+  if (!std::isfinite(p.stSuperPlan.v_out)) MQ_Move_Reset(&p.stSuperPlan);
+  p.fPlanVelCmd = p.stPlan.v_out + p.stSuperPlan.v_out;
+  if (!std::isfinite(p.stFollow.v_out)) NC_Follow_Reset(a);
+  if (!std::isfinite(p.stCouple.fCalVel)) p.stCouple.fCalVel = p.stCouple.fCalVel_1 = 0.0;
+  if (!std::isfinite(p.fItpVelCmd)) p.fItpVelCmd = 0.0;
+  const double v = p.fPlanVelCmd + p.stFollow.v_out + p.stCouple.fCalVel + p.fAdditiveVel + p.fItpVelCmd;
+  return std::isfinite(v) ? v : 0.0;
+}
+
+// The set velocity beyond the axis's velocity limit: a coupled or additive velocity beyond it, or
+// motion sources that add up beyond it (a superimposed move on a main move at the limit). The axis
+// fails, and the set velocity and those sources are held to the limit while the axis brakes (and
+// a coupling brings its masters to rest). Sources within the limit on an axis a channel moves (the
+// channel plans its axes' velocities and holds its own errors) or in the self-tuning's strokes (at
+// their own velocity, which the axis's limit does not bound) pass.
+__attribute__((noinline, cold)) void SetVelBeyondLimit(int a, double vmax) {
+  NC_private_axis_t &p = NC_Priv(a);
+  if (!NC_LimitSet(vmax)) return;
+  const double vlim = vmax * kLimitSlack;
+  const bool external = std::fabs(p.stCouple.fCalVel) > vlim || std::fabs(p.fAdditiveVel) > vlim;
+  if (!external && (p.bItpMode || p.iCurMode == Mode_SelfTuning)) return;
+  NC_LatchError(a, MC_ERROR_PROFILE_BEYOND_MAX_VEL);
+  p.stCouple.fCalVel = Clamp(p.stCouple.fCalVel, -vmax, vmax);
+  p.fAdditiveVel = Clamp(p.fAdditiveVel, -vmax, vmax);
+  p.fCurSetVel = p.fCurSetVel_1 = Clamp(p.fCurSetVel, -vmax, vmax);
+}
+
+// The set position `next` of this cycle, or its motor count, is no number: the axis fails, the set
+// position stays at its last number and the drive at its last count.
+__attribute__((noinline, cold)) void SetPosNoNumber(int a, double next) {
+  NC_private_axis_t &p = NC_Priv(a);
+  NC_LatchError(a, MC_ERROR_PARAMETER_NOT_CORRECT);
+  if (std::isfinite(next))
+    p.fCurSetPos = next;
+  else if (!std::isfinite(p.fCurSetPos))
+    p.fCurSetPos = p.fCurActPos;
+}
+
+}  // namespace
+
 void NC_Output_Module(int a) {
   NC_private_axis_t &p = NC_Priv(a);
   const MC_Axis_para &para = NC_Para(a);
@@ -94,18 +147,19 @@ void NC_Output_Module(int a) {
     if (!std::isfinite(p.fAdditiveVel)) p.fAdditiveVel = 0.0;
   }
 
-  // 2. absolute-encoder offset: set and actual position move together
+  // 2. absolute-encoder offset: set and actual position move together. An offset that is no
+  // number, or one the scale cannot turn into counts, is not taken (yet).
   const double abs_offset = para.dData[MotorAbsoluteOffset];
   if (para.bData[EncoderType]) {
-    if (abs_offset != p.fAbsOffset_1) {
+    if (abs_offset != p.fAbsOffset_1 && std::isfinite(abs_offset) && NC_LimitSet(scale)) {
       const double shift = p.fAbsOffset_1 - abs_offset;
       p.fCurSetPos += shift;
       p.fMotorOffset = abs_offset / scale;
       p.fCurActPos += shift;
       p.fCurActPos_1 = p.fCurActPos;
       VelComp_Reset(a);
+      p.fAbsOffset_1 = abs_offset;
     }
-    p.fAbsOffset_1 = abs_offset;
   } else if (p.bEncoderType_1) {
     p.fCurSetPos += p.fAbsOffset_1;
     p.fCurActPos += p.fAbsOffset_1;
@@ -116,14 +170,19 @@ void NC_Output_Module(int a) {
   }
   p.bEncoderType_1 = para.bData[EncoderType] != 0;
 
-  // 3. set velocity
+  // 3. set velocity. A velocity that is no number, or a set velocity beyond the axis's limit,
+  // fails the axis (the sources are dropped, or held to the limit). A limit that is no number
+  // compares false: no limit; one not above 0 is sorted out there.
+  const double vmax = para.dData[AxisVeloMax];
   double v = p.fPlanVelCmd;
   v += p.stFollow.v_out;
   v += p.stCouple.fCalVel;
   v += p.fAdditiveVel;
   v += p.fItpVelCmd;
+  if (!std::isfinite(v)) v = FiniteSourceVelocity(a);
   const double step = VelCmd_Step(a);
   p.fCurSetVel = VelCmd_Limit(step, &p.fCurSetVel_1, v);
+  if (std::fabs(p.fCurSetVel) > vmax * kLimitSlack) SetVelBeyondLimit(a, vmax);
   // What the limit held back is set position the motion sources did not get.
   const double held = v - p.fCurSetVel;
   p.bSlewLimited = std::fabs(held) > 1e-9;
@@ -138,23 +197,28 @@ void NC_Output_Module(int a) {
       p.fCurSetPos = p.fCurActPos;
       VelComp_Reset(a);
     }
-    if (p.iCurMode == Mode_Torque)
-      p.fCurSetPos = p.fCurActPos;
-    else
-      p.fCurSetPos += p.fCurSetVel * T;
+    const double next = p.iCurMode == Mode_Torque ? p.fCurActPos : p.fCurSetPos + p.fCurSetVel * T;
     // The count in the axis's frame, wrapped, then turned into the drive's frame and wrapped
-    // again, so the pin always holds a value of the drive's 32-bit counter.
-    const long long c = PM_OverFlow(NC_TruncI64(p.fCurSetPos / scale + p.fZeroMotorPosFb + p.fMotorOffset));
-    *pin.fMotorPosCmd = static_cast<double>(sign < 0 ? PM_OverFlow(-c) : c);
+    // again, so the pin always holds a value of the drive's 32-bit counter. (A set position
+    // that is no number gives a count that is none.)
+    const double count = next / scale + p.fZeroMotorPosFb + p.fMotorOffset;
+    if (std::isfinite(count)) {
+      p.fCurSetPos = next;
+      const long long c = PM_OverFlow(NC_TruncI64(count));
+      *pin.fMotorPosCmd = static_cast<double>(sign < 0 ? PM_OverFlow(-c) : c);
+    } else {
+      SetPosNoNumber(a, next);
+    }
 
     const double d = p.stPoscmd_n.output - p.fCurActPos;
     double corr = p.iVelAdjustMode == 0 ? d / T : d + p.fCurSetPos - p.fSmithPos;
     corr *= para.dData[VelocityFeedForward];
+    // A correction that is no number (a gain that is none) corrects nothing.
+    if (!std::isfinite(corr)) corr = 0.0;
     double w;
     if (p.iCurMode == Mode_SelfTuning) {
       w = p.fCurSetVel;
     } else {
-      const double vmax = para.dData[AxisVeloMax];
       w = p.fCurSetVel + Clamp(corr, -10.0, 10.0);
       if (NC_LimitSet(vmax)) w = Clamp(w, -vmax, vmax);
     }

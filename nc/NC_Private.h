@@ -2,9 +2,12 @@
 // cycle to the next. Plain kernel memory, allocated zero-filled at module start.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "nc/MQ_Follow.h"
 #include "nc/MQ_ItpQueue.h"
@@ -51,6 +54,7 @@ struct NC_OutPins_t {
 // axis's last write of it and v has the same bits: only the axis writes its output pins (the
 // motor position command, which the kernel also reads back, is not among them), so an unchanged
 // pin keeps its value without its memory being touched. Every write of these pins goes through here.
+// A value that is no number never reaches a pin: the pin keeps its last value.
 template <class T, class V>
 inline void NC_WritePin(NC_OutPins_t &sh, NC_OutPin which, volatile T *pin, V value) {
   const T v = static_cast<T>(value);
@@ -58,6 +62,9 @@ inline void NC_WritePin(NC_OutPins_t &sh, NC_OutPin which, volatile T *pin, V va
   std::memcpy(&bits, &v, sizeof v);
   NC_OutPins_t::Written &w = sh.pin[which];
   if (w.where == pin && w.bits == bits) return;
+  if constexpr (std::is_floating_point<T>::value) {
+    if (!(std::fabs(v) <= std::numeric_limits<T>::max())) return;  // infinite or no number
+  }
   *pin = v;
   w.where = pin;
   w.bits = bits;
@@ -164,6 +171,10 @@ struct NC_private_axis_t {
   NC_Calibration_t stCalibration;
   NC_SelfTuning_t stSelfTuning;
   NC_Profile_t stProfile;
+  // The running cam's table, copied and checked when its command was taken: the cam runs on this
+  // copy, so a table rewritten in the segment while the cam runs does not reach the slave. Last,
+  // away from what every cycle reads.
+  MC_CamPoints stCamTable;
 };
 static_assert(offsetof(NC_private_axis_t, stOutPins) == 256, "per-cycle scalars in four cache lines");
 

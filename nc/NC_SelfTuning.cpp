@@ -26,7 +26,7 @@ constexpr double kSettle = 0.1;        // seconds at rest before the next step
 constexpr int kUpSamples = 25;         // most samples of the upward stroke
 constexpr double kSpacing = 0.2;       // least change of the followed signal between samples
 
-bool Usable(double x) { return x > 0.0 && std::isfinite(x); }
+bool Usable(double x) { return NC_LimitUsable(x); }
 
 // The current height: the kernel's own measurement, or the one the PLC writes into the
 // command while it runs. No number (or no command) reads as no height.

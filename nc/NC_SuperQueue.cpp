@@ -84,7 +84,7 @@ void NC_HandleSuperQueue(int a) {
         cmd.a = PM_Min_Nonzero(std::fabs(e.Acceleration), para.dData[AxisAcc]);
         cmd.d = dcc;
         cmd.j = jerk;
-        if (!(cmd.v > 0.0 && cmd.a > 0.0 && cmd.d > 0.0 && cmd.j > 0.0)) {
+        if (!NC_PlanLimitsUsable(cmd.v, cmd.a, cmd.d, cmd.j)) {
           SuperCmd_Done(a, e, MC_ERROR_AXIS_CONFIG_ERROR);
           return;
         }

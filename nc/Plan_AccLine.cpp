@@ -129,14 +129,32 @@ bool Plan_AccLine_Cycle(Plan_AccLine *plan)
 {
     const double vt = plan->stop ? 0.0 : plan->vel;
     switch (plan->state) {
-    case 0:
-        plan->vel_1 = Plan_GetAccLineDis(plan->T, plan->vel_1, plan->ve, plan->acc, plan->dcc, vt, plan->s);
-        plan->s -= plan->T * plan->vel_1;
-        if (std::fabs(plan->s) < 0.01) {
+    case 0: {
+        // The velocity one period ahead on a plan made now, and how long that plan takes.
+        double t;
+        double v = plan->s >= 0.0
+                       ? GetAccLineDis_Abs(plan->T, plan->vel_1, plan->ve, plan->acc, plan->dcc, vt, plan->s, &t)
+                       : -GetAccLineDis_Abs(plan->T, -plan->vel_1, -plan->ve, plan->acc, plan->dcc, vt, -plan->s, &t);
+        if (!std::isfinite(v) || !std::isfinite(plan->s) || !(plan->T > 0.0)) {
+            // Nothing to plan with: the plan ends where it is.
+            v = 0.0;
             plan->state = 1;
+        } else if (t <= plan->T && !plan->stop) {
+            // The rest fits inside this period: it is covered now (the plan's velocity one period
+            // ahead would already be its end velocity and leave the rest for ever).
+            v = plan->s / plan->T;
+            plan->s = 0.0;
+            plan->state = 1;
+        } else {
+            plan->s -= plan->T * v;
+            if (std::fabs(plan->s) < 0.01) {
+                plan->state = 1;
+            }
         }
-        smooth(plan, plan->vel_1);
+        plan->vel_1 = v;
+        smooth(plan, v);
         return plan->stop && std::fabs(plan->v_out) < 1e-6;
+    }
     case 1:
         smooth(plan, 0.0);
         return std::fabs(plan->v_out) < 1e-6;

@@ -1,6 +1,7 @@
 #include "nc/Plan_Cycle.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "nc/PM_Math.h"
 #include "nc/Plan_Solve.h"
@@ -159,9 +160,61 @@ void get_sin_movepara(Plan_Manage *tc, const Plan_MoveData *res, double a0, doub
     unroll_segments(tc, res, a0, v0, num, sine_jerk_step);
 }
 
-void sPlan_init(Plan_Manage *tc, VEL_TYPE type, double a0, double v0, double ve, double v, double a, double d,
+namespace {
+
+bool finite_all(std::initializer_list<double> values)
+{
+    for (double v : values) {
+        if (!std::isfinite(v)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Limits a plan can be solved with: v may be 0 (a stop plans a rest phase), the others are positive
+// and not so small that times and distances overflow.
+bool limits_usable(double v, double a, double d, double j)
+{
+    const auto usable = [](double x) { return x >= PLAN_LIMIT_MIN; };
+    return (v == 0.0 || usable(v)) && usable(a) && usable(d) && usable(j);
+}
+
+bool tables_finite(const Plan_Manage *tc)
+{
+    for (int k = 0; k <= last_entry(tc); ++k) {
+        if (!finite_all({tc->t_para[k], tc->j_para[k], tc->a_para[k], tc->v_para[k], tc->s_para[k]})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The record after a refusal: a plan over no distance from rest, finished at its first cycle. It keeps
+// a period to divide its (zero) steps by.
+void refuse(Plan_Manage *tc, double T)
+{
+    tc->type = T_CURVE;
+    tc->T = Plan_PeriodUsable(T) ? T : (Plan_PeriodUsable(tc->T) ? tc->T : 1.0);
+    tc->s = 0.0;
+    tc->ds = 0.0;
+    tc->t = 0.0;
+    tc->cur_s = tc->s_1 = 0.0;
+    tc->cur_j = tc->cur_a = tc->cur_v = 0.0;
+    tc->t_rem = tc->s_rem = 0.0;
+    entry(tc, 0, 0.0, 0.0, 0.0, 0.0, 0.0);
+    tc->len_para = 1;
+}
+
+}  // namespace
+
+bool sPlan_init(Plan_Manage *tc, VEL_TYPE type, double a0, double v0, double ve, double v, double a, double d,
                 double j, double s, double T, double ds, double dt)
 {
+    if (!finite_all({a0, v0, ve, v, a, d, j, s, ds, dt}) || !Plan_PeriodUsable(T) || !limits_usable(v, a, d, j)) {
+        refuse(tc, T);
+        return false;
+    }
     tc->type = type;
     tc->first = true;
     tc->T = T;
@@ -175,6 +228,11 @@ void sPlan_init(Plan_Manage *tc, VEL_TYPE type, double a0, double v0, double ve,
     } else if (type == SIN_CURVE) {
         get_init_sin_path(tc, a0, v0, ve, v, a, d, j);
     }
+    if ((type == S_CURVE || type == SIN_CURVE) && !tables_finite(tc)) {
+        refuse(tc, T);
+        return false;
+    }
+    return true;
 }
 
 int sPlan_cycle(Plan_Manage *tc, double feed)

@@ -162,4 +162,40 @@ TEST(AccLinePlanner, ResetUsesTheServoPeriod)
     EXPECT_EQ(plan.stVel2_f.average, 4);
 }
 
+// The plan always finishes, within 0.01 of its distance (where it stops counting down), also when
+// the whole rest fits inside one period (where the velocity one period ahead on a plan made now is
+// already the end velocity).
+TEST(AccLinePlanner, FinishesWhenTheRestFitsInsideOnePeriod)
+{
+    int plans = 0;
+    for (double T : {0.001, 0.002}) {
+        for (double a : {1000.0, 20000.0, 50000.0, 1e6}) {
+            for (double s : {0.001, 0.005, 0.0106, 0.0188, 0.05, 0.3, 3.0, -0.0106, -3.0}) {
+                Plan_AccLine plan{};
+                Plan_AccLine_Init(&plan, 3, T, 0.0, a, a, 200, s);
+                const RunResult r = runToRest(&plan, 100000);
+                ASSERT_TRUE(r.done) << "T " << T << " a " << a << " s " << s;
+                EXPECT_NEAR(r.travelled, s, 0.01) << "T " << T << " a " << a << " s " << s;
+                ++plans;
+            }
+        }
+    }
+    EXPECT_EQ(plans, 2 * 4 * 9);
+}
+
+// Values it cannot plan with end the plan where it is, rather than leaving it without an end.
+TEST(AccLinePlanner, NothingToPlanWithEndsThePlan)
+{
+    const double nan = std::nan("");
+    struct Case { double acc, dcc, vm, s; } cases[] = {
+        {nan, 1000, 100, 5}, {1000, 1000, nan, 5}, {1000, 1000, 100, nan}};
+    for (const Case &c : cases) {
+        Plan_AccLine plan{};
+        Plan_AccLine_Init(&plan, 3, 0.001, 0.0, c.acc, c.dcc, c.vm, c.s);
+        const RunResult r = runToRest(&plan, 1000);
+        EXPECT_TRUE(r.done);
+        EXPECT_TRUE(std::isfinite(r.travelled));
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "nc/NC_Ring.h"
 #include "nc/tests/nc_kernel_fixture.h"
+#include "nc/tests/nc_move_fixture.h"
 
 namespace {
 
@@ -65,6 +66,84 @@ TEST(ParaWrite, StoresAndAnswers) {
   EXPECT_EQ(p.bData[14], 0);
   EXPECT_EQ(p.bData[EncoderDir], 1);
   EXPECT_EQ(p.dData[AxisAcc], 1.0);
+}
+
+// A velocity, acceleration or jerk is 0 (not set) or one the planners can move with: tiny, denormal,
+// negative and absurdly large limits are refused like at a command's intake; the others are stored.
+TEST(ParaWrite, LimitsThePlannersCannotUseAreRefused) {
+  struct Case {
+    int id;
+    double value;
+    int error;
+  } cases[] = {
+      {AxisAcc, 1e-300, MC_ERROR_AXIS_CONFIG_ERROR},
+      {AxisDcc, 4.9e-324, MC_ERROR_AXIS_CONFIG_ERROR},
+      {AxisJerk, 1e-300, MC_ERROR_AXIS_CONFIG_ERROR},
+      {AxisJerk, 1e300, MC_ERROR_AXIS_CONFIG_ERROR},
+      {AxisVeloMax, -5.0, MC_ERROR_AXIS_CONFIG_ERROR},
+      {AxisVeloMax, 1e-9, MC_ERROR_AXIS_CONFIG_ERROR},
+      {FollowVel, 1e-300, MC_ERROR_AXIS_CONFIG_ERROR},
+      {FollowAcc, 1e300, MC_ERROR_AXIS_CONFIG_ERROR},
+      {HomeFastVelocity, 1e-300, MC_ERROR_AXIS_CONFIG_ERROR},
+      {SelfTuningVel, -1.0, MC_ERROR_AXIS_CONFIG_ERROR},
+      {AxisAcc, NAN, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {AxisAcc, 0.0, 0},  // not set
+      {AxisAcc, 2500.0, 0},
+      {AxisJerk, 1e-6, 0},  // the smallest the planners take
+      {AxisVeloMax, 1e6, 0},
+      {SWLimitNeg, -1e-300, 0},  // not a limit of motion
+  };
+  KernelFixture k(1);
+  for (const Case &c : cases) {
+    const double before = k.para(0).dData[c.id];
+    const int slot = PostPara(k, RDWD_TYPE_DOUBLE, c.id, c.value);
+    k.cycle();
+    EXPECT_EQ(Req(k, slot).ErrorID, c.error) << c.id << " " << c.value;
+    if (c.error != 0) {
+      EXPECT_EQ(k.para(0).dData[c.id], before) << c.id << " " << c.value;
+    } else {
+      EXPECT_EQ(k.para(0).dData[c.id], c.value) << c.id << " " << c.value;
+    }
+  }
+}
+
+// The drive's direction and the scale to its counts are not changed under a powered drive: the
+// position command would jump by the whole position. Writing the value already there is answered
+// Done; with the drive off the write is taken.
+TEST(ParaWrite, DriveFrameIsNotChangedUnderAPoweredDrive) {
+  MoveFixture k;
+  k.post(0, AxisCmd_Absolute, 40.0, MC_Buffered, 20.0);
+  while (k.set_pos(0) < 23.45) k.step();
+  struct Case {
+    int type, id;
+    double value;
+    int error;
+  } cases[] = {
+      {RDWD_TYPE_BOOL, EncoderDir, 0.0, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {RDWD_TYPE_DOUBLE, AxisOutPutScale, 0.002, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {RDWD_TYPE_DOUBLE, AxisOutPutScale, 0.0, MC_ERROR_PARAMETER_NOT_CORRECT},  // stored as 0.0001
+      {RDWD_TYPE_BOOL, EncoderDir, 1.0, 0},
+      {RDWD_TYPE_DOUBLE, AxisOutPutScale, 0.001, 0},
+  };
+  for (const Case &c : cases) {
+    const double cmd = k.pins(0).motorPosCmd;
+    const int slot = PostPara(k, c.type, c.id, c.value);
+    k.step();
+    EXPECT_EQ(Req(k, slot).ErrorID, c.error) << c.id << " " << c.value;
+    EXPECT_NEAR(k.pins(0).motorPosCmd, cmd, 30.0) << "the command moves on by one cycle of 20 u/s";
+  }
+  EXPECT_EQ(k.para(0).bData[EncoderDir], 1);
+  EXPECT_EQ(k.para(0).dData[AxisOutPutScale], 0.001);
+  k.hal().Axis[0].Special[SpecialCmd_Power].Power.Enable = 0;
+  k.step(2);
+  ASSERT_FALSE(k.priv(0).bPower);
+  const int dir = PostPara(k, RDWD_TYPE_BOOL, EncoderDir, 0.0);
+  const int scale = PostPara(k, RDWD_TYPE_DOUBLE, AxisOutPutScale, 0.002);
+  k.step();
+  EXPECT_TRUE(Req(k, dir).Done);
+  EXPECT_TRUE(Req(k, scale).Done);
+  EXPECT_EQ(k.para(0).bData[EncoderDir], 0);
+  EXPECT_EQ(k.para(0).dData[AxisOutPutScale], 0.002);
 }
 
 TEST(AxisTypes, TruncatedTypeSelectsTheCycle) {

@@ -57,6 +57,12 @@ TEST(BufferedMove, MoveOnAnyAxisReachesItsTargetOrIsRefused) {
       // The output stage may change the velocity by 5 x 40 per second squared only: it cannot
       // follow the move's 500.
       {"slew limit below the move", {0.0, 0.0, 40.0, 0.0}, 50.0, 500.0, MC_ERROR_AXIS_CONFIG_ERROR, 0.0, 50.0},
+      // Limits set but too small (or too large) for any plan to be a number that ends.
+      {"acceleration 1e-300", {100.0, 1e-300, 1e-300, 1e5}, 50.0, 0.0, MC_ERROR_AXIS_CONFIG_ERROR, 0.0, 0.0},
+      {"jerk denormal", {100.0, 1000.0, 1000.0, 4.9e-324}, 50.0, 0.0, MC_ERROR_AXIS_CONFIG_ERROR, 0.0, 0.0},
+      {"velocity 1e-300", AxisLimits::Configured(), 1e-300, 500.0, MC_ERROR_AXIS_CONFIG_ERROR, 0.0, 0.0},
+      {"velocity 1e300 on an axis without a maximum", {0.0, 1000.0, 1000.0, 1e5}, 1e300, 500.0,
+       MC_ERROR_AXIS_CONFIG_ERROR, 0.0, 0.0},
   };
   for (const Case &c : cases) {
     MoveFixture k(1, c.limits);
@@ -191,9 +197,9 @@ TEST(BufferedMove, OverrideNeverTakesTheAxisAboveItsMaximumVelocity) {
   for (const Case &c : cases) {
     MoveFixture k;
     k.hal().Axis[0].PlcToNc.dPlcSet[PTN_Override] = 3.0;
-    // Accelerations low enough that three times the time scale stays within the output
-    // stage's slew limit.
-    const int slot = k.post(0, Move(AxisCmd_Absolute, 300.0, c.vel, 100.0, 100.0, 1e4));
+    // Accelerations and jerk low enough that three times the time scale keeps them within the
+    // axis's (and within the output stage's slew limit).
+    const int slot = k.post(0, Move(AxisCmd_Absolute, 300.0, c.vel, 100.0, 100.0, 3e3));
     double peak = 0.0;
     for (int i = 0; i < 5000 && !k.entry(0, slot).Done; ++i) {
       k.step();
@@ -204,6 +210,24 @@ TEST(BufferedMove, OverrideNeverTakesTheAxisAboveItsMaximumVelocity) {
     EXPECT_LE(peak, 100.0 + 1e-6) << c.vel;
     EXPECT_GT(peak, c.peak - 0.5) << c.vel;
   }
+}
+
+// An override of 2 mid-move would double the velocity and quadruple the acceleration of a move
+// planned at the axis's acceleration: it is held where the acceleration stays within the axis's.
+TEST(BufferedMove, OverrideNeverTakesTheAxisBeyondItsAcceleration) {
+  MoveFixture k;
+  const int slot = k.post(0, AxisCmd_Absolute, 300.0, MC_Buffered, 50.0);
+  k.step(200);
+  k.hal().Axis[0].PlcToNc.dPlcSet[PTN_Override] = 2.0;
+  double peak_acc = 0.0, peak_vel = 0.0;
+  for (int i = 0; i < 20000 && !k.entry(0, slot).Done; ++i) {
+    k.step();
+    peak_acc = std::max(peak_acc, std::fabs(k.status(0).dState[NTP_SetAcc]));
+    peak_vel = std::max(peak_vel, std::fabs(k.priv(0).fCurSetVel));
+  }
+  EXPECT_TRUE(k.entry(0, slot).Done);
+  EXPECT_LE(peak_acc, 1000.0 * (1 + 1e-6));
+  EXPECT_NEAR(peak_vel, 50.0, 1e-6);
 }
 
 TEST(BufferedMove, BufferedEntryWaitsForDone) {

@@ -117,17 +117,23 @@ TEST(CamIn, EngagesAtOnceAndDrivesTheSlaveFromTheTable) {
     EXPECT_TRUE(k.cmd(1, slot).Done);  // engaged in its first cycle
     EXPECT_EQ(k.status(1).iState[NTP_AxisState], MC_Axis_SynchronizedMotion);
     k.drive(0, 5.0);
-    const bool exact = limits.acc == 0.0;  // nothing limits the slave's velocity
+    const bool limited = limits.veloMax > 0.0;
     for (int i = 0; i < 3000; ++i) {
       k.step();
       const double m = k.set_pos(0), phase = std::fmod(m, 10.0);
-      // The slave sits on the table value in every cycle; across the period's end the
-      // step back to the start is limited by the output stage when the axis has limits.
-      if (exact || (m > 0.1 && m < 9.9)) {
+      // The slave sits on the table value in every cycle (once the output stage's slew limit
+      // has let it start, when the axis has limits). Across the period's end the table steps
+      // back by 20 in one cycle, which no axis with a velocity limit can follow: the axis fails
+      // there and its velocity stays within the limit.
+      if (!limited || (m > 0.1 && m < 9.99)) {
         ASSERT_NEAR(k.set_pos(1), 2.0 * phase, 1e-9) << i << " " << m;
+        ASSERT_EQ(k.priv(1).iErrorCode, 0) << i;
+      }
+      if (limited) {
+        ASSERT_LE(std::fabs(k.set_vel(1)), limits.veloMax * (1 + 1e-9)) << i;
       }
     }
-    EXPECT_EQ(k.priv(1).iErrorCode, 0);
+    EXPECT_EQ(k.priv(1).iErrorCode, limited ? MC_ERROR_PROFILE_BEYOND_MAX_VEL : 0);
   }
 }
 
@@ -294,6 +300,39 @@ TEST(CamIn, IntakeRefusals) {
     k.step();
     EXPECT_EQ(k.cmd(1, slot).ErrorID, c.error) << c.what;
     EXPECT_EQ(k.priv(1).iCurMode, Mode_IDLE) << c.what;
+  }
+}
+
+// The cam runs on the copy of its table taken and checked at cam-in: a coefficient that turns into
+// no number or a point count of 0 written into the segment while the cam runs does not reach the
+// slave, and once the master stops so does the slave.
+TEST(CamIn, TableRewrittenWhileTheCamRunsDoesNotReachTheSlave) {
+  struct Case {
+    const char *what;
+    void (*spoil)(MC_CamPoints &t);
+  } cases[] = {
+      {"coefficient no number", [](MC_CamPoints &t) { t.Solve[0][1] = NAN; }},
+      {"no points", [](MC_CamPoints &t) { t.PointNum = 0; }},
+      {"abscissae garbage", [](MC_CamPoints &t) { t.PointX[1] = -1e300; }},
+  };
+  for (const Case &c : cases) {
+    CoupleFixture k(2);
+    MC_CamPoints &t = k.table(0, {0, 100}, MC_CamLineType_Polynom1, {2.0, 0.0});  // y = 2x
+    const int slot = k.post_cmd(1, CoupleFixture::CamIn(0, 0));
+    k.drive(0, 5.0);
+    k.step(500);
+    c.spoil(t);
+    for (int i = 0; i < 500; ++i) {
+      k.step();
+      ASSERT_NEAR(k.set_pos(1), 2.0 * k.set_pos(0), 1e-9) << c.what << " " << i;
+      ASSERT_TRUE(std::isfinite(k.pins(1).motorVelCmd)) << c.what;
+    }
+    k.drive(0, 0.0);
+    k.step(100);
+    EXPECT_EQ(k.set_vel(1), 0.0) << c.what;
+    EXPECT_EQ(k.priv(1).iErrorCode, 0) << c.what;
+    EXPECT_EQ(k.priv(1).stMove.iCmdIdx, slot) << c.what;
+    EXPECT_EQ(k.status(1).iState[NTP_AxisState], MC_Axis_SynchronizedMotion) << c.what;
   }
 }
 

@@ -491,6 +491,35 @@ TEST(ChannelPath, AxesFollowTheBlendedPathToItsEndPoint) {
   EXPECT_NEAR(f.st().XPos, 10.0, 1e-9);
 }
 
+// A segment its planner refuses (its limits spoilt in the path queue after the intake checked them):
+// the channel fails until its reset, rather than stand still short of the path's end as if it were
+// done, and the axes never jump.
+TEST(ChannelPath, SegmentThePlannerRefusesFailsTheChannel) {
+  ChannelCycle f;
+  Auto(f);
+  f.feed(20);
+  f.line(10, 0);
+  f.line(10, 10);
+  f.start();
+  ASSERT_GE(f.step_until([&] { return f.pos(0) > 5.0; }), 0);
+  MQ_ItpQueue &q = f.chan().stItpQueue;
+  q.data[(q.rIdx + 1) % MQ_ITP_QUEUE_LEN].move.v = NAN;
+  double x0 = f.pos(0), y0 = f.pos(1);
+  for (int i = 0; i < 2000; ++i) {
+    f.step();
+    ASSERT_LE(std::hypot(f.pos(0) - x0, f.pos(1) - y0), 20.0 * kT * (1 + 1e-9)) << i;
+    x0 = f.pos(0);
+    y0 = f.pos(1);
+  }
+  EXPECT_EQ(f.state(), ItpState_ErrorStop);
+  EXPECT_EQ(f.error(), MC_ERROR_AXIS_CONFIG_ERROR);
+  EXPECT_LT(f.pos(1), 10.0);
+  f.command(ItpCmd_Reset);
+  f.step(20);
+  EXPECT_EQ(f.error(), 0);
+  EXPECT_FALSE(q.stPlan.refused);
+}
+
 TEST(ChannelPath, PauseBrakesAlongThePathAndStartResumes) {
   ChannelCycle f;
   Auto(f);

@@ -32,6 +32,57 @@ TEST(Gearing, LinearGearInIsDoneNextCycleAndFollowsOneCycleLater) {
   EXPECT_EQ(k.priv(0).stMove.iCmdIdx, slot);  // the coupling keeps its slot
 }
 
+// A coupled velocity beyond the slave's velocity limit fails the slave (42) and is held to the
+// limit; one that is no number (a huge ratio takes it to infinity) fails it (1) and is dropped, so
+// the slave brakes from its last velocity. The master hears of it, the pins and the set point stay
+// numbers, and after gear-out and reset the slave works again.
+TEST(Gearing, CoupledVelocityBeyondTheLimitOrNoNumberFailsTheSlave) {
+  struct Case {
+    const char *what;
+    AxisLimits limits;
+    double ratio;
+    int error;
+  } cases[] = {
+      {"three times a master at 50", AxisLimits::Configured(), 3.0, MC_ERROR_PROFILE_BEYOND_MAX_VEL},
+      {"a huge ratio", AxisLimits::Configured(), 1e308, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {"a huge ratio without a velocity limit", AxisLimits{0.0, 1000.0, 1000.0, 1e5}, 1e308,
+       MC_ERROR_PARAMETER_NOT_CORRECT},
+  };
+  for (const Case &c : cases) {
+    CoupleFixture k(2, c.limits);
+    k.post_cmd(1, CoupleFixture::GearIn(0, c.ratio, 1));
+    k.step(2);
+    ASSERT_EQ(k.status(1).iState[NTP_AxisState], MC_Axis_SynchronizedMotion) << c.what;
+    k.drive(0, 50.0);
+    double top = 0.0, last_vel = 0.0;
+    for (int i = 0; i < 300; ++i) {
+      last_vel = k.set_vel(1);
+      k.step();
+      top = std::max(top, std::fabs(k.set_vel(1)));
+      for (double x : {k.pins(1).motorPosCmd, k.pins(1).motorVelCmd, k.pins(1).jointPosCmd, k.pins(1).jointVelCmd,
+                       k.priv(1).fCurSetPos, k.priv(1).fCurSetVel}) {
+        ASSERT_TRUE(std::isfinite(x)) << c.what << " " << i;
+      }
+      // Braking from the last velocity, within the output stage's slew limit.
+      ASSERT_LE(std::fabs(k.set_vel(1) - last_vel), 5 * 1000.0 * 0.001 + 1e-9) << c.what << " " << i;
+    }
+    EXPECT_EQ(k.priv(1).iErrorCode, c.error) << c.what;
+    if (c.limits.veloMax > 0.0) {
+      EXPECT_LE(top, c.limits.veloMax + 1e-9) << c.what;
+    }
+    EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_GROUP_AXIS_IN_ERRORSTOP) << c.what;
+    k.drive(0, 0.0);
+    k.post_cmd(1, AxisCmd_GearOut);
+    k.step(2000);
+    k.post_cmd(1, AxisCmd_Reset);
+    k.post_cmd(0, AxisCmd_Reset);
+    k.step(20);
+    EXPECT_EQ(k.priv(1).iErrorCode, 0) << c.what;
+    EXPECT_EQ(k.status(1).iState[NTP_AxisState], MC_Axis_StandStill) << c.what;
+    EXPECT_TRUE(std::isfinite(k.set_pos(1))) << c.what;
+  }
+}
+
 TEST(Gearing, SlaveMovesByTheRatioOfTheMastersMove) {
   struct Case {
     AxisLimits limits;

@@ -259,4 +259,81 @@ TEST_F(MQPlanTest, BadOverrideHoldsTheMoveAndDoesNotPoisonTheFeed)
     EXPECT_NEAR(mq.s_out, 50.0, 1e-6);
 }
 
+// A command its planner cannot plan with (values that are no number, limits outside the planners'
+// range) drops the velocity and is refused: it never reports done, so nothing waiting on it is told
+// it arrived. A stop the planner cannot plan ends at once instead: it is at rest.
+TEST_F(MQPlanTest, CommandItCannotPlanIsRefusedAndAStopEndsAtOnce)
+{
+    const double nan = std::nan("");
+    const MQ_CmdData bad[] = {move(nan), move(10, nan), move(10, 100, 1e-300), move(10, 100, 1000, 4.9e-324),
+                              move(10, 100, 1000, 1000, 1e-300), move(10, 1e-300)};
+    for (const MQ_CmdData &c : bad) {
+        insert(move(50.0));
+        for (int i = 0; i < 100; ++i) {
+            cycle();
+        }
+        ASSERT_GT(mq.v_out, 1.0);
+        insert(c);
+        cycle();
+        EXPECT_TRUE(mq.refused);
+        EXPECT_FALSE(mq.done);
+        EXPECT_EQ(mq.v_out, 0.0);
+        for (int i = 0; i < 10; ++i) {
+            cycle();
+        }
+        EXPECT_FALSE(mq.done);
+        EXPECT_EQ(mq.v_out, 0.0);
+        // The next command plans from rest.
+        insert(move(1.0));
+        EXPECT_FALSE(mq.refused);
+        EXPECT_GT(run_to_done(), 0);
+    }
+    insert(move(50.0));
+    for (int i = 0; i < 100; ++i) {
+        cycle();
+    }
+    NC_Plan_Stop(&mq, nan, 1e4);
+    cycle();
+    EXPECT_TRUE(mq.done);
+    EXPECT_FALSE(mq.refused);
+    EXPECT_EQ(mq.v_out, 0.0);
+}
+
+// An override above 1 scales the velocity by it, the acceleration by its square and the jerk by its
+// cube: it is cut to what the axis's limits leave above the command's own, never below 1.
+TEST_F(MQPlanTest, OverrideAboveOneKeepsAccelerationAndJerkWithinTheAxisLimits)
+{
+    struct Case {
+        const char *what;
+        MQ_CmdData cmd;
+        MQ_AxisLimits axis;
+        double cap;  // the override in effect
+    } cases[] = {
+        {"command at the axis's acceleration", move(200.0, 50, 1000, 1000, 1e5), {100, 1000, 1000, 1e5}, 1.0},
+        {"a quarter of the acceleration", move(200.0, 40, 250, 250, 1e3), {100, 1000, 1000, 1e5}, 2.0},
+        {"a quarter of the acceleration, jerk at the limit", move(200.0, 40, 250, 250, 1e5), {100, 1000, 1000, 1e5},
+         1.0},
+        {"an eighth of the jerk", move(200.0, 40, 100, 100, 1.25e4), {100, 1000, 1000, 1e5}, 2.0},
+        {"velocity limit first", move(200.0, 40, 100, 100, 1e3), {60, 1000, 1000, 1e5}, 1.5},
+        {"axis without limits", move(200.0, 40, 100, 100, 1e3), {0, 0, 0, 0}, 2.0},
+    };
+    for (const Case &c : cases) {
+        MQ_Move_Init(&mq, kT);
+        insert(c.cmd);
+        double peak_v = 0.0, peak_a = 0.0, v_1 = 0.0;  // velocity, and acceleration from its steps
+        for (int n = 0; n < 20000 && !mq.done; ++n) {
+            MQ_Move_Cycle(&mq, 2.0, c.axis);
+            peak_v = std::max(peak_v, std::fabs(mq.v_out));
+            peak_a = std::max(peak_a, std::fabs(mq.v_out - v_1) / kT);
+            v_1 = mq.v_out;
+        }
+
+        EXPECT_TRUE(mq.done) << c.what;
+        EXPECT_NEAR(peak_v, c.cmd.v * c.cap, 1e-6 * c.cmd.v) << c.what;
+        if (c.axis.a > 0) {
+            EXPECT_LE(peak_a, c.axis.a * (1 + 1e-9)) << c.what;
+        }
+    }
+}
+
 }  // namespace

@@ -216,6 +216,46 @@ TEST(Output, AbsoluteEncoderOffsetMovesSetAndActualTogether) {
   EXPECT_DOUBLE_EQ(k.priv(0).fCurActPos, act);
 }
 
+// Parameters of the output stage that turn into no number while the axis moves (the loader or a
+// stray write into the segment): nothing of it reaches a pin or the set point. An offset that is no
+// number is not taken, a gain that is none corrects nothing, a scale that is none leaves the axis
+// without feedback (a drive fault while it lasts); the motor position command never jumps.
+TEST(Output, ParametersThatAreNoNumberNeverReachThePins) {
+  struct Case {
+    const char *what;
+    void (*spoil)(MC_Axis_para &p);
+    int error;  // the axis error while it lasts
+  } cases[] = {
+      {"absolute offset", [](MC_Axis_para &p) { p.bData[EncoderType] = 1, p.dData[MotorAbsoluteOffset] = NAN; }, 0},
+      {"velocity feed-forward", [](MC_Axis_para &p) { p.dData[VelocityFeedForward] = NAN; }, 0},
+      {"velocity scale", [](MC_Axis_para &p) { p.dData[VelocityScaleFactor] = INFINITY; }, 0},
+      {"delay period", [](MC_Axis_para &p) { p.dData[DelayPeriod_cf] = NAN; }, 0},
+      {"output scale", [](MC_Axis_para &p) { p.dData[AxisOutPutScale] = NAN; }, MC_ERROR_OPERA_IN_ERROR},
+  };
+  for (const Case &c : cases) {
+    OutputFixture k;
+    k.power(0);
+    ManageVelAdditive_ctrl &add = k.hal().Axis[0].Special[SpecialCmd_VelAddi].VelAdditive;
+    add.Enable = 1;
+    add.AdditiveMode = MC_Additive_Vel;
+    add.Velocity = 100.0;
+    k.cycle(10);
+    c.spoil(k.para(0));
+    for (int i = 0; i < 20; ++i) {
+      const double cmd = k.pins(0).motorPosCmd;
+      k.cycle();
+      k.pins(0).motorPosFb = k.pins(0).motorPosCmd;
+      const AxisPinValues &v = k.pins(0);
+      for (double x : {v.motorPosCmd, v.motorVelCmd, v.jointPosFb, v.jointPosCmd, v.jointVelCmd, v.jointAccCmd,
+                       v.jointJerkCmd, v.jointFollowError, k.priv(0).fCurSetPos, k.priv(0).fCurActPos}) {
+        ASSERT_TRUE(std::isfinite(x)) << c.what << " " << i;
+      }
+      ASSERT_LE(std::fabs(k.pins(0).motorPosCmd - cmd), 1.0) << c.what << " " << i;  // whole counts
+    }
+    EXPECT_EQ(k.priv(0).iErrorBuf, c.error) << c.what;
+  }
+}
+
 TEST(Output, AdditiveVelocityBySpecialSlot) {
   struct Case {
     bool enable;

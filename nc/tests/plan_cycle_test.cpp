@@ -228,4 +228,74 @@ TEST(PlanCycle, SineShapeTablesMatchTheSolvedProfile)
     EXPECT_NEAR(r.a_max, std::sqrt(4 * 1e4 * 100 / (2 * M_PI)), 0.1);
 }
 
+TEST(PlanCycle, RefusesWhatItCannotPlanWith)
+{
+    const double nan = std::nan(""), inf = INFINITY, denormal = 4.9e-324;
+    struct Case {
+        const char *what;
+        double a0, v0, v, a, d, j, s, T, dt;
+    } cases[] = {
+        {"distance no number", 0, 0, 100, 1000, 1000, 1e4, nan, kT, 0},
+        {"infinite distance", 0, 0, 100, 1000, 1000, 1e4, inf, kT, 0},
+        {"start velocity no number", 0, nan, 100, 1000, 1000, 1e4, 10, kT, 0},
+        {"start acceleration infinite", inf, 0, 100, 1000, 1000, 1e4, 10, kT, 0},
+        {"period 0", 0, 0, 100, 1000, 1000, 1e4, 10, 0.0, 0},
+        {"period no number", 0, 0, 100, 1000, 1000, 1e4, 10, nan, 0},
+        {"start offset no number", 0, 0, 100, 1000, 1000, 1e4, 10, kT, nan},
+        {"acceleration 1e-300", 0, 0, 100, 1e-300, 1000, 1e4, 10, kT, 0},
+        {"deceleration denormal", 0, 0, 100, 1000, denormal, 1e4, 10, kT, 0},
+        {"jerk 1e-300", 0, 0, 100, 1000, 1000, 1e-300, 10, kT, 0},
+        {"jerk 0", 0, 0, 100, 1000, 1000, 0, 10, kT, 0},
+        {"velocity denormal", 0, 0, denormal, 1000, 1000, 1e4, 10, kT, 0},
+        {"acceleration below 0", 0, 0, 100, -1000, 1000, 1e4, 10, kT, 0},
+    };
+    for (const Case &c : cases) {
+        Plan_Manage p = move_under_way();
+        EXPECT_FALSE(sPlan_init(&p, S_CURVE, c.a0, c.v0, 0, c.v, c.a, c.d, c.j, c.s, c.T, 0.0, c.dt)) << c.what;
+        // What is left is a plan from rest over no distance that ends at once.
+        EXPECT_EQ(sPlan_cycle(&p, 1.0), 1) << c.what;
+        for (double x : {p.cur_s, p.cur_v, p.cur_a, p.v_ds, p.s_rem, p.t_rem}) {
+            EXPECT_EQ(x, 0.0) << c.what;
+        }
+    }
+}
+
+// Across the limits the planners take (the smallest, the largest and between), from rest to any
+// distance and as stops from a velocity: every plan is a number throughout and ends where it should.
+TEST(PlanCycle, EveryPlanWithUsableLimitsEndsWhereItShould)
+{
+    const double lims[] = {PLAN_LIMIT_MIN, 1e-3, 1.0, 1e3, 1e6, PLAN_ACC_MAX};
+    const double jerks[] = {PLAN_LIMIT_MIN, 1e-3, 1.0, 1e3, 1e6, PLAN_JERK_MAX};
+    const double vels[] = {PLAN_LIMIT_MIN, 1e-3, 1.0, 100.0, PLAN_VEL_MAX};
+    const double dists[] = {1e-5, 1e-3, 1.0, 100.0, 1e5};
+    int plans = 0;
+    for (double a : lims) {
+        for (double j : jerks) {
+            for (double v : vels) {
+                for (double s : dists) {
+                    for (bool stop : {false, true}) {
+                        Plan_Manage p = fresh();
+                        p.stop_s = stop;
+                        ASSERT_TRUE(sPlan_init(&p, S_CURVE, 0, stop ? 10.0 : 0.0, 0, stop ? 0.0 : v, a, a, j, s, kT,
+                                               0.0, 0.0));
+                        ++plans;
+                        for (int k = 0; k < p.len_para; ++k) {
+                            ASSERT_TRUE(std::isfinite(p.t_para[k]) && std::isfinite(p.s_para[k]) &&
+                                        std::isfinite(p.v_para[k]) && std::isfinite(p.a_para[k]))
+                                << a << " " << j << " " << v << " " << s << " " << stop;
+                        }
+                        const int last = p.len_para - 1;
+                        EXPECT_NEAR(p.v_para[last], 0.0, 1e-6) << a << " " << j << " " << v << " " << s;
+                        if (!stop) {
+                            EXPECT_NEAR(p.s_para[last], s, 1e-6 * std::max(1.0, s))
+                                << a << " " << j << " " << v << " " << s;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(plans, 6 * 6 * 5 * 5 * 2);
+}
+
 }  // namespace

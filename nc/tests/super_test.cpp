@@ -89,6 +89,7 @@ TEST(Superimposed, RefusedAtItsStart) {
       {1.0, false, false, 20.0, MC_ERROR_POSITIVE_NO_ENABLE},
       {NAN, false, true, 20.0, MC_ERROR_PARAMETER_NOT_CORRECT},
       {1.0, false, true, NAN, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {1.0, false, true, 1e-300, MC_ERROR_AXIS_CONFIG_ERROR},  // no velocity a plan could end with
   };
   for (const Case &c : cases) {
     MoveFixture k;
@@ -179,6 +180,75 @@ TEST(Superimposed, AxisErrorEndsTheRunningEntry) {
   EXPECT_FALSE(k.priv(0).bSuperimposeding);
   EXPECT_EQ(k.priv(0).iSuperSwitchFlag, 0);
   EXPECT_NEAR(k.priv(0).stSuperPlan.v_out, 0.0, 1e-12);
+}
+
+// A main move and a superimposed move together never carry the axis past a software limit: a
+// main move is checked at its target plus what the superimposed move still adds, an endless move
+// ends short of the limit by it, and a superimposed move is checked at the main move's target.
+TEST(Superimposed, WithAMainMoveStaysWithinTheSoftwareLimit) {
+  struct Case {
+    const char *what;
+    double limit, super, super_vel;
+    int main_type;
+    double main_pos, main_vel;
+    bool super_first;
+    int refused;  // the entry refused (main or superimposed), 0 none
+  } cases[] = {
+      {"absolute move behind a superimposed move", 100.0, 4.9, 1.0, AxisCmd_Absolute, 99.5, 50.0, true,
+       MC_ERROR_WILLEXCEED_SOFTLIMIT_MAXIMUM},
+      {"jog behind a superimposed move", 10.0, 5.0, 2.0, AxisCmd_Endless_Plus, 0.0, 20.0, true, 0},
+      {"jog behind one away from the limit", 10.0, -5.0, 2.0, AxisCmd_Endless_Plus, 0.0, 20.0, true, 0},
+      {"superimposed move on an absolute move", 100.0, 4.0, 10.0, AxisCmd_Absolute, 98.0, 50.0, false,
+       MC_ERROR_WILLEXCEED_SOFTLIMIT_MAXIMUM},
+  };
+  for (const Case &c : cases) {
+    MoveFixture k;
+    MC_Axis_para &p = k.para(0);
+    p.bData[EnableLimitPos] = p.bData[EnableLimitNeg] = 1;
+    p.dData[SWLimitPos] = c.limit;
+    p.dData[SWLimitNeg] = -1000.0;
+    k.priv(0).iHomeFlag = 1;
+    int super = -1, main = -1;
+    if (c.super_first) super = PostSuper(k, AxisCmd_MoveSuperimposed, c.super, c.super_vel);
+    k.step(100);
+    main = k.post(0, c.main_type, c.main_pos, MC_Aborting, c.main_vel);
+    k.step(100);
+    if (!c.super_first) super = PostSuper(k, AxisCmd_MoveSuperimposed, c.super, c.super_vel);
+    double top = -1e9;
+    for (int i = 0; i < 20000 && (Entry(k, super).Active || k.priv(0).stPlan.active); ++i) {
+      k.step();
+      top = std::max(top, k.set_pos(0));
+    }
+    EXPECT_LE(top, c.limit + 1e-6) << c.what;
+    const bool main_refused = k.entry(0, main).Error && k.entry(0, main).ErrorID != MC_ERROR_COMMANDABORT;
+    const bool super_refused = Entry(k, super).Error;
+    if (c.refused != 0) {
+      EXPECT_EQ(c.super_first ? k.entry(0, main).ErrorID : Entry(k, super).ErrorID, c.refused) << c.what;
+    } else {
+      EXPECT_FALSE(main_refused) << c.what;
+      EXPECT_FALSE(super_refused) << c.what;
+      EXPECT_TRUE(Entry(k, super).Done) << c.what;
+    }
+    EXPECT_EQ(k.priv(0).iErrorCode, 0) << c.what;
+  }
+}
+
+// A superimposed move on a main move already at the velocity limit would take the axis beyond
+// it: the axis fails, and its set velocity never leaves the limit.
+TEST(Superimposed, OnAMoveAtTheVelocityLimitFailsTheAxis) {
+  MoveFixture k;
+  k.post(0, AxisCmd_Absolute, 500.0, MC_Aborting, 100.0);
+  k.step(300);
+  ASSERT_NEAR(k.priv(0).fCurSetVel, 100.0, 1e-9);
+  const int s = PostSuper(k, AxisCmd_MoveSuperimposed, 10.0, 20.0);
+  double top = 0.0;
+  for (int i = 0; i < 500; ++i) {
+    k.step();
+    top = std::max(top, std::fabs(k.priv(0).fCurSetVel));
+  }
+  EXPECT_LE(top, 100.0 + 1e-6);
+  EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_PROFILE_BEYOND_MAX_VEL);
+  EXPECT_EQ(Entry(k, s).ErrorID, MC_ERROR_PROFILE_BEYOND_MAX_VEL);
 }
 
 }  // namespace
