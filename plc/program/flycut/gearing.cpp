@@ -191,15 +191,19 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
       }
       break;
     case kSlaveStop:
-      FIN(G_FLYCUTSLAVESTOP, EXECUTE, 1);
-      if (FOUT(G_FLYCUTSLAVESTOP, DONE) || FOUT(G_FLYCUTSLAVESTOP, COMMANDABORTED)) {
-        FIN(G_FLYCUTSLAVESTOP, EXECUTE, 0);
-        flycut_acknowledge(data__, 501);
-        SET_STATE(NFLYCUTGEARSTATE, kIdle);
-      } else if (FOUT(G_FLYCUTSLAVESTOP, ERROR)) {
-        // A refused stop is no decoupling done: M501 waits, the stop's alarm stays.
-        FIN(G_FLYCUTSLAVESTOP, EXECUTE, 0);
-        SET_STATE(NFLYCUTGEARSTATE, kSlaveStopFailed);
+      // A refused stop is posted again while the slave moves, its alarm shown; one that never came
+      // into force before the slave came to rest is no decoupling done: M501 waits, the alarm stays.
+      switch (FSTOP_WAIT(G_FLYCUTSLAVESTOP)) {
+        case StopWait::kStopped:
+        case StopWait::kAborted:
+          flycut_acknowledge(data__, 501);
+          SET_STATE(NFLYCUTGEARSTATE, kIdle);
+          break;
+        case StopWait::kFailed:
+          SET_STATE(NFLYCUTGEARSTATE, kSlaveStopFailed);
+          break;
+        default:
+          break;
       }
       break;
     default:
@@ -293,13 +297,15 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
     }
     case 110:
       FIN(G_FLYCUTMASTERVEL, EXECUTE, 0);
-      FIN(G_FLYCUTMASTERSTOP, EXECUTE, 1);
-      if (FOUT(G_FLYCUTMASTERSTOP, DONE)) {
-        FIN(G_FLYCUTMASTERSTOP, EXECUTE, 0);
-        SET_STATE(NMASTERVELSTATE, 120);
-      } else if (FOUT(G_FLYCUTMASTERSTOP, ERROR) || FOUT(G_FLYCUTMASTERSTOP, COMMANDABORTED)) {
-        FIN(G_FLYCUTMASTERSTOP, EXECUTE, 0);
-        SET_STATE(NMASTERVELSTATE, 0);
+      switch (FSTOP_WAIT(G_FLYCUTMASTERSTOP)) {
+        case StopWait::kStopped:
+          SET_STATE(NMASTERVELSTATE, 120);
+          break;
+        case StopWait::kStopping:
+          break;
+        default:
+          SET_STATE(NMASTERVELSTATE, 0);
+          break;
       }
       break;
     case 120:
@@ -307,14 +313,16 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
       break;
     case 200:
       FIN(G_FLYCUTMASTERVEL, EXECUTE, 0);
-      FIN(G_FLYCUTMASTERSTOP, EXECUTE, 1);
-      if (FOUT(G_FLYCUTMASTERSTOP, DONE)) {
-        FIN(G_FLYCUTMASTERSTOP, EXECUTE, 0);
-        FSET(G_BFLYCUTMASTERVELDONE, true);
-        SET_STATE(NMASTERVELSTATE, 0);
-      } else if (FOUT(G_FLYCUTMASTERSTOP, ERROR) || FOUT(G_FLYCUTMASTERSTOP, COMMANDABORTED)) {
-        FIN(G_FLYCUTMASTERSTOP, EXECUTE, 0);
-        SET_STATE(NMASTERVELSTATE, 0);
+      switch (FSTOP_WAIT(G_FLYCUTMASTERSTOP)) {
+        case StopWait::kStopped:
+          FSET(G_BFLYCUTMASTERVELDONE, true);
+          SET_STATE(NMASTERVELSTATE, 0);
+          break;
+        case StopWait::kStopping:
+          break;
+        default:
+          SET_STATE(NMASTERVELSTATE, 0);
+          break;
       }
       break;
     default:
@@ -360,13 +368,15 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
         SET_STATE(STATEM, axis_state == flycut_state::kStandstill ? 180 : 120);                          \
         break;                                                                                           \
       case 120:                                                                                          \
-        FIN(STOP, EXECUTE, 1);                                                                           \
-        if (FOUT(STOP, DONE)) {                                                                          \
-          FIN(STOP, EXECUTE, 0);                                                                         \
-          SET_STATE(STATEM, 180);                                                                        \
-        } else if (FOUT(STOP, ERROR) || FOUT(STOP, COMMANDABORTED)) {                                    \
-          FIN(STOP, EXECUTE, 0);                                                                         \
-          SET_STATE(STATEM, 0);                                                                          \
+        switch (FSTOP_WAIT(STOP)) {                                                                      \
+          case StopWait::kStopped:                                                                       \
+            SET_STATE(STATEM, 180);                                                                      \
+            break;                                                                                       \
+          case StopWait::kStopping:                                                                      \
+            break;                                                                                       \
+          default:                                                                                       \
+            SET_STATE(STATEM, 0);                                                                        \
+            break;                                                                                       \
         }                                                                                                \
         break;                                                                                           \
       case 180:                                                                                          \
@@ -400,10 +410,15 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
         }                                                                                                \
         break;                                                                                           \
       case 210:                                                                                          \
-        FIN(STOP, EXECUTE, 1);                                                                           \
-        if (FOUT(STOP, DONE) || FOUT(STOP, ERROR) || FOUT(STOP, COMMANDABORTED)) {                       \
-          FIN(STOP, EXECUTE, 0);                                                                         \
-          SET_STATE(STATEM, FOUT(STOP, ERROR) ? 510 : 0); /* a refused stop ends as a failed gear-out */ \
+        switch (FSTOP_WAIT(STOP)) { /* a refused stop is posted again while the axis moves */          \
+          case StopWait::kStopping:                                                                      \
+            break;                                                                                       \
+          case StopWait::kFailed: /* never in force before the axis came to rest: a failed gear-out */   \
+            SET_STATE(STATEM, 510);                                                                      \
+            break;                                                                                       \
+          default:                                                                                       \
+            SET_STATE(STATEM, 0);                                                                        \
+            break;                                                                                       \
         }                                                                                                \
         break;                                                                                           \
       default:                                                                                           \

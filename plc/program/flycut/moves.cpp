@@ -97,7 +97,7 @@ void absolute_move(B* data__, const AbsAxis& a, const Commands& c) {
       break;
   }
   const INT after = a.state.value;
-  if ((after == 20 || after == 25 || after == 30) && (a.stop.COMMANDABORTED.value || a.stop.ERROR.value)) {
+  if ((after == 20 || after == 25 || after == 30) && plc_stop_given_up(a.stop)) {
     plc_set_unforced(a.stop.EXECUTE, 0);
     plc_set_member(a.state, 0);
   }

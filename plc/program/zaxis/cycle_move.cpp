@@ -78,13 +78,16 @@ void FB_CYCLEZRELMOVE_body__(FB_CYCLEZRELMOVE* data__) {
       break;
     case kPauseStop:
     case kStop:
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
-      if (ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        set_state(data__, kIdle);
-      } else if (ZOUT(G_ZMOVESTOP, DONE)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        set_state(data__, state == kPauseStop ? kPaused : kIdle);
+      switch (ZSTOP_WAIT()) {
+        case StopWait::kStopped:
+          set_state(data__, state == kPauseStop ? kPaused : kIdle);
+          break;
+        case StopWait::kAborted:
+        case StopWait::kFailed:
+          set_state(data__, kIdle);
+          break;
+        default:
+          break;
       }
       break;
     case kPaused:

@@ -158,12 +158,8 @@ void FB_ZAXISLIFTSETCOORD_body__(FB_ZAXISLIFTSETCOORD* data__) {
       break;
     case kStopping:
       ZIN(G_ZMOVEABS, EXECUTE, 0);
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
       ZSET(G_BLIFTING, false);
-      if (ZOUT(G_ZMOVESTOP, DONE) || ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        set_state(data__, kIdle);
-      }
+      if (ZSTOP_WAIT() != StopWait::kStopping) set_state(data__, kIdle);
       break;
     case kPanel:
       if (axis_state == 0 || axis_state == zaxis_state::kDisabled || axis_state == zaxis_state::kErrorStop)
@@ -176,13 +172,16 @@ void FB_ZAXISLIFTSETCOORD_body__(FB_ZAXISLIFTSETCOORD* data__) {
         set_state(data__, kPanelStop);
       break;
     case kPanelStop:
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
-      if (ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        set_state(data__, kIdle);
-      } else if (ZOUT(G_ZMOVESTOP, DONE)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        set_state(data__, kPanel);
+      switch (ZSTOP_WAIT()) {
+        case StopWait::kStopped:
+          set_state(data__, kPanel);
+          break;
+        case StopWait::kAborted:
+        case StopWait::kFailed:
+          set_state(data__, kIdle);
+          break;
+        default:
+          break;
       }
       break;
     case kPanelFollowOut:

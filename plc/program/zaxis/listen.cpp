@@ -60,13 +60,16 @@ void reset_sequence(FB_ZAXISLISTEN* data__) {
         plc_set_member(b.ZRESTSTATE, kResetAxis);
         break;
       }
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
-      if (ZOUT(G_ZMOVESTOP, DONE)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        plc_set_member(b.ZRESTSTATE, ZG(G_NFOLLOWMODE) == 0 ? kResetAxis : kResetIdle);
-      } else if (ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        plc_set_member(b.ZRESTSTATE, kResetIdle);
+      switch (ZSTOP_WAIT()) {
+        case StopWait::kStopped:
+          plc_set_member(b.ZRESTSTATE, ZG(G_NFOLLOWMODE) == 0 ? kResetAxis : kResetIdle);
+          break;
+        case StopWait::kAborted:
+        case StopWait::kFailed:
+          plc_set_member(b.ZRESTSTATE, kResetIdle);
+          break;
+        default:
+          break;
       }
       break;
     case kResetAxis:
