@@ -135,8 +135,10 @@ void PlayRefusedStop(KernelScan& k, int axis, const StopRefusalCase& r, const St
   k.refuse_stops(axis, r.kind);
   ask();
   // The program may take a few scans to reach its stop; a stop that the kernel takes and refuses
-  // shows from the scan after the one that posted it.
+  // shows from the scan after the one that posted it, and a program that scans its stop after its
+  // own logic sees it one scan later.
   for (int i = 0; i < 10 && stop.ERROR.value == 0; ++i) cycle();
+  cycle();
   for (int i = 0; i < refused_scans; ++i) {
     cycle();
     ASSERT_EQ(stop.ERROR.value, 1) << "scan " << i << ": the refused stop is shown";

@@ -303,6 +303,72 @@ TEST_F(WithKernel, AProgramStopEndsAHomingNotHomed) {
   EXPECT_EQ(control(0).HOME.EXECUTE.value, 0);
 }
 
+// A stop of the axis that the kernel refuses, in each sequence that stops it and waits: the stop
+// shows the refusal at every scan, as the sequence's alarm too, and is posted again;
+// the sequence waits in its stop state until the axis stands, then goes on as after a finished stop.
+struct GeneralStopCase {
+  const char* name;
+  void (*start)(WithKernel&);  // the axis set moving
+  void (*ask)(WithKernel&);    // the stop asked for
+  bool (*waiting)(WithKernel&);
+  bool (*went_on)(WithKernel&);
+};
+void PrintTo(const GeneralStopCase& c, std::ostream* os) { *os << c.name; }
+void pulse(WithKernel& f, BOOL& request) {
+  request = 1;
+  f.cycle();
+  request = 0;
+}
+void long_move(WithKernel& f) {
+  f.move_to(300.0, 20.0);
+  f.cycle(200);
+}
+// The refusal shown as `alarm` in the move alarm slot.
+bool shown(WithKernel&, INT alarm) { return G(G_ALARM).ALARMARRAY[238] == alarm; }
+const GeneralStopCase kGeneralStopCases[] = {
+    {"an absolute move paused, the start held", long_move,
+     [](WithKernel& f) {
+       pulse(f, G(G_BPLCPAUSEBUFFER));
+       G(G_BPLCSTARTBUFFER) = 1;
+     },
+     [](WithKernel& f) { return f.control(0).NOAXISABSSTATE.value == 20 && shown(f, 1011); },
+     [](WithKernel& f) { return f.control(0).NOAXISABSSTATE.value == 1; }},
+    {"an absolute move stopped", long_move, [](WithKernel& f) { pulse(f, G(G_BPLCSTOPBUFFER)); },
+     [](WithKernel& f) { return f.control(0).NOAXISABSSTATE.value == 30 && shown(f, 1011); },
+     [](WithKernel& f) { return f.control(0).NOAXISABSSTATE.value == 0; }},
+    {"a homing stopped",
+     [](WithKernel& f) {
+       f.control(0).NOAXISHOMESTATE.value = 3;  // the offset move under way
+       f.control(0).MOVEABS.EXECUTE.value = 1;
+       f.control(0).MOVEABS.POSITION.value = 300.0;
+       f.control(0).MOVEABS.VELOCITY.value = 20.0;
+       f.cycle(100);
+     },
+     [](WithKernel& f) { pulse(f, G(G_BPLCSTOPBUFFER)); },
+     [](WithKernel& f) { return f.control(0).NOAXISHOMESTATE.value == 30 && shown(f, 1009); },
+     [](WithKernel& f) { return f.control(0).NOAXISHOMESTATE.value == 0; }},
+};
+
+struct GeneralRefusedStop : WithKernel,
+                            ::testing::WithParamInterface<std::tuple<StopRefusalCase, GeneralStopCase>> {};
+
+TEST_P(GeneralRefusedStop, IsShownPostedAgainAndWaitedOn) {
+  const auto& [r, c] = GetParam();
+  ASSERT_TRUE(powered());
+  c.start(*this);
+  PlayRefusedStop(
+      k, 0, r, control(0).MOVESTOP, [&] { cycle(); }, [&] { c.ask(*this); }, [&] { return c.waiting(*this); },
+      [&] { return c.went_on(*this); });
+  EXPECT_EQ(control(0).BOAXISHOMEDONE.value, 0);
+  EXPECT_EQ(control(0).BOAXISABSDONE.value, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, GeneralRefusedStop,
+                         ::testing::Combine(::testing::ValuesIn(kStopRefusals), ::testing::ValuesIn(kGeneralStopCases)),
+                         [](const auto& info) {
+                           return RefusedStopTestName(std::get<0>(info.param).name, std::get<1>(info.param).name);
+                         });
+
 TEST_F(WithKernel, AxisResetClearsRequestsAndIsOneScan) {
   ASSERT_TRUE(powered());
   move_to(40.0, 20.0);
