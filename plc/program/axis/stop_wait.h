@@ -24,11 +24,9 @@ inline StopWait plc_stop_outcome(const MC_STOP& stop) {
   return StopWait::kStopping;
 }
 
-// The stop has ended without being in force: aborted, or refused with the axis at rest.
-inline bool plc_stop_given_up(const MC_STOP& stop) {
-  const StopWait w = plc_stop_outcome(stop);
-  return w == StopWait::kAborted || w == StopWait::kFailed;
-}
+// A wait that ended without the stop in force: aborted, or refused with the axis at rest.
+inline bool plc_given_up(StopWait w) { return w == StopWait::kAborted || w == StopWait::kFailed; }
+inline bool plc_stop_given_up(const MC_STOP& stop) { return plc_given_up(plc_stop_outcome(stop)); }
 
 // One scan of a block's wait on a stop instance: the request raised (a forced EXECUTE is left alone)
 // and the outcome read; at any end the request is dropped again.

@@ -297,32 +297,17 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
     }
     case 110:
       FIN(G_FLYCUTMASTERVEL, EXECUTE, 0);
-      switch (FSTOP_WAIT(G_FLYCUTMASTERSTOP)) {
-        case StopWait::kStopped:
-          SET_STATE(NMASTERVELSTATE, 120);
-          break;
-        case StopWait::kStopping:
-          break;
-        default:
-          SET_STATE(NMASTERVELSTATE, 0);
-          break;
-      }
+      if (const StopWait w = FSTOP_WAIT(G_FLYCUTMASTERSTOP); w != StopWait::kStopping)
+        SET_STATE(NMASTERVELSTATE, w == StopWait::kStopped ? 120 : 0);
       break;
     case 120:
       if (FG(G_BPLCSTARTBUFFER)) SET_STATE(NMASTERVELSTATE, 100);
       break;
     case 200:
       FIN(G_FLYCUTMASTERVEL, EXECUTE, 0);
-      switch (FSTOP_WAIT(G_FLYCUTMASTERSTOP)) {
-        case StopWait::kStopped:
-          FSET(G_BFLYCUTMASTERVELDONE, true);
-          SET_STATE(NMASTERVELSTATE, 0);
-          break;
-        case StopWait::kStopping:
-          break;
-        default:
-          SET_STATE(NMASTERVELSTATE, 0);
-          break;
+      if (const StopWait w = FSTOP_WAIT(G_FLYCUTMASTERSTOP); w != StopWait::kStopping) {
+        if (w == StopWait::kStopped) FSET(G_BFLYCUTMASTERVELDONE, true);
+        SET_STATE(NMASTERVELSTATE, 0);
       }
       break;
     default:
@@ -368,16 +353,8 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
         SET_STATE(STATEM, axis_state == flycut_state::kStandstill ? 180 : 120);                          \
         break;                                                                                           \
       case 120:                                                                                          \
-        switch (FSTOP_WAIT(STOP)) {                                                                      \
-          case StopWait::kStopped:                                                                       \
-            SET_STATE(STATEM, 180);                                                                      \
-            break;                                                                                       \
-          case StopWait::kStopping:                                                                      \
-            break;                                                                                       \
-          default:                                                                                       \
-            SET_STATE(STATEM, 0);                                                                        \
-            break;                                                                                       \
-        }                                                                                                \
+        if (const StopWait w = FSTOP_WAIT(STOP); w != StopWait::kStopping)                               \
+          SET_STATE(STATEM, w == StopWait::kStopped ? 180 : 0);                                          \
         break;                                                                                           \
       case 180:                                                                                          \
         if (!std::isfinite(FG(RATIO))) { /* a ratio that is no number: refused, like a failed coupling */ \
@@ -410,16 +387,10 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
         }                                                                                                \
         break;                                                                                           \
       case 210:                                                                                          \
-        switch (FSTOP_WAIT(STOP)) { /* a refused stop is posted again while the axis moves */          \
-          case StopWait::kStopping:                                                                      \
-            break;                                                                                       \
-          case StopWait::kFailed: /* never in force before the axis came to rest: a failed gear-out */   \
-            SET_STATE(STATEM, 510);                                                                      \
-            break;                                                                                       \
-          default:                                                                                       \
-            SET_STATE(STATEM, 0);                                                                        \
-            break;                                                                                       \
-        }                                                                                                \
+        /* a refused stop is posted again while the axis moves; one never in force before the axis */  \
+        /* came to rest ends as a failed gear-out */                                                   \
+        if (const StopWait w = FSTOP_WAIT(STOP); w != StopWait::kStopping)                               \
+          SET_STATE(STATEM, w == StopWait::kFailed ? 510 : 0);                                           \
         break;                                                                                           \
       default:                                                                                           \
         break;                                                                                           \

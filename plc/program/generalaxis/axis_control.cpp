@@ -53,7 +53,7 @@ StopWait stop_wait(MC_AXISCONTROL* data__, int slot, INT alarm) {
   MC_AXISCONTROL& b = *data__;
   SET(MOVESTOP.EXECUTE, 1);
   const StopWait w = plc_stop_outcome(b.MOVESTOP);
-  const bool given_up = w == StopWait::kAborted || w == StopWait::kFailed;
+  const bool given_up = plc_given_up(w);
   if (ON(MOVESTOP.ERROR) || given_up) {
     take_failure(b, b.MOVESTOP);
     plc_set_alarm_slot(data__, slot, alarm);
@@ -151,7 +151,7 @@ void homing(MC_AXISCONTROL* data__) {
       SET(MOVEABS.EXECUTE, 0);
       const StopWait w = stop_wait(data__, kMoveAlarmSlot, 1009);
       const bool pause = b.NOAXISHOMESTATE.value == 20;
-      if (w == StopWait::kAborted || w == StopWait::kFailed) {
+      if (plc_given_up(w)) {
         SET(NOAXISHOMESTATE, 0);
       } else if (pause && stopped(data__)) {
         SET(NOAXISHOMESTATE, kStopped);
@@ -231,7 +231,7 @@ void absolute_move(MC_AXISCONTROL* data__) {
       SET(MOVEABS.EXECUTE, 0);
       const StopWait w = stop_wait(data__, kMoveAlarmSlot, 1011);
       const bool pause = b.NOAXISABSSTATE.value == 20;
-      if (w == StopWait::kAborted || w == StopWait::kFailed) {
+      if (plc_given_up(w)) {
         SET(NOAXISABSSTATE, 0);
       } else if (stopped(data__)) {
         SET(NOAXISABSSTATE, kStopped);
@@ -355,20 +355,17 @@ void clamp_and_release(MC_AXISCONTROL* data__) {
         fail_clamp(data__, 1003);
       }
       break;
-    case 40:
-      switch (stop_wait(data__, kClampAlarmSlot, 1004)) {
-        case StopWait::kStopped:
-          SET(MOVESTOP.EXECUTE, 0);
-          SET(MOVETORQUE.EXECUTE, 0);
-          SET(ISTATE, 50);
-          break;
-        case StopWait::kStopping:
-          break;
-        default:
-          fail_clamp(data__, 1004);
-          break;
+    case 40: {
+      const StopWait w = stop_wait(data__, kClampAlarmSlot, 1004);
+      if (w == StopWait::kStopped) {
+        SET(MOVESTOP.EXECUTE, 0);
+        SET(MOVETORQUE.EXECUTE, 0);
+        SET(ISTATE, 50);
+      } else if (plc_given_up(w)) {
+        fail_clamp(data__, 1004);
       }
       break;
+    }
     case 50:
       SET(OPERATIONMODECMD, kTorqueMode);
       if (b.OPERATIONMODEFB.value == kTorqueMode) SET(ISTATE, 60);
@@ -388,18 +385,11 @@ void clamp_and_release(MC_AXISCONTROL* data__) {
     case 100:
       SET(MOVEABS.EXECUTE, 0);
       SET(MOVETORQUE.EXECUTE, 0);
-      switch (stop_wait(data__, kClampAlarmSlot, 1005)) {
-        case StopWait::kStopped:
-          if (std::fabs(nc.ACTVELO) <= kStandstillVelocity) {
-            SET(MOVESTOP.EXECUTE, 0);
-            SET(ISTATE, 110);
-          }
-          break;
-        case StopWait::kStopping:
-          break;
-        default:
-          fail_clamp(data__, 1005);
-          break;
+      if (const StopWait w = stop_wait(data__, kClampAlarmSlot, 1005); plc_given_up(w)) {
+        fail_clamp(data__, 1005);
+      } else if (w == StopWait::kStopped && std::fabs(nc.ACTVELO) <= kStandstillVelocity) {
+        SET(MOVESTOP.EXECUTE, 0);
+        SET(ISTATE, 110);
       }
       break;
     case 110:
@@ -445,16 +435,10 @@ void clamp_and_release(MC_AXISCONTROL* data__) {
       break;
     case kClampStop:
       SET(MOVEABS.EXECUTE, 0);
-      switch (stop_wait(data__, kClampAlarmSlot, 1004)) {
-        case StopWait::kStopped:
-          withdraw_clamp(b);
-          break;
-        case StopWait::kStopping:
-          break;
-        default:
-          fail_clamp(data__, 1004);
-          break;
-      }
+      if (const StopWait w = stop_wait(data__, kClampAlarmSlot, 1004); w == StopWait::kStopped)
+        withdraw_clamp(b);
+      else if (plc_given_up(w))
+        fail_clamp(data__, 1004);
       break;
     default:
       break;

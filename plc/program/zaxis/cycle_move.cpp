@@ -78,17 +78,8 @@ void FB_CYCLEZRELMOVE_body__(FB_CYCLEZRELMOVE* data__) {
       break;
     case kPauseStop:
     case kStop:
-      switch (ZSTOP_WAIT()) {
-        case StopWait::kStopped:
-          set_state(data__, state == kPauseStop ? kPaused : kIdle);
-          break;
-        case StopWait::kAborted:
-        case StopWait::kFailed:
-          set_state(data__, kIdle);
-          break;
-        default:
-          break;
-      }
+      if (const StopWait w = ZSTOP_WAIT(); w != StopWait::kStopping)
+        set_state(data__, w == StopWait::kStopped && state == kPauseStop ? kPaused : kIdle);
       break;
     case kPaused:
       if (ZG(G_BPLCSTARTBUFFER)) {

@@ -172,17 +172,8 @@ void FB_ZAXISLIFTSETCOORD_body__(FB_ZAXISLIFTSETCOORD* data__) {
         set_state(data__, kPanelStop);
       break;
     case kPanelStop:
-      switch (ZSTOP_WAIT()) {
-        case StopWait::kStopped:
-          set_state(data__, kPanel);
-          break;
-        case StopWait::kAborted:
-        case StopWait::kFailed:
-          set_state(data__, kIdle);
-          break;
-        default:
-          break;
-      }
+      if (const StopWait w = ZSTOP_WAIT(); w != StopWait::kStopping)
+        set_state(data__, w == StopWait::kStopped ? kPanel : kIdle);
       break;
     case kPanelFollowOut:
       ZSET(G_BZFOLLOWCLOSE, true);

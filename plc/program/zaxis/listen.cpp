@@ -60,17 +60,8 @@ void reset_sequence(FB_ZAXISLISTEN* data__) {
         plc_set_member(b.ZRESTSTATE, kResetAxis);
         break;
       }
-      switch (ZSTOP_WAIT()) {
-        case StopWait::kStopped:
-          plc_set_member(b.ZRESTSTATE, ZG(G_NFOLLOWMODE) == 0 ? kResetAxis : kResetIdle);
-          break;
-        case StopWait::kAborted:
-        case StopWait::kFailed:
-          plc_set_member(b.ZRESTSTATE, kResetIdle);
-          break;
-        default:
-          break;
-      }
+      if (const StopWait w = ZSTOP_WAIT(); w != StopWait::kStopping)
+        plc_set_member(b.ZRESTSTATE, w == StopWait::kStopped && ZG(G_NFOLLOWMODE) == 0 ? kResetAxis : kResetIdle);
       break;
     case kResetAxis:
       ZIN(G_ZRESET, EXECUTE, 1);

@@ -196,17 +196,8 @@ void FB_ZAXISRELCONTROL_body__(FB_ZAXISRELCONTROL* data__) {
       plc_set_member(b.NRELSTATE, ZAXISSTATE() == zaxis_state::kFollowing ? kHmiStepStop : kResumable);
       break;
     case kHmiStepStop:
-      switch (ZSTOP_WAIT()) {
-        case StopWait::kStopped:
-          plc_set_member(b.NRELSTATE, kResumable);
-          break;
-        case StopWait::kAborted:
-        case StopWait::kFailed:
-          plc_set_member(b.NRELSTATE, kIdle);
-          break;
-        default:
-          break;
-      }
+      if (const StopWait w = ZSTOP_WAIT(); w != StopWait::kStopping)
+        plc_set_member(b.NRELSTATE, w == StopWait::kStopped ? kResumable : kIdle);
       break;
     default:
       break;

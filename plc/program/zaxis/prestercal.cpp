@@ -130,17 +130,8 @@ void velocity_descent(FB_ZAXISPRESTERCAL* data__) {
       break;
     case kVelPause:
       ZIN(G_ZMOVEVEL, EXECUTE, 0);
-      switch (ZSTOP_WAIT()) {
-        case StopWait::kStopped:
-          set_vel(data__, kVelPaused);
-          break;
-        case StopWait::kAborted:
-        case StopWait::kFailed:
-          set_vel(data__, kVelIdle);
-          break;
-        default:
-          break;
-      }
+      if (const StopWait w = ZSTOP_WAIT(); w != StopWait::kStopping)
+        set_vel(data__, w == StopWait::kStopped ? kVelPaused : kVelIdle);
       break;
     case kVelPaused:
       if (ZG(G_BPLCSTARTBUFFER)) set_vel(data__, kVelStart);

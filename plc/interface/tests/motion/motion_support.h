@@ -11,6 +11,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "nc/NC_Ring.h"
 #include "nc/tests/nc_move_fixture.h"
@@ -204,3 +205,47 @@ inline std::ostream& operator<<(std::ostream& os, const Out& o) {
   return os << "{Done " << int(o.Done) << ", Busy " << int(o.Busy) << ", Active " << int(o.Active) << ", Aborted "
             << int(o.CommandAborted) << ", Error " << int(o.Error) << ", ErrorID " << o.ErrorID << "}";
 }
+
+// A sequence of a program that stops an axis and waits, on fixture F (which scans with cycle()):
+// `start` sets the axis moving, `ask` asks for the stop (with the scans that takes), `waiting` holds
+// while the sequence waits on its stop, `went_on` once it has gone on as after a finished stop.
+template <class F>
+struct StopSequence {
+  const char* name;
+  void (*start)(F&);
+  void (*ask)(F&);
+  bool (*waiting)(F&);
+  bool (*went_on)(F&);
+};
+template <class F>
+void PrintTo(const StopSequence<F>& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// A one-scan request: `flag` raised for one cycle of fixture `f`.
+template <class F, class Flag>
+void ScanRequest(F& f, Flag& flag) {
+  flag = 1;
+  f.cycle();
+  flag = 0;
+}
+
+// PlayRefusedStop for one refusal and one sequence of fixture F; `f` is the fixture or a test of it.
+template <class T, class F, class Stop>
+void PlayRefusedStop(T& f, KernelScan& k, int axis, const std::tuple<StopRefusalCase, StopSequence<F>>& param,
+                     const Stop& stop) {
+  const auto& [r, c] = param;
+  c.start(f);
+  PlayRefusedStop(
+      k, axis, r, stop, [&] { f.cycle(); }, [&] { c.ask(f); }, [&] { return c.waiting(f); },
+      [&] { return c.went_on(f); });
+}
+
+// The refused-stop tests of suite `Suite` (a fixture with a tuple of a refusal and a StopSequence as
+// its parameter): every refusal with every sequence of `sequences`.
+#define INSTANTIATE_REFUSED_STOP_TESTS(Prefix, Suite, sequences)                                               \
+  INSTANTIATE_TEST_SUITE_P(Prefix, Suite,                                                                     \
+                           ::testing::Combine(::testing::ValuesIn(kStopRefusals), ::testing::ValuesIn(sequences)), \
+                           [](const auto& info) {                                                             \
+                             return RefusedStopTestName(std::get<0>(info.param).name, std::get<1>(info.param).name); \
+                           })

@@ -503,19 +503,7 @@ struct MasterKernel : FlyBlock<FB_FLYACTMOVE_MOTION, FB_FLYACTMOVE_MOTION_init__
 // A stop of the master that the kernel refuses, in each sequence that stops it and waits: the stop
 // shows the refusal at every scan and is posted again; the sequence waits in its stop step until the
 // master stands, then goes on as after a finished stop.
-struct MasterStopCase {
-  const char* name;
-  void (*start)(MasterKernel&);  // the master set moving
-  void (*ask)(MasterKernel&);    // the stop asked for
-  bool (*waiting)(MasterKernel&);
-  bool (*went_on)(MasterKernel&);
-};
-void PrintTo(const MasterStopCase& c, std::ostream* os) { *os << c.name; }
-void pulse(MasterKernel& f, BOOL& request) {
-  request = 1;
-  f.cycle();
-  request = 0;
-}
+using MasterStopCase = StopSequence<MasterKernel>;
 void master_move(MasterKernel& f) {
   SETL(G_FFLYCUTMASTERABSPOSITION, 800.0);
   SETL(G_FFLYCUTMASTERABSVELOCITY, 50.0);
@@ -533,16 +521,16 @@ INT vel_step(MasterKernel& f) { return f.vel->NMASTERVELSTATE.value; }
 const MasterStopCase kMasterStopCases[] = {
     {"an absolute move paused, the start held", master_move,
      [](MasterKernel& f) {
-       pulse(f, G(G_BPLCPAUSEBUFFER));
+       ScanRequest(f, G(G_BPLCPAUSEBUFFER));
        G(G_BPLCSTARTBUFFER) = 1;
      },
      [](MasterKernel& f) { return abs_step(f) == 20; }, [](MasterKernel& f) { return abs_step(f) == 1; }},
-    {"an absolute move stopped", master_move, [](MasterKernel& f) { pulse(f, G(G_BPLCSTOPBUFFER)); },
+    {"an absolute move stopped", master_move, [](MasterKernel& f) { ScanRequest(f, G(G_BPLCSTOPBUFFER)); },
      [](MasterKernel& f) { return abs_step(f) == 30; }, [](MasterKernel& f) { return abs_step(f) == 0; }},
-    {"the line velocity paused", line_velocity, [](MasterKernel& f) { pulse(f, G(G_BPLCPAUSEBUFFER)); },
+    {"the line velocity paused", line_velocity, [](MasterKernel& f) { ScanRequest(f, G(G_BPLCPAUSEBUFFER)); },
      [](MasterKernel& f) { return vel_step(f) == 110; }, [](MasterKernel& f) { return vel_step(f) == 120; }},
     {"the line velocity ended by M503 H0", line_velocity,
-     [](MasterKernel& f) { pulse(f, G(G_BFLYCUTMASTERVELSTOPEXECUTE)); },
+     [](MasterKernel& f) { ScanRequest(f, G(G_BFLYCUTMASTERVELSTOPEXECUTE)); },
      [](MasterKernel& f) { return vel_step(f) == 200 && !G(G_BFLYCUTMASTERVELDONE); },
      [](MasterKernel& f) { return vel_step(f) == 0 && G(G_BFLYCUTMASTERVELDONE); }},
 };
@@ -551,18 +539,10 @@ struct MasterRefusedStop : MasterKernel,
                            ::testing::WithParamInterface<std::tuple<StopRefusalCase, MasterStopCase>> {};
 
 TEST_P(MasterRefusedStop, IsShownPostedAgainAndWaitedOn) {
-  const auto& [r, c] = GetParam();
   ASSERT_TRUE(power_up());
-  c.start(*this);
-  PlayRefusedStop(
-      k, 0, r, G(G_FLYCUTMASTERSTOP), [&] { cycle(); }, [&] { c.ask(*this); }, [&] { return c.waiting(*this); },
-      [&] { return c.went_on(*this); });
+  PlayRefusedStop(*this, k, 0, GetParam(), G(G_FLYCUTMASTERSTOP));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, MasterRefusedStop,
-                         ::testing::Combine(::testing::ValuesIn(kStopRefusals), ::testing::ValuesIn(kMasterStopCases)),
-                         [](const auto& info) {
-                           return RefusedStopTestName(std::get<0>(info.param).name, std::get<1>(info.param).name);
-                         });
+INSTANTIATE_REFUSED_STOP_TESTS(Sequences, MasterRefusedStop, kMasterStopCases);
 
 }  // namespace

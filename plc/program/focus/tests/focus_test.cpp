@@ -487,54 +487,40 @@ struct FocusKernel : Focus {
 // A stop of the focus axis that the kernel refuses, in each move that a pause stops: the pause's stop
 // shows the refusal at every scan and is posted again; the move waits in its pause step until the
 // axis stands, then goes on as after a finished stop.
-struct FocusStopCase {
-  const char* name;
-  void (*start)(FocusKernel&);  // the axis set moving, then paused
-  bool (*waiting)(FocusKernel&);
-  bool (*went_on)(FocusKernel&);
-};
-void PrintTo(const FocusStopCase& c, std::ostream* os) { *os << c.name; }
+using FocusStopCase = StopSequence<FocusKernel>;
+void pause_then_start(FocusKernel& f) {
+  G(G_BPLCPAUSEBUFFER) = 1;
+  f.cycle();
+  G(G_BPLCPAUSEBUFFER) = 0;
+  G(G_BPLCSTARTBUFFER) = 1;
+}
 const FocusStopCase kFocusStopCases[] = {
     {"a focus move paused",
      [](FocusKernel& f) {
        f.request(300.0);
-       f.cycle(50);
+       f.cycle(100);
      },
-     [](FocusKernel& f) { return f.block.FABSOLUTEMOTION.NABSOLUTESWITCH.value == 20; },
+     pause_then_start, [](FocusKernel& f) { return f.block.FABSOLUTEMOTION.NABSOLUTESWITCH.value == 20; },
      [](FocusKernel& f) { return f.block.FABSOLUTEMOTION.NABSOLUTESWITCH.value == 0; }},
     {"a relative move paused, the start held",
-     [](FocusKernel&) {
+     [](FocusKernel& f) {
        SETL(G_DFIXEDRELPOS, 300.0);
        G(G_BFIXEDRELEXECUTE) = 1;
+       f.cycle(50);
      },
-     [](FocusKernel& f) { return f.block.FRELATIVEMOTION.NFRELSWITCH.value == 10; },
+     pause_then_start, [](FocusKernel& f) { return f.block.FRELATIVEMOTION.NFRELSWITCH.value == 10; },
      [](FocusKernel& f) { return f.block.FRELATIVEMOTION.NFRELSWITCH.value == 1; }},
 };
 
 struct FocusRefusedStop : FocusKernel, ::testing::WithParamInterface<std::tuple<StopRefusalCase, FocusStopCase>> {};
 
 TEST_P(FocusRefusedStop, IsShownPostedAgainAndWaitedOn) {
-  const auto& [r, c] = GetParam();
   ASSERT_TRUE(power_up());
-  c.start(*this);
-  cycle(50);
-  PlayRefusedStop(
-      k, 0, r, G(G_FPAUSE), [&] { cycle(); },
-      [&] {
-        G(G_BPLCPAUSEBUFFER) = 1;
-        cycle();
-        G(G_BPLCPAUSEBUFFER) = 0;
-        G(G_BPLCSTARTBUFFER) = 1;
-      },
-      [&] { return c.waiting(*this); }, [&] { return c.went_on(*this); });
+  PlayRefusedStop(*this, k, 0, GetParam(), G(G_FPAUSE));
   EXPECT_EQ(G(G_BFOCUSDONE), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moves, FocusRefusedStop,
-                         ::testing::Combine(::testing::ValuesIn(kStopRefusals), ::testing::ValuesIn(kFocusStopCases)),
-                         [](const auto& info) {
-                           return RefusedStopTestName(std::get<0>(info.param).name, std::get<1>(info.param).name);
-                         });
+INSTANTIATE_REFUSED_STOP_TESTS(Moves, FocusRefusedStop, kFocusStopCases);
 
 // ---- focus shift ----
 

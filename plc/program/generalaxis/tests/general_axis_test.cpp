@@ -306,19 +306,7 @@ TEST_F(WithKernel, AProgramStopEndsAHomingNotHomed) {
 // A stop of the axis that the kernel refuses, in each sequence that stops it and waits: the stop
 // shows the refusal at every scan, as the sequence's alarm too, and is posted again;
 // the sequence waits in its stop state until the axis stands, then goes on as after a finished stop.
-struct GeneralStopCase {
-  const char* name;
-  void (*start)(WithKernel&);  // the axis set moving
-  void (*ask)(WithKernel&);    // the stop asked for
-  bool (*waiting)(WithKernel&);
-  bool (*went_on)(WithKernel&);
-};
-void PrintTo(const GeneralStopCase& c, std::ostream* os) { *os << c.name; }
-void pulse(WithKernel& f, BOOL& request) {
-  request = 1;
-  f.cycle();
-  request = 0;
-}
+using GeneralStopCase = StopSequence<WithKernel>;
 void long_move(WithKernel& f) {
   f.move_to(300.0, 20.0);
   f.cycle(200);
@@ -328,12 +316,12 @@ bool shown(WithKernel&, INT alarm) { return G(G_ALARM).ALARMARRAY[238] == alarm;
 const GeneralStopCase kGeneralStopCases[] = {
     {"an absolute move paused, the start held", long_move,
      [](WithKernel& f) {
-       pulse(f, G(G_BPLCPAUSEBUFFER));
+       ScanRequest(f, G(G_BPLCPAUSEBUFFER));
        G(G_BPLCSTARTBUFFER) = 1;
      },
      [](WithKernel& f) { return f.control(0).NOAXISABSSTATE.value == 20 && shown(f, 1011); },
      [](WithKernel& f) { return f.control(0).NOAXISABSSTATE.value == 1; }},
-    {"an absolute move stopped", long_move, [](WithKernel& f) { pulse(f, G(G_BPLCSTOPBUFFER)); },
+    {"an absolute move stopped", long_move, [](WithKernel& f) { ScanRequest(f, G(G_BPLCSTOPBUFFER)); },
      [](WithKernel& f) { return f.control(0).NOAXISABSSTATE.value == 30 && shown(f, 1011); },
      [](WithKernel& f) { return f.control(0).NOAXISABSSTATE.value == 0; }},
     {"a homing stopped",
@@ -344,7 +332,7 @@ const GeneralStopCase kGeneralStopCases[] = {
        f.control(0).MOVEABS.VELOCITY.value = 20.0;
        f.cycle(100);
      },
-     [](WithKernel& f) { pulse(f, G(G_BPLCSTOPBUFFER)); },
+     [](WithKernel& f) { ScanRequest(f, G(G_BPLCSTOPBUFFER)); },
      [](WithKernel& f) { return f.control(0).NOAXISHOMESTATE.value == 30 && shown(f, 1009); },
      [](WithKernel& f) { return f.control(0).NOAXISHOMESTATE.value == 0; }},
 };
@@ -353,21 +341,13 @@ struct GeneralRefusedStop : WithKernel,
                             ::testing::WithParamInterface<std::tuple<StopRefusalCase, GeneralStopCase>> {};
 
 TEST_P(GeneralRefusedStop, IsShownPostedAgainAndWaitedOn) {
-  const auto& [r, c] = GetParam();
   ASSERT_TRUE(powered());
-  c.start(*this);
-  PlayRefusedStop(
-      k, 0, r, control(0).MOVESTOP, [&] { cycle(); }, [&] { c.ask(*this); }, [&] { return c.waiting(*this); },
-      [&] { return c.went_on(*this); });
+  PlayRefusedStop(*this, k, 0, GetParam(), control(0).MOVESTOP);
   EXPECT_EQ(control(0).BOAXISHOMEDONE.value, 0);
   EXPECT_EQ(control(0).BOAXISABSDONE.value, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, GeneralRefusedStop,
-                         ::testing::Combine(::testing::ValuesIn(kStopRefusals), ::testing::ValuesIn(kGeneralStopCases)),
-                         [](const auto& info) {
-                           return RefusedStopTestName(std::get<0>(info.param).name, std::get<1>(info.param).name);
-                         });
+INSTANTIATE_REFUSED_STOP_TESTS(Sequences, GeneralRefusedStop, kGeneralStopCases);
 
 TEST_F(WithKernel, AxisResetClearsRequestsAndIsOneScan) {
   ASSERT_TRUE(powered());

@@ -173,14 +173,7 @@ TEST_F(Swing, AProgramStopEndsAPausedStep) {
 // A stop of the swing axis that the kernel refuses, in each sequence that a pause or a program stop
 // stops: the stop shows the refusal at every scan and is posted again; the sequence waits in its
 // stop step until the axis stands, then goes on as after a finished stop.
-struct SwingStopCase {
-  const char* name;
-  void (*start)(Swing&);  // the axis set moving
-  void (*ask)(Swing&);    // the stop asked for
-  bool (*waiting)(Swing&);
-  bool (*went_on)(Swing&);
-};
-void PrintTo(const SwingStopCase& c, std::ostream* os) { *os << c.name; }
+using SwingStopCase = StopSequence<Swing>;
 void long_step(Swing& f) {
   SETL(G_FSWINGAXISRELDIS, 400.0);
   SETL(G_FSWINGAXISRELVEL, 20.0);
@@ -208,19 +201,11 @@ const SwingStopCase kSwingStopCases[] = {
 struct SwingRefusedStop : Swing, ::testing::WithParamInterface<std::tuple<StopRefusalCase, SwingStopCase>> {};
 
 TEST_P(SwingRefusedStop, IsShownPostedAgainAndWaitedOn) {
-  const auto& [r, c] = GetParam();
   ASSERT_TRUE(powered());
-  c.start(*this);
-  PlayRefusedStop(
-      k, 0, r, G(G_SWINGAXIS_STOP), [&] { cycle(); }, [&] { c.ask(*this); }, [&] { return c.waiting(*this); },
-      [&] { return c.went_on(*this); });
+  PlayRefusedStop(*this, k, 0, GetParam(), G(G_SWINGAXIS_STOP));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, SwingRefusedStop,
-                         ::testing::Combine(::testing::ValuesIn(kStopRefusals), ::testing::ValuesIn(kSwingStopCases)),
-                         [](const auto& info) {
-                           return RefusedStopTestName(std::get<0>(info.param).name, std::get<1>(info.param).name);
-                         });
+INSTANTIATE_REFUSED_STOP_TESTS(Sequences, SwingRefusedStop, kSwingStopCases);
 
 TEST_F(Swing, OverrideFollowsTheFeedRateWithinZeroToHundred) {
   struct {

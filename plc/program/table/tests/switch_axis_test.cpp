@@ -138,14 +138,7 @@ TEST_F(SwitchAxisKernel, AMoveOfADroppedSequenceStopsAndAPanelMoveRunsOn) {
 // A stop of the carrier that the kernel refuses, in each block that stops it and waits: the stop
 // instance shows the refusal at every scan and posts the stop again; the block waits in its stop
 // step until the carrier stands, then goes on as after a finished stop.
-struct SwitchStopCase {
-  const char* name;
-  void (*start)(SwitchAxisKernel&);  // the carrier set moving
-  void (*ask)(SwitchAxisKernel&);    // the stop asked for
-  bool (*waiting)(SwitchAxisKernel&);
-  bool (*went_on)(SwitchAxisKernel&);
-};
-void PrintTo(const SwitchStopCase& c, std::ostream* os) { *os << c.name; }
+using SwitchStopCase = StopSequence<SwitchAxisKernel>;
 void pause_then_start(SwitchAxisKernel& f) {
   GSET(G_BPLCPAUSEBUFFER, 1);
   f.cycle();
@@ -191,19 +184,11 @@ struct SwitchRefusedStop : SwitchAxisKernel,
                            ::testing::WithParamInterface<std::tuple<StopRefusalCase, SwitchStopCase>> {};
 
 TEST_P(SwitchRefusedStop, IsShownPostedAgainAndWaitedOn) {
-  const auto& [r, c] = GetParam();
   ASSERT_TRUE(power_up());
-  c.start(*this);
-  PlayRefusedStop(
-      k, 0, r, stop_block(), [&] { cycle(); }, [&] { c.ask(*this); }, [&] { return c.waiting(*this); },
-      [&] { return c.went_on(*this); });
+  PlayRefusedStop(*this, k, 0, GetParam(), stop_block());
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, SwitchRefusedStop,
-                         ::testing::Combine(::testing::ValuesIn(kStopRefusals), ::testing::ValuesIn(kSwitchStopCases)),
-                         [](const auto& info) {
-                           return RefusedStopTestName(std::get<0>(info.param).name, std::get<1>(info.param).name);
-                         });
+INSTANTIATE_REFUSED_STOP_TESTS(Blocks, SwitchRefusedStop, kSwitchStopCases);
 
 // Forward from the back end: release, fast then slow travel, the in-place sensor ends the move,
 // settle, lock; then back with a back-off move that settles and locks at the back end too.

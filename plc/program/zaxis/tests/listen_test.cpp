@@ -302,19 +302,7 @@ TEST_F(WithKernel, AxisResetStopsAMoveAndResetsTheAxis) {
 // A stop of Z that the kernel refuses, in each sequence that stops Z and waits: the stop instance
 // shows the refusal (the NC alarm follows it) at every scan and posts the stop again; the sequence
 // waits in its stop state until Z stands, then goes on as after a finished stop.
-struct ZStopCase {
-  const char* name;
-  void (*start)(WithKernel&);  // Z set moving
-  void (*ask)(WithKernel&);    // the stop asked for
-  bool (*waiting)(WithKernel&);
-  bool (*went_on)(WithKernel&);
-};
-void PrintTo(const ZStopCase& c, std::ostream* os) { *os << c.name; }
-void pulse(WithKernel& f, BOOL& request) {
-  request = 1;
-  f.cycle();
-  request = 0;
-}
+using ZStopCase = StopSequence<WithKernel>;
 void z_program_move(WithKernel& f) {
   SETL(G_FZABSPOSITION, 500.0);
   SETL(G_FZABSVELOCITY, 50.0);
@@ -330,16 +318,16 @@ const ZStopCase kZStopCases[] = {
        f.cycle(50);
      },
      [](WithKernel& f) {
-       pulse(f, G(G_BPLCPAUSEBUFFER));
+       ScanRequest(f, G(G_BPLCPAUSEBUFFER));
        G(G_BPLCSTARTBUFFER) = 1;
      },
      [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 20; },
      [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 1; }},
-    {"a program move stopped", z_program_move, [](WithKernel& f) { pulse(f, G(G_BPLCSTOPBUFFER)); },
+    {"a program move stopped", z_program_move, [](WithKernel& f) { ScanRequest(f, G(G_BPLCSTOPBUFFER)); },
      [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 21; },
      [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 0; }},
     {"the axis reset of a moving Z", z_program_move,
-     [](WithKernel& f) { pulse(f, G(G_BPLCNCAXISRESETBUFFER)); },
+     [](WithKernel& f) { ScanRequest(f, G(G_BPLCNCAXISRESETBUFFER)); },
      [](WithKernel& f) { return f.block.ZRESTSTATE.value == 10; },
      [](WithKernel& f) { return f.block.ZRESTSTATE.value == 15; }},
 };
@@ -347,19 +335,11 @@ const ZStopCase kZStopCases[] = {
 struct ZRefusedStop : WithKernel, ::testing::WithParamInterface<std::tuple<StopRefusalCase, ZStopCase>> {};
 
 TEST_P(ZRefusedStop, IsShownPostedAgainAndWaitedOn) {
-  const auto& [r, c] = GetParam();
   ASSERT_TRUE(power_up());
-  c.start(*this);
-  PlayRefusedStop(
-      k, 0, r, G(G_ZMOVESTOP), [&] { cycle(); }, [&] { c.ask(*this); }, [&] { return c.waiting(*this); },
-      [&] { return c.went_on(*this); });
+  PlayRefusedStop(*this, k, 0, GetParam(), G(G_ZMOVESTOP));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, ZRefusedStop,
-                         ::testing::Combine(::testing::ValuesIn(kStopRefusals), ::testing::ValuesIn(kZStopCases)),
-                         [](const auto& info) {
-                           return RefusedStopTestName(std::get<0>(info.param).name, std::get<1>(info.param).name);
-                         });
+INSTANTIATE_REFUSED_STOP_TESTS(Sequences, ZRefusedStop, kZStopCases);
 
 TEST_F(WithKernel, UnassignedAxisEndsPowerIn999AndTouchesNoConfiguredRing) {
   NA_Axis_Z = 100;
