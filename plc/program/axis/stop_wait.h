@@ -1,6 +1,7 @@
 // The wait of a program block on a stop instance it holds, and the executors' scan of the instances.
 //
-// The executors scan every stop instance as a held stop (MC_STOP_held_body__): while a block keeps
+// The executors of the programs that stop an axis and wait (Z, focus, fly-cut, swing, switch and
+// general axes) scan their stop instances as held stops (MC_STOP_held_body__): while a block keeps
 // EXECUTE TRUE, a stop that the kernel refuses or fails is posted again at every scan, with ERROR and
 // its ERRORID shown (the NC alarm of the axis group shows it) and BUSY TRUE. ERROR alone is therefore
 // no end of a wait: the axis has not stopped. The wait ends when a stop has finished, when a newer
