@@ -67,8 +67,8 @@ struct FunctionState {
   int32_t bufId;  // ring slot of the command in progress
   // per-block scratch
   IEC_BOOL boolPara;
-  int32_t iGenericVar1;
-  int32_t iGenericVar2;  // jog and probing move: the code of a refused stop they post again
+  int32_t iGenericVar1;  // a held stop instance: its stop phase (MC_STOP_held_body__)
+  int32_t iGenericVar2;  // jog, probing move, held stop: the code of a refused stop they post again
   double dGenericVar1;
   double dGenericVar2;
   double dGenericVar3;

@@ -203,10 +203,11 @@ bool fits_float32(double x);
 // is no number is 0, for which the kernel takes the axis's own limit. A stop is never refused for it.
 float stop_limit(double x);
 
-// One call of the stop that ends a composite block's motion (jog, probing move): MC_Stop on the
-// block's own record and outputs. A stop that is refused (axis state, full command ring) or that the
-// kernel fails is no end: it is posted again at the next call, and the block shows Error with its
-// code (kept in iGenericVar2) and Busy for as long as no stop is in force. `first` at the call that
+// One call of the stop that ends a composite block's motion (jog, probing move), or of a stop instance
+// a program holds (MC_STOP_held_body__): MC_Stop on the block's own record and outputs. A stop that
+// is refused (axis state, full command ring) or that the kernel fails is no end: it is posted again
+// at the next call, and the block shows Error with its code (kept in iGenericVar2) and Busy for as
+// long as no stop is in force. `first` at the call that
 // starts the phase. Returns TRUE when the phase has ended: the stop finished (Done), the kernel
 // aborted it for a newer command (CommandAborted), or, with a stop refused, the axis has come to rest
 // without it (disabled, at standstill or in its error stop), the Error then still shown.

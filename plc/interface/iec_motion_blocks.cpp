@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "plc/interface/MC_Calibration.h"
+#include "plc/interface/MC_Command.h"
 #include "plc/interface/MC_Follow.h"
 #include "plc/interface/MC_Home.h"
 #include "plc/interface/MC_Jog.h"
@@ -236,6 +237,23 @@ void MC_SETPOSITION_body__(MC_SETPOSITION* data__) {
 void MC_STOP_body__(MC_STOP* data__) {
   MC_Stop(P_(AXIS), X_(EXECUTE), P_(STATE), V_(DECELERATION), V_(JERK), P_(DONE), P_(BUSY), P_(COMMANDABORTED),
           P_(ERROR), E_);
+  data__->OUTAXIS.value = data__->AXIS.value;
+}
+
+void MC_STOP_held_body__(MC_STOP* data__) {
+  // The stop phase of the held request in the instance's own record: none, running, or ended.
+  enum : int32_t { kNoPhase = 0, kRunning = 1, kEnded = 2 };
+  int32_t& phase = data__->STATE.value.iGenericVar1;
+  if (!X_(EXECUTE) || phase == kEnded) {
+    if (!X_(EXECUTE)) phase = kNoPhase;
+    MC_STOP_body__(data__);
+    return;
+  }
+  const bool first = phase != kRunning;
+  phase = kRunning;
+  ErrorOut id(data__->ERRORID);
+  const mc::Outputs o{P_(DONE), P_(BUSY), nullptr, P_(COMMANDABORTED), P_(ERROR), id.code()};
+  if (mc::stop_phase(P_(AXIS), P_(STATE), V_(DECELERATION), V_(JERK), o, first)) phase = kEnded;
   data__->OUTAXIS.value = data__->AXIS.value;
 }
 

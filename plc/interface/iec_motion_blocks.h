@@ -175,3 +175,13 @@ static_assert(sizeof(MC_MOVEABSOLUTE) == 512 && offsetof(MC_MOVEABSOLUTE, AXIS) 
                   offsetof(MC_MOVEABSOLUTE, STATE) == 408,
               "MC_MOVEABSOLUTE members");
 static_assert(sizeof(MC_AXISSTATUS) == 324, "MC_AXISSTATUS: EN, ENO, AXIS, OUTAXIS");
+
+// The scan of a stop instance that a program holds until its axis has stopped. With EXECUTE FALSE it
+// is MC_STOP_body__. With EXECUTE TRUE a stop the kernel refuses (axis state, full command ring) or
+// fails is no end: it is posted again at every scan, with ERROR and its ERRORID shown and BUSY TRUE,
+// until a stop has finished (DONE), a newer command has aborted it (COMMANDABORTED), or the axis has
+// come to rest without it (disabled, at standstill or in its error stop: ERROR still shown, BUSY
+// FALSE). Once ended, the outcome is held as MC_STOP_body__ holds it until EXECUTE falls; nothing is
+// posted again meanwhile. A block waiting on such an instance takes ERROR as an end only with BUSY
+// FALSE.
+void MC_STOP_held_body__(MC_STOP* data__);

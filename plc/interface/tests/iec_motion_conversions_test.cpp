@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plc/interface/MC_Calibration.h"
+#include "plc/interface/MC_Command.h"
 #include "plc/interface/MC_Follow.h"
 #include "plc/interface/MC_Home.h"
 #include "plc/interface/MC_Jog.h"
@@ -30,6 +31,7 @@ struct Seen {
   AXIS_REF *axis = nullptr, *axis2 = nullptr;
 };
 Seen seen;
+bool phase_ends = false;  // what the stand-in of the stop phase answers
 
 }  // namespace
 
@@ -122,6 +124,15 @@ void MC_ResonanceSuppression(AXIS_REF* Axis, bool Enable, int32_t Level, IEC_BOO
 void MC_EdgeVibrationSuppression(AXIS_REF* Axis, bool Enable, IEC_BOOL* Enabled, IEC_BOOL* Busy, IEC_BOOL* Error, uint16_t* ErrorID) {
   seen.name = "MC_EdgeVibrationSuppression";
 }
+namespace mc {
+bool stop_phase(AXIS_REF* axis, FunctionState* fs, double dcc, double jerk, const Outputs& o, bool first) {
+  seen.name = "stop_phase";
+  seen.axis = axis;
+  seen.d = dcc;
+  seen.b = first;
+  return phase_ends;
+}
+}  // namespace mc
 #pragma GCC diagnostic pop
 
 namespace {
@@ -249,6 +260,39 @@ TEST(MotionBlockBody, ErrorCodeGoesIntoTheValueOnlyAndTheBodyIgnoresEn) {
   EXPECT_EQ(r.ERRORID.value, 77);
   EXPECT_EQ(r.ERRORID.flags, 0x5A);
   EXPECT_EQ(r.ENO.value, 0) << "ENO not written";
+}
+
+// A held stop instance: with EXECUTE FALSE the plain stop; with EXECUTE TRUE the stop phase with
+// the instance's deceleration, its first call marked, until the phase ends; then the plain stop
+// again (it holds the outcome) until EXECUTE falls, and a new rising request starts a new phase.
+TEST(MotionBlockBody, HeldStopRunsTheStopPhaseUntilItEnds) {
+  MC_STOP s = fresh(MC_STOP_init__);
+  s.DECELERATION.value = 250.0;
+  phase_ends = false;
+  MC_STOP_held_body__(&s);
+  EXPECT_EQ(seen.name, "MC_Stop");
+  s.EXECUTE.value = 1;
+  MC_STOP_held_body__(&s);
+  EXPECT_EQ(seen.name, "stop_phase");
+  EXPECT_EQ(seen.axis, &s.AXIS.value);
+  EXPECT_EQ(seen.d, 250.0);
+  EXPECT_TRUE(seen.b) << "the first call of the phase";
+  MC_STOP_held_body__(&s);
+  EXPECT_EQ(seen.name, "stop_phase");
+  EXPECT_FALSE(seen.b);
+  phase_ends = true;
+  MC_STOP_held_body__(&s);
+  EXPECT_EQ(seen.name, "stop_phase");
+  MC_STOP_held_body__(&s);
+  EXPECT_EQ(seen.name, "MC_Stop") << "an ended phase is not run again while EXECUTE stays";
+  s.EXECUTE.value = 0;
+  MC_STOP_held_body__(&s);
+  EXPECT_EQ(seen.name, "MC_Stop");
+  s.EXECUTE.value = 1;
+  phase_ends = false;
+  MC_STOP_held_body__(&s);
+  EXPECT_EQ(seen.name, "stop_phase");
+  EXPECT_TRUE(seen.b);
 }
 
 }  // namespace

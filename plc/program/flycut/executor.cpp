@@ -39,7 +39,7 @@ void FB_FLYACTMOVE_MOTION_body__(FB_FLYACTMOVE_MOTION* data__) {
   AXIS_BACK(axis, b.inst->OUTAXIS.value)
 #define RUN(T, inst, axis)       \
   axis_in(b.inst->AXIS, b.axis); \
-  T##_body__(b.inst.get());
+  plc_executor_scan(*b.inst, T##_body__);
 #define GEAR(T, inst, slave)                    \
   axis_in(b.inst->MASTER, b.AXIS_FLYCUTMASTER); \
   axis_in(b.inst->SLAVE, b.slave);              \

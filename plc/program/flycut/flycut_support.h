@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "plc/program/axis/block_support.h"
+#include "plc/program/axis/stop_wait.h"
 #include "plc/program/flycut/FB_FLYCUTLINSTEN.h"
 #include "plc/program/number_word.h"
 #include "plc/program/scan_helpers.h"
@@ -18,6 +19,8 @@
 // Guarded write of an input of a global motion instance (skipped while the member is forced).
 #define FIN(instance, member, v) plc_set_unforced(data__->instance->member, (v))
 #define FOUT(instance, member) (data__->instance->member.value != 0)
+// The wait on a stop instance (stop_wait.h): the request raised, dropped at any end; the outcome.
+#define FSTOP_WAIT(instance) plc_stop_wait(*data__->instance)
 
 // Axis states of NCTOPLC.AXISSTATE.
 namespace flycut_state {

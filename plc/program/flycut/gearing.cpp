@@ -191,15 +191,19 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
       }
       break;
     case kSlaveStop:
-      FIN(G_FLYCUTSLAVESTOP, EXECUTE, 1);
-      if (FOUT(G_FLYCUTSLAVESTOP, DONE) || FOUT(G_FLYCUTSLAVESTOP, COMMANDABORTED)) {
-        FIN(G_FLYCUTSLAVESTOP, EXECUTE, 0);
-        flycut_acknowledge(data__, 501);
-        SET_STATE(NFLYCUTGEARSTATE, kIdle);
-      } else if (FOUT(G_FLYCUTSLAVESTOP, ERROR)) {
-        // A refused stop is no decoupling done: M501 waits, the stop's alarm stays.
-        FIN(G_FLYCUTSLAVESTOP, EXECUTE, 0);
-        SET_STATE(NFLYCUTGEARSTATE, kSlaveStopFailed);
+      // A refused stop is posted again while the slave moves, its alarm shown; one that never came
+      // into force before the slave came to rest is no decoupling done: M501 waits, the alarm stays.
+      switch (FSTOP_WAIT(G_FLYCUTSLAVESTOP)) {
+        case StopWait::kStopped:
+        case StopWait::kAborted:
+          flycut_acknowledge(data__, 501);
+          SET_STATE(NFLYCUTGEARSTATE, kIdle);
+          break;
+        case StopWait::kFailed:
+          SET_STATE(NFLYCUTGEARSTATE, kSlaveStopFailed);
+          break;
+        default:
+          break;
       }
       break;
     default:
@@ -293,27 +297,16 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
     }
     case 110:
       FIN(G_FLYCUTMASTERVEL, EXECUTE, 0);
-      FIN(G_FLYCUTMASTERSTOP, EXECUTE, 1);
-      if (FOUT(G_FLYCUTMASTERSTOP, DONE)) {
-        FIN(G_FLYCUTMASTERSTOP, EXECUTE, 0);
-        SET_STATE(NMASTERVELSTATE, 120);
-      } else if (FOUT(G_FLYCUTMASTERSTOP, ERROR) || FOUT(G_FLYCUTMASTERSTOP, COMMANDABORTED)) {
-        FIN(G_FLYCUTMASTERSTOP, EXECUTE, 0);
-        SET_STATE(NMASTERVELSTATE, 0);
-      }
+      if (const StopWait w = FSTOP_WAIT(G_FLYCUTMASTERSTOP); w != StopWait::kStopping)
+        SET_STATE(NMASTERVELSTATE, w == StopWait::kStopped ? 120 : 0);
       break;
     case 120:
       if (FG(G_BPLCSTARTBUFFER)) SET_STATE(NMASTERVELSTATE, 100);
       break;
     case 200:
       FIN(G_FLYCUTMASTERVEL, EXECUTE, 0);
-      FIN(G_FLYCUTMASTERSTOP, EXECUTE, 1);
-      if (FOUT(G_FLYCUTMASTERSTOP, DONE)) {
-        FIN(G_FLYCUTMASTERSTOP, EXECUTE, 0);
-        FSET(G_BFLYCUTMASTERVELDONE, true);
-        SET_STATE(NMASTERVELSTATE, 0);
-      } else if (FOUT(G_FLYCUTMASTERSTOP, ERROR) || FOUT(G_FLYCUTMASTERSTOP, COMMANDABORTED)) {
-        FIN(G_FLYCUTMASTERSTOP, EXECUTE, 0);
+      if (const StopWait w = FSTOP_WAIT(G_FLYCUTMASTERSTOP); w != StopWait::kStopping) {
+        if (w == StopWait::kStopped) FSET(G_BFLYCUTMASTERVELDONE, true);
         SET_STATE(NMASTERVELSTATE, 0);
       }
       break;
@@ -360,14 +353,8 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
         SET_STATE(STATEM, axis_state == flycut_state::kStandstill ? 180 : 120);                          \
         break;                                                                                           \
       case 120:                                                                                          \
-        FIN(STOP, EXECUTE, 1);                                                                           \
-        if (FOUT(STOP, DONE)) {                                                                          \
-          FIN(STOP, EXECUTE, 0);                                                                         \
-          SET_STATE(STATEM, 180);                                                                        \
-        } else if (FOUT(STOP, ERROR) || FOUT(STOP, COMMANDABORTED)) {                                    \
-          FIN(STOP, EXECUTE, 0);                                                                         \
-          SET_STATE(STATEM, 0);                                                                          \
-        }                                                                                                \
+        if (const StopWait w = FSTOP_WAIT(STOP); w != StopWait::kStopping)                               \
+          SET_STATE(STATEM, w == StopWait::kStopped ? 180 : 0);                                          \
         break;                                                                                           \
       case 180:                                                                                          \
         if (!std::isfinite(FG(RATIO))) { /* a ratio that is no number: refused, like a failed coupling */ \
@@ -400,11 +387,10 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
         }                                                                                                \
         break;                                                                                           \
       case 210:                                                                                          \
-        FIN(STOP, EXECUTE, 1);                                                                           \
-        if (FOUT(STOP, DONE) || FOUT(STOP, ERROR) || FOUT(STOP, COMMANDABORTED)) {                       \
-          FIN(STOP, EXECUTE, 0);                                                                         \
-          SET_STATE(STATEM, FOUT(STOP, ERROR) ? 510 : 0); /* a refused stop ends as a failed gear-out */ \
-        }                                                                                                \
+        /* a refused stop is posted again while the axis moves; one never in force before the axis */  \
+        /* came to rest ends as a failed gear-out */                                                   \
+        if (const StopWait w = FSTOP_WAIT(STOP); w != StopWait::kStopping)                               \
+          SET_STATE(STATEM, w == StopWait::kFailed ? 510 : 0);                                           \
         break;                                                                                           \
       default:                                                                                           \
         break;                                                                                           \

@@ -109,7 +109,7 @@ void home_with_offset(MC_HOME& home, const HomeAxis& a, const Commands& c) {
       } else if (a.stop.DONE.value && c.start) {
         plc_set_unforced(a.stop.EXECUTE, 0);
         plc_set_member(a.state, 1);
-      } else if (a.stop.ERROR.value || a.stop.COMMANDABORTED.value) {
+      } else if (plc_stop_given_up(a.stop)) {
         plc_set_unforced(a.stop.EXECUTE, 0);
         plc_set_member(a.state, 0);
       }
@@ -117,11 +117,7 @@ void home_with_offset(MC_HOME& home, const HomeAxis& a, const Commands& c) {
     case kStopping:
       plc_set_unforced(home.EXECUTE, 0);
       plc_set_unforced(a.move->EXECUTE, 0);
-      plc_set_unforced(a.stop.EXECUTE, 1);
-      if (a.stop.DONE.value || a.stop.ERROR.value || a.stop.COMMANDABORTED.value) {
-        plc_set_unforced(a.stop.EXECUTE, 0);
-        plc_set_member(a.state, 0);
-      }
+      if (plc_stop_wait(a.stop) != StopWait::kStopping) plc_set_member(a.state, 0);
       break;
     default:
       break;
@@ -250,11 +246,7 @@ void FB_FLYCUTHOMECONTROL_body__(FB_FLYCUTHOMECONTROL* data__) {
     }
     case 20:
       plc_set_unforced(home2.EXECUTE, 0);
-      plc_set_unforced(slave.stop.EXECUTE, 1);
-      if (slave.stop.DONE.value || slave.stop.ERROR.value || slave.stop.COMMANDABORTED.value) {
-        plc_set_unforced(slave.stop.EXECUTE, 0);
-        plc_set_member(slave.state, 0);
-      }
+      if (plc_stop_wait(slave.stop) != StopWait::kStopping) plc_set_member(slave.state, 0);
       break;
     default:
       break;

@@ -30,12 +30,7 @@ void slave_reset_sequence(FB_FLYCUTLINSTEN* data__) {
       plc_set_member(b.SLAVERESETSTATE, kResetIdle);
       break;
     case kResetStop:
-      FIN(G_FLYCUTSLAVESTOP, EXECUTE, 1);
-      if (FOUT(G_FLYCUTSLAVESTOP, DONE) || FOUT(G_FLYCUTSLAVESTOP, COMMANDABORTED) ||
-          FOUT(G_FLYCUTSLAVESTOP, ERROR)) {
-        FIN(G_FLYCUTSLAVESTOP, EXECUTE, 0);
-        plc_set_member(b.SLAVERESETSTATE, kResetAfterStop);
-      }
+      if (FSTOP_WAIT(G_FLYCUTSLAVESTOP) != StopWait::kStopping) plc_set_member(b.SLAVERESETSTATE, kResetAfterStop);
       break;
     case kResetAfterStop:
       FIN(G_FLYCUTSLAVERESET, EXECUTE, 1);

@@ -97,7 +97,7 @@ void absolute_move(B* data__, const AbsAxis& a, const Commands& c) {
       break;
   }
   const INT after = a.state.value;
-  if ((after == 20 || after == 25 || after == 30) && (a.stop.COMMANDABORTED.value || a.stop.ERROR.value)) {
+  if ((after == 20 || after == 25 || after == 30) && plc_stop_given_up(a.stop)) {
     plc_set_unforced(a.stop.EXECUTE, 0);
     plc_set_member(a.state, 0);
   }
@@ -202,11 +202,7 @@ void relative_move(const RelAxis& a, bool rapid, bool interrupt) {
       break;
     case 4:
       plc_set_unforced(a.move.EXECUTE, 0);
-      plc_set_unforced(a.stop.EXECUTE, 1);
-      if (a.stop.DONE.value || a.stop.ERROR.value || a.stop.COMMANDABORTED.value) {
-        plc_set_unforced(a.stop.EXECUTE, 0);
-        plc_set_member(a.state, 0);
-      }
+      if (plc_stop_wait(a.stop) != StopWait::kStopping) plc_set_member(a.state, 0);
       break;
     default:
       break;

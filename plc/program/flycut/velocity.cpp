@@ -52,7 +52,7 @@ void velocity_twin(const VelTwin& t, const Shared& s) {
       plc_set_member(t.state, 250);
     }
   }
-  const bool stop_failed = t.stop.ERROR.value || t.stop.COMMANDABORTED.value;
+  const bool stop_failed = plc_stop_given_up(t.stop);
   switch (t.state.value) {
     case 10:
       if (t.axis_state == flycut_state::kSynchronised) t.gear_out_request.set(true);

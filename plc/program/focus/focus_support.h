@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "plc/program/axis/block_support.h"
+#include "plc/program/axis/stop_wait.h"
 #include "plc/program/focus/FB_FAXISLISTEN.h"
 #include "plc/program/scan_helpers.h"
 #include "plc/runtime/plc_module_params.h"
@@ -18,6 +19,8 @@
 // Guarded write of an input of a global motion instance (skipped while the member is forced).
 #define FIN(instance, member, v) plc_set_unforced(data__->instance->member, (v))
 #define FOUT(instance, member) (data__->instance->member.value != 0)
+// The wait on G_FPAUSE (stop_wait.h): the request raised, dropped at any end; the outcome.
+#define FSTOP_WAIT() plc_stop_wait(*data__->G_FPAUSE)
 
 // Every F block's initialisation points G_FAXIS at the NC axis of the module parameter NA_g_FAxis.
 inline void faxis_bind_ncaddr() {

@@ -42,7 +42,7 @@ void FB_FACT_MOTION_body__(FB_FACT_MOTION* data__) {
   FB_FACT_MOTION& b = *data__;
 #define RUN(T, name)               \
   axis_in(b.name->AXIS, b.G_FAXIS); \
-  T##_body__(b.name.get());
+  plc_executor_scan(*b.name, T##_body__);
 #define RUN_WRITING_BACK(T, name) \
   RUN(T, name)                    \
   axis_back(b.G_FAXIS, b.name->OUTAXIS.value);
@@ -188,11 +188,7 @@ void FB_FAXISHOME_body__(FB_FAXISHOME* data__) {
     }
     case 20:
       FIN(G_FHOME, EXECUTE, 0);
-      FIN(G_FPAUSE, EXECUTE, 1);
-      if (FOUT(G_FPAUSE, DONE) || FOUT(G_FPAUSE, COMMANDABORTED) || FOUT(G_FPAUSE, ERROR)) {
-        FIN(G_FPAUSE, EXECUTE, 0);
-        state = 0;
-      }
+      if (FSTOP_WAIT() != StopWait::kStopping) state = 0;
       break;
     default:
       break;
@@ -336,11 +332,7 @@ void FB_FABSOLUTE_body__(FB_FABSOLUTE* data__) {
       break;
     case 20:
       FIN(G_FABSOLUTE, EXECUTE, 0);
-      FIN(G_FPAUSE, EXECUTE, 1);
-      if (FOUT(G_FPAUSE, DONE) || FOUT(G_FPAUSE, COMMANDABORTED) || FOUT(G_FPAUSE, ERROR)) {
-        FIN(G_FPAUSE, EXECUTE, 0);
-        plc_set_member(b.NABSOLUTESWITCH, 0);
-      }
+      if (FSTOP_WAIT() != StopWait::kStopping) plc_set_member(b.NABSOLUTESWITCH, 0);
       break;
     default:
       break;
@@ -417,7 +409,7 @@ void FB_FRELATIVE_body__(FB_FRELATIVE* data__) {
         FIN(G_FPAUSE, EXECUTE, 0);
         plc_set_member(b.NFRELSWITCH, 1);
       }
-      if (FOUT(G_FPAUSE, COMMANDABORTED) || FOUT(G_FPAUSE, ERROR)) {
+      if (plc_stop_given_up(*data__->G_FPAUSE)) {
         FIN(G_FPAUSE, EXECUTE, 0);
         plc_set_member(b.NFRELSWITCH, 0);
       }

@@ -45,6 +45,23 @@ bool failed(const N& nested) {
   return nested.COMMANDABORTED.value != 0 || nested.ERROR.value != 0;
 }
 
+// One scan of a stop state's wait on MOVESTOP, the request raised. A stop that the kernel refuses is
+// posted again while the axis moves (stop_wait.h): its error shows on the block and as `alarm` in
+// `slot` at once, and stays. A stop that ends without being in force (aborted, or the axis at rest
+// without it) is given up: its failure taken, the request dropped; the caller ends its sequence.
+StopWait stop_wait(MC_AXISCONTROL* data__, int slot, INT alarm) {
+  MC_AXISCONTROL& b = *data__;
+  SET(MOVESTOP.EXECUTE, 1);
+  const StopWait w = plc_stop_outcome(b.MOVESTOP);
+  const bool given_up = plc_given_up(w);
+  if (ON(MOVESTOP.ERROR) || given_up) {
+    take_failure(b, b.MOVESTOP);
+    plc_set_alarm_slot(data__, slot, alarm);
+  }
+  if (given_up) SET(MOVESTOP.EXECUTE, 0);
+  return w;
+}
+
 void acknowledge_moves(MC_AXISCONTROL* data__) {
   general_axis_acknowledge(data__, 201 - 100);
   general_axis_acknowledge(data__, 202 - 100);
@@ -129,35 +146,21 @@ void homing(MC_AXISCONTROL* data__) {
       }
       break;
     case kStopped:
+    case 20: {
       SET(HOME.EXECUTE, 0);
       SET(MOVEABS.EXECUTE, 0);
-      SET(MOVESTOP.EXECUTE, 1);
-      if (ON(MOVESTOP.DONE)) {
-        SET(MOVESTOP.EXECUTE, 0);
+      const StopWait w = stop_wait(data__, kMoveAlarmSlot, 1009);
+      const bool pause = b.NOAXISHOMESTATE.value == 20;
+      if (plc_given_up(w)) {
         SET(NOAXISHOMESTATE, 0);
-      } else if (failed(b.MOVESTOP)) {
-        take_failure(b, b.MOVESTOP);
-        SET(MOVESTOP.EXECUTE, 0);
-        SET(NOAXISHOMESTATE, 0);
-        plc_set_alarm_slot(data__, kMoveAlarmSlot, 1009);
-      }
-      break;
-    case 20:
-      SET(HOME.EXECUTE, 0);
-      SET(MOVEABS.EXECUTE, 0);
-      SET(MOVESTOP.EXECUTE, 1);
-      if (stopped(data__)) {
+      } else if (pause && stopped(data__)) {
         SET(NOAXISHOMESTATE, kStopped);
-      } else if (ON(MOVESTOP.DONE) && started(data__)) {
+      } else if (w == StopWait::kStopped && (!pause || started(data__))) {
         SET(MOVESTOP.EXECUTE, 0);
-        SET(NOAXISHOMESTATE, 1);
-      } else if (failed(b.MOVESTOP)) {
-        take_failure(b, b.MOVESTOP);
-        SET(MOVESTOP.EXECUTE, 0);
-        SET(NOAXISHOMESTATE, 0);
-        plc_set_alarm_slot(data__, kMoveAlarmSlot, 1009);
+        SET(NOAXISHOMESTATE, pause ? 1 : 0);
       }
       break;
+    }
     default:
       break;
   }
@@ -224,21 +227,20 @@ void absolute_move(MC_AXISCONTROL* data__) {
       }
       break;
     case 20:
-    case kStopped:
+    case kStopped: {
       SET(MOVEABS.EXECUTE, 0);
-      SET(MOVESTOP.EXECUTE, 1);
-      if (stopped(data__)) {
-        SET(NOAXISABSSTATE, kStopped);
-      } else if (ON(MOVESTOP.DONE) && (started(data__) || b.NOAXISABSSTATE.value == kStopped)) {
-        SET(MOVESTOP.EXECUTE, 0);
-        SET(NOAXISABSSTATE, b.NOAXISABSSTATE.value == kStopped ? 0 : 1);
-      } else if (failed(b.MOVESTOP)) {
-        take_failure(b, b.MOVESTOP);
-        SET(MOVESTOP.EXECUTE, 0);
+      const StopWait w = stop_wait(data__, kMoveAlarmSlot, 1011);
+      const bool pause = b.NOAXISABSSTATE.value == 20;
+      if (plc_given_up(w)) {
         SET(NOAXISABSSTATE, 0);
-        plc_set_alarm_slot(data__, kMoveAlarmSlot, 1011);
+      } else if (stopped(data__)) {
+        SET(NOAXISABSSTATE, kStopped);
+      } else if (w == StopWait::kStopped && (!pause || started(data__))) {
+        SET(MOVESTOP.EXECUTE, 0);
+        SET(NOAXISABSSTATE, pause ? 1 : 0);
       }
       break;
+    }
     default:
       break;
   }
@@ -353,18 +355,17 @@ void clamp_and_release(MC_AXISCONTROL* data__) {
         fail_clamp(data__, 1003);
       }
       break;
-    case 40:
-      SET(MOVESTOP.EXECUTE, 1);
-      if (ON(MOVESTOP.DONE)) {
+    case 40: {
+      const StopWait w = stop_wait(data__, kClampAlarmSlot, 1004);
+      if (w == StopWait::kStopped) {
         SET(MOVESTOP.EXECUTE, 0);
         SET(MOVETORQUE.EXECUTE, 0);
         SET(ISTATE, 50);
-      } else if (failed(b.MOVESTOP)) {
-        take_failure(b, b.MOVESTOP);
-        SET(MOVESTOP.EXECUTE, 0);
+      } else if (plc_given_up(w)) {
         fail_clamp(data__, 1004);
       }
       break;
+    }
     case 50:
       SET(OPERATIONMODECMD, kTorqueMode);
       if (b.OPERATIONMODEFB.value == kTorqueMode) SET(ISTATE, 60);
@@ -384,13 +385,11 @@ void clamp_and_release(MC_AXISCONTROL* data__) {
     case 100:
       SET(MOVEABS.EXECUTE, 0);
       SET(MOVETORQUE.EXECUTE, 0);
-      SET(MOVESTOP.EXECUTE, 1);
-      if (ON(MOVESTOP.DONE) && std::fabs(nc.ACTVELO) <= kStandstillVelocity) {
+      if (const StopWait w = stop_wait(data__, kClampAlarmSlot, 1005); plc_given_up(w)) {
+        fail_clamp(data__, 1005);
+      } else if (w == StopWait::kStopped && std::fabs(nc.ACTVELO) <= kStandstillVelocity) {
         SET(MOVESTOP.EXECUTE, 0);
         SET(ISTATE, 110);
-      } else if (failed(b.MOVESTOP)) {
-        take_failure(b, b.MOVESTOP);
-        fail_clamp(data__, 1005);
       }
       break;
     case 110:
@@ -436,13 +435,10 @@ void clamp_and_release(MC_AXISCONTROL* data__) {
       break;
     case kClampStop:
       SET(MOVEABS.EXECUTE, 0);
-      SET(MOVESTOP.EXECUTE, 1);
-      if (ON(MOVESTOP.DONE)) {
+      if (const StopWait w = stop_wait(data__, kClampAlarmSlot, 1004); w == StopWait::kStopped)
         withdraw_clamp(b);
-      } else if (failed(b.MOVESTOP)) {
-        take_failure(b, b.MOVESTOP);
+      else if (plc_given_up(w))
         fail_clamp(data__, 1004);
-      }
       break;
     default:
       break;
@@ -507,7 +503,7 @@ void MC_AXISCONTROL_body__(MC_AXISCONTROL* data__) {
 
   SET(MOVESTOP.DECELERATION, b.DECELERATION.value);
   SET(MOVESTOP.JERK, b.JERK.value);
-  general_axis_call(b.MOVESTOP, MC_STOP_body__, b.AXIS);
+  general_axis_call(b.MOVESTOP, MC_STOP_held_body__, b.AXIS);
   general_axis_call(b.RESET, MC_RESET2_body__, b.AXIS);
   const bool reset = reset_requested(data__);
   SET(RESET.EXECUTE, reset);

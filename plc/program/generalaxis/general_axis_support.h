@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "plc/program/axis/block_support.h"
+#include "plc/program/axis/stop_wait.h"
 #include "plc/program/generalaxis/general_axis.h"
 #include "plc/program/scan_helpers.h"
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "plc/program/axis/block_support.h"
+#include "plc/program/axis/stop_wait.h"
 #include "plc/program/blocks/FB_SWINGAXISLISTEN.h"
 #include "plc/program/scan_helpers.h"
 #include "plc/runtime/plc_module_params.h"
@@ -24,17 +25,14 @@ constexpr int kM129 = 29;
 constexpr int kM130 = 30;
 
 // The common end of a swing sequence that is broken off (a program stop, the homing abort): its
-// move or homing withdrawn and the axis stopped; the stop's end, also a refused one, ends it without
-// anything reported done.
+// move or homing withdrawn and the axis stopped; the stop's end ends it without anything reported
+// done. A refused stop is posted again while the axis moves (stop_wait.h); the end is a finished
+// stop, a newer command, or the axis at rest without it.
 constexpr INT kEnding = 50;
 template <class Move>
 void end_through_stop(Listen* data__, __IEC_INT_t& state, Move& move) {
   plc_set_unforced(move.EXECUTE, 0);
-  SIN(G_SWINGAXIS_STOP, EXECUTE, 1);
-  if (SOUT(G_SWINGAXIS_STOP, DONE) || SFAILED(G_SWINGAXIS_STOP)) {
-    SIN(G_SWINGAXIS_STOP, EXECUTE, 0);
-    plc_set_member(state, 0);
-  }
+  if (plc_stop_wait(*data__->G_SWINGAXIS_STOP) != StopWait::kStopping) plc_set_member(state, 0);
 }
 
 const NCTOPLC_AXIS_REF& nc(const Listen* data__) { return data__->G_SWINGAXIS.value->NCTOPLC; }
@@ -58,7 +56,7 @@ void executor(Listen* data__) {
   axis_back(data__, data__->name->OUTAXIS.value);
 #define RUN(T, name)                   \
   axis_in(data__->name->AXIS, data__); \
-  T##_body__(data__->name.get());
+  plc_executor_scan(*data__->name, T##_body__);
   RUN_BACK(MC_MOVEABSOLUTE, G_SWINGAXIS_ABS)
   RUN_BACK(MC_POWER, G_SWINGAXIS_POWER)
   RUN_BACK(MC_RESET2, G_SWINGAXIS_REST)
@@ -137,7 +135,7 @@ void absolute(Listen* data__) {
       if (SOUT(G_SWINGAXIS_STOP, DONE) && SG(G_BPLCSTARTBUFFER)) {
         SIN(G_SWINGAXIS_STOP, EXECUTE, 0);
         plc_set_member(b.NSWINGAXISABSSTATE, 10);
-      } else if (SFAILED(G_SWINGAXIS_STOP)) {
+      } else if (plc_stop_given_up(*data__->G_SWINGAXIS_STOP)) {
         SIN(G_SWINGAXIS_STOP, EXECUTE, 0);
         plc_set_member(b.NSWINGAXISABSSTATE, 0);
       }
@@ -218,7 +216,7 @@ void homing(Listen* data__) {
       if (SOUT(G_SWINGAXIS_STOP, DONE) && SG(G_BPLCSTARTBUFFER)) {
         SIN(G_SWINGAXIS_STOP, EXECUTE, 0);
         plc_set_member(b.NSWITCHSTATE, 10);
-      } else if (SFAILED(G_SWINGAXIS_STOP)) {
+      } else if (plc_stop_given_up(*data__->G_SWINGAXIS_STOP)) {
         SIN(G_SWINGAXIS_STOP, EXECUTE, 0);
         plc_set_member(b.NSWITCHSTATE, 0);
       }
@@ -312,7 +310,7 @@ void relative(Listen* data__) {
       if (SOUT(G_SWINGAXIS_STOP, DONE) && SG(G_BPLCSTARTBUFFER)) {
         SIN(G_SWINGAXIS_STOP, EXECUTE, 0);
         plc_set_member(b.NRELSTATE, 20);
-      } else if (SFAILED(G_SWINGAXIS_STOP)) {
+      } else if (plc_stop_given_up(*data__->G_SWINGAXIS_STOP)) {
         SIN(G_SWINGAXIS_STOP, EXECUTE, 0);
         plc_set_member(b.NRELSTATE, 0);
       }

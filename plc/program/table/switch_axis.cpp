@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "plc/program/axis/block_support.h"
+#include "plc/program/axis/stop_wait.h"
 #include "plc/program/table/table_support.h"
 #include "plc/runtime/plc_module_params.h"
 
@@ -72,7 +73,8 @@ void FB_SWITCHAXISACT_body__(FB_SWITCHAXISACT* data__) {
   run_on(data__, *b.G_SWITCHAXIS_REL, MC_MOVERELATIVE_body__, false);
   run_on(data__, *b.G_SWITCHAXIS_JOG, MC_JOG_body__, false);
   run_on(data__, *b.G_SWITCHAXIS_HOME, MC_HOME_body__, false);
-  run_on(data__, *b.G_SWITCHAXIS_STOP, MC_STOP_body__, false);
+  // The stop is held (stop_wait.h): one the kernel refuses is posted again while the carrier moves.
+  run_on(data__, *b.G_SWITCHAXIS_STOP, MC_STOP_held_body__, false);
   run_on(data__, *b.G_SWITCHAXIS_OVERRIDE, MC_SETOVERRIDE_body__, false);
   run_on(data__, *b.G_SWITCHAXIS_VEL, MC_MOVEVELOCITY_body__, false);
 }
@@ -213,7 +215,7 @@ void FB_SWITCHAXISABS_body__(FB_SWITCHAXISABS* data__) {
       if (stop.DONE.value && PLC_GLOBAL(G_BPLCSTARTBUFFER)) {
         execute(stop, false);
         plc_set_member(b.NSWITCHAXISABSSTATE, 10);
-      } else if (failed(stop)) {
+      } else if (plc_stop_given_up(stop)) {
         execute(stop, false);
         plc_set_member(b.NSWITCHAXISABSSTATE, 0);
       }
@@ -232,7 +234,7 @@ void FB_SWITCHAXISABS_body__(FB_SWITCHAXISABS* data__) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_DONEBACK, 1);
         plc_set_member(b.BSEQUENCEMOVE, 0);
         plc_set_member(b.NSWITCHAXISABSSTATE, 0);
-      } else if (failed(stop)) {
+      } else if (plc_stop_given_up(stop)) {
         execute(stop, false);
         plc_set_member(b.BSEQUENCEMOVE, 0);
         plc_set_member(b.NSWITCHAXISABSSTATE, 0);
@@ -339,7 +341,7 @@ void FB_SWITCHAXISHOME_body__(FB_SWITCHAXISHOME* data__) {
       if (stop.DONE.value && PLC_GLOBAL(G_BPLCSTARTBUFFER)) {
         execute(stop, false);
         plc_set_member(b.NSWITCHSTATE, 10);
-      } else if (failed(stop)) {
+      } else if (plc_stop_given_up(stop)) {
         execute(stop, false);
         plc_set_member(b.NSWITCHSTATE, 0);
       }
@@ -469,7 +471,7 @@ void FB_SWITCHAXISREL_body__(FB_SWITCHAXISREL* data__) {
       if (stop.DONE.value && PLC_GLOBAL(G_BPLCSTARTBUFFER)) {
         execute(stop, false);
         plc_set_member(b.NRELSTATE, 20);
-      } else if (failed(stop)) {
+      } else if (plc_stop_given_up(stop)) {
         execute(stop, false);
         plc_set_member(b.NRELSTATE, 0);
       }
@@ -482,7 +484,7 @@ void FB_SWITCHAXISREL_body__(FB_SWITCHAXISREL* data__) {
         execute(stop, false);
         PLC_WRITE_GLOBAL(G_BSWITCHAXISREL_LOCALDONE, 0);
         PLC_WRITE_GLOBAL(G_BSWITCHAXISREL_DONEBACK, 1);
-      } else if (stop.ERROR.value) {
+      } else if (plc_stop_given_up(stop)) {
         execute(stop, false);
       }
       plc_set_member(b.NRELSTATE, 0);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "plc/program/axis/stop_wait.h"
+
 namespace {
 
 enum class Mode { follow, coordinate };
@@ -147,12 +149,14 @@ void z_stop(B* data__, bool execute) {
 }
 // The stop of the descent has ended the descent. A stop that was refused, failed or was aborted
 // is no end: its error stays with the stop instance (the NC alarm shows it) and the stop is asked
-// for again, its request dropped for one scan and raised in the next.
+// for again. The Z executor posts a refused stop again itself while the request stays (stop_wait.h);
+// a stop given up (aborted, or ended without being in force) has its request dropped for one scan
+// and raised in the next.
 template <class B>
 bool descent_stopped(B* data__) {
   const MC_STOP& stop = *data__->G_ZMOVESTOP;
   if (stop.DONE.value) return true;
-  z_stop(data__, !(stop.ERROR.value || stop.COMMANDABORTED.value));
+  z_stop(data__, !plc_stop_given_up(stop));
   return false;
 }
 

@@ -157,11 +157,7 @@ void calibrate(FB_ZAXISCALCONTROL* data__, bool panel) {
       plc_ton_reset(b.TONCAPCHECK);
       ZIN(G_ZMOVEVEL, EXECUTE, 0);
       ZIN(G_ZMOVEREL, EXECUTE, 0);
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
-      if (ZOUT(G_ZMOVESTOP, DONE)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        go(kSettle);
-      }
+      if (ZSTOP_WAIT() == StopWait::kStopped) go(kSettle);
       break;
     case kSettle:
       plc_set_member(b.DPOSFBUP, actpos(data__));
@@ -218,11 +214,7 @@ void calibrate(FB_ZAXISCALCONTROL* data__, bool panel) {
     }
     case kTableFull:
       ZIN(G_ZMOVEREL, EXECUTE, 0);
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
-      if (ZOUT(G_ZMOVESTOP, DONE)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        go(kLiftCheck);
-      }
+      if (ZSTOP_WAIT() == StopWait::kStopped) go(kLiftCheck);
       break;
     case kLiftCheck:
       go(actpos(data__) < ZG(G_FLIFTCOORD) ? kLift : kFinish);
@@ -278,9 +270,11 @@ void calibrate(FB_ZAXISCALCONTROL* data__, bool panel) {
     default:
       break;
   }
-  if ((state.value == kTableFull || state.value == kPaused || state.value == kStopping ||
+  // A stop refused while Z moves is posted again (its error shows as the NC alarm); one that ends
+  // without being in force ends the calibration.
+  if ((state.value == kTouched || state.value == kTableFull || state.value == kPaused || state.value == kStopping ||
        state.value == kCheckFailed) &&
-      (ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR))) {
+      ZSTOP_GIVEN_UP()) {
     ZIN(G_ZMOVESTOP, EXECUTE, 0);
     fail();
   }

@@ -78,14 +78,8 @@ void FB_CYCLEZRELMOVE_body__(FB_CYCLEZRELMOVE* data__) {
       break;
     case kPauseStop:
     case kStop:
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
-      if (ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        set_state(data__, kIdle);
-      } else if (ZOUT(G_ZMOVESTOP, DONE)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        set_state(data__, state == kPauseStop ? kPaused : kIdle);
-      }
+      if (const StopWait w = ZSTOP_WAIT(); w != StopWait::kStopping)
+        set_state(data__, w == StopWait::kStopped && state == kPauseStop ? kPaused : kIdle);
       break;
     case kPaused:
       if (ZG(G_BPLCSTARTBUFFER)) {

@@ -2,6 +2,7 @@
 // last in the Z container. Each instance gets AXIS_Z (unless its axis input is forced); the first
 // eleven write their axis record back into AXIS_Z (unless AXIS_Z is forced), the power instance
 // twice (its axis input, then its output reference), so that AXIS_Z carries this scan's NC status.
+// G_ZMOVESTOP is scanned as a held stop (stop_wait.h): a stop the kernel refuses is posted again.
 #include <cstring>
 
 #include "plc/program/zaxis/z_support.h"
@@ -47,7 +48,7 @@ void FB_ZACTMOVE_MOTION_body__(FB_ZACTMOVE_MOTION* data__) {
   axis_back(b.AXIS_Z, b.name->OUTAXIS.value);
 #define RUN(T, name)               \
   axis_in(b.name->AXIS, b.AXIS_Z); \
-  T##_body__(b.name.get());
+  plc_executor_scan(*b.name, T##_body__);
   RUN_WRITING_BACK(MC_EXTERNALADDITIVE, G_ZCNCAXISVELADD)
   RUN_WRITING_BACK(MC_WRITEPARAMETER, G_ZWRITEFOLLOWKP)
   RUN_WRITING_BACK(MC_WRITEPARAMETER, G_ZREVERTFOLLOWKP)

@@ -110,11 +110,7 @@ void FB_ZAXISHOMECONTROL_body__(FB_ZAXISHOMECONTROL* data__) {
     }
     case kStopping:
       ZIN(G_ZHOME, EXECUTE, 0);
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
-      if (ZOUT(G_ZMOVESTOP, DONE) || ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        plc_set_member(b.NHOMESTATE, kIdle);
-      }
+      if (ZSTOP_WAIT() != StopWait::kStopping) plc_set_member(b.NHOMESTATE, kIdle);
       break;
     default:
       break;

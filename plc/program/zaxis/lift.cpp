@@ -158,12 +158,8 @@ void FB_ZAXISLIFTSETCOORD_body__(FB_ZAXISLIFTSETCOORD* data__) {
       break;
     case kStopping:
       ZIN(G_ZMOVEABS, EXECUTE, 0);
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
       ZSET(G_BLIFTING, false);
-      if (ZOUT(G_ZMOVESTOP, DONE) || ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        set_state(data__, kIdle);
-      }
+      if (ZSTOP_WAIT() != StopWait::kStopping) set_state(data__, kIdle);
       break;
     case kPanel:
       if (axis_state == 0 || axis_state == zaxis_state::kDisabled || axis_state == zaxis_state::kErrorStop)
@@ -176,14 +172,8 @@ void FB_ZAXISLIFTSETCOORD_body__(FB_ZAXISLIFTSETCOORD* data__) {
         set_state(data__, kPanelStop);
       break;
     case kPanelStop:
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
-      if (ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        set_state(data__, kIdle);
-      } else if (ZOUT(G_ZMOVESTOP, DONE)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        set_state(data__, kPanel);
-      }
+      if (const StopWait w = ZSTOP_WAIT(); w != StopWait::kStopping)
+        set_state(data__, w == StopWait::kStopped ? kPanel : kIdle);
       break;
     case kPanelFollowOut:
       ZSET(G_BZFOLLOWCLOSE, true);

@@ -60,14 +60,8 @@ void reset_sequence(FB_ZAXISLISTEN* data__) {
         plc_set_member(b.ZRESTSTATE, kResetAxis);
         break;
       }
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
-      if (ZOUT(G_ZMOVESTOP, DONE)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        plc_set_member(b.ZRESTSTATE, ZG(G_NFOLLOWMODE) == 0 ? kResetAxis : kResetIdle);
-      } else if (ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        plc_set_member(b.ZRESTSTATE, kResetIdle);
-      }
+      if (const StopWait w = ZSTOP_WAIT(); w != StopWait::kStopping)
+        plc_set_member(b.ZRESTSTATE, w == StopWait::kStopped && ZG(G_NFOLLOWMODE) == 0 ? kResetAxis : kResetIdle);
       break;
     case kResetAxis:
       ZIN(G_ZRESET, EXECUTE, 1);

@@ -14,11 +14,12 @@ constexpr INT kStopping = 21;
 constexpr INT kHmiStep = 30;
 constexpr INT kHmiStepStop = 31;
 
-// States 20 and 21 of both blocks: G_ZMOVESTOP until done; 20 resumes on the start command.
+// States 20 and 21 of both blocks: G_ZMOVESTOP until done; 20 resumes on the start command. A stop
+// that ends without being in force ends the move.
 template <class B>
 void stop_state(B* data__, __IEC_INT_t& state) {
   ZIN(G_ZMOVESTOP, EXECUTE, 1);
-  if (ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
+  if (ZSTOP_GIVEN_UP()) {
     ZIN(G_ZMOVESTOP, EXECUTE, 0);
     plc_set_member(state, kIdle);
   } else if (ZOUT(G_ZMOVESTOP, DONE)) {
@@ -195,14 +196,8 @@ void FB_ZAXISRELCONTROL_body__(FB_ZAXISRELCONTROL* data__) {
       plc_set_member(b.NRELSTATE, ZAXISSTATE() == zaxis_state::kFollowing ? kHmiStepStop : kResumable);
       break;
     case kHmiStepStop:
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
-      if (ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        plc_set_member(b.NRELSTATE, kIdle);
-      } else if (ZOUT(G_ZMOVESTOP, DONE)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        plc_set_member(b.NRELSTATE, kResumable);
-      }
+      if (const StopWait w = ZSTOP_WAIT(); w != StopWait::kStopping)
+        plc_set_member(b.NRELSTATE, w == StopWait::kStopped ? kResumable : kIdle);
       break;
     default:
       break;

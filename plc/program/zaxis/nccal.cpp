@@ -64,19 +64,22 @@ void running(FB_ZAXISNCCAL* data__) {
 
 void stopping(FB_ZAXISNCCAL* data__, bool torque) {
   ZIN(FBZAXISCAL, EXECUTE, 0);
-  ZIN(G_ZMOVESTOP, EXECUTE, 1);
-  if (ZOUT(G_ZMOVESTOP, DONE)) {
-    ZSET(G_NCALSTATUS, INT{0});
-    ZIN(G_ZMOVESTOP, EXECUTE, 0);
-    if (torque) {
-      ZSET(G_BZTOUCHPANELAUTOLIFTEXCUT, true);
-      ZSET(G_BZLIFTINGDONE, false);
-    }
-    go(data__, torque ? kWaitLift : kIdle);
-  } else if (ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
-    ZIN(G_ZMOVESTOP, EXECUTE, 0);
-    ZSET(G_NCALSTATUS, INT{0});
-    go(data__, kIdle);
+  switch (ZSTOP_WAIT()) {
+    case StopWait::kStopped:
+      ZSET(G_NCALSTATUS, INT{0});
+      if (torque) {
+        ZSET(G_BZTOUCHPANELAUTOLIFTEXCUT, true);
+        ZSET(G_BZLIFTINGDONE, false);
+      }
+      go(data__, torque ? kWaitLift : kIdle);
+      break;
+    case StopWait::kAborted:
+    case StopWait::kFailed:
+      ZSET(G_NCALSTATUS, INT{0});
+      go(data__, kIdle);
+      break;
+    default:
+      break;
   }
 }
 

@@ -99,7 +99,6 @@ void velocity_descent(FB_ZAXISPRESTERCAL* data__) {
     ZSET(G_BZAXISVELMOVEM, false);
     set_vel(data__, kVelStart);
   }
-  const bool stop_failed = ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR);
   switch (b.NVELSTATE.value) {
     case kVelStart:
       ZIN(G_ZMOVEVEL, EXECUTE, 0);
@@ -124,23 +123,15 @@ void velocity_descent(FB_ZAXISPRESTERCAL* data__) {
       break;
     case kVelContact:
       ZIN(G_ZMOVEVEL, EXECUTE, 0);
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
-      if (ZOUT(G_ZMOVESTOP, DONE) || stop_failed) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
+      if (ZSTOP_WAIT() != StopWait::kStopping) {
         zaxis_acknowledge(data__, kM120Descent);
         set_vel(data__, kVelIdle);
       }
       break;
     case kVelPause:
       ZIN(G_ZMOVEVEL, EXECUTE, 0);
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
-      if (ZOUT(G_ZMOVESTOP, DONE)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        set_vel(data__, kVelPaused);
-      } else if (stop_failed) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        set_vel(data__, kVelIdle);
-      }
+      if (const StopWait w = ZSTOP_WAIT(); w != StopWait::kStopping)
+        set_vel(data__, w == StopWait::kStopped ? kVelPaused : kVelIdle);
       break;
     case kVelPaused:
       if (ZG(G_BPLCSTARTBUFFER)) set_vel(data__, kVelStart);

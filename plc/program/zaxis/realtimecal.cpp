@@ -102,11 +102,7 @@ void FB_ZAXISREALTIMECAL_body__(FB_ZAXISREALTIMECAL* data__) {
       }
       break;
     case kForceStop:
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
-      if (ZOUT(G_ZMOVESTOP, DONE) || ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        plc_set_member(b.REALTIMECALFORCESTATE, kIdle);
-      }
+      if (ZSTOP_WAIT() != StopWait::kStopping) plc_set_member(b.REALTIMECALFORCESTATE, kIdle);
       break;
     default:
       break;

@@ -68,11 +68,7 @@ void FB_ZAXISSELFTUNING_body__(FB_ZAXISSELFTUNING* data__) {
       break;
     case kPaused:
       ZIN(FBZSELFTTUNING, EXECUTE, 0);
-      ZIN(G_ZMOVESTOP, EXECUTE, 1);
-      if (ZOUT(G_ZMOVESTOP, DONE) || ZOUT(G_ZMOVESTOP, COMMANDABORTED) || ZOUT(G_ZMOVESTOP, ERROR)) {
-        ZIN(G_ZMOVESTOP, EXECUTE, 0);
-        go(data__, kIdle);
-      }
+      if (ZSTOP_WAIT() != StopWait::kStopping) go(data__, kIdle);
       break;
     case kFailed:
       ZIN(FBZSELFTTUNING, EXECUTE, 0);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "plc/program/axis/block_support.h"
+#include "plc/program/axis/stop_wait.h"
 #include "plc/program/scan_helpers.h"
 #include "plc/program/zaxis/FB_ZAXISLISTEN.h"
 #include "plc/program/zaxis/z_requests.h"
@@ -31,6 +32,10 @@
   } while (0)
 // An output of a global motion instance.
 #define ZOUT(instance, member) (data__->instance->member.value != 0)
+// The wait on G_ZMOVESTOP (stop_wait.h): the request raised, dropped at any end; the outcome.
+#define ZSTOP_WAIT() plc_stop_wait(*data__->G_ZMOVESTOP)
+// G_ZMOVESTOP has ended without being in force (aborted, or refused with Z at rest).
+#define ZSTOP_GIVEN_UP() plc_stop_given_up(*data__->G_ZMOVESTOP)
 
 // The axis state of AXIS_Z as the last executor run left it.
 #define ZAXISSTATE() (data__->AXIS_Z.value->NCTOPLC.AXISSTATE)

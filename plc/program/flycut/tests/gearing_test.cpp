@@ -185,8 +185,10 @@ TEST_F(Gear, SynchronisationPositionsThatAreNoNumbersAreRefused) {
   EXPECT_EQ(m_enable(500), 1);
 }
 
-// The decoupling's stop: a refused stop is no decoupling done (M501 waits, an error state); a
-// gear-out the kernel refuses still stops the slave.
+// The decoupling's stop: a refused stop that the executor posts again (Error with Busy) keeps the
+// decoupling in its stop; one that never came into force before the slave came to rest (Error
+// without Busy) is no decoupling done (M501 waits, an error state); a gear-out the kernel refuses
+// still stops the slave.
 TEST_F(Gear, ARefusedSlaveStopLeavesM501WaitingAndAFailedGearOutStillStops) {
   slave().NCTOPLC.AXISSTATE = 8;
   pending(501);
@@ -200,6 +202,11 @@ TEST_F(Gear, ARefusedSlaveStopLeavesM501WaitingAndAFailedGearOutStillStops) {
   scan();
   EXPECT_EQ(G(G_FLYCUTSLAVESTOP).EXECUTE.value, 1);
   G(G_FLYCUTSLAVESTOP).ERROR.value = 1;
+  G(G_FLYCUTSLAVESTOP).BUSY.value = 1;
+  scan(3);
+  EXPECT_EQ(state(), 210) << "a stop posted again is waited on";
+  EXPECT_EQ(G(G_FLYCUTSLAVESTOP).EXECUTE.value, 1);
+  G(G_FLYCUTSLAVESTOP).BUSY.value = 0;
   scan();
   EXPECT_EQ(state(), 1002);
   EXPECT_EQ(G(G_FLYCUTSLAVESTOP).EXECUTE.value, 0);

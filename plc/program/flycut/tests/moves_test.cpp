@@ -7,7 +7,9 @@
 #include <string>
 #include <tuple>
 
+#include "plc/interface/tests/motion/motion_support.h"
 #include "plc/program/flycut/tests/flycut_fixture.h"
+#include "plc/runtime/plc_module_params.h"
 
 namespace {
 
@@ -453,5 +455,94 @@ TEST_F(VVelocity, AVelocityOfNoNumberStartsNoRun) {
   EXPECT_EQ(block.NVAXISVELSTATE.value, 0);
   EXPECT_EQ(G(G_FLYCUTLOADVEL).EXECUTE.value, 0);
 }
+
+// ---- against the kernel core ----
+
+// The executor, the absolute moves and the line velocity as the container scans them, against the
+// kernel core: the master is NC axis 0, powered.
+struct MasterKernel : FlyBlock<FB_FLYACTMOVE_MOTION, FB_FLYACTMOVE_MOTION_init__, FB_FLYACTMOVE_MOTION_body__> {
+  template <class B>
+  static std::unique_ptr<B> make(void (*init)(B*, BOOL)) {
+    std::unique_ptr<B> b{static_cast<B*>(::operator new(sizeof(B)))};
+    std::memset(b.get(), 0, sizeof(B));
+    init(b.get(), 0);
+    return b;
+  }
+  std::unique_ptr<FB_FLYCUTABSCONTROL> abs;
+  std::unique_ptr<FB_FLYCUTVELCONTROL> vel;
+  KernelScan k{1};
+  MasterKernel() {
+    NA_Axis_FlyCutMaster = 0;
+    FB_FLYACTMOVE_MOTION_init__(&block, 0);
+    abs = make(FB_FLYCUTABSCONTROL_init__);
+    vel = make(FB_FLYCUTVELCONTROL_init__);
+    MC_POWER& power = G(G_FLYCUTMASTERPOWER);
+    power.ENABLE.value = 1;
+    power.ENABLEPOSITION.value = 1;
+    power.ENABLENEGATIVE.value = 1;
+  }
+  ~MasterKernel() override { NA_Axis_FlyCutMaster = 100; }
+  void cycle(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      FB_FLYACTMOVE_MOTION_body__(&block);
+      FB_FLYCUTABSCONTROL_body__(abs.get());
+      FB_FLYCUTVELCONTROL_body__(vel.get());
+      clock.tick();
+      k.step();
+    }
+  }
+  bool power_up() {
+    for (int i = 0; i < 500; ++i) {
+      cycle();
+      if (G(G_FLYCUTMASTERPOWER).STATUS.value && master().NCTOPLC.AXISSTATE == 2) return true;
+    }
+    return false;
+  }
+};
+
+// A stop of the master that the kernel refuses, in each sequence that stops it and waits: the stop
+// shows the refusal at every scan and is posted again; the sequence waits in its stop step until the
+// master stands, then goes on as after a finished stop.
+using MasterStopCase = StopSequence<MasterKernel>;
+void master_move(MasterKernel& f) {
+  SETL(G_FFLYCUTMASTERABSPOSITION, 800.0);
+  SETL(G_FFLYCUTMASTERABSVELOCITY, 50.0);
+  G(G_BFLYCUTMASTERABSEXECUTE) = 1;
+  f.cycle(50);
+}
+void line_velocity(MasterKernel& f) {
+  G(M).PARAMETER_I[403] = 0;
+  SETL(G_DFLYCUTLOADVEL, 50.0);
+  G(G_BFLYCUTMASTERVELEXECUTE) = 1;
+  f.cycle(50);
+}
+INT abs_step(MasterKernel& f) { return f.abs->NFLYCUTMASTERABSSTATE.value; }
+INT vel_step(MasterKernel& f) { return f.vel->NMASTERVELSTATE.value; }
+const MasterStopCase kMasterStopCases[] = {
+    {"an absolute move paused, the start held", master_move,
+     [](MasterKernel& f) {
+       ScanRequest(f, G(G_BPLCPAUSEBUFFER));
+       G(G_BPLCSTARTBUFFER) = 1;
+     },
+     [](MasterKernel& f) { return abs_step(f) == 20; }, [](MasterKernel& f) { return abs_step(f) == 1; }},
+    {"an absolute move stopped", master_move, [](MasterKernel& f) { ScanRequest(f, G(G_BPLCSTOPBUFFER)); },
+     [](MasterKernel& f) { return abs_step(f) == 30; }, [](MasterKernel& f) { return abs_step(f) == 0; }},
+    {"the line velocity paused", line_velocity, [](MasterKernel& f) { ScanRequest(f, G(G_BPLCPAUSEBUFFER)); },
+     [](MasterKernel& f) { return vel_step(f) == 110; }, [](MasterKernel& f) { return vel_step(f) == 120; }},
+    {"the line velocity ended by M503 H0", line_velocity,
+     [](MasterKernel& f) { ScanRequest(f, G(G_BFLYCUTMASTERVELSTOPEXECUTE)); },
+     [](MasterKernel& f) { return vel_step(f) == 200 && !G(G_BFLYCUTMASTERVELDONE); },
+     [](MasterKernel& f) { return vel_step(f) == 0 && G(G_BFLYCUTMASTERVELDONE); }},
+};
+
+struct MasterRefusedStop : MasterKernel,
+                           ::testing::WithParamInterface<std::tuple<StopRefusalCase, MasterStopCase>> {};
+
+TEST_P(MasterRefusedStop, IsShownPostedAgainAndWaitedOn) {
+  ASSERT_TRUE(power_up());
+  PlayRefusedStop(*this, k, 0, GetParam(), G(G_FLYCUTMASTERSTOP));
+}
+
+INSTANTIATE_REFUSED_STOP_TESTS(Sequences, MasterRefusedStop, kMasterStopCases);
 
 }  // namespace

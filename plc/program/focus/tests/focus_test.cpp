@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "plc/interface/tests/motion/motion_support.h"
 #include "plc/program/axis/tests/block_fixture.h"
 #include "plc/program/focus/FB_FAXISLISTEN.h"
 #include "plc/runtime/plc_module_params.h"
@@ -453,6 +454,73 @@ TEST_F(Focus, RelativeMoveResumesTowardsTheSameTargetAfterAPause) {
   scan();
   EXPECT_EQ(G(G_BFIXEDRELDONE), 1);
 }
+
+// ---- against the kernel core ----
+
+// The container with its executor against the kernel core: the focus axis is NC axis 0, powered,
+// homed, a servo axis.
+struct FocusKernel : Focus {
+  KernelScan k{1};
+  FocusKernel() {
+    NA_g_FAxis = 0;
+    FB_FAXISLISTEN_init__(owned.get(), 0);
+    servo_homed();
+    SETL(G_BFAXISVEL, 20.0);
+    SETL(G_DRELVELOCITY, 20.0);
+  }
+  void cycle(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      scan();
+      k.step();
+    }
+  }
+  bool power_up() {
+    G(G_BFPOWERENABLE) = 1;
+    for (int i = 0; i < 500; ++i) {
+      cycle();
+      if (G(G_FPOWER).STATUS.value && axis().NCTOPLC.AXISSTATE == 2) return true;
+    }
+    return false;
+  }
+};
+
+// A stop of the focus axis that the kernel refuses, in each move that a pause stops: the pause's stop
+// shows the refusal at every scan and is posted again; the move waits in its pause step until the
+// axis stands, then goes on as after a finished stop.
+using FocusStopCase = StopSequence<FocusKernel>;
+void pause_then_start(FocusKernel& f) {
+  G(G_BPLCPAUSEBUFFER) = 1;
+  f.cycle();
+  G(G_BPLCPAUSEBUFFER) = 0;
+  G(G_BPLCSTARTBUFFER) = 1;
+}
+const FocusStopCase kFocusStopCases[] = {
+    {"a focus move paused",
+     [](FocusKernel& f) {
+       f.request(300.0);
+       f.cycle(100);
+     },
+     pause_then_start, [](FocusKernel& f) { return f.block.FABSOLUTEMOTION.NABSOLUTESWITCH.value == 20; },
+     [](FocusKernel& f) { return f.block.FABSOLUTEMOTION.NABSOLUTESWITCH.value == 0; }},
+    {"a relative move paused, the start held",
+     [](FocusKernel& f) {
+       SETL(G_DFIXEDRELPOS, 300.0);
+       G(G_BFIXEDRELEXECUTE) = 1;
+       f.cycle(50);
+     },
+     pause_then_start, [](FocusKernel& f) { return f.block.FRELATIVEMOTION.NFRELSWITCH.value == 10; },
+     [](FocusKernel& f) { return f.block.FRELATIVEMOTION.NFRELSWITCH.value == 1; }},
+};
+
+struct FocusRefusedStop : FocusKernel, ::testing::WithParamInterface<std::tuple<StopRefusalCase, FocusStopCase>> {};
+
+TEST_P(FocusRefusedStop, IsShownPostedAgainAndWaitedOn) {
+  ASSERT_TRUE(power_up());
+  PlayRefusedStop(*this, k, 0, GetParam(), G(G_FPAUSE));
+  EXPECT_EQ(G(G_BFOCUSDONE), 0);
+}
+
+INSTANTIATE_REFUSED_STOP_TESTS(Moves, FocusRefusedStop, kFocusStopCases);
 
 // ---- focus shift ----
 

@@ -303,6 +303,52 @@ TEST_F(WithKernel, AProgramStopEndsAHomingNotHomed) {
   EXPECT_EQ(control(0).HOME.EXECUTE.value, 0);
 }
 
+// A stop of the axis that the kernel refuses, in each sequence that stops it and waits: the stop
+// shows the refusal at every scan, as the sequence's alarm too, and is posted again;
+// the sequence waits in its stop state until the axis stands, then goes on as after a finished stop.
+using GeneralStopCase = StopSequence<WithKernel>;
+void long_move(WithKernel& f) {
+  f.move_to(300.0, 20.0);
+  f.cycle(200);
+}
+// The refusal shown as `alarm` in the move alarm slot.
+bool shown(WithKernel&, INT alarm) { return G(G_ALARM).ALARMARRAY[238] == alarm; }
+const GeneralStopCase kGeneralStopCases[] = {
+    {"an absolute move paused, the start held", long_move,
+     [](WithKernel& f) {
+       ScanRequest(f, G(G_BPLCPAUSEBUFFER));
+       G(G_BPLCSTARTBUFFER) = 1;
+     },
+     [](WithKernel& f) { return f.control(0).NOAXISABSSTATE.value == 20 && shown(f, 1011); },
+     [](WithKernel& f) { return f.control(0).NOAXISABSSTATE.value == 1; }},
+    {"an absolute move stopped", long_move, [](WithKernel& f) { ScanRequest(f, G(G_BPLCSTOPBUFFER)); },
+     [](WithKernel& f) { return f.control(0).NOAXISABSSTATE.value == 30 && shown(f, 1011); },
+     [](WithKernel& f) { return f.control(0).NOAXISABSSTATE.value == 0; }},
+    {"a homing stopped",
+     [](WithKernel& f) {
+       f.control(0).NOAXISHOMESTATE.value = 3;  // the offset move under way
+       f.control(0).MOVEABS.EXECUTE.value = 1;
+       f.control(0).MOVEABS.POSITION.value = 300.0;
+       f.control(0).MOVEABS.VELOCITY.value = 20.0;
+       f.cycle(100);
+     },
+     [](WithKernel& f) { ScanRequest(f, G(G_BPLCSTOPBUFFER)); },
+     [](WithKernel& f) { return f.control(0).NOAXISHOMESTATE.value == 30 && shown(f, 1009); },
+     [](WithKernel& f) { return f.control(0).NOAXISHOMESTATE.value == 0; }},
+};
+
+struct GeneralRefusedStop : WithKernel,
+                            ::testing::WithParamInterface<std::tuple<StopRefusalCase, GeneralStopCase>> {};
+
+TEST_P(GeneralRefusedStop, IsShownPostedAgainAndWaitedOn) {
+  ASSERT_TRUE(powered());
+  PlayRefusedStop(*this, k, 0, GetParam(), control(0).MOVESTOP);
+  EXPECT_EQ(control(0).BOAXISHOMEDONE.value, 0);
+  EXPECT_EQ(control(0).BOAXISABSDONE.value, 0);
+}
+
+INSTANTIATE_REFUSED_STOP_TESTS(Sequences, GeneralRefusedStop, kGeneralStopCases);
+
 TEST_F(WithKernel, AxisResetClearsRequestsAndIsOneScan) {
   ASSERT_TRUE(powered());
   move_to(40.0, 20.0);

@@ -170,6 +170,43 @@ TEST_F(Swing, AProgramStopEndsAPausedStep) {
   EXPECT_EQ(G(G_BSWINGAXISRELDONE), 0);
 }
 
+// A stop of the swing axis that the kernel refuses, in each sequence that a pause or a program stop
+// stops: the stop shows the refusal at every scan and is posted again; the sequence waits in its
+// stop step until the axis stands, then goes on as after a finished stop.
+using SwingStopCase = StopSequence<Swing>;
+void long_step(Swing& f) {
+  SETL(G_FSWINGAXISRELDIS, 400.0);
+  SETL(G_FSWINGAXISRELVEL, 20.0);
+  f.one_scan(G(G_BSWINGAXISRELOPEN));
+  f.cycle(100);
+}
+void pause_then_start(Swing& f) {
+  f.one_scan(G(G_BPLCPAUSEBUFFER));
+  G(G_BPLCSTARTBUFFER) = 1;
+}
+const SwingStopCase kSwingStopCases[] = {
+    {"a step paused, the start held", long_step, pause_then_start,
+     [](Swing& f) { return f.block.SWINGAXISREL.NRELSTATE.value == 30; },
+     [](Swing& f) { return f.block.SWINGAXISREL.NRELSTATE.value == 20; }},
+    {"an M129 move paused, the start held",
+     [](Swing& f) {
+       SETL(G_FSWINGAXISABSPOS, 400.0);
+       G(G_BSWINGENABLEM) = 1;
+       f.cycle(100);
+     },
+     pause_then_start, [](Swing& f) { return f.block.SWINGAXISABS.NSWINGAXISABSSTATE.value == 20; },
+     [](Swing& f) { return f.block.SWINGAXISABS.NSWINGAXISABSSTATE.value == 10; }},
+};
+
+struct SwingRefusedStop : Swing, ::testing::WithParamInterface<std::tuple<StopRefusalCase, SwingStopCase>> {};
+
+TEST_P(SwingRefusedStop, IsShownPostedAgainAndWaitedOn) {
+  ASSERT_TRUE(powered());
+  PlayRefusedStop(*this, k, 0, GetParam(), G(G_SWINGAXIS_STOP));
+}
+
+INSTANTIATE_REFUSED_STOP_TESTS(Sequences, SwingRefusedStop, kSwingStopCases);
+
 TEST_F(Swing, OverrideFollowsTheFeedRateWithinZeroToHundred) {
   struct {
     double feed, factor;

@@ -135,6 +135,61 @@ TEST_F(SwitchAxisKernel, AMoveOfADroppedSequenceStopsAndAPanelMoveRunsOn) {
   EXPECT_NEAR(k.set_pos(0), 150.0, 1e-6);
 }
 
+// A stop of the carrier that the kernel refuses, in each block that stops it and waits: the stop
+// instance shows the refusal at every scan and posts the stop again; the block waits in its stop
+// step until the carrier stands, then goes on as after a finished stop.
+using SwitchStopCase = StopSequence<SwitchAxisKernel>;
+void pause_then_start(SwitchAxisKernel& f) {
+  GSET(G_BPLCPAUSEBUFFER, 1);
+  f.cycle();
+  GSET(G_BPLCPAUSEBUFFER, 0);
+  GSET(G_BPLCSTARTBUFFER, 1);
+}
+void panel_move(SwitchAxisKernel& f) {
+  GSET(G_FSWITCHAXISABSPOS, 800.0);
+  GSET(G_FSWITCHAXISABSVEL, 50.0);
+  GSET(G_BSWITCHAXISABSOPEN, 1);
+  f.cycle(100);
+}
+INT abs_step(SwitchAxisKernel& f) { return f.axis->FBSWITCHAXISABS.NSWITCHAXISABSSTATE.value; }
+INT rel_step(SwitchAxisKernel& f) { return f.axis->FBSWITCHAXISREL.NRELSTATE.value; }
+const SwitchStopCase kSwitchStopCases[] = {
+    {"a relative move paused, the start held",
+     [](SwitchAxisKernel& f) {
+       GSET(G_FSWITCHAXISRELDIS, 800.0);
+       GSET(G_FSWITCHAXISRELVEL, 50.0);
+       GSET(G_BSWITCHAXISRELOPEN, 1);
+       f.cycle(100);
+     },
+     pause_then_start, [](SwitchAxisKernel& f) { return rel_step(f) == 30; },
+     [](SwitchAxisKernel& f) { return rel_step(f) == 20; }},
+    {"an absolute move paused, the start held", panel_move, pause_then_start,
+     [](SwitchAxisKernel& f) { return abs_step(f) == 20; }, [](SwitchAxisKernel& f) { return abs_step(f) == 10; }},
+    {"the move of a sequence that drops",
+     [](SwitchAxisKernel& f) {
+       GSET(G_NAETABLE_STATE, 152);
+       panel_move(f);
+     },
+     [](SwitchAxisKernel& f) {
+       GSET(G_NAETABLE_STATE, 0);
+       f.cycle();
+     },
+     [](SwitchAxisKernel& f) {
+       return abs_step(f) == 40 && GON(G_BSWITCHAXISABS_LOCALDONE) && !GON(G_BSWITCHAXISABS_DONEBACK);
+     },
+     [](SwitchAxisKernel& f) { return GON(G_BSWITCHAXISABS_DONEBACK) && !GON(G_BSWITCHAXISABS_LOCALDONE); }},
+};
+
+struct SwitchRefusedStop : SwitchAxisKernel,
+                           ::testing::WithParamInterface<std::tuple<StopRefusalCase, SwitchStopCase>> {};
+
+TEST_P(SwitchRefusedStop, IsShownPostedAgainAndWaitedOn) {
+  ASSERT_TRUE(power_up());
+  PlayRefusedStop(*this, k, 0, GetParam(), stop_block());
+}
+
+INSTANTIATE_REFUSED_STOP_TESTS(Blocks, SwitchRefusedStop, kSwitchStopCases);
+
 // Forward from the back end: release, fast then slow travel, the in-place sensor ends the move,
 // settle, lock; then back with a back-off move that settles and locks at the back end too.
 TEST_F(SwitchAxisKernel, AeTableRunsForwardAndBackWithBackOff) {

@@ -299,6 +299,48 @@ TEST_F(WithKernel, AxisResetStopsAMoveAndResetsTheAxis) {
   EXPECT_EQ(axis().NCTOPLC.AXISSTATE, zaxis_state::kStandStill);
 }
 
+// A stop of Z that the kernel refuses, in each sequence that stops Z and waits: the stop instance
+// shows the refusal (the NC alarm follows it) at every scan and posts the stop again; the sequence
+// waits in its stop state until Z stands, then goes on as after a finished stop.
+using ZStopCase = StopSequence<WithKernel>;
+void z_program_move(WithKernel& f) {
+  SETL(G_FZABSPOSITION, 500.0);
+  SETL(G_FZABSVELOCITY, 50.0);
+  G(G_BZABSEXECUTE) = 1;
+  f.cycle(50);
+}
+const ZStopCase kZStopCases[] = {
+    {"an M-code move paused, the start held",
+     [](WithKernel& f) {
+       SETL(G_DZAXISABSMOVEPOSM, 500.0);
+       SETL(G_DZAXISABSMOVEVELM, 50.0);
+       G(G_BZAXISABSMOVEM) = 1;
+       f.cycle(50);
+     },
+     [](WithKernel& f) {
+       ScanRequest(f, G(G_BPLCPAUSEBUFFER));
+       G(G_BPLCSTARTBUFFER) = 1;
+     },
+     [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 20; },
+     [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 1; }},
+    {"a program move stopped", z_program_move, [](WithKernel& f) { ScanRequest(f, G(G_BPLCSTOPBUFFER)); },
+     [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 21; },
+     [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 0; }},
+    {"the axis reset of a moving Z", z_program_move,
+     [](WithKernel& f) { ScanRequest(f, G(G_BPLCNCAXISRESETBUFFER)); },
+     [](WithKernel& f) { return f.block.ZRESTSTATE.value == 10; },
+     [](WithKernel& f) { return f.block.ZRESTSTATE.value == 15; }},
+};
+
+struct ZRefusedStop : WithKernel, ::testing::WithParamInterface<std::tuple<StopRefusalCase, ZStopCase>> {};
+
+TEST_P(ZRefusedStop, IsShownPostedAgainAndWaitedOn) {
+  ASSERT_TRUE(power_up());
+  PlayRefusedStop(*this, k, 0, GetParam(), G(G_ZMOVESTOP));
+}
+
+INSTANTIATE_REFUSED_STOP_TESTS(Sequences, ZRefusedStop, kZStopCases);
+
 TEST_F(WithKernel, UnassignedAxisEndsPowerIn999AndTouchesNoConfiguredRing) {
   NA_Axis_Z = 100;
   FB_ZAXISLISTEN_init__(&block, 0);
