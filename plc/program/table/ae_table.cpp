@@ -479,13 +479,7 @@ void FB_AEXTABLE_MANUAL_body__(FB_AEXTABLE_MANUAL* data__) {
   state.set(table_hold_to_run(held_state, stopped(data__),
                               {{fwd_held, &b.R_TRRIGER_F, fwd_edge, 10, held_state >= 150 && held_state <= 154},
                                {back_held, &b.R_TRRIGER_R, back_edge, 20, held_state >= 170 && held_state <= 174}}));
-  // Without the supervisor's permission nothing moves and no valve command is executed: a motion
-  // waits in its first state, anything further returns to idle.
-  if (!PLC_GLOBAL(G_BOSWITCHBACKLOADDONE)) {
-    if (state.get() != 10 && state.get() != 20) state.set(0);
-    manual_idle(data__);
-    return;
-  }
+  if (!table_manual_permitted(data__, state, {10, 20}, manual_idle)) return;
 
   // 3. The step.
   const bool done = PLC_GLOBAL(G_BSWITCHAXISABSDONE) != 0;

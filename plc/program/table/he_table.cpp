@@ -525,10 +525,6 @@ void manual_commands(FB_HEXTABLE_MANUAL* data__) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The idle state: travel off, brake applied, machine lock dropped; the valves keep their state.
 void manual_idle(FB_HEXTABLE_MANUAL* data__) {
   plc_ton_reset(data__->BBOLTDELAY);
@@ -553,13 +549,7 @@ void FB_HEXTABLE_MANUAL_body__(FB_HEXTABLE_MANUAL* data__) {
   state_word.set(table_hold_to_run(held_state, stopped(data__),
                                    {{fwd, &data__->R_TRRIGER_F, fwd_edge, 10, held_state == 150},
                                     {back_held, &data__->R_TRRIGER_R, back_edge, 20, held_state == 170}}));
-  // Without the supervisor's permission nothing moves: a motion waits in its first state, anything
-  // further returns to idle.
-  if (!PLC_GLOBAL(G_BOSWITCHBACKLOADDONE)) {
-    if (state_word.get() != 10 && state_word.get() != 20) state_word.set(0);
-    manual_idle(data__);
-    return;
-  }
+  if (!table_manual_permitted(data__, state_word, {10, 20}, manual_idle)) return;
 
   const bool front = PLC_GLOBAL(G_BTABLEF_INPLACE) != 0, back = PLC_GLOBAL(G_BTABLER_INPLACE) != 0;
   const bool single = PLC_GLOBAL(G_TABLESINGLECYLINDERENABLE) != 0;

@@ -118,9 +118,6 @@ Held held(const LiftTableManual* data__);
 // Edge detectors, stop and command selection (hold-to-run, a new motion through the idle state); the
 // new state.
 INT manual_select(LiftTableManual* data__, INT state, const Held& h);
-// The supervisor's permission: without it nothing moves and no cylinder command is executed; a motion
-// waits in its first state, anything further returns to idle, and `idle` runs. True with it.
-bool manual_permitted(LiftTableManual* data__, const TableWord& word, void (*idle)(LiftTableManual*));
 // States 13-17 and 23-28 and the locks of 33 and 43 as both manual blocks run them. False for any
 // other state.
 bool manual_shared_state(LiftTableManual* data__, INT state, const Held& h, INT& next);

@@ -223,14 +223,6 @@ INT manual_select(LiftTableManual* data__, INT state, const Held& h) {
                             {h.down, &data__->R_TRRIGER_DOWN, edges[3], 40, running == 3}});
 }
 
-bool manual_permitted(LiftTableManual* data__, const TableWord& word, void (*idle)(LiftTableManual*)) {
-  if (PLC_GLOBAL(G_BOSWITCHBACKLOADDONE)) return true;
-  const INT state = word.get();
-  if (state != 10 && state != 20 && state != 30 && state != 40) word.set(0);
-  idle(data__);
-  return false;
-}
-
 bool manual_shared_state(LiftTableManual* data__, INT state, const Held& h, INT& next) {
   const bool front = PLC_GLOBAL(G_BTABLEF_INPLACE) != 0, rear = PLC_GLOBAL(G_BTABLER_INPLACE) != 0;
   const bool up = PLC_GLOBAL(G_BTABLEUPINPLACE) != 0, down = PLC_GLOBAL(G_BTABLEDOWNINPLACE) != 0;

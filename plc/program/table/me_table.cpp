@@ -327,7 +327,7 @@ void FB_MEXTABLE_MANUAL_body__(FB_MEXTABLE_MANUAL* data__) {
   const TableWord word = TABLE_WORD(G_BOMETABLE_STATE);
   const Held h = held(data__);
   word.set(manual_select(data__, word.get(), h));
-  if (!manual_permitted(data__, word, manual_idle)) return;
+  if (!table_manual_permitted(data__, word, {10, 20, 30, 40}, manual_idle)) return;
   const INT state = word.get();
   const bool front = PLC_GLOBAL(G_BTABLEF_INPLACE) != 0, rear = PLC_GLOBAL(G_BTABLER_INPLACE) != 0;
   const bool up = PLC_GLOBAL(G_BTABLEUPINPLACE) != 0, down = PLC_GLOBAL(G_BTABLEDOWNINPLACE) != 0;

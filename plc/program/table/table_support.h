@@ -72,6 +72,20 @@ inline INT table_hold_to_run(INT state, bool stop, std::initializer_list<HeldCom
   return 0;
 }
 
+// The supervisor's permission for a manual block: without it nothing moves and no valve or cylinder
+// command is executed; a motion waits in its first state (one of `first`), anything further returns to
+// idle, and `idle` runs. True with it.
+template <class B, class Idle>
+bool table_manual_permitted(B* data__, const TableWord& word, std::initializer_list<INT> first, Idle idle) {
+  if (PLC_GLOBAL(G_BOSWITCHBACKLOADDONE)) return true;
+  const INT state = word.get();
+  bool waits = false;
+  for (INT s : first) waits = waits || s == state;
+  if (!waits) word.set(0);
+  idle(data__);
+  return false;
+}
+
 // The timer run with IN TRUE and its preset; its Q.
 inline bool table_ton(TON& t, const TIME& pt) { return plc_ton(t, true, pt); }
 
