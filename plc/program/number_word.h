@@ -5,6 +5,7 @@
 // so that no value ever wraps into another axis or output.
 #pragma once
 
+#include <cstdint>
 #include <limits>
 
 #include "plc/interface/iec_std_functions.h"
@@ -23,4 +24,10 @@ constexpr bool plc_word_fits(LREAL word) {
 template <class T>
 inline T plc_word_to(LREAL word) {
   return plc_word_fits<T>(word) ? static_cast<T>(__real_to_sint(word)) : T{0};
+}
+
+// The sum of two DINT words (times, offsets), held at the DINT range instead of wrapping.
+inline DINT plc_dint_sum(DINT a, DINT b) {
+  const int64_t s = int64_t{a} + b;
+  return static_cast<DINT>(s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : s);
 }

@@ -2,10 +2,10 @@
 #include "plc/program/process/fly_laser.h"
 
 #include <cmath>
-#include <cstdint>
 
 #include "plc/interface/iec_std_functions.h"
 #include "plc/program/axis/block_support.h"
+#include "plc/program/number_word.h"
 #include "plc/program/process/laser_words.h"
 
 namespace {
@@ -73,18 +73,13 @@ void append(FB_VKT3000* data__, E_FASTMSTATE state, DINT time) {
   plc_set_member(data__->NQUEUEDCOUNT, n + 1);
 }
 
-// A delay plus an event's offset, in µs, kept within DINT.
-DINT switch_time(DINT delay, DINT offset) {
-  const int64_t t = int64_t{delay} + offset;
-  return static_cast<DINT>(t > INT32_MAX ? INT32_MAX : t < INT32_MIN ? INT32_MIN : t);
-}
-
 // The events of this scan into the queue; what does not fit is dropped whole and reported.
 void enqueue(FB_VKT3000* data__) {
   const bool on = data__->BSWITCHON.value, off = data__->BSWITCHOFF.value;
   if (!on && !off) return;
-  const DINT on_time = switch_time(data__->NDELAYON.value, data__->NSWITCHONOFFSET.value);
-  const DINT off_time = switch_time(data__->NDELAYOFF.value, data__->NSWITCHOFFOFFSET.value);
+  // A delay plus an event's offset, in µs, kept within DINT.
+  const DINT on_time = plc_dint_sum(data__->NDELAYON.value, data__->NSWITCHONOFFSET.value);
+  const DINT off_time = plc_dint_sum(data__->NDELAYOFF.value, data__->NSWITCHOFFOFFSET.value);
   const DINT free_slots = PLC_QTR_QUEUE - data__->NQUEUEDCOUNT.value;
   if (free_slots < (on && off ? 2 : 1)) {
     raise_error(data__, 1);
@@ -481,15 +476,14 @@ bool fly_cut_on(const FB_VKT2000FLY_MICRO* data__) { return PLC_GLOBAL(G_BIFLYCU
 // positions stay, and the fly-cut error 968 (slot 232) is raised.
 void device_positions(FB_VKT2000FLY_MICRO* data__, bool switch_on) {
   const LREAL x = PLC_GLOBAL(G_DIFLYCUTXPOS), y = PLC_GLOBAL(G_DIFLYCUTYPOS);
-  const auto fits = [](LREAL v) { return std::isfinite(v) && std::round(v) >= INT32_MIN && std::round(v) <= INT32_MAX; };
-  if (!fits(x) || !fits(y)) {
+  if (!plc_word_fits<DINT>(x) || !plc_word_fits<DINT>(y)) {
     PLC_WRITE_GLOBAL(G_DOFLYCUTSWITCH, 0);
     raise_error(&data__->FB_VKT3000PWM, 2);
     return;
   }
   PLC_WRITE_GLOBAL(G_DOFLYCUTSWITCH, static_cast<SINT>(switch_on ? DEVICE_ON : 0));
-  PLC_WRITE_GLOBAL(G_DOFLYCUTXPOS, static_cast<DINT>(__real_to_sint(x)));
-  PLC_WRITE_GLOBAL(G_DOFLYCUTYPOS, static_cast<DINT>(__real_to_sint(y)));
+  PLC_WRITE_GLOBAL(G_DOFLYCUTXPOS, plc_word_to<DINT>(x));
+  PLC_WRITE_GLOBAL(G_DOFLYCUTYPOS, plc_word_to<DINT>(y));
 }
 
 // The device's fly cut off: enable, switch and the fly PWM words.

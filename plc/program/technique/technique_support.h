@@ -17,6 +17,7 @@
 #include "plc/interface/iec_std_functions.h"
 #include "plc/interface/iec_time.h"
 #include "plc/program/global_refs.h"
+#include "plc/program/number_word.h"
 #include "plc/program/scan_helpers.h"
 #include "plc/runtime/plc_layer_records.h"
 
@@ -38,10 +39,7 @@ inline void technique_set_input(IecCell<T>& member, const V& v, TimerOwner owner
 // A preset of `ms` milliseconds as FUN_MSTOS and LREAL_TO_TIME give it.
 inline TIME technique_ms(DINT ms) { return LREAL_TO_TIME(1, nullptr, FUN_MSTOS(1, nullptr, ms)); }
 // The sum of two millisecond parameters in DINT, held at the DINT range.
-inline DINT technique_ms_sum(DINT a, DINT b) {
-  const int64_t s = static_cast<int64_t>(a) + b;
-  return static_cast<DINT>(s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : s);
-}
+inline DINT technique_ms_sum(DINT a, DINT b) { return plc_dint_sum(a, b); }
 
 // "Wait T with preset pt": IN TRUE and PT every scan; when Q comes the timer runs once more with IN
 // FALSE (so its next user starts it afresh) and the wait is over in that scan.
