@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "plc/interface/iec_block.h"
 #include "plc/interface/iec_std_functions.h"
@@ -35,28 +34,6 @@ struct McWords {
 // not fit is refused before its handler runs: nothing is touched, the code is neither shown nor
 // counted, and the entry waits for the operator's reset like any request nothing serves.
 INT to_int(LREAL x) { return plc_word_to<INT>(x); }
-
-enum McWord : uint8_t { kWordH, kWordI, kWordJ, kWordK, kWordP, kWordQ };
-LREAL word_of(const McWords& w, McWord k) {
-  switch (k) {
-    case kWordH: return w.H;
-    case kWordI: return w.I;
-    case kWordJ: return w.J;
-    case kWordK: return w.K;
-    case kWordP: return w.P;
-    default: return w.Q;
-  }
-}
-constexpr long kIntMin = std::numeric_limits<INT>::min();
-constexpr long kIntMax = std::numeric_limits<INT>::max();
-template <McWord W, long Lo = kIntMin, long Hi = kIntMax>
-bool fits(const McWords& w) {
-  return plc_word_fits(word_of(w, W), static_cast<LREAL>(Lo), static_cast<LREAL>(Hi));
-}
-template <bool (*... Checks)(const McWords&)>
-bool all_fit(const McWords& w) {
-  return (Checks(w) && ...);
-}
 
 // What an action made of its request: carried out and finished, carried out with its end left to a
 // later event, or not served at all (nothing recorded or counted, the request left pending).
@@ -983,18 +960,16 @@ McOutcome served(FB_CNCMCONTROL* d, const McWords& w) {
 #define GATED_WORDS(gate, code, action, ack, fit) \
   {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, served<action>, McAck::ack, UNCOUNTED, gate, false, fit}
 
-// The word checks of the rows that convert words.
-constexpr long kDintMin = std::numeric_limits<DINT>::min();
-constexpr long kDintMax = std::numeric_limits<DINT>::max();
-bool p_fits(const McWords& w) { return fits<kWordP>(w); }
-bool q_fits(const McWords& w) { return fits<kWordQ>(w); }
+// The word checks of the rows that convert words (to INT unless said otherwise).
+bool p_fits(const McWords& w) { return plc_word_fits<INT>(w.P); }
+bool q_fits(const McWords& w) { return plc_word_fits<INT>(w.Q); }
 // The general axis number of H: the per-axis arrays hold axes 0 to 10.
-bool axis_fits(const McWords& w) { return fits<kWordH, 0, kGeneralAxes - 1>(w); }
-bool m166_words(const McWords& w) { return fits<kWordH, kDintMin, kDintMax>(w); }
-bool m200_words(const McWords& w) { return all_fit<axis_fits, fits<kWordI>, fits<kWordJ>>(w); }
-bool axis_and_k_fit(const McWords& w) { return all_fit<axis_fits, fits<kWordK>>(w); }
+bool axis_fits(const McWords& w) { return plc_word_fits(w.H, 0, kGeneralAxes - 1); }
+bool m166_words(const McWords& w) { return plc_word_fits<DINT>(w.H); }
+bool m200_words(const McWords& w) { return axis_fits(w) && plc_word_fits<INT>(w.I) && plc_word_fits<INT>(w.J); }
+bool axis_and_k_fit(const McWords& w) { return axis_fits(w) && plc_word_fits<INT>(w.K); }
 // M503: H always; I only starts the line (H1), where the line's velocity block converts it.
-bool m503_words(const McWords& w) { return fits<kWordH>(w) && (to_int(w.H) != 1 || fits<kWordI>(w)); }
+bool m503_words(const McWords& w) { return plc_word_fits<INT>(w.H) && (to_int(w.H) != 1 || plc_word_fits<INT>(w.I)); }
 
 // Scan order: the codes 101 to 135 with their every-scan steps; 142 to 304; the fly-cut line (only
 // on a fly-cut line machine); 506 and the speed-move group (only with the V/B option); feeding,
