@@ -79,11 +79,14 @@ bool move_to(B* data__, double pos, double vel) {
   return true;
 }
 // The move the sequence waits for ended without done: the switch axis refused or lost it (its start
-// flag withdrawn, neither done nor being stopped). The sequence ends instead of waiting for ever.
+// flag withdrawn, neither done nor being stopped). The sequence returns to idle instead of waiting for
+// ever; true when it did.
 template <class B>
-bool move_lost(const B* data__) {
-  return !PLC_GLOBAL(G_BSWITCHAXISABSOPEN) && !PLC_GLOBAL(G_BSWITCHAXISABSDONE) &&
-         !PLC_GLOBAL(G_BSWITCHAXISABS_LOCALDONE);
+bool move_lost(const B* data__, const TableWord& state) {
+  if (PLC_GLOBAL(G_BSWITCHAXISABSOPEN) || PLC_GLOBAL(G_BSWITCHAXISABSDONE) || PLC_GLOBAL(G_BSWITCHAXISABS_LOCALDONE))
+    return false;
+  state.set(0);
+  return true;
 }
 template <class B>
 void handshake_idle(B* data__) {
@@ -245,10 +248,7 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
       if (move_to(data__, fwd, fast)) state.set(212);
       break;
     case 212:
-      if (move_lost(data__)) {
-        state.set(0);
-        break;
-      }
+      if (move_lost(data__, state)) break;
       // The move done outside the slow zone goes on to the arrival, which closes the handshake.
       if (PLC_GLOBAL(G_BTABLEF_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
@@ -261,10 +261,7 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
       }
       break;
     case 214:
-      if (move_lost(data__)) {
-        state.set(0);
-        break;
-      }
+      if (move_lost(data__, state)) break;
       if (PLC_GLOBAL(G_BTABLEF_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
         state.set(216);
@@ -290,10 +287,7 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
       break;
     }
     case 218:
-      if (move_lost(data__)) {
-        state.set(0);
-        break;
-      }
+      if (move_lost(data__, state)) break;
       if (done) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABSCLOSE, 1);
         plc_ton_reset(b.BBOLTDELAY);
@@ -324,10 +318,7 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
       if (move_to(data__, back, fast)) state.set(312);
       break;
     case 312:
-      if (move_lost(data__)) {
-        state.set(0);
-        break;
-      }
+      if (move_lost(data__, state)) break;
       if (PLC_GLOBAL(G_BTABLER_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
         state.set(314);
@@ -339,10 +330,7 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
       }
       break;
     case 314:
-      if (move_lost(data__)) {
-        state.set(0);
-        break;
-      }
+      if (move_lost(data__, state)) break;
       if (PLC_GLOBAL(G_BTABLER_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
         state.set(320);
@@ -368,10 +356,7 @@ void FB_AEXTABLE_AUTO_body__(FB_AEXTABLE_AUTO* data__) {
       break;
     }
     case 330:
-      if (!b.BBACKOFFDONE.value && move_lost(data__)) {
-        state.set(0);
-        break;
-      }
+      if (!b.BBACKOFFDONE.value && move_lost(data__, state)) break;
       // The close withdraws the done flag at once: the settle time runs on from the first done scan.
       if (done && !b.BBACKOFFDONE.value) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABSCLOSE, 1);
@@ -523,10 +508,7 @@ void FB_AEXTABLE_MANUAL_body__(FB_AEXTABLE_MANUAL* data__) {
       if (move_to(data__, fwd, travel)) state.set(152);
       break;
     case 152:
-      if (move_lost(data__)) {
-        state.set(0);
-        break;
-      }
+      if (move_lost(data__, state)) break;
       PLC_WRITE_GLOBAL(G_BBACKDONEFLAG, 0);
       if (PLC_GLOBAL(G_BTABLEF_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
@@ -539,10 +521,7 @@ void FB_AEXTABLE_MANUAL_body__(FB_AEXTABLE_MANUAL* data__) {
       }
       break;
     case 154:
-      if (move_lost(data__)) {
-        state.set(0);
-        break;
-      }
+      if (move_lost(data__, state)) break;
       if (PLC_GLOBAL(G_BTABLEF_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
         state.set(160);
@@ -565,10 +544,7 @@ void FB_AEXTABLE_MANUAL_body__(FB_AEXTABLE_MANUAL* data__) {
       if (move_to(data__, back, travel)) state.set(172);
       break;
     case 172:
-      if (move_lost(data__)) {
-        state.set(0);
-        break;
-      }
+      if (move_lost(data__, state)) break;
       PLC_WRITE_GLOBAL(G_BFORWARDDONEFLAG, 0);
       if (PLC_GLOBAL(G_BTABLER_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
@@ -582,10 +558,7 @@ void FB_AEXTABLE_MANUAL_body__(FB_AEXTABLE_MANUAL* data__) {
       }
       break;
     case 174:
-      if (move_lost(data__)) {
-        state.set(0);
-        break;
-      }
+      if (move_lost(data__, state)) break;
       if (PLC_GLOBAL(G_BTABLER_INPLACE)) {
         PLC_WRITE_GLOBAL(G_BSWITCHAXISABS_LOCALDONE, 1);
         state.set(180);
