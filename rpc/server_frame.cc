@@ -169,11 +169,8 @@ class ListeningSocket : public transport::TServerSocket {
     listening_ = false;
   }
 
-  // Why the accept loop ended, when it was no stop.
-  std::string failure() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return failure_;
-  }
+  // Why the accept loop ended, when it was no stop (read on the serving thread, which set it).
+  const std::string& failure() const { return failure_; }
 
  protected:
   std::shared_ptr<transport::TTransport> acceptImpl() override {
@@ -223,10 +220,7 @@ class ListeningSocket : public transport::TServerSocket {
 
   [[noreturn]] void fail(const char* what, int error) {
     transport::TTransportException e(transport::TTransportException::UNKNOWN, what, error);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      failure_ = std::string("the listening socket failed: ") + e.what();
-    }
+    failure_ = std::string("the listening socket failed: ") + e.what();
     throw e;
   }
 
@@ -235,7 +229,6 @@ class ListeningSocket : public transport::TServerSocket {
   const StopEvent& stop_;
   bool listening_ = false;
   bool troubled_ = false;
-  mutable std::mutex mutex_;
   std::string failure_;
 };
 
