@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <sys/stat.h>
 #include <thread>
 
@@ -25,7 +26,7 @@ bool OneOf(const std::string &arg, std::initializer_list<const char *> words) {
 MC_Para_t *g_held_block = nullptr;
 bool g_update_value = false;
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction g_old_actions[sizeof kEndSignals / sizeof kEndSignals[0]];
+struct sigaction g_old_actions[std::size(kEndSignals)];
 
 void RestoreUpdateFlag(int sig) {
   if (g_held_block != nullptr) nc_para_hold::Release(*g_held_block, g_update_value);
@@ -39,12 +40,12 @@ void ArmRestore(MC_Para_t *block, bool value) {
   struct sigaction sa{};
   sa.sa_handler = RestoreUpdateFlag;
   sigemptyset(&sa.sa_mask);
-  for (size_t i = 0; i < sizeof kEndSignals / sizeof kEndSignals[0]; ++i)
+  for (size_t i = 0; i < std::size(kEndSignals); ++i)
     sigaction(kEndSignals[i], &sa, &g_old_actions[i]);
 }
 
 void DisarmRestore() {
-  for (size_t i = 0; i < sizeof kEndSignals / sizeof kEndSignals[0]; ++i)
+  for (size_t i = 0; i < std::size(kEndSignals); ++i)
     sigaction(kEndSignals[i], &g_old_actions[i], nullptr);
   g_held_block = nullptr;
 }

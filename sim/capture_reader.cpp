@@ -194,22 +194,15 @@ bool ParseSource(const std::string& arg, Source& s, std::string& why) {
   return true;
 }
 
-// Bytes of a HAL object's value of this type; 0 for a type the channels cannot sample.
-uint32_t HalWidth(hal_type_t t) {
-  switch (t) {
-    case HAL_BIT: return 1;
-    case HAL_S32: case HAL_U32: return 4;
-    case HAL_FLOAT: return 8;
-    default: return 0;
-  }
-}
-
+// The type code of a HAL object's value, whose width is the value's; -1 (width 0) for a type the
+// channels cannot sample.
 int TypeOf(hal_type_t t) {
   switch (t) {
     case HAL_BIT: return capture::kSampleU8;
     case HAL_S32: return capture::kSampleS32;
     case HAL_U32: return capture::kSampleU32;
-    default: return capture::kSampleDouble;
+    case HAL_FLOAT: return capture::kSampleDouble;
+    default: return -1;
   }
 }
 
@@ -236,12 +229,13 @@ bool ResolveHal(Source& s, std::string& why) {
     why = s.text + ": no such " + s.kind + " in the HAL";
     return false;
   }
-  const uint32_t width = HalWidth(type);
+  const int natural = TypeOf(type);
+  const uint32_t width = capture::sample_width(natural);
   if (width == 0) {
     why = s.text + ": a " + s.kind + " of this HAL type cannot be sampled";
     return false;
   }
-  if (!s.forced) s.type = TypeOf(type);
+  if (!s.forced) s.type = natural;
   if (capture::sample_width(s.type) > width) {
     why = s.text + ": type code " + std::to_string(s.type) + " is wider than the " + s.kind + "'s value";
     return false;

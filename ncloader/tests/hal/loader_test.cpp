@@ -52,6 +52,18 @@ class Segment {
   NC_hal_data_t *nc_ = nullptr;
 };
 
+// The kernel with every axis slot and a file that configures them all, so a load takes a few
+// milliseconds: time for the PLC's writes, or a signal, to come in while the loader holds the block.
+struct EveryAxisSlot {
+  HalSession hal;
+  TempDir dir;
+  std::string file;
+  EveryAxisSlot() {
+    StartKernel(hal, 100, 12);
+    file = dir.write("NcConfig.ini", generated::Config(100, 12, 0, 0));
+  }
+};
+
 TEST(NcloaderOnTheKernel, LoadsTheSampleAndUploadsItBack) {
   TempDir dir;
   std::unique_ptr<MC_Para_t> first;
@@ -173,11 +185,8 @@ TEST(NcloaderOnTheKernel, CamTablesSurviveAnUpload) {
 // The PLC's generic parameter write: posts one double parameter and waits for the answer, unless
 // UpdatePara refuses writes (error 20 to its caller) while the loader holds the block.
 TEST(NcloaderOnTheKernel, ParameterWritesAnsweredDuringALoadAreKept) {
-  // Every axis slot, so a load takes a few milliseconds: time for writes to come in.
-  HalSession hal;
-  StartKernel(hal, 100, 12);
-  TempDir dir;
-  const std::string file = dir.write("NcConfig.ini", generated::Config(100, 12, 0, 0));
+  EveryAxisSlot kernel;
+  const std::string &file = kernel.file;
   Segment nc;
   std::atomic<bool> stop{false};
   std::atomic<int> refused{0}, writes{0}, lost{0};
@@ -228,10 +237,8 @@ TEST(NcloaderOnTheKernel, ParameterWritesAnsweredDuringALoadAreKept) {
 // A loader that ends inside the hand-over: on a signal it can catch it puts UpdatePara back before
 // it goes; killed outright, its hold stands only until the kernel lets the hold's lease run out.
 TEST(NcloaderOnTheKernel, NoHoldOutlivesItsLoader) {
-  HalSession hal;
-  StartKernel(hal, 100, 12);
-  TempDir dir;
-  const std::string file = dir.write("NcConfig.ini", generated::Config(100, 12, 0, 0));
+  EveryAxisSlot kernel;
+  const std::string &file = kernel.file;
   Segment nc;
   for (int sig : {SIGHUP, SIGINT, SIGKILL}) {
     SCOPED_TRACE(strsignal(sig));
