@@ -1,6 +1,7 @@
 // Coupling of the fly-cut axes to the line: the slave's synchronisation (FB_FLYCUTGEARCONTROL) with
 // the end-of-cut pulse and the additive Y and X speeds, the master's constant velocity
 // (FB_FLYCUTVELCONTROL), and the load and B gear twins (ratio parameter / 100).
+#include "nc/NC_Error.h"
 #include "plc/program/flycut/flycut_support.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr INT kSlaveStopFailed = 1002;
 
 // The refusal of a coupling whose synchronisation positions are no numbers: what the kernel would
 // answer, without posting.
-constexpr USINT kParameterNotCorrect = 1;
+constexpr USINT kParameterNotCorrect = MC_ERROR_PARAMETER_NOT_CORRECT;
 
 #define STATE(member) b.member.value
 #define SET_STATE(member, v) plc_set_member(b.member, (v))

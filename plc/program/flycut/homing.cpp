@@ -4,14 +4,13 @@
 // and B share the homing instance.
 #include <initializer_list>
 
+#include "plc/program/axis/homing_signal.h"
 #include "plc/program/flycut/flycut_support.h"
 
 namespace {
 
 constexpr int kSlaveHomingAlarmSlot = 348;
-constexpr INT kAlarmHomeOnPositiveLimit = 1130;
-constexpr INT kAlarmHomeOnNegativeLimit = 1129;
-constexpr INT kAlarmHomeOnSwitch = 1128;
+constexpr INT kSlaveHomingLimitAlarms = 1128;  // 1128 home switch, 1129 negative, 1130 positive limit
 
 struct HomeAxis {
   __IEC_BOOL_t& trigger_member;
@@ -219,14 +218,10 @@ void FB_FLYCUTHOMECONTROL_body__(FB_FLYCUTHOMECONTROL* data__) {
       // A limit switch that is not the reference ends the homing with its alarm, also in the scan
       // in which the homing reports done: the checks come last and win, and such a homing is no
       // homing done.
-      INT alarm = 0;
-      if (slave.mode == 0) {
-        const bool pos = FG(G_BFLYCUTSLAVEPOSENABLE) != 0;
-        const bool neg = FG(G_BFLYCUTSLAVENEGENABLE) != 0;
-        if (signal == 2 && pos) alarm = kAlarmHomeOnPositiveLimit;
-        if (signal == 1 && neg) alarm = kAlarmHomeOnNegativeLimit;
-        if (signal == 0 && (pos || neg)) alarm = kAlarmHomeOnSwitch;
-      }
+      const INT alarm = slave.mode == 0 ? plc_homing_limit_alarm(signal, FG(G_BFLYCUTSLAVEPOSENABLE) != 0,
+                                                                  FG(G_BFLYCUTSLAVENEGENABLE) != 0,
+                                                                  kSlaveHomingLimitAlarms)
+                                        : INT{0};
       if (home2.DONE.value && alarm == 0) {
         plc_set_unforced(home2.EXECUTE, 0);
         slave.done.set(true);

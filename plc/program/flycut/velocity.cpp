@@ -52,7 +52,6 @@ void velocity_twin(const VelTwin& t, const Shared& s) {
       plc_set_member(t.state, 250);
     }
   }
-  const bool stop_failed = plc_stop_given_up(t.stop);
   switch (t.state.value) {
     case 10:
       if (t.axis_state == flycut_state::kSynchronised) t.gear_out_request.set(true);
@@ -90,14 +89,10 @@ void velocity_twin(const VelTwin& t, const Shared& s) {
     case 200:
     case 250:
       plc_set_unforced(t.move.EXECUTE, 0);
-      plc_set_unforced(t.stop.EXECUTE, 1);
-      if (t.stop.DONE.value) {
-        plc_set_unforced(t.stop.EXECUTE, 0);
+      if (const StopWait w = plc_stop_wait(t.stop); w == StopWait::kStopped)
         plc_set_member(t.state, t.state.value == 110 ? 120 : t.state.value == 200 ? 210 : 0);
-      } else if (stop_failed) {
-        plc_set_unforced(t.stop.EXECUTE, 0);
+      else if (w != StopWait::kStopping)
         plc_set_member(t.state, 0);
-      }
       break;
     case 120:
       if (s.start) plc_set_member(t.state, 100);

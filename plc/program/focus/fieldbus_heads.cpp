@@ -7,6 +7,7 @@
 
 #include "plc/interface/iec_std_functions.h"
 #include "plc/program/focus/focus_support.h"
+#include "plc/program/number_word.h"
 
 namespace {
 
@@ -42,10 +43,8 @@ constexpr WordRange kUintWord{0.0, static_cast<LREAL>(std::numeric_limits<UINT>:
 // beyond the word's range has no value: it is never written (no wrap, and no clamp to a far-off end
 // of the lens's travel that the head would then report as reached).
 bool word_value(LREAL um, WordRange range, LINT* value) {
-  if (!std::isfinite(um)) return false;
-  const LREAL v = std::round(um);
-  if (v < range.lo || v > range.hi) return false;
-  *value = static_cast<LINT>(v);
+  if (!plc_word_fits(um, range.lo, range.hi)) return false;
+  *value = static_cast<LINT>(std::round(um));
   return true;
 }
 

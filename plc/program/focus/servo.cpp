@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "plc/program/axis/homing_signal.h"
 #include "plc/program/focus/focus_support.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr INT kHomeDirect = 4;
 constexpr INT kHomeAbsolute = 5;
 
 constexpr int kSlotHomingLimit = 344;
+constexpr INT kHomingLimitAlarms = 1122;  // 1122 home switch, 1123 negative, 1124 positive limit
 constexpr int kSlotCutHead = 220;
 
 void axis_in(__IEC_AXIS_REF_t& input, const IecRef<AXIS_REF>& axis) {
@@ -149,8 +151,8 @@ void FB_FAXISHOME_body__(FB_FAXISHOME* data__) {
     case 1: {
       // Mode 0 needs a home signal it knows (with any other, neither limit switch would stop it)
       // and an offset that is a number: refused otherwise, nothing moves, not homed.
-      const INT signal = FG(G_BFAXISHOMESIGNAL);
-      if (FG(G_NFHOMINGMODE) == 0 && (signal < 0 || signal > 2 || !std::isfinite(FG(G_DFHOMEOFFSET)))) {
+      if (FG(G_NFHOMINGMODE) == 0 &&
+          (!plc_home_signal_known(FG(G_BFAXISHOMESIGNAL)) || !std::isfinite(FG(G_DFHOMEOFFSET)))) {
         state = 0;
         break;
       }
@@ -162,14 +164,9 @@ void FB_FAXISHOME_body__(FB_FAXISHOME* data__) {
       FIN(G_FHOME, BCALIBRATIONCAM, FG(G_BFAXISZERO));
       // A limit switch that is not the reference wins, also over done in the same scan: such a
       // homing stops with its alarm and is no homing done.
-      INT alarm = 0;
-      if (FG(G_NFHOMINGMODE) == 0) {
-        const INT signal = FG(G_BFAXISHOMESIGNAL);
-        const bool pos = FG(G_BFAXISPOSLIMIT), neg = FG(G_BFAXISNEGLIMIT);
-        if (signal == 0 && (pos || neg)) alarm = 1122;
-        else if (signal == 1 && neg) alarm = 1123;
-        else if (signal == 2 && pos) alarm = 1124;
-      }
+      const INT alarm = FG(G_NFHOMINGMODE) == 0 ? plc_homing_limit_alarm(FG(G_BFAXISHOMESIGNAL), FG(G_BFAXISPOSLIMIT) != 0,
+                                                                        FG(G_BFAXISNEGLIMIT) != 0, kHomingLimitAlarms)
+                                                : INT{0};
       if (FOUT(G_FHOME, DONE) && alarm == 0) {
         FIN(G_FHOME, EXECUTE, 0);
         state = 0;

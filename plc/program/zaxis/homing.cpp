@@ -1,5 +1,6 @@
 // Z homing (FB_ZAXISHOMECONTROL): the HMI's home request by G_NHOMINGMODE, set-zero, unhome and the
 // restore of the stored datum, all through G_ZHOME.
+#include "plc/program/axis/homing_signal.h"
 #include "plc/program/zaxis/z_support.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr INT kDirect = 4;
 constexpr INT kAbsolute = 5;
 
 constexpr int kHomingAlarmSlot = 343;
+constexpr INT kHomingLimitAlarms = 1119;  // 1119 home switch, 1120 negative, 1121 positive limit
 
 void home_to(FB_ZAXISHOMECONTROL* data__, INT mode, LREAL position) {
   ZIN(G_ZHOME, HOMINGMODE, mode);
@@ -25,19 +27,15 @@ void home_to(FB_ZAXISHOMECONTROL* data__, INT mode, LREAL position) {
 
 // Mode 0 against a limit switch that is not its reference: the alarm number, else 0.
 INT limit_alarm(FB_ZAXISHOMECONTROL* data__) {
-  const INT signal = ZG(G_NZAXISHOMESIGNAL);
-  const bool pos = ZG(G_BZAXISPOSLIMIT) != 0, neg = ZG(G_BZAXISNEGLIMIT) != 0;
-  if (signal == 2) return pos ? 1121 : 0;
-  if (signal == 1) return neg ? 1120 : 0;
-  if (signal == 0) return (pos || neg) ? 1119 : 0;
-  return 0;
+  return plc_homing_limit_alarm(ZG(G_NZAXISHOMESIGNAL), ZG(G_BZAXISPOSLIMIT) != 0, ZG(G_BZAXISNEGLIMIT) != 0,
+                                kHomingLimitAlarms);
 }
 
 // Mode 0 needs a home signal it knows (0 home switch, 1 negative, 2 positive limit switch): with any
 // other, neither limit switch would stop it. Its parameters must be numbers.
 bool default_homing_possible(FB_ZAXISHOMECONTROL* data__) {
-  const INT signal = ZG(G_NZAXISHOMESIGNAL);
-  return signal >= 0 && signal <= 2 && std::isfinite(ZG(G_DHOMEOFFSET)) && std::isfinite(ZG(G_DHOMEPOSITION));
+  return plc_home_signal_known(ZG(G_NZAXISHOMESIGNAL)) && std::isfinite(ZG(G_DHOMEOFFSET)) &&
+         std::isfinite(ZG(G_DHOMEPOSITION));
 }
 
 }  // namespace

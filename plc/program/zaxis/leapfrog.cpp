@@ -3,6 +3,7 @@
 // their request's rising edge; pierce times arrive in ms and go to the NC in seconds.
 #include <initializer_list>
 
+#include "nc/NC_Error.h"
 #include "plc/program/zaxis/z_support.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr INT kError = 10;
 // Heights and times that are no numbers never reach the kernel: a request with one ends in the
 // block's error state, with the kernel's own answer to such a parameter as its error id; a running
 // command keeps the last heights that were numbers.
-constexpr USINT kParameterNotCorrect = 1;
+constexpr USINT kParameterNotCorrect = MC_ERROR_PARAMETER_NOT_CORRECT;
 bool all_finite(std::initializer_list<LREAL> values) {
   for (LREAL v : values)
     if (!std::isfinite(v)) return false;

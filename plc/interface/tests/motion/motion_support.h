@@ -170,6 +170,17 @@ inline int ScanUntil(KernelScan& k, const std::function<void()>& blocks, const s
   return -1;
 }
 
+// Cycles fixture `f` (cycle()) until its axis is powered: `power`, its MC_POWER instance, reports
+// STATUS and `axis`, the axis's status mirror (NCTOPLC), stands; false when 500 cycles did not get there.
+template <class F, class Power, class Axis>
+bool CycleUntilPowered(F& f, const Power& power, const Axis& axis) {
+  for (int i = 0; i < 500; ++i) {
+    f.cycle();
+    if (power.STATUS.value && axis.AXISSTATE == MC_Axis_StandStill) return true;
+  }
+  return false;
+}
+
 // The outputs of one block instance.
 struct Out {
   IEC_BOOL Done = 0, Busy = 0, Active = 0, CommandAborted = 0, Error = 0;

@@ -378,7 +378,15 @@ TEST_F(Relative, AStepOfNoNumberMovesNothing) {
 }
 
 using VBlock = FlyBlock<FB_VAXISVELCONTROL, FB_VAXISVELCONTROL_init__, FB_VAXISVELCONTROL_body__>;
-struct VVelocity : VBlock {};
+struct VVelocity : VBlock {
+  // A run of the V axis at `velocity` asked for, the mode on, with the axis in `axis_state`.
+  void request_run(LREAL velocity, DINT axis_state) {
+    G(G_BOPENVBMOVEVEL) = 1;
+    SETL(G_BVMOVEVELVELOCITY, velocity);
+    load().NCTOPLC.AXISSTATE = axis_state;
+    G(G_BVMOVEVELEXECUTE) = 1;
+  }
+};
 
 TEST_F(VVelocity, WithTheModeOffAStartOnlyCouplesAgain) {
   G(G_BVMOVEVELEXECUTE) = 1;
@@ -389,10 +397,7 @@ TEST_F(VVelocity, WithTheModeOffAStartOnlyCouplesAgain) {
 }
 
 TEST_F(VVelocity, RunsOwnVelocityUntilTheCycleEndsThenCouplesAgain) {
-  G(G_BOPENVBMOVEVEL) = 1;
-  SETL(G_BVMOVEVELVELOCITY, -20.0);
-  load().NCTOPLC.AXISSTATE = 8;
-  G(G_BVMOVEVELEXECUTE) = 1;
+  request_run(-20.0, 8);
   scan(2);
   EXPECT_TRUE(G(G_BFLYCUTLOADGEAROUTEXECUTE));
   scan(3);
@@ -417,10 +422,7 @@ TEST_F(VVelocity, RunsOwnVelocityUntilTheCycleEndsThenCouplesAgain) {
 // The run's waits end: the wait for the decoupling ends when the axis falls into an error stop or
 // is disabled (it would never get free), and a program stop ends a running run through its stop.
 TEST_F(VVelocity, TheWaitForTheDecouplingEndsOnAnAxisInErrorStop) {
-  G(G_BOPENVBMOVEVEL) = 1;
-  SETL(G_BVMOVEVELVELOCITY, 20.0);
-  load().NCTOPLC.AXISSTATE = 8;
-  G(G_BVMOVEVELEXECUTE) = 1;
+  request_run(20.0, 8);
   scan(3);
   ASSERT_EQ(block.NVAXISVELSTATE.value, 20);
   load().NCTOPLC.AXISSTATE = 3;
@@ -430,10 +432,7 @@ TEST_F(VVelocity, TheWaitForTheDecouplingEndsOnAnAxisInErrorStop) {
 }
 
 TEST_F(VVelocity, AProgramStopEndsTheRunThroughTheStop) {
-  G(G_BOPENVBMOVEVEL) = 1;
-  SETL(G_BVMOVEVELVELOCITY, 20.0);
-  load().NCTOPLC.AXISSTATE = 2;
-  G(G_BVMOVEVELEXECUTE) = 1;
+  request_run(20.0, 2);
   scan(4);
   ASSERT_EQ(G(G_FLYCUTLOADVEL).EXECUTE.value, 1);
   ONE_SCAN(G_BPLCSTOPBUFFER, *this);
@@ -447,10 +446,7 @@ TEST_F(VVelocity, AProgramStopEndsTheRunThroughTheStop) {
 }
 
 TEST_F(VVelocity, AVelocityOfNoNumberStartsNoRun) {
-  G(G_BOPENVBMOVEVEL) = 1;
-  SETL(G_BVMOVEVELVELOCITY, std::numeric_limits<double>::quiet_NaN());
-  load().NCTOPLC.AXISSTATE = 2;
-  G(G_BVMOVEVELEXECUTE) = 1;
+  request_run(std::numeric_limits<double>::quiet_NaN(), 2);
   scan(4);
   EXPECT_EQ(block.NVAXISVELSTATE.value, 0);
   EXPECT_EQ(G(G_FLYCUTLOADVEL).EXECUTE.value, 0);
@@ -491,13 +487,7 @@ struct MasterKernel : FlyBlock<FB_FLYACTMOVE_MOTION, FB_FLYACTMOVE_MOTION_init__
       k.step();
     }
   }
-  bool power_up() {
-    for (int i = 0; i < 500; ++i) {
-      cycle();
-      if (G(G_FLYCUTMASTERPOWER).STATUS.value && master().NCTOPLC.AXISSTATE == 2) return true;
-    }
-    return false;
-  }
+  bool power_up() { return CycleUntilPowered(*this, G(G_FLYCUTMASTERPOWER), master().NCTOPLC); }
 };
 
 // A stop of the master that the kernel refuses, in each sequence that stops it and waits: the stop

@@ -476,11 +476,7 @@ struct FocusKernel : Focus {
   }
   bool power_up() {
     G(G_BFPOWERENABLE) = 1;
-    for (int i = 0; i < 500; ++i) {
-      cycle();
-      if (G(G_FPOWER).STATUS.value && axis().NCTOPLC.AXISSTATE == 2) return true;
-    }
-    return false;
+    return CycleUntilPowered(*this, G(G_FPOWER), axis().NCTOPLC);
   }
 };
 

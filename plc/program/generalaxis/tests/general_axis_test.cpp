@@ -146,13 +146,7 @@ struct WithKernel : Listen {
     }
   }
   const NCTOPLC_AXIS_REF& axis() { return G(G_GENERALAXIS0).NCTOPLC; }
-  bool powered() {
-    for (int i = 0; i < 500; ++i) {
-      cycle();
-      if (control(0).POWER.STATUS.value && axis().AXISSTATE == 2) return true;
-    }
-    return false;
-  }
+  bool powered() { return CycleUntilPowered(*this, control(0).POWER, axis()); }
   // Cycles until `done` holds; the largest |set velocity| seen, or -1 when it did not get there.
   template <class F>
   double run_until(F done, int limit = 20000) {

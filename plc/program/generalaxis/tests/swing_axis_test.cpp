@@ -35,13 +35,7 @@ struct Swing : SegmentFixture {
     }
   }
   const NCTOPLC_AXIS_REF& axis() { return G(G_SWINGAXIS).NCTOPLC; }
-  bool powered() {
-    for (int i = 0; i < 500; ++i) {
-      cycle();
-      if (G(G_SWINGAXIS_POWER).STATUS.value && axis().AXISSTATE == 2) return true;
-    }
-    return false;
-  }
+  bool powered() { return CycleUntilPowered(*this, G(G_SWINGAXIS_POWER), axis()); }
   template <class F>
   double run_until(F done, int limit = 20000) {
     double vmax = 0.0;

@@ -224,11 +224,7 @@ struct WithKernel : ListenBlock {
   uint32_t posted() { return k.hal().Axis[0].BufQueue.WdIdx; }
   bool power_up() {
     G(G_ZPOWERENABLE) = 1;
-    for (int i = 0; i < 500; ++i) {
-      cycle();
-      if (G(G_ZPOWER).STATUS.value && axis().NCTOPLC.AXISSTATE == zaxis_state::kStandStill) return true;
-    }
-    return false;
+    return CycleUntilPowered(*this, G(G_ZPOWER), axis().NCTOPLC);
   }
 };
 
