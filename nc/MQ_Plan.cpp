@@ -33,7 +33,19 @@ double velocity_cap(const MQ_Plan *mq, const MQ_AxisLimits &lim)
     return cap > 0.0 && cap < INFINITY ? cap : INFINITY;
 }
 
-double usable_jerk(const MQ_CmdData *cmd, double period);
+// A jerk of 0 (or one that is no number) is no jerk limit: the acceleration then changes within one
+// cycle. Without an acceleration limit either the jerk is left as it is (the solver plans no motion).
+double usable_jerk(const MQ_CmdData *cmd, double period)
+{
+    if (limit_set(cmd->j)) {
+        return cmd->j;
+    }
+    const double acc = PM_Max(cmd->a, cmd->d);
+    if (limit_set(acc) && period > 0.0) {
+        return acc / period;
+    }
+    return cmd->j;
+}
 
 // Largest override above 1 with which the command's acceleration, deceleration and jerk stay within
 // the axis's: they grow with its square and cube. Never below 1.
@@ -71,20 +83,6 @@ double smooth_override(MQ_Plan *mq, double f, const MQ_AxisLimits &lim)
     delayctrl_average(&mq->feed);
     mq->feed_1 = f1;
     return PM_Min(mq->feed.average, cap);
-}
-
-// A jerk of 0 (or one that is no number) is no jerk limit: the acceleration then changes within one
-// cycle. Without an acceleration limit either the jerk is left as it is (the solver plans no motion).
-double usable_jerk(const MQ_CmdData *cmd, double period)
-{
-    if (cmd->j > 0.0 && std::isfinite(cmd->j)) {
-        return cmd->j;
-    }
-    const double acc = PM_Max(cmd->a, cmd->d);
-    if (acc > 0.0 && std::isfinite(acc) && period > 0.0) {
-        return acc / period;
-    }
-    return cmd->j;
 }
 
 // The solved plan of a command that should end at rest does not: it cannot stop within its

@@ -167,25 +167,10 @@ void NC_UpdateCycleHead(int a) {
 
 namespace {
 
-// The limits no override may take a move beyond.
-MQ_AxisLimits OverrideLimits(int a) {
-  const MC_Axis_para &para = NC_Para(a);
-  return MQ_AxisLimits{para.dData[AxisVeloMax], para.dData[AxisAcc], para.dData[AxisDcc], para.dData[AxisJerk]};
-}
-
-// Stop-on-error sequence and one cycle of a move planner.
-void MoveCycle(int a, int *state, MQ_Plan *plan, double ovr, const MQ_AxisLimits &lim) {
-  NC_StopOnError(
-      a, state, [&] { return plan->active; }, [&] { return plan->done; },
-      [&] { NC_Plan_Stop(plan, lim.d, lim.j); }, [&] { MQ_Move_Reset(plan); });
-  MQ_Move_Cycle(plan, ovr, lim);
-}
-
 // A move its planner cannot plan holds the axis at rest without an end: the axis fails with the
 // configuration error, which answers whatever waits on the move.
-__attribute__((noinline, cold)) void MoveRefused(int a) {
-  NC_private_axis_t &p = NC_Priv(a);
-  p.stPlan.refused = p.stSuperPlan.refused = false;
+__attribute__((noinline, cold)) void MoveRefused(int a, MQ_Plan *plan) {
+  plan->refused = false;
   NC_LatchError(a, MC_ERROR_AXIS_CONFIG_ERROR);
 }
 
@@ -225,10 +210,8 @@ bool NC_SingleControl(int a) {
 
     const double ovr = NC_Axis(a).PlcToNc.dPlcSet[PTN_Override];
     p.bStopping = false;
-    const MQ_AxisLimits lim = OverrideLimits(a);
-    MoveCycle(a, &p.iPlanState, &p.stPlan, ovr, lim);
-    MoveCycle(a, &p.iSuperPlanState, &p.stSuperPlan, ovr, lim);
-    if (p.stPlan.refused | p.stSuperPlan.refused) MoveRefused(a);
+    NC_Move_Cycle(a, &p.iPlanState, &p.stPlan, ovr);
+    NC_Move_Cycle(a, &p.iSuperPlanState, &p.stSuperPlan, ovr);
     p.fPlanVelCmd = p.stPlan.v_out + p.stSuperPlan.v_out;
 
     NC_Torque_t *tq = &p.stTorque;
@@ -262,8 +245,14 @@ bool NC_SingleControl(int a) {
 }
 
 void NC_Move_Cycle(int a, int *state, MQ_Plan *plan, double ovr) {
-  MoveCycle(a, state, plan, ovr, OverrideLimits(a));
-  if (plan->refused) MoveRefused(a);
+  const MC_Axis_para &para = NC_Para(a);
+  // No override takes a move beyond the axis's limits.
+  const MQ_AxisLimits lim{para.dData[AxisVeloMax], para.dData[AxisAcc], para.dData[AxisDcc], para.dData[AxisJerk]};
+  NC_StopOnError(
+      a, state, [&] { return plan->active; }, [&] { return plan->done; },
+      [&] { NC_Plan_Stop(plan, lim.d, lim.j); }, [&] { MQ_Move_Reset(plan); });
+  MQ_Move_Cycle(plan, ovr, lim);
+  if (plan->refused) MoveRefused(a, plan);
 }
 
 void NC_ParaFeedBack(int a, int idx, int error_id) {

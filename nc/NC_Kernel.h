@@ -78,7 +78,8 @@ double NC_VelLimit(int a, double v);
 void NC_ParaFeedBack(int a, int idx, int error_id);
 // Up to five parameter write requests of axis a.
 void NC_ParaWrite_Module(int a);
-// Stop-on-error sequence and one cycle of a move planner.
+// Stop-on-error sequence and one cycle of a move planner, within the axis's limits; a move the
+// planner refuses fails the axis with the configuration error.
 void NC_Move_Cycle(int a, int *state, MQ_Plan *plan, double ovr);
 
 // ---- feedback and output stage -------------------------------------------------------

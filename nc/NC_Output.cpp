@@ -106,7 +106,6 @@ __attribute__((noinline, cold)) double FiniteSourceVelocity(int a) {
 // their own velocity, which the axis's limit does not bound) pass.
 __attribute__((noinline, cold)) void SetVelBeyondLimit(int a, double vmax) {
   NC_private_axis_t &p = NC_Priv(a);
-  if (!NC_LimitSet(vmax)) return;
   const double vlim = vmax * kLimitSlack;
   const bool external = std::fabs(p.stCouple.fCalVel) > vlim || std::fabs(p.fAdditiveVel) > vlim;
   if (!external && (p.bItpMode || p.iCurMode == Mode_SelfTuning)) return;
@@ -171,8 +170,8 @@ void NC_Output_Module(int a) {
   p.bEncoderType_1 = para.bData[EncoderType] != 0;
 
   // 3. set velocity. A velocity that is no number, or a set velocity beyond the axis's limit,
-  // fails the axis (the sources are dropped, or held to the limit). A limit that is no number
-  // compares false: no limit; one not above 0 is sorted out there.
+  // fails the axis (the sources are dropped, or held to the limit). A limit of 0 or one that
+  // is no number is no limit.
   const double vmax = para.dData[AxisVeloMax];
   double v = p.fPlanVelCmd;
   v += p.stFollow.v_out;
@@ -182,7 +181,7 @@ void NC_Output_Module(int a) {
   if (!std::isfinite(v)) v = FiniteSourceVelocity(a);
   const double step = VelCmd_Step(a);
   p.fCurSetVel = VelCmd_Limit(step, &p.fCurSetVel_1, v);
-  if (std::fabs(p.fCurSetVel) > vmax * kLimitSlack) SetVelBeyondLimit(a, vmax);
+  if (NC_LimitSet(vmax) && std::fabs(p.fCurSetVel) > vmax * kLimitSlack) SetVelBeyondLimit(a, vmax);
   // What the limit held back is set position the motion sources did not get.
   const double held = v - p.fCurSetVel;
   p.bSlewLimited = std::fabs(held) > 1e-9;
