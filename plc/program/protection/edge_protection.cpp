@@ -1,6 +1,7 @@
 // The sheet-edge protection FB_EDGEPROTECTION: while Z follows, a height above the follow height plus
 // the border during a fast XY move means the head has run off the sheet's edge; the block then asks
-// for a layer end and blocks CNC motion, once per following.
+// for a layer end and blocks CNC motion, once per following. It fails closed: a height, follow height,
+// border or speed that is not a number counts as above its limit.
 #include "plc/program/protection/protection.h"
 #include "plc/program/protection/protection_support.h"
 
@@ -28,8 +29,8 @@ void FB_EDGEPROTECTION_body__(FB_EDGEPROTECTION* data__) {
   if (!on || protection_axis_z().NCTOPLC.AXISSTATE != kAxisFollowing) {
     plc_set_member(b.BOPENEDGEPROTECTIONENABLE, 0);
     plc_set_member(b.BOPENEDGEPROTECTIONFLAG, 0);
-  } else if (PG(G_FIXYCURRENTSPEEDFILTER) > kMinXYSpeed &&
-             b.DEDGEPROTECTIONBORDER.value + PG(G_FZFOLLOWHEIGHT) < PG(G_FZAXISHEIGHT) &&
+  } else if (!(PG(G_FIXYCURRENTSPEEDFILTER) <= kMinXYSpeed) &&
+             !(PG(G_FZAXISHEIGHT) <= b.DEDGEPROTECTIONBORDER.value + PG(G_FZFOLLOWHEIGHT)) &&
              !b.BOPENEDGEPROTECTIONFLAG.value) {
     plc_set_member(b.BOPENEDGEPROTECTIONENABLE, 1);
     plc_set_member(b.BOPENEDGEPROTECTIONFLAG, 1);

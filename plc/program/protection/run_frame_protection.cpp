@@ -1,7 +1,8 @@
 // The run-frame protection FB_RUNFRAMEPROTECTION: while the head traces the job's outline, a height
 // that stays below 30 % of the height at the start for 10 ms raises Z by a relative move of at most
 // 20.0 (never above the lift coordinate); the watch then re-arms at the new height. The end of the run
-// frame or of the protection clears the protection switch.
+// frame or of the protection clears the protection switch. A height that is not a number, now or at
+// arming, counts as low: the head is raised.
 #include "plc/program/protection/protection.h"
 #include "plc/program/protection/protection_support.h"
 
@@ -52,7 +53,7 @@ void FB_RUNFRAMEPROTECTION_body__(FB_RUNFRAMEPROTECTION* data__) {
       plc_set_member(b.RUNFRAMESTATE, kWatch);
       break;
     case kWatch:
-      if (plc_ton(b.TON1, PG(G_FZAXISHEIGHT) < b.RUNFRAMESTARTHEIGHT.value * kLowFraction, plc_ms(kLowTimeMs))) {
+      if (plc_ton(b.TON1, !(PG(G_FZAXISHEIGHT) >= b.RUNFRAMESTARTHEIGHT.value * kLowFraction), plc_ms(kLowTimeMs))) {
         PSET(G_BZRELEXECUTE, 0);  // a fresh edge for the relative move
         plc_ton_reset(b.TON1);
         plc_set_member(b.RUNFRAMESTATE, kLift);

@@ -2,6 +2,12 @@
 // the raw reading, the touch detection from its change, the sensor-touch (type 0) and touch-panel
 // (type 1) calibrations into STCALDATALIST, the table look-up that gives G_FZAXISHEIGHT, and the
 // sensor checks.
+//
+// A calibration keeps the kind it started with: a start is taken only while neither runs, and the
+// stop request, a program stop and a reset end whichever runs. A dead reading (0) is never a touch
+// and fails the calibration while it settles on the sheet; a table whose base point is not
+// plausible is not taken.
+#include <cmath>
 #include <cstring>
 
 #include "plc/program/zaxis/z_sensor_checks.h"
@@ -42,6 +48,29 @@ void fill_cache(ST_CALIBRATEDATA& t) {
 }
 
 LREAL actpos(FB_ZAXISCALCONTROL* data__) { return data__->AXIS_Z.value->NCTOPLC.ACTPOS; }
+
+// The program stop of this scan. The block's record lies in front of the places the HMI writes in the
+// container and keeps its size, so it reads the one-scan command without a reference of its own.
+bool program_stop() {
+  BOOL v;
+  std::memcpy(&v, __GET_GLOBAL_G_BPLCSTOPBUFFER(), sizeof v);
+  return v != 0;
+}
+
+// A calibration that runs ends through the stop (state 21); one that is idle or taking its table
+// stays as it is.
+void end_running(__IEC_INT_t& state) {
+  if (state.value != kIdle && state.value != kFinish) plc_set_member(state, kStopping);
+}
+
+// The base point (the reading on the sheet) of a recorded table is plausible when it is not 0 and,
+// for the sensor-touch kind, lies below the first recorded point by at least the touch drop: a base
+// taken in the air (a reading that dropped out and came back) is not.
+bool base_plausible(const ST_CALIBRATEDATA& cache, bool panel, LREAL touch_drop) {
+  const UDINT base = cache.NSENSORVALUE[0];
+  if (base == 0) return false;
+  return panel || static_cast<LREAL>(base) + touch_drop < static_cast<LREAL>(cache.NSENSORVALUE[1]);
+}
 
 // Success of a calibration: the cache becomes the table (unless the table is forced).
 void take_table(FB_ZAXISCALCONTROL* data__) {
@@ -119,7 +148,15 @@ void calibrate(FB_ZAXISCALCONTROL* data__, bool panel) {
         const bool count_sums = by_sums && method != kTouchByDelta;
         if (count_delta) plc_set_member(b.NTOUCHDETECEDBYDELT, b.NTOUCHDETECEDBYDELT.value + 1);
         if (count_sums) plc_set_member(b.NTOUCHDETECEDBYCAPDEV20MS, b.NTOUCHDETECEDBYCAPDEV20MS.value + 1);
-        if (count_delta || count_sums) go(kTouched);
+        if (count_delta || count_sums) {
+          if (ZG(G_NIZSENSORVALUE) == 0) {
+            // A reading that dropped out is no touch: the descent is stopped and the calibration fails.
+            ZSET(G_BTRACALIBRATIONCHECK, true);
+            go(kCheckFailed);
+          } else {
+            go(kTouched);
+          }
+        }
       }
       if (pause) {
         plc_set_member(b.NCALIBRATEPAUSESTATE, kDescend);
@@ -161,7 +198,12 @@ void calibrate(FB_ZAXISCALCONTROL* data__, bool panel) {
       break;
     case kSettle:
       plc_set_member(b.DPOSFBUP, actpos(data__));
-      if (plc_ton(b.TON1, true, plc_ms(panel ? 400 : 300))) {
+      if (ZG(G_NIZSENSORVALUE) == 0) {
+        // The reading dropped out on the sheet: no base point is taken from it.
+        plc_ton_reset(b.TON1);
+        ZSET(G_BTRACALIBRATIONCHECK, true);
+        go(kCheckFailed);
+      } else if (plc_ton(b.TON1, true, plc_ms(panel ? 400 : 300))) {
         plc_ton_reset(b.TON1);
         plc_set_member(b.NCOUNT, 0);
         cache.NSENSORVALUE[0] = filt_value;
@@ -243,6 +285,10 @@ void calibrate(FB_ZAXISCALCONTROL* data__, bool panel) {
       if (b.NCOUNT.value < (panel ? kMinPointsPanel : kMinPointsSensor)) {
         ZSET(G_BZCALIBRATEDONE, false);
         ZSET(G_BZCALIBRATEDONEM, false);
+      } else if (!base_plausible(cache, panel, ZG(G_NCALIBRATEDOWNVALUE))) {
+        ZSET(G_BZCALIBRATEDONE, false);
+        ZSET(G_BZCALIBRATEDONEM, false);
+        ZSET(G_BTRACALIBRATIONCHECK, true);
       } else {
         zaxis_acknowledge(data__, kM128Calibrate);
         take_table(data__);
@@ -368,23 +414,27 @@ void FB_ZAXISCALCONTROL_body__(FB_ZAXISCALCONTROL* data__) {
   plc_set_member(b.FBRINGBUFERCAPDEV20MS.INVALUE, b.FBRINGBUFERCAP.DERIV.value);
   FB_RINGBUFFERCHECKTOUCH_body__(&b.FBRINGBUFERCAPDEV20MS);
 
-  // 5. Start.
+  // 5. Start, taken only while neither calibration runs (a start edge during one changes nothing); a
+  // kind other than 0 or 1 starts nothing and raises the calibration alarm.
   const INT type = ZG(G_BNCALCONTROLTYPE);
-  if (plc_rtrig(b.RTRIGGE_ON, ZG(G_BZCALIBRATEENABLEM) || ZG(G_BZCALIBRATEENABLE) || b.BCALSTART.value)) {
+  const bool start = plc_rtrig(b.RTRIGGE_ON, ZG(G_BZCALIBRATEENABLEM) || ZG(G_BZCALIBRATEENABLE) || b.BCALSTART.value);
+  const bool running = b.NCALIBRATESTATE.value != kIdle || b.NTOUCHCALIBRATESTATE.value != kIdle;
+  if (start && running) {
+    ZSET(G_BZCALIBRATEENABLE, false);
+    ZSET(G_BZCALIBRATEENABLEM, false);
+  } else if (start) {
     ZSET(G_NCALSTATUS, INT{1});
     if (type == 1) {
       plc_set_member(b.NTOUCHCALIBRATESTATE, kDescend);
-    } else if (type == 0) {
-      if (filt > 0.0) {
-        plc_set_member(b.NCALIBRATESTATE, kDescend);
-        plc_set_member(b.FZAXISCALSTARTPOS, actpos(data__));
-        plc_set_member(b.LASTPERIODCAPVALUE, filt);
-        plc_ton_reset(b.TONCAPCHECK);
-      } else {
-        plc_set_member(b.NCALIBRATESTATE, kIdle);
-        ZSET(G_BTRACALIBRATIONCHECK, true);
-        ZSET(G_NCALSTATUS, INT{0});
-      }
+    } else if (type == 0 && filt > 0.0) {
+      plc_set_member(b.NCALIBRATESTATE, kDescend);
+      plc_set_member(b.FZAXISCALSTARTPOS, actpos(data__));
+      plc_set_member(b.LASTPERIODCAPVALUE, filt);
+      plc_ton_reset(b.TONCAPCHECK);
+    } else {
+      plc_set_member(b.NCALIBRATESTATE, kIdle);
+      ZSET(G_BTRACALIBRATIONCHECK, true);
+      ZSET(G_NCALSTATUS, INT{0});
     }
     // A speed that is not a positive number would never finish the calibration.
     const LREAL vel = ZG(G_DCALIBRATEVEL);
@@ -400,11 +450,13 @@ void FB_ZAXISCALCONTROL_body__(FB_ZAXISCALCONTROL* data__) {
     plc_ton_reset(b.TONTOROUECHECK);
   }
 
-  // 6. Stop.
-  if (plc_rtrig(b.RTRIGGE_OFF, ZG(G_BCALSTOP) != 0)) {
-    if (type == 1) plc_set_member(b.NTOUCHCALIBRATESTATE, kStopping);
-    if (type == 0) plc_set_member(b.NCALIBRATESTATE, kStopping);
-    ZSET(G_BCALSTOP, false);
+  // 6. Stop: the stop request and a program stop end whichever calibration runs, whatever the kind
+  // is now.
+  const bool stop_request = plc_rtrig(b.RTRIGGE_OFF, ZG(G_BCALSTOP) != 0);
+  if (stop_request) ZSET(G_BCALSTOP, false);
+  if (stop_request || program_stop()) {
+    end_running(b.NCALIBRATESTATE);
+    end_running(b.NTOUCHCALIBRATESTATE);
   }
 
   // 7.-9. The two calibrations.

@@ -25,6 +25,24 @@ constexpr INT kSensorCapacitive = 1;
 constexpr INT kSensorExternalHead = 2;
 constexpr INT kNcCalibration = 2;
 
+// The height-sensor branch of the container: the blocks that measure the height and calibrate.
+enum class Branch { kNone, kExternalHead, kPlcCalibration, kNcCalibration };
+
+// The branch the sensor settings choose, unless a block of another branch still runs a calibration
+// or a descent: that one keeps the sensor and kind it started with and is scanned until it ends (a
+// parameter download that changes G_NSENSOR or G_BNCALCONTROLTYPE meanwhile takes effect then).
+Branch sensor_branch(FB_ZAXISLISTEN* data__) {
+  FB_ZAXISLISTEN& b = *data__;
+  if (b.FBZAXISNCCAL.NCALIBRATESTATE.value != 0) return Branch::kNcCalibration;
+  if (b.FBZAXISCAL.NCALIBRATESTATE.value != 0 || b.FBZAXISCAL.NTOUCHCALIBRATESTATE.value != 0)
+    return Branch::kPlcCalibration;
+  if (b.FBZAXISPRESTERCAL.NVELSTATE.value != 0) return Branch::kExternalHead;
+  const INT sensor = ZG(G_NSENSOR);
+  if (sensor == kSensorExternalHead) return Branch::kExternalHead;
+  if (sensor != kSensorCapacitive) return Branch::kNone;
+  return ZG(G_BNCALCONTROLTYPE) == kNcCalibration ? Branch::kNcCalibration : Branch::kPlcCalibration;
+}
+
 void reset_sequence(FB_ZAXISLISTEN* data__) {
   FB_ZAXISLISTEN& b = *data__;
   const DINT axis_state = ZAXISSTATE();
@@ -113,21 +131,23 @@ void FB_ZAXISLISTEN_body__(FB_ZAXISLISTEN* data__) {
 
   FB_ZAXISABSCONTROL_body__(&b.FBZAIXSABS);
 
-  const INT sensor = ZG(G_NSENSOR);
-  const bool nc_calibration = sensor == kSensorCapacitive && ZG(G_BNCALCONTROLTYPE) == kNcCalibration;
-  if (sensor == kSensorExternalHead) {
-    FB_ZAXISPRESTERCAL_body__(&b.FBZAXISPRESTERCAL);
-    FB_ZAXISTOUCHPANEL_body__(&b.FBZAXISTOUCHPANEL);
-  } else if (sensor == kSensorCapacitive) {
-    if (nc_calibration) {
+  const Branch branch = sensor_branch(data__);
+  switch (branch) {
+    case Branch::kExternalHead:
+      FB_ZAXISPRESTERCAL_body__(&b.FBZAXISPRESTERCAL);
+      break;
+    case Branch::kNcCalibration:
       FB_ZAXISNCCAL_body__(&b.FBZAXISNCCAL);
       FB_ZAXISREALTIMECAL_body__(&b.FBZAXISREALTIMECAL);
-    } else {
+      break;
+    case Branch::kPlcCalibration:
       FB_ZAXISCALCONTROL_body__(&b.FBZAXISCAL);
-    }
-    FB_ZAXISTOUCHPANEL_body__(&b.FBZAXISTOUCHPANEL);
+      break;
+    default:
+      break;
   }
-  if (!nc_calibration) ZIN(FBZREALTIMECAL, ENABLE, 0);
+  if (branch != Branch::kNone) FB_ZAXISTOUCHPANEL_body__(&b.FBZAXISTOUCHPANEL);
+  if (branch != Branch::kNcCalibration) ZIN(FBZREALTIMECAL, ENABLE, 0);
 
   ZSET(G_FLASTCOORD, ZG(G_DICURRENTPOSZ));
 

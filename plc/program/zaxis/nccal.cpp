@@ -1,6 +1,14 @@
 // Calibration by the motion controller (FB_ZAXISNCCAL): starts, watches and stops the controller's
 // height calibration FBZAXISCAL, publishes the height the controller reports and runs the sensor
 // checks.
+//
+// A start is taken only while no calibration runs: a start edge while the controller calibrates or
+// while Z is being stopped changes nothing (the travel watch keeps its base). A pause or a program
+// stop ends a running calibration through the stop. Results that are not plausible (a height,
+// accuracy or stability that is not a number, capacitances that are not above 0 or a body value not
+// above the value at the sheet) fail the calibration with the calibration alarm; the old results
+// stay.
+#include <cmath>
 #include <cstring>
 
 #include "plc/program/zaxis/z_sensor_checks.h"
@@ -18,6 +26,13 @@ constexpr int kM128Calibrate = 28;
 constexpr LREAL kNoCalibrationHeight = 0.2;
 
 void go(FB_ZAXISNCCAL* data__, INT s) { plc_set_member(data__->NCALIBRATESTATE, s); }
+
+// The controller's results are those of a calibration that found the sheet.
+bool results_plausible(const MC_HEIGHTCALIBRATE& cal, LREAL height) {
+  const DINT hit = cal.HITPANELCAP.value, body = cal.BODYCAP.value;
+  return std::isfinite(height) && std::isfinite(cal.ACCURACY.value) && std::isfinite(cal.STABILITY.value) &&
+         hit > 0 && body > hit;
+}
 
 void running(FB_ZAXISNCCAL* data__) {
   FB_ZAXISNCCAL& b = *data__;
@@ -47,19 +62,25 @@ void running(FB_ZAXISNCCAL* data__) {
   if (plc_rtrig(b.RTRIGGE_ON2, nc.HEIGHTWARN != 0)) ZSET(G_FREADZAXISPOSFBDOWN, true);
   MC_HEIGHTCALIBRATE& cal = *b.FBZAXISCAL;
   if (ZOUT(FBZAXISCAL, DONE)) {
-    ZSET(G_ZHEIGHTCALACCURACY, cal.ACCURACY.value);
-    ZSET(G_ZHEIGHTCALSTABILITY, cal.STABILITY.value);
-    ZSET(G_NSENSORDOWN, static_cast<UDINT>(cal.HITPANELCAP.value));
-    ZSET(G_NZENDSENSOR, static_cast<UDINT>(cal.BODYCAP.value));
     ZIN(FBZAXISCAL, EXECUTE, 0);
-    go(data__, kSuccess);
+    if (results_plausible(cal, nc.ACTHEIGHT)) {
+      ZSET(G_ZHEIGHTCALACCURACY, cal.ACCURACY.value);
+      ZSET(G_ZHEIGHTCALSTABILITY, cal.STABILITY.value);
+      ZSET(G_NSENSORDOWN, static_cast<UDINT>(cal.HITPANELCAP.value));
+      ZSET(G_NZENDSENSOR, static_cast<UDINT>(cal.BODYCAP.value));
+      go(data__, kSuccess);
+    } else {
+      ZSET(G_BTRACALIBRATIONCHECK, true);
+      ZSET(G_NCALSTATUS, INT{0});
+      go(data__, kIdle);
+    }
   }
   if (ZOUT(FBZAXISCAL, COMMANDABORTED) || ZOUT(FBZAXISCAL, ERROR)) {
     ZIN(FBZAXISCAL, EXECUTE, 0);
     ZSET(G_NCALSTATUS, INT{0});
     go(data__, kIdle);
   }
-  if (ZG(G_BPLCPAUSEBUFFER)) go(data__, kStop);
+  if (ZG(G_BPLCPAUSEBUFFER) || ZG(G_BPLCSTOPBUFFER)) go(data__, kStop);
 }
 
 void stopping(FB_ZAXISNCCAL* data__, bool torque) {
@@ -144,11 +165,14 @@ void FB_ZAXISNCCAL_body__(FB_ZAXISNCCAL* data__) {
   TON_body__(&b.TONCAPCHECK);
   TON_body__(&b.TONTOROUECHECK);
 
-  // 2.-3. Start and stop.
-  if (plc_rtrig(b.RTRIGGE_ON, ZG(G_BZCALIBRATEENABLE) || ZG(G_BZCALIBRATEENABLEM))) {
-    ZSET(G_NCALSTATUS, INT{1});
+  // 2.-3. Start (only while no calibration runs) and stop.
+  const bool start = plc_rtrig(b.RTRIGGE_ON, ZG(G_BZCALIBRATEENABLE) || ZG(G_BZCALIBRATEENABLEM));
+  if (start) {
     ZSET(G_BZCALIBRATEENABLE, false);
     ZSET(G_BZCALIBRATEENABLEM, false);
+  }
+  if (start && b.NCALIBRATESTATE.value == kIdle) {
+    ZSET(G_NCALSTATUS, INT{1});
     ZSET(G_BZCALIBRATEDONE, false);
     plc_ton_reset(b.TONTOROUECHECK);
     plc_ton_reset(b.TONCAPCHECK);
@@ -162,8 +186,11 @@ void FB_ZAXISNCCAL_body__(FB_ZAXISNCCAL* data__) {
       plc_set_member(b.LASTPERIODCAPVALUE, raw);
     }
   }
+  // The stop request ends a calibration that runs or waits for its lift; one already stopping
+  // goes on as it is, and with none running nothing is stopped.
   if (plc_rtrig(b.RTRIGGE_OFF, ZG(G_BCALSTOP) != 0)) {
-    go(data__, kStop);
+    const INT state = b.NCALIBRATESTATE.value;
+    if (state == kStart || state == kRunning || state == kWaitLift) go(data__, kStop);
     ZSET(G_BCALSTOP, false);
   }
 
@@ -178,7 +205,7 @@ void FB_ZAXISNCCAL_body__(FB_ZAXISNCCAL* data__) {
       running(data__);
       break;
     case kSuccess:
-      ZSET(G_NNCCALIBRATEHEIGHT, b.AXIS_Z.value->NCTOPLC.ACTHEIGHT);
+      if (const LREAL h = b.AXIS_Z.value->NCTOPLC.ACTHEIGHT; std::isfinite(h)) ZSET(G_NNCCALIBRATEHEIGHT, h);
       zaxis_acknowledge(data__, kM128Calibrate);
       ZSET(G_BZCALIBRATEDONE, true);
       ZSET(G_BISCAL, true);
@@ -194,7 +221,9 @@ void FB_ZAXISNCCAL_body__(FB_ZAXISNCCAL* data__) {
       stopping(data__, true);
       break;
     case kWaitLift:
-      if (ZG(G_BZLIFTINGDONE)) go(data__, kIdle);
+      // The lift's reply, or the lift refused or ended without it (its own stop on a pause or a
+      // program stop included), ends the wait.
+      if (zaxis_lift_wait(data__, ZG(G_BZTOUCHPANELAUTOLIFTEXCUT) != 0) != ZLift::kWaiting) go(data__, kIdle);
       break;
     default:
       break;

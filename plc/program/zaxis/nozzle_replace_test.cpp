@@ -2,6 +2,7 @@
 #include "plc/program/zaxis/nozzle_replace_test.h"
 
 #include "plc/program/scan_helpers.h"
+#include "plc/program/zaxis/z_sensor_checks.h"
 
 namespace {
 enum : INT { kIdle = 0, kNozzleOff = 20, kContact = 30, kCheck = 40 };
@@ -30,8 +31,9 @@ void FB_NOZZLEREPLACETEST_body__(FB_NOZZLEREPLACETEST* data__) {
   const UDINT reading = PLC_GLOBAL(G_NIZSENSORVALUE);
   const UDINT end = PLC_GLOBAL(G_NZENDSENSOR);
 
-  // UDINT arithmetic, as the calibration stores the end value.
-  const bool off = plc_ton(b.TONNOZZLE1, reading > static_cast<UDINT>(end + kOffExcess), plc_s(1));
+  // The end value plus the margin saturates: an end value near the top of the range never wraps
+  // round into a false alarm.
+  const bool off = plc_ton(b.TONNOZZLE1, reading > zaxis_sensor_plus(end, kOffExcess), plc_s(1));
   if (off && PLC_GLOBAL(G_FZVELOCITYFB) == 0.0 && PLC_GLOBAL(G_FIXYCURRENTSPEED) <= kStandstillXYSpeed &&
       b.NOZZLEREPLACESTATE.value == kIdle) {
     plc_ton_reset(b.TONNOZZLE2);
@@ -54,7 +56,7 @@ void FB_NOZZLEREPLACETEST_body__(FB_NOZZLEREPLACETEST* data__) {
       }
       break;
     case kCheck:
-      if (reading > static_cast<UDINT>(end + kAlarmExcess)) PLC_WRITE_GLOBAL(G_BNOZZLEREPLACEALARM, 1);
+      if (reading > zaxis_sensor_plus(end, kAlarmExcess)) PLC_WRITE_GLOBAL(G_BNOZZLEREPLACEALARM, 1);
       plc_set_member(b.NOZZLEREPLACESTATE, kIdle);
       break;
     default:

@@ -1,5 +1,6 @@
 // External height head (FB_ZAXISPRESTERCAL): the calibration handshake stepped by M119, the M120
 // descent until the head signals contact, and the head's analogue value as G_FZAXISHEIGHT.
+#include <cmath>
 #include <cstring>
 
 #include "plc/program/zaxis/z_support.h"
@@ -10,8 +11,9 @@ constexpr int kM119Step = 19;
 constexpr int kM120Descent = 20;
 constexpr INT kVelNegative = 3;
 constexpr INT kAnalogTop = 32767;
-// How long step 30 waits for the head to report its calibration finished.
-constexpr TIME kHeadAnswerTimeout = {60, 0};
+// How long step 30 waits for the head to report its calibration finished, and step 40 for the NC's
+// answer to the write of parameter 40.
+constexpr TIME kAnswerTimeout = {60, 0};
 
 // Steps of G_NPRESTERZAXISCLIBRTASTATE.
 constexpr INT kStepIdle = 0;
@@ -29,6 +31,10 @@ constexpr INT kVelDown = 20;
 constexpr INT kVelContact = 30;
 constexpr INT kVelPause = 40;
 constexpr INT kVelPaused = 50;
+constexpr INT kVelStop = 60;  // a program stop: the descent withdrawn and Z stopped, then idle
+
+// The head's calibration height as NC parameter 40: only a finite height above 0 is written.
+bool calibration_height_usable(LREAL h) { return std::isfinite(h) && h > 0.0; }
 
 void write_parameter_40(FB_ZAXISPRESTERCAL* data__, bool execute) {
   MC_WRITEPARAMETER& param = *data__->G_WRITEPARAMETERID40;
@@ -43,10 +49,19 @@ void write_parameter_40(FB_ZAXISPRESTERCAL* data__, bool execute) {
 void set_step(FB_ZAXISPRESTERCAL* data__, INT s) { ZSET(G_NPRESTERZAXISCLIBRTASTATE, s); }
 void set_vel(FB_ZAXISPRESTERCAL* data__, INT s) { plc_set_member(data__->NVELSTATE, s); }
 
+// The calibration failed: the calibration alarm, the steps back at idle; M119 stays unanswered
+// until the reset.
+void calibration_failed(FB_ZAXISPRESTERCAL* data__) {
+  plc_ton_reset(data__->TONHEADANSWER);
+  ZSET(G_BOPRESTERCAL, false);
+  ZSET(G_BTRACALIBRATIONCHECK, true);
+  set_step(data__, kStepIdle);
+}
+
 void calibration_step(FB_ZAXISPRESTERCAL* data__) {
   FB_ZAXISPRESTERCAL& b = *data__;
   const INT step = ZG(G_NPRESTERZAXISCLIBRTASTATE);
-  if (step != kStepWaitHead) plc_ton_reset(b.TONHEADANSWER);
+  if (step != kStepWaitHead && step != kStepFinish) plc_ton_reset(b.TONHEADANSWER);
   switch (step) {
     case kStepIdle:
       ZSET(G_BOPRESTERREQUEST, false);
@@ -66,24 +81,33 @@ void calibration_step(FB_ZAXISPRESTERCAL* data__) {
       if (ZG(G_BIPRESTERCALSTATE)) {
         ZSET(G_BOPRESTERCAL, false);
         set_step(data__, kStepTaken);
-      } else if (plc_ton(b.TONHEADANSWER, true, kHeadAnswerTimeout)) {
-        // The head never answered: the calibration fails with the calibration alarm and the
-        // sequence returns to idle; M119 stays unanswered until the reset.
-        plc_ton_reset(b.TONHEADANSWER);
-        ZSET(G_BOPRESTERCAL, false);
-        ZSET(G_BTRACALIBRATIONCHECK, true);
-        set_step(data__, kStepIdle);
+      } else if (plc_ton(b.TONHEADANSWER, true, kAnswerTimeout)) {
+        calibration_failed(data__);  // the head never answered
       }
       break;
-    case kStepFinish:
+    case kStepFinish: {
+      // The calibration height goes to NC parameter 40 (the write is held while this step lasts);
+      // the calibration is done only when the NC has taken it. A height that is not a number above 0
+      // is refused; a write that fails or is not answered within a minute fails the calibration.
       ZSET(G_BOPRESTERREQUEST, false);
       ZSET(G_BPRESTERCALSTATUS, false);
-      write_parameter_40(data__, true);
-      ZSET(G_BISCAL, true);
-      ZSET(G_BZCALIBRATEDONE, true);
-      set_step(data__, kStepIdle);
-      zaxis_acknowledge(data__, kM119Step);
+      if (!calibration_height_usable(ZG(G_DPERSTERCALHEIGHT))) {
+        calibration_failed(data__);
+        break;
+      }
+      const MC_WRITEPARAMETER& param = *b.G_WRITEPARAMETERID40;
+      if (param.DONE.value) {
+        ZIN(G_WRITEPARAMETERID40, EXECUTE, 0);
+        ZSET(G_BISCAL, true);
+        ZSET(G_BZCALIBRATEDONE, true);
+        set_step(data__, kStepIdle);
+        zaxis_acknowledge(data__, kM119Step);
+      } else if (param.ERROR.value || plc_ton(b.TONHEADANSWER, true, kAnswerTimeout)) {
+        ZIN(G_WRITEPARAMETERID40, EXECUTE, 0);
+        calibration_failed(data__);
+      }
       break;
+    }
     case kStepTaken:
       zaxis_acknowledge(data__, kM119Step);
       set_step(data__, kStepWaitNext);
@@ -93,16 +117,22 @@ void calibration_step(FB_ZAXISPRESTERCAL* data__) {
   }
 }
 
+// The M120 descent. A program stop ends it through the stop in every state; a paused descent
+// resumes only on the start of the same program: a stop, or M120 withdrawn by the task controller,
+// ends it. A speed that is not a number above 0 is refused at the request (no move; M120 waits for
+// the stop, the reset or its withdrawal).
 void velocity_descent(FB_ZAXISPRESTERCAL* data__) {
   FB_ZAXISPRESTERCAL& b = *data__;
   if (plc_rtrig(b.RTRIGGER1, ZG(G_BZAXISVELMOVEM) != 0)) {
     ZSET(G_BZAXISVELMOVEM, false);
-    set_vel(data__, kVelStart);
+    const LREAL v = ZG(G_DZAXISVELMOVEVELM);
+    if (std::isfinite(v) && v > 0.0) set_vel(data__, kVelStart);
   }
+  const bool stop = ZG(G_BPLCSTOPBUFFER) != 0;
   switch (b.NVELSTATE.value) {
     case kVelStart:
       ZIN(G_ZMOVEVEL, EXECUTE, 0);
-      set_vel(data__, kVelDown);
+      set_vel(data__, stop ? kVelStop : kVelDown);
       break;
     case kVelDown:
       ZIN(G_ZMOVEVEL, EXECUTE, 1);
@@ -115,6 +145,7 @@ void velocity_descent(FB_ZAXISPRESTERCAL* data__) {
         ZSET(G_FREADZAXISPOSFBDOWN, true);
       }
       if (ZG(G_BPLCPAUSEBUFFER)) set_vel(data__, kVelPause);
+      if (stop) set_vel(data__, kVelStop);
       if (ZOUT(G_ZMOVEVEL, COMMANDABORTED) || ZOUT(G_ZMOVEVEL, ERROR)) {
         zaxis_acknowledge(data__, kM120Descent);
         ZIN(G_ZMOVEVEL, EXECUTE, 0);
@@ -130,11 +161,22 @@ void velocity_descent(FB_ZAXISPRESTERCAL* data__) {
       break;
     case kVelPause:
       ZIN(G_ZMOVEVEL, EXECUTE, 0);
-      if (const StopWait w = ZSTOP_WAIT(); w != StopWait::kStopping)
+      if (stop) {
+        set_vel(data__, kVelStop);
+      } else if (const StopWait w = ZSTOP_WAIT(); w != StopWait::kStopping) {
         set_vel(data__, w == StopWait::kStopped ? kVelPaused : kVelIdle);
+      }
       break;
     case kVelPaused:
-      if (ZG(G_BPLCSTARTBUFFER)) set_vel(data__, kVelStart);
+      if (stop || b.M.value->ENABLE[kM120Descent] == 0) {
+        set_vel(data__, kVelIdle);
+      } else if (ZG(G_BPLCSTARTBUFFER)) {
+        set_vel(data__, kVelStart);
+      }
+      break;
+    case kVelStop:
+      ZIN(G_ZMOVEVEL, EXECUTE, 0);
+      if (ZSTOP_WAIT() != StopWait::kStopping) set_vel(data__, kVelIdle);
       break;
     default:
       break;
@@ -169,8 +211,11 @@ void FB_ZAXISPRESTERCAL_body__(FB_ZAXISPRESTERCAL* data__) {
   if (!plc_block_runs(data__)) return;
   FB_ZAXISPRESTERCAL& b = *data__;
 
-  // 1. The first scan writes the head's calibration height into NC parameter 40.
-  write_parameter_40(data__, plc_rtrig(b.TRIGGER, true));
+  // 1. The first scan writes the head's calibration height into NC parameter 40 (a height that is
+  // not a number above 0 is not written); step 40 holds the write until the NC answers it.
+  const bool first = plc_rtrig(b.TRIGGER, true);
+  const bool finishing = ZG(G_NPRESTERZAXISCLIBRTASTATE) == kStepFinish;
+  write_parameter_40(data__, (first || finishing) && calibration_height_usable(ZG(G_DPERSTERCALHEIGHT)));
   calibration_step(data__);
   velocity_descent(data__);
 

@@ -1,5 +1,10 @@
 // Self-tuning of the height-following loop (FB_ZAXISSELFTUNING): lifts the head, then runs the
 // controller's self-tuning FBZSELFTTUNING and publishes the three tuned values.
+//
+// A lift that is refused or ends without its reply, and tuned values that are not numbers of at
+// least 0, end the self-tuning with the calibration alarm (the old values kept). A pause or a program
+// stop ends it in any state (a running tuning through the stop); nothing resumes it.
+#include <cmath>
 #include <cstring>
 
 #include "plc/program/zaxis/z_support.h"
@@ -14,6 +19,18 @@ constexpr INT kPaused = 10;
 constexpr INT kFailed = 20;
 
 void go(FB_ZAXISSELFTUNING* data__, INT s) { plc_set_member(data__->SELFTUNINGSTATE, s); }
+
+// The tuned delays and acceleration: numbers of at least 0.
+bool results_usable(const MC_MOVESELFTUNING& t) {
+  for (LREAL v : {t.CF.value, t.FH.value, t.ACCELERATION.value})
+    if (!(std::isfinite(v) && v >= 0.0)) return false;
+  return true;
+}
+
+void failed(FB_ZAXISSELFTUNING* data__) {
+  ZSET(G_BTRACALIBRATIONCHECK, true);
+  go(data__, kIdle);
+}
 
 }  // namespace
 
@@ -35,6 +52,7 @@ void FB_ZAXISSELFTUNING_body__(FB_ZAXISSELFTUNING* data__) {
   MC_MOVESELFTUNING_body__(&tuning);
   if (PLC_MAY_WRITE(AXIS_Z)) std::memcpy(b.AXIS_Z.value.get(), &tuning.OUTAXIS.value, sizeof(AXIS_REF));
 
+  const bool pause_or_stop = ZG(G_BPLCPAUSEBUFFER) || ZG(G_BPLCSTOPBUFFER);
   switch (b.SELFTUNINGSTATE.value) {
     case kIdle:
       if (ZG(G_BZAXISSELFTUNING)) {
@@ -46,25 +64,43 @@ void FB_ZAXISSELFTUNING_body__(FB_ZAXISSELFTUNING* data__) {
       }
       break;
     case kLift:
+      if (pause_or_stop) {
+        go(data__, kIdle);
+        break;
+      }
       ZSET(G_BZLIFTINGEXECUTE, true);
       go(data__, kLiftWait);
       break;
     case kLiftWait:
-      if (ZG(G_BZLIFTINGDONE)) go(data__, kTune);
+      if (pause_or_stop) {
+        // The lift ends itself on a pause or a stop; a request it has not taken yet is withdrawn.
+        ZSET(G_BZLIFTINGEXECUTE, false);
+        go(data__, kIdle);
+        break;
+      }
+      switch (zaxis_lift_wait(data__, ZG(G_BZLIFTINGEXECUTE) != 0)) {
+        case ZLift::kDone: go(data__, kTune); break;
+        case ZLift::kFailed: failed(data__); break;
+        default: break;
+      }
       break;
     case kTune:
       ZIN(FBZSELFTTUNING, EXECUTE, 1);
       if (ZOUT(FBZSELFTTUNING, DONE)) {
         ZIN(FBZSELFTTUNING, EXECUTE, 0);
-        ZSET(G_ZAXISSELFTUNINGCF, tuning.CF.value);
-        ZSET(G_ZAXISSELFTUNINGFH, tuning.FH.value);
-        ZSET(G_ZAXISSELFTUNINGACC, tuning.ACCELERATION.value);
-        ZSET(G_ZAXISSELFTUNINGDONE, true);
-        go(data__, kIdle);
+        if (results_usable(tuning)) {
+          ZSET(G_ZAXISSELFTUNINGCF, tuning.CF.value);
+          ZSET(G_ZAXISSELFTUNINGFH, tuning.FH.value);
+          ZSET(G_ZAXISSELFTUNINGACC, tuning.ACCELERATION.value);
+          ZSET(G_ZAXISSELFTUNINGDONE, true);
+          go(data__, kIdle);
+        } else {
+          failed(data__);
+        }
       } else if (ZOUT(FBZSELFTTUNING, COMMANDABORTED) || ZOUT(FBZSELFTTUNING, ERROR)) {
         go(data__, kFailed);
       }
-      if (ZG(G_BPLCPAUSEBUFFER)) go(data__, kPaused);
+      if (pause_or_stop) go(data__, kPaused);
       break;
     case kPaused:
       ZIN(FBZSELFTTUNING, EXECUTE, 0);

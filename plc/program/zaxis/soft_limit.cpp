@@ -1,7 +1,8 @@
 // The table soft limit FB_ZAXISNEGSOFTLIMIT: maps the exchange table's position signals onto the
 // signals of the table in the cutting area and raises the two alarms that forbid moving Z further down
 // over the table, the up-table soft limit and the middle hard limit. Both are levels; the power block
-// turns either into a disabled negative direction.
+// turns either into a disabled negative direction. A position or limit that is not a number counts as
+// at the limit.
 #include "plc/program/zaxis/z_support.h"
 
 namespace {
@@ -40,7 +41,7 @@ void FB_ZAXISNEGSOFTLIMIT_body__(FB_ZAXISNEGSOFTLIMIT* data__) {
   const NCTOPLC_AXIS_REF& z = data__->AXIS_Z.value->NCTOPLC;
   const bool table = ZG(G_BSWITCHTABLEOPEN) && front_in_place;
   ZSET(G_BZAIXSUPTABLESOFTLIMITALARM, table && z.HOMINGSTATE && ZG(G_BOPENZAIXSSOFTLIMIT) &&
-                                          z.ACTPOS <= data__->DUPSWITHCHTABLESOFTLIMIT.value);
+                                          !(z.ACTPOS > data__->DUPSWITHCHTABLESOFTLIMIT.value));
   ZSET(G_BZAIXSMIDDLEHARDLIMITALARM,
        table && z.AXISSTATE != zaxis_state::kHoming && ZG(G_BZAIXSMIDDLEHARDLIMIT));
 }

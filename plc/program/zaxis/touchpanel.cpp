@@ -11,9 +11,10 @@ namespace {
 constexpr INT kCapacitive = 1;
 constexpr INT kExternalHead = 2;
 
+// Pre-touch fails closed: a height or pre-touch height that is not a number counts as contact.
 bool contact(FB_ZAXISTOUCHPANEL* data__) {
   const INT sensor = ZG(G_NSENSOR), type = ZG(G_BNCALCONTROLTYPE);
-  return (ZG(G_BPRETOUCHENABLE) && ZG(G_FZAXISHEIGHT) <= ZG(G_DPRETOUCHHEIGHT)) ||
+  return (ZG(G_BPRETOUCHENABLE) && !(ZG(G_FZAXISHEIGHT) > ZG(G_DPRETOUCHHEIGHT))) ||
          (type == 1 && ZG(G_BITOUCHPANEL) == 1 && sensor == kCapacitive) ||
          (type == 0 && ZG(G_NIZSENSORVALUE) <= ZG(G_NSENSORDOWN) && sensor == kCapacitive) ||
          (ZG(G_BIPRESTERZCRASHALARM) && sensor == kExternalHead) ||

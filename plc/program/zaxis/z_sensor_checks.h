@@ -15,11 +15,16 @@ inline UDINT zaxis_sensor_value(LREAL v) {
   return static_cast<UDINT>(std::llround(v));
 }
 
+// A sensor value plus a margin, held at the top of the 32-bit range instead of wrapping round.
+inline UDINT zaxis_sensor_plus(UDINT value, UDINT margin) {
+  return value > 4294967295u - margin ? 4294967295u : value + margin;
+}
+
 // Reading above the end value plus the margin (counted only when `may_be_high`) for 20 ms.
 template <class B>
 void zaxis_line_alarm(B* data__, bool may_be_high) {
   const UDINT raw = ZG(G_NIZSENSORVALUE), end = ZG(G_NZENDSENSOR);
-  plc_set_member(data__->NTRAALARM, static_cast<UDINT>(end + ZG(G_NTRAALARMVALUE)));
+  plc_set_member(data__->NTRAALARM, zaxis_sensor_plus(end, ZG(G_NTRAALARMVALUE)));
   if (may_be_high && raw > data__->NTRAALARM.value) {
     ZSET(G_BTRALINEERROR1, true);
     if (plc_ton(data__->TON3, true, plc_ms(20))) {

@@ -67,6 +67,18 @@ inline ZFollowOut zaxis_follow_out_wait(B* data__) {
   return ZFollowOut::kWaiting;
 }
 
+// The wait of a block that asked the lift (G_BZLIFTINGEXECUTE or G_BZTOUCHPANELAUTOLIFTEXCUT, whose
+// flag is `requested`): done on the lift's reply once the lift has taken the request; failed when
+// the lift has taken it and is back at idle without the reply (refused, stopped or failed). The lift
+// runs after the calibration blocks in the container and publishes its state in G_NTESTLIFTSTATE.
+enum class ZLift { kWaiting, kDone, kFailed };
+template <class B>
+inline ZLift zaxis_lift_wait(B* data__, bool requested) {
+  if (requested) return ZLift::kWaiting;
+  if (ZG(G_BZLIFTINGDONE)) return ZLift::kDone;
+  return ZG(G_NTESTLIFTSTATE) == 0 ? ZLift::kFailed : ZLift::kWaiting;
+}
+
 // AXIS_Z.NCADDR from the module parameter, unless AXIS_Z is forced.
 template <class B>
 inline void zaxis_bind_ncaddr(B* data__) {

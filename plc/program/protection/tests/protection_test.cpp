@@ -1,9 +1,13 @@
 // The sheet-edge protection and the run-frame protection, scan by scan.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "plc/program/protection/tests/protection_fixture.h"
 
 namespace {
+
+constexpr LREAL kNaN = std::numeric_limits<LREAL>::quiet_NaN();
 
 using EdgeBlock = ProtectionBlock<FB_EDGEPROTECTION, FB_EDGEPROTECTION_init__, FB_EDGEPROTECTION_body__>;
 struct EdgeProtection : EdgeBlock {
@@ -32,6 +36,28 @@ TEST_F(EdgeProtection, FiresOnlyAboveFollowHeightPlusBorderAtSpeedAboveFive) {
     t.scan(3);
     EXPECT_EQ(t.fired(), c.fires) << c.height << " at " << c.speed;
     EXPECT_EQ(t.block.BOPENEDGEPROTECTIONENABLE.value, 0) << "the pulse is consumed in its scan";
+  }
+}
+
+// A height, follow height, border or speed that is not a number counts as above its limit.
+TEST_F(EdgeProtection, FailsClosedOnValuesThatAreNoNumber) {
+  const struct {
+    const char* what;
+    LREAL height, follow, border, speed;
+    bool fires;
+  } cases[] = {
+      {"height", kNaN, 1.0, 2.0, 6.0, true},          {"follow height", 2.0, kNaN, 2.0, 6.0, true},
+      {"border", 2.0, 1.0, kNaN, 6.0, true},          {"speed", 4.0, 1.0, 2.0, kNaN, true},
+      {"height, standing still", kNaN, 1.0, 2.0, 0.0, false},
+  };
+  for (const auto& c : cases) {
+    setup();
+    SETL(G_FZFOLLOWHEIGHT, c.follow);
+    block.DEDGEPROTECTIONBORDER.value = c.border;
+    height(c.height);
+    xy_speed(c.speed);
+    scan(3);
+    EXPECT_EQ(fired(), c.fires) << c.what;
   }
 }
 
@@ -131,6 +157,20 @@ TEST_F(RunFrame, LiftIsAtMostTwentyAndNeverAboveTheLiftCoordinate) {
     t.height(0.5);
     ASSERT_GT(t.scans_to_lift(50), 0);
     EXPECT_EQ(GL(G_FZRELDISTANCE), c.lift) << c.above;
+  }
+}
+
+// A height that is not a number, now or when the watch was armed, counts as low: the head is raised.
+TEST_F(RunFrame, AHeightThatIsNoNumberLifts) {
+  for (const LREAL armed : {5.0, kNaN}) {
+    restart();
+    SETL(G_FLIFTCOORD, 100.0);
+    start(armed);
+    height(armed == armed ? kNaN : 5.0);
+    const int scans = scans_to_lift(50);
+    EXPECT_GT(scans, 0) << armed;
+    EXPECT_LE(scans, 12) << armed;
+    EXPECT_EQ(GL(G_FZRELDISTANCE), 20.0);
   }
 }
 

@@ -563,9 +563,15 @@ TEST(NcCalibration, StopPathsWhileTheControllerCalibrates) {
       EXPECT_EQ(G(G_BZTOUCHPANELAUTOLIFTEXCUT), 1);
       EXPECT_EQ(G(G_BZLIFTINGDONE), 0);
       r.f.scan(10);
+      EXPECT_EQ(r.state(), 55) << "the request not taken yet";
+      G(G_BZTOUCHPANELAUTOLIFTEXCUT) = 0;  // the lift takes it and runs
+      G(G_NTESTLIFTSTATE) = 30;
+      r.f.scan(10);
       EXPECT_EQ(r.state(), 55);
       G(G_BZLIFTINGDONE) = 1;
+      G(G_NTESTLIFTSTATE) = 7;
       r.f.scan();
+      G(G_NTESTLIFTSTATE) = 0;
     }
     EXPECT_EQ(r.state(), 0);
     EXPECT_EQ(G(G_BISCAL), 0);
@@ -714,14 +720,60 @@ TEST(ExternalHead, M119StepsAndParameter40OnTheFirstScan) {
   f.scan(2);
   EXPECT_EQ(f.m_entry(19), 0);
   EXPECT_EQ(G(G_BOPRESTERCAL), 0);
-  G(G_NPRESTERZAXISCLIBRTASTATE) = 40;
-  f.m_entry(19) = 1;
-  f.scan();
-  EXPECT_EQ(G(G_BISCAL), 1);
-  EXPECT_EQ(G(G_BZCALIBRATEDONE), 1);
-  EXPECT_EQ(G(G_BOPRESTERREQUEST), 0);
-  EXPECT_EQ(f.m_entry(19), 0);
-  EXPECT_EQ(G(G_NPRESTERZAXISCLIBRTASTATE), 0);
+}
+
+// Step 40 reports the calibration done only once the NC has taken the head's calibration height as
+// parameter 40. A height that is not a number above 0 is refused; a write that fails, or that nothing
+// answers within a minute, fails the calibration with its alarm; M119 then waits for the reset.
+TEST(ExternalHead, Step40IsDoneOnlyWhenTheNcTookTheHeight) {
+  enum class Answer { Done, Error, None };
+  const struct {
+    const char* what;
+    LREAL height;
+    Answer answer;
+    bool done;
+  } cases[] = {{"height 10, written", 10.0, Answer::Done, true},  {"height NaN", kNaN, Answer::Done, false},
+               {"height -10", -10.0, Answer::Done, false},        {"height 0", 0.0, Answer::Done, false},
+               {"the write fails", 10.0, Answer::Error, false},   {"no answer", 10.0, Answer::None, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NcStandIn nc;
+    Prester f(3);
+    MC_Axis_RdWdPara& q = nc.axis(3).RdWdPara;
+    f.scan();  // the first scan's write
+    nc_ring::finish_done(q.RWBuf[0]);
+    f.scan();
+    SETL(G_DPERSTERCALHEIGHT, c.height);
+    G(G_NPRESTERZAXISCLIBRTASTATE) = 40;
+    G(G_BPRESTERCALSTATUS) = 1;
+    f.m_entry(19) = 1;
+    const int32_t slot = q.WdIdx;
+    f.scan(3);
+    EXPECT_EQ(G(G_BISCAL), 0) << "not before the NC has answered";
+    EXPECT_EQ(G(G_BZCALIBRATEDONE), 0);
+    const bool usable = c.height > 0.0;
+    if (usable) {
+      ASSERT_EQ(q.WdIdx, slot + 1) << "one write";
+      EXPECT_EQ(q.RWBuf[slot].ParaID, 40);
+      EXPECT_EQ(q.RWBuf[slot].Value, 10.0);
+      EXPECT_EQ(G(G_NPRESTERZAXISCLIBRTASTATE), 40) << "waits for the answer";
+      switch (c.answer) {
+        case Answer::Done: nc_ring::finish_done(q.RWBuf[slot]); break;
+        case Answer::Error: nc_ring::finish_error(q.RWBuf[slot], MC_ERROR_PARAID_ERROR); break;
+        case Answer::None: f.scan(59990); break;
+      }
+      f.scan(20);
+    } else {
+      EXPECT_EQ(q.WdIdx, slot) << "nothing written";
+    }
+    EXPECT_EQ(G(G_BISCAL) != 0, c.done);
+    EXPECT_EQ(G(G_BZCALIBRATEDONE) != 0, c.done);
+    EXPECT_EQ(G(G_BTRACALIBRATIONCHECK) == 0, c.done);
+    EXPECT_EQ(f.m_entry(19), c.done ? 0 : 1);
+    EXPECT_EQ(G(G_NPRESTERZAXISCLIBRTASTATE), 0);
+    EXPECT_EQ(G(G_BPRESTERCALSTATUS), 0);
+    EXPECT_EQ(G(G_WRITEPARAMETERID40).EXECUTE.value, 0);
+  }
 }
 
 TEST(ExternalHead, M120DescendsToContactAndLatches) {
@@ -755,6 +807,42 @@ TEST(ExternalHead, M120DescendsToContactAndLatches) {
   f.scan();
   EXPECT_EQ(f.m_entry(20), 0);
   EXPECT_EQ(f.block.NVELSTATE.value, 0);
+}
+
+// A paused descent ends on a program stop or when the task controller withdraws M120: a later start
+// does not lower Z again. A speed that is not a number above 0 is refused at the request.
+TEST(ExternalHead, M120PausedEndsOnAStopOrItsWithdrawalAndNeedsASpeed) {
+  for (bool withdrawn : {false, true}) {
+    Prester f(100);
+    MC_MOVEVELOCITY& vel = G(G_ZMOVEVEL);
+    SETL(G_DZAXISVELMOVEVELM, 3.0);
+    G(G_BZAXISVELMOVEM) = 1;
+    f.m_entry(20) = 1;
+    f.scan(3);
+    ONE_SCAN(G_BPLCPAUSEBUFFER, f);
+    G(G_ZMOVESTOP).DONE.value = 1;
+    f.scan();
+    G(G_ZMOVESTOP).DONE.value = 0;
+    ASSERT_EQ(f.block.NVELSTATE.value, 50);
+    if (withdrawn) {
+      f.m_entry(20) = 0;
+      f.scan();
+    } else {
+      ONE_SCAN(G_BPLCSTOPBUFFER, f);
+    }
+    EXPECT_EQ(f.block.NVELSTATE.value, 0) << withdrawn;
+    ONE_SCAN(G_BPLCSTARTBUFFER, f);
+    f.scan(5);
+    EXPECT_EQ(vel.EXECUTE.value, 0) << withdrawn;
+  }
+  for (LREAL speed : {0.0, -3.0, kNaN}) {
+    Prester f(100);
+    SETL(G_DZAXISVELMOVEVELM, speed);
+    G(G_BZAXISVELMOVEM) = 1;
+    f.scan(3);
+    EXPECT_EQ(f.block.NVELSTATE.value, 0) << speed;
+    EXPECT_EQ(G(G_ZMOVEVEL).EXECUTE.value, 0) << speed;
+  }
 }
 
 // ---- touch detection ----
@@ -828,6 +916,13 @@ TEST(TouchDetection, FlagsFollowContactAndHoldDuringCalibration) {
 
 using SelfTuning = Made<ZBlock<FB_ZAXISSELFTUNING, FB_ZAXISSELFTUNING_init__, FB_ZAXISSELFTUNING_body__>>;
 
+// The test plays the lift block, which runs before the self-tuning in the container: it takes the
+// request (clearing it) and publishes its state.
+void lift_takes_request(DINT state) {
+  G(G_BZLIFTINGEXECUTE) = 0;
+  G(G_NTESTLIFTSTATE) = state;
+}
+
 TEST(SelfTuning, LiftsFirstThenTunes) {
   SelfTuning f(100);
   G(G_BZLIFTINGDONE) = 1;
@@ -838,13 +933,112 @@ TEST(SelfTuning, LiftsFirstThenTunes) {
   f.scan(3);
   EXPECT_EQ(G(G_BZLIFTINGEXECUTE), 1);
   EXPECT_EQ(f.block.SELFTUNINGSTATE.value, 3);
+  G(G_BZLIFTINGDONE) = 1;  // a reply of another lift, before this request was taken
+  f.scan(2);
+  EXPECT_EQ(f.block.SELFTUNINGSTATE.value, 3) << "only the reply to its own request counts";
+  lift_takes_request(14);
+  G(G_BZLIFTINGDONE) = 0;
+  f.scan(5);
+  EXPECT_EQ(f.block.SELFTUNINGSTATE.value, 3);
   G(G_BZLIFTINGDONE) = 1;
+  G(G_NTESTLIFTSTATE) = 7;
   f.scan(2);
   EXPECT_EQ(G(FBZSELFTTUNING).EXECUTE.value, 1);
   ONE_SCAN(G_BPLCRESETBUFFER, f);
   EXPECT_EQ(f.block.SELFTUNINGSTATE.value, 0);
   EXPECT_EQ(G(FBZSELFTTUNING).EXECUTE.value, 0);
   EXPECT_EQ(G(G_ZAXISSELFTUNINGDONE), 0);
+}
+
+// A lift that is refused or ends without its reply, a pause or a stop end the wait for the lift; the
+// tuning never starts on a later, unrelated lift.
+TEST(SelfTuning, TheWaitForTheLiftEnds) {
+  enum class End { Refused, StoppedWithoutReply, Pause, Stop };
+  const struct {
+    const char* what;
+    End end;
+    bool alarm;
+  } cases[] = {{"the lift refused (Z unpowered)", End::Refused, true},
+               {"the lift ended without its reply", End::StoppedWithoutReply, true},
+               {"pause before the lift took the request", End::Pause, false},
+               {"program stop", End::Stop, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SelfTuning f(100);
+    G(G_BZAXISSELFTUNING) = 1;
+    f.scan(2);
+    ASSERT_EQ(f.block.SELFTUNINGSTATE.value, 3);
+    ASSERT_EQ(G(G_BZLIFTINGEXECUTE), 1);
+    f.scan(100);
+    ASSERT_EQ(f.block.SELFTUNINGSTATE.value, 3) << "the lift is busy with another request";
+    switch (c.end) {
+      case End::Refused:
+        lift_takes_request(0);
+        f.scan();
+        break;
+      case End::StoppedWithoutReply:
+        lift_takes_request(14);
+        f.scan(10);
+        ASSERT_EQ(f.block.SELFTUNINGSTATE.value, 3);
+        G(G_NTESTLIFTSTATE) = 0;
+        f.scan();
+        break;
+      case End::Pause:
+        ONE_SCAN(G_BPLCPAUSEBUFFER, f);
+        EXPECT_EQ(G(G_BZLIFTINGEXECUTE), 0) << "the request not taken yet is withdrawn";
+        break;
+      case End::Stop:
+        lift_takes_request(14);
+        ONE_SCAN(G_BPLCSTOPBUFFER, f);
+        break;
+    }
+    EXPECT_EQ(f.block.SELFTUNINGSTATE.value, 0);
+    EXPECT_EQ(G(G_BTRACALIBRATIONCHECK) != 0, c.alarm);
+    G(G_BTRACALIBRATIONCHECK) = 0;
+    G(G_BZLIFTINGDONE) = 1;  // a later, unrelated lift
+    G(G_NTESTLIFTSTATE) = 0;
+    f.scan(10);
+    EXPECT_EQ(G(FBZSELFTTUNING).EXECUTE.value, 0);
+    EXPECT_EQ(G(G_ZAXISSELFTUNINGDONE), 0);
+  }
+}
+
+// The tuned values as the kernel reports them: numbers of at least 0 are published with the done
+// reply; anything else fails the tuning with the calibration alarm, the old values kept.
+TEST(SelfTuning, ResultsThatAreNoNumbersOrNegativeFailTheTuning) {
+  const struct {
+    LREAL cf, fh, acc;
+    bool taken;
+  } cases[] = {{2.5, 3.0, 0.0, true},  {kNaN, 3.0, 0.0, false}, {2.5, -1.0, 0.0, false},
+               {2.5, 3.0, kNaN, false}, {std::numeric_limits<LREAL>::infinity(), 3.0, 0.0, false}};
+  for (const auto& c : cases) {
+    NcStandIn nc;
+    nc.set_state(3, MC_Axis_StandStill);
+    SelfTuning f;
+    f.axis_state(zaxis_state::kStandStill);
+    SETL(G_ZAXISSELFTUNINGCF, 7.0);
+    SETL(G_ZAXISSELFTUNINGFH, 8.0);
+    SETL(G_ZAXISSELFTUNINGACC, 9.0);
+    G(G_BZAXISSELFTUNING) = 1;
+    f.scan(2);
+    lift_takes_request(7);
+    G(G_BZLIFTINGDONE) = 1;
+    f.scan(3);
+    ASSERT_EQ(f.block.SELFTUNINGSTATE.value, 5);
+    Axis_Cmd_t& e = nc.cmd(3, 0);
+    ASSERT_EQ(e.Type, AxisCmd_SelfTuning);
+    e.CmdData.MoveSelfTuning.CF = c.cf;
+    e.CmdData.MoveSelfTuning.FH = c.fh;
+    e.CmdData.MoveSelfTuning.Acc = c.acc;
+    nc_ring::finish_done(e);
+    f.scan(2);
+    EXPECT_EQ(f.block.SELFTUNINGSTATE.value, 0) << c.cf << " " << c.fh << " " << c.acc;
+    EXPECT_EQ(G(G_ZAXISSELFTUNINGDONE) != 0, c.taken);
+    EXPECT_EQ(G(G_BTRACALIBRATIONCHECK) == 0, c.taken);
+    EXPECT_EQ(GL(G_ZAXISSELFTUNINGCF), c.taken ? c.cf : 7.0);
+    EXPECT_EQ(GL(G_ZAXISSELFTUNINGFH), c.taken ? c.fh : 8.0);
+    EXPECT_EQ(GL(G_ZAXISSELFTUNINGACC), c.taken ? c.acc : 9.0);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // calibration block runs it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "plc/program/zaxis/nozzle_replace_test.h"
 #include "plc/program/zaxis/tests/z_fixture.h"
 
@@ -43,11 +45,19 @@ TEST_F(SoftLimit, BothAlarmsNeedEveryConditionAndDropWithAny) {
       {"soft limit off", [](SoftLimit&) { G(G_BOPENZAIXSSOFTLIMIT) = 0; }, false, true},
       {"Z not referenced", [](SoftLimit& t) { t.axis().NCTOPLC.HOMINGSTATE = 0; }, false, true},
       {"Z above the limit", [](SoftLimit& t) { t.axis().NCTOPLC.ACTPOS = 0.001; }, false, true},
+      {"Z's position no number", [](SoftLimit& t) { t.axis().NCTOPLC.ACTPOS = std::nan(""); }, true, true},
+      {"the limit no number",
+       [](SoftLimit& t) {
+         t.axis().NCTOPLC.ACTPOS = 5.0;
+         t.block.DUPSWITHCHTABLESOFTLIMIT.value = std::nan("");
+       },
+       true, true},
       {"Z homing", [](SoftLimit& t) { t.axis_state(zaxis_state::kHoming); }, true, false},
       {"middle switch free", [](SoftLimit&) { G(G_BZAIXSMIDDLEHARDLIMIT) = 0; }, true, false},
   };
   for (const Case& c : cases) {
     armed();
+    block.DUPSWITHCHTABLESOFTLIMIT.value = 0.0;
     c.undo(*this);
     scan();
     EXPECT_EQ(up_alarm(), c.up) << c.what;
@@ -101,6 +111,22 @@ TEST_F(NozzleTest, AReadingStillAboveTheEndAfterTheChangeRaisesTheAlarm) {
     EXPECT_EQ(G(G_BNOZZLEREPLACEALARM), c.alarm) << c.reading;
     EXPECT_EQ(block.NOZZLEREPLACESTATE.value, 0);
     scan(1100);  // the reading leaves the "nozzle off" band
+  }
+}
+
+// An end value near the top of the range: the margins saturate, so no reading counts as off and no
+// alarm is raised, where the sum once wrapped round into a false nozzle alarm.
+TEST_F(NozzleTest, AnEndValueAtTheTopOfTheRangeRaisesNoFalseAlarm) {
+  for (UDINT end : {4294967291u, 4294967295u - 5000u}) {
+    G(G_NZENDSENSOR) = end;
+    reading(20000);
+    scan(2000);
+    EXPECT_EQ(block.NOZZLEREPLACESTATE.value, 0) << end;
+    G(G_BTOUCHPANEL) = 1;
+    scan();
+    G(G_BTOUCHPANEL) = 0;
+    scan(6000);
+    EXPECT_EQ(G(G_BNOZZLEREPLACEALARM), 0) << end;
   }
 }
 

@@ -1,0 +1,165 @@
+// The Z height processes on the kernel core: the external head's M120 descent, the two capacitive
+// calibrations, the calibration by the kernel, the forced real-time calibration and the self-tuning,
+// each ended by a program stop, by a pause then a stop then the next program's start, by a reset, by
+// a drive that drops out, or refused by the kernel from the start. Z comes to rest within its stopping
+// distance, nothing moves again at a later start, and no success is reported.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <tuple>
+
+#include "plc/program/zaxis/tests/z_kernel_fixture.h"
+
+namespace {
+
+constexpr double kDcc = 1000.0;  // the kernel fixture's deceleration
+
+// Z 0 with the lift coordinate and the kernel's calibration top at 50, reached at 20.
+void lift_configured(WithKernel& f) {
+  SETL(G_FLIFTCOORD, 50.0);
+  f.k.para(0).dData[CalOverUpCoord] = 50.0;
+  f.k.para(0).dData[AxisDefaultVel] = 20.0;
+}
+
+struct Process {
+  const char* name;
+  void (*start)(WithKernel&);    // the settings and the request
+  bool (*running)(WithKernel&);  // the process runs (and moves Z where it moves it)
+  bool (*idle)(WithKernel&);     // its block is back at idle
+  bool lifts = false;            // Z moves by the lift, which a reset leaves to end at the lift coordinate
+};
+
+void capacitive(WithKernel& f, INT type) {
+  G(G_NSENSOR) = 1;
+  G(G_BNCALCONTROLTYPE) = type;
+  G(G_NIZSENSORVALUE) = 50000;
+  SETL(G_NCALIBRATEDOWNVALUE, 1e6);  // no touch on the way down
+  SETL(G_DCALIBRATEVEL, 5.0);
+  f.m_entry(28) = 1;
+  f.cycle(50);  // the filter settles on the reading
+  G(G_BZCALIBRATEENABLE) = 1;
+}
+
+const Process kProcesses[] = {
+    {"M120 descent",
+     [](WithKernel& f) {
+       G(G_NSENSOR) = 2;
+       SETL(G_DZAXISVELMOVEVELM, 5.0);
+       f.m_entry(20) = 1;
+       G(G_BZAXISVELMOVEM) = 1;
+     },
+     [](WithKernel& f) { return f.block.FBZAXISPRESTERCAL.NVELSTATE.value == 20 && f.velocity() < 0.0; },
+     [](WithKernel& f) { return f.block.FBZAXISPRESTERCAL.NVELSTATE.value == 0; }},
+    {"sensor-touch calibration", [](WithKernel& f) { capacitive(f, 0); },
+     [](WithKernel& f) { return f.block.FBZAXISCAL.NCALIBRATESTATE.value == 1 && f.velocity() < 0.0; },
+     [](WithKernel& f) { return f.block.FBZAXISCAL.NCALIBRATESTATE.value == 0 && G(G_NCALSTATUS) == 0; }},
+    {"touch-panel calibration", [](WithKernel& f) { capacitive(f, 1); },
+     [](WithKernel& f) { return f.block.FBZAXISCAL.NTOUCHCALIBRATESTATE.value == 1 && f.velocity() < 0.0; },
+     [](WithKernel& f) { return f.block.FBZAXISCAL.NTOUCHCALIBRATESTATE.value == 0 && G(G_NCALSTATUS) == 0; }},
+    {"calibration by the kernel", [](WithKernel& f) { capacitive(f, 2); },
+     [](WithKernel& f) {
+       return f.block.FBZAXISNCCAL.NCALIBRATESTATE.value == 20 &&
+              f.k.status(0).iState[NTP_AxisState] == MC_Axis_Calibration;
+     },
+     [](WithKernel& f) { return f.block.FBZAXISNCCAL.NCALIBRATESTATE.value == 0 && G(G_NCALSTATUS) == 0; }},
+    {"forced real-time calibration",
+     [](WithKernel& f) {
+       G(G_NSENSOR) = 1;
+       G(G_BNCALCONTROLTYPE) = 2;
+       G(G_NIZSENSORVALUE) = 50000;
+       lift_configured(f);
+       G(G_BZREALTIMECAFORCE) = 1;
+     },
+     [](WithKernel& f) { return f.block.FBZAXISREALTIMECAL.REALTIMECALFORCESTATE.value == 5 && f.velocity() > 0.0; },
+     [](WithKernel& f) { return f.block.FBZAXISREALTIMECAL.REALTIMECALFORCESTATE.value == 0; }},
+    {"self-tuning",
+     [](WithKernel& f) {
+       lift_configured(f);
+       G(G_BZAXISSELFTUNING) = 1;
+     },
+     [](WithKernel& f) { return f.block.FBZAXISSELFTUNING.SELFTUNINGSTATE.value == 3 && f.velocity() > 0.0; },
+     [](WithKernel& f) { return f.block.FBZAXISSELFTUNING.SELFTUNINGSTATE.value == 0; }, true},
+};
+
+void PrintTo(const Process& p, std::ostream* os) { *os << p.name; }
+
+bool success_reported() {
+  return G(G_BISCAL) || G(G_BZCALIBRATEDONE) || G(G_BZCALIBRATEDONEM) || G(G_ZAXISSELFTUNINGDONE) ||
+         G(G_BZREALTIMECAFORCESUCCEED);
+}
+
+enum class End { kStop, kPauseStopStart, kReset, kDriveDropOut };
+struct Ending {
+  const char* name;
+  End end;
+};
+const Ending kEndings[] = {{"program stop", End::kStop},
+                           {"pause then stop then start", End::kPauseStopStart},
+                           {"reset", End::kReset},
+                           {"drive drops out", End::kDriveDropOut}};
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+struct ProcessEnd : WithKernel, ::testing::WithParamInterface<std::tuple<Process, Ending>> {};
+
+TEST_P(ProcessEnd, ZComesToRestAndNothingStartsAgain) {
+  const auto& [p, e] = GetParam();
+  ASSERT_TRUE(power_up());
+  p.start(*this);
+  int i = 0;
+  for (; i < 500 && !p.running(*this); ++i) cycle();
+  ASSERT_TRUE(p.running(*this)) << "the process runs";
+  cycle(200);
+  ASSERT_TRUE(p.running(*this));
+
+  const double v = velocity(), at = position();
+  switch (e.end) {
+    case End::kStop:
+      ScanRequest(*this, G(G_BPLCSTOPBUFFER));
+      break;
+    case End::kPauseStopStart:
+      ScanRequest(*this, G(G_BPLCPAUSEBUFFER));
+      cycle(300);
+      ScanRequest(*this, G(G_BPLCSTOPBUFFER));
+      cycle(300);
+      break;
+    case End::kReset:
+      ScanRequest(*this, G(G_BPLCRESETBUFFER));
+      break;
+    case End::kDriveDropOut:
+      k.pins(0).driveStatus = KernelFixture::kFault;
+      break;
+  }
+  // A reset drops the commands without a stop: the lift, which only rises, ends at the lift coordinate.
+  const bool to_the_top = e.end == End::kReset && p.lifts;
+  for (i = 0; i < 5000 && (velocity() != 0.0 || !p.idle(*this)); ++i) cycle();
+  ASSERT_EQ(velocity(), 0.0) << "Z at rest";
+  ASSERT_TRUE(p.idle(*this)) << "the process ended";
+  if (to_the_top) {
+    EXPECT_NEAR(position(), 50.0, 1e-6);
+  } else {
+    EXPECT_LE(std::fabs(position() - at), v * v / (2 * kDcc) + std::fabs(v) * 0.01) << "within the stopping distance";
+  }
+  EXPECT_FALSE(success_reported());
+
+  // The next program's start, 5 s later: nothing moves.
+  if (e.end == End::kDriveDropOut) k.pins(0).driveStatus = KernelFixture::kOperationEnabled;
+  cycle(5000);
+  const double rest = position();
+  ScanRequest(*this, G(G_BPLCSTARTBUFFER));
+  for (i = 0; i < 1000; ++i) {
+    cycle();
+    ASSERT_EQ(velocity(), 0.0) << "scan " << i << " after the start";
+  }
+  EXPECT_EQ(position(), rest);
+  EXPECT_TRUE(p.idle(*this));
+  EXPECT_EQ(G(G_NCALSTATUS), 0);
+  EXPECT_FALSE(success_reported());
+}
+
+INSTANTIATE_TEST_SUITE_P(Processes, ProcessEnd, ::testing::Combine(::testing::ValuesIn(kProcesses), ::testing::ValuesIn(kEndings)),
+                         [](const auto& info) {
+                           return RefusedStopTestName(std::get<0>(info.param).name, std::get<1>(info.param).name);
+                         });
+
+}  // namespace
