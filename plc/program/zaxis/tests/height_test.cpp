@@ -116,10 +116,25 @@ struct CalSim : CalBlock {
     if (!rel.EXECUTE.value) rel.DONE.value = 0;
     stop.DONE.value = stop.EXECUTE.value;
   }
+  // A reading of `dropped` for `drop_scans` scans once the descent reaches step `drop_at`.
+  int drop_at = -1, drop_scans = 0;
+  UDINT dropped = 0;
+  bool dropping = false;
   void run(long n = 1) {
     for (long i = 0; i < n; ++i) {
       scan();
       play();
+      if (steps == drop_at) {
+        drop_at = -1;
+        dropping = true;
+      }
+      if (dropping && drop_scans > 0) {
+        G(G_NIZSENSORVALUE) = dropped;
+        --drop_scans;
+      } else if (dropping) {
+        dropping = false;
+        pos(pos());  // the reading is back
+      }
     }
   }
   INT state() const { return touch_panel ? owned->NTOUCHCALIBRATESTATE.value : owned->NCALIBRATESTATE.value; }
@@ -234,6 +249,68 @@ TEST(Calibration, DescentWithoutTouchStopsAfter50AndKeepsTheTable) {
   EXPECT_EQ(G(G_NCALSTATUS), 0);
   EXPECT_EQ(f.table().NSENSORVALUE[0], 4242u);
   EXPECT_EQ(f.vel.EXECUTE.value, 0);
+}
+
+// A reading that drops out on the way down is no touch, however long it lasts, and a dip in mid-air
+// that is taken as a touch gives a base point that is not plausible: the calibration fails with its
+// alarm and the old table stays (the sensor gives 30000 + 10000 per mm; the drop comes at 3.00).
+TEST(Calibration, ASensorDropOutOrADipInMidAirIsNoCalibration) {
+  const struct {
+    const char* what;
+    UDINT reading;
+    int scans;
+  } cases[] = {{"0 for 400 ms", 0, 400}, {"0 for 3 ms", 0, 3}, {"a dip to 20000 for 1 ms", 20000, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Cal f;
+    f.table().NSENSORVALUE[0] = 4242;  // the old table
+    G(G_NCALPOINTNUM) = 77;
+    f.m_entry(28) = 1;
+    f.drop_at = 300;
+    f.dropped = c.reading;
+    f.drop_scans = c.scans;
+    f.calibrate(1000);
+    EXPECT_EQ(G(G_BTRACALIBRATIONCHECK), 1);
+    EXPECT_EQ(G(G_BZCALIBRATEDONE), 0);
+    EXPECT_EQ(G(G_BISCAL), 0);
+    EXPECT_EQ(G(G_NCALSTATUS), 0);
+    EXPECT_EQ(f.m_entry(28), 1) << "M128 not answered as done";
+    EXPECT_EQ(f.table().NSENSORVALUE[0], 4242u);
+    EXPECT_EQ(G(G_NCALPOINTNUM), 77);
+    EXPECT_EQ(f.vel.EXECUTE.value, 0);
+    EXPECT_GT(f.pos(), 2.5) << "Z did not go on down";
+  }
+}
+
+// A kind other than 0 or 1 starts nothing and raises the calibration alarm, so M128 does not wait
+// unexplained; a start edge while a calibration runs changes nothing.
+TEST(Calibration, AnUnknownKindStartsNothingAndARunningCalibrationIsNotRestarted) {
+  for (INT kind : {INT{3}, INT{-1}}) {
+    Cal f;
+    G(G_BNCALCONTROLTYPE) = kind;
+    f.m_entry(28) = 1;
+    f.run(20);
+    G(G_BZCALIBRATEENABLE) = 1;
+    f.run(5);
+    EXPECT_EQ(G(G_BTRACALIBRATIONCHECK), 1) << kind;
+    EXPECT_EQ(G(G_NCALSTATUS), 0) << kind;
+    EXPECT_EQ(f.vel.EXECUTE.value, 0) << kind;
+    EXPECT_EQ(f.block.NCALIBRATESTATE.value, 0) << kind;
+    EXPECT_EQ(f.block.NTOUCHCALIBRATESTATE.value, 0) << kind;
+  }
+  Cal f;
+  f.run(50);
+  G(G_BZCALIBRATEENABLE) = 1;
+  f.run(100);
+  ASSERT_EQ(f.block.NCALIBRATESTATE.value, 1);
+  const LREAL base = f.block.FZAXISCALSTARTPOS.value;
+  G(G_BZCALIBRATEENABLE) = 0;
+  f.run();
+  G(G_BZCALIBRATEENABLE) = 1;
+  f.run(2);
+  EXPECT_EQ(G(G_BZCALIBRATEENABLE), 0);
+  EXPECT_EQ(f.block.FZAXISCALSTARTPOS.value, base) << "the travel watch keeps its base";
+  EXPECT_EQ(f.block.NCALIBRATESTATE.value, 1);
 }
 
 TEST(Calibration, PauseWhileRecordingRestartsAtTheDescentWithAnEmptyTable) {
@@ -605,6 +682,89 @@ TEST(NcCalibration, SuccessTakesTheControllersResults) {
   EXPECT_EQ(G(G_NCALSTATUS), 0);
   EXPECT_EQ(G(M).ENABLE[28], 0) << "M128 answered";
   EXPECT_EQ(GL(G_NNCCALIBRATEHEIGHT), 1.5);
+}
+
+// A Done whose results are not those of a calibration that found the sheet fails the calibration:
+// the calibration alarm, no calibrated flag and no done reply, M128 pending, the old results kept.
+TEST(NcCalibration, ImplausibleResultsAreAFailureThatKeepsTheOldResults) {
+  const struct {
+    const char* what;
+    LREAL height, accuracy, stability, hit, body;
+  } cases[] = {
+      {"height NaN", kNaN, 0.02, 0.01, 12345.0, 67890.0},
+      {"accuracy NaN", 1.5, kNaN, 0.01, 12345.0, 67890.0},
+      {"stability infinite", 1.5, 0.02, std::numeric_limits<LREAL>::infinity(), 12345.0, 67890.0},
+      {"hit-panel value negative", 1.5, 0.02, 0.01, -5.0, 67890.0},
+      {"hit-panel value 0", 1.5, 0.02, 0.01, 0.0, 67890.0},
+      {"body value negative", 1.5, 0.02, 0.01, 12345.0, -1.0},
+      {"body equal to hit-panel", 1.5, 0.02, 0.01, 12345.0, 12345.0},
+      {"body below hit-panel", 1.5, 0.02, 0.01, 67890.0, 12345.0},
+      {"all garbage", kNaN, kNaN, kNaN, -5.0, -1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NcCalRun r;
+    G(G_NSENSORDOWN) = 1111;
+    G(G_NZENDSENSOR) = 2222;
+    SETL(G_ZHEIGHTCALACCURACY, 0.5);
+    SETL(G_ZHEIGHTCALSTABILITY, 0.25);
+    SETL(G_NNCCALIBRATEHEIGHT, 3.0);
+    r.nc.axis(3).NcToPlc.dState[NTP_ActHeight] = c.height;
+    r.f.axis().NCTOPLC.ACTHEIGHT = c.height;
+    MoveHeightCalibrate_ctrl& h = r.nc.cmd(3, 0).CmdData.HeightCalibrate;
+    h.Accuracy = c.accuracy;
+    h.Stability = c.stability;
+    h.HitPanelCap = c.hit;
+    h.BodyCap = c.body;
+    nc_ring::finish_done(r.nc.cmd(3, 0));
+    r.f.scan(3);
+    EXPECT_EQ(r.state(), 0);
+    EXPECT_EQ(G(G_NCALSTATUS), 0);
+    EXPECT_EQ(G(G_BTRACALIBRATIONCHECK), 1);
+    EXPECT_EQ(G(G_BISCAL), 0);
+    EXPECT_EQ(G(G_BZCALIBRATEDONE), 0);
+    EXPECT_EQ(G(M).ENABLE[28], 1) << "M128 not answered as done";
+    EXPECT_EQ(G(G_NSENSORDOWN), 1111u);
+    EXPECT_EQ(G(G_NZENDSENSOR), 2222u);
+    EXPECT_EQ(GL(G_ZHEIGHTCALACCURACY), 0.5);
+    EXPECT_EQ(GL(G_ZHEIGHTCALSTABILITY), 0.25);
+    EXPECT_EQ(GL(G_NNCCALIBRATEHEIGHT), 3.0);
+    EXPECT_EQ(GL(G_FZAXISHEIGHT), 0.2) << "the height without a calibration";
+  }
+}
+
+// A start edge while the calibration runs or is being stopped changes nothing: the stop goes on to
+// its end and drops its request, and the travel watch keeps the first start's base.
+TEST(NcCalibration, AStartEdgeDuringTheCalibrationOrItsStopIsIgnored) {
+  {
+    NcCalRun r;
+    G(G_BCALSTOP) = 1;
+    r.f.scan();
+    ASSERT_EQ(r.state(), 40);
+    G(G_BZCALIBRATEENABLE) = 1;
+    r.f.scan(2);
+    EXPECT_EQ(G(G_BZCALIBRATEENABLE), 0) << "the request is taken";
+    EXPECT_EQ(r.state(), 40) << "the stop goes on";
+    r.stop_answers();
+    EXPECT_EQ(r.state(), 0);
+    EXPECT_EQ(G(G_NCALSTATUS), 0);
+    r.f.scan(10);
+    EXPECT_EQ(G(G_ZMOVESTOP).EXECUTE.value, 0);
+    EXPECT_EQ(G(FBZAXISCAL).EXECUTE.value, 0);
+  }
+  {
+    NcCalRun r;
+    r.axis(-30.0, 0.0);
+    r.f.scan();
+    G(G_BZCALIBRATEENABLEM) = 1;  // a repeated start 40 below the first
+    r.f.scan(2);
+    EXPECT_EQ(r.state(), 20);
+    EXPECT_EQ(r.f.block.FZAXISCALSTARTPOS.value, 10.0) << "the first start's base";
+    r.axis(-40.01, 0.0);
+    r.f.scan();
+    EXPECT_EQ(r.state(), 40) << "50 below the first start";
+    EXPECT_EQ(G(G_BTRACALIBRATIONCHECK), 1);
+  }
 }
 
 // ---- real-time calibration ----
