@@ -162,4 +162,65 @@ INSTANTIATE_TEST_SUITE_P(Processes, ProcessEnd, ::testing::Combine(::testing::Va
                            return RefusedStopTestName(std::get<0>(info.param).name, std::get<1>(info.param).name);
                          });
 
+// A calibration keeps the sensor and the kind it started with: a parameter download that changes
+// either while it runs leaves its block scanned, so the stop request, a program stop or a reset still
+// end it (whatever the kind is now), Z comes to rest and touch detection is given back.
+struct KindChange {
+  const char* name;
+  INT kind;                    // the calibration started
+  void (*change)();            // the download while it runs
+  void (*end)(WithKernel&);    // what ends it
+};
+const KindChange kKindChanges[] = {
+    {"sensor touch, kind 1 and the stop request", 0, [] { G(G_BNCALCONTROLTYPE) = 1; },
+     [](WithKernel& f) { ScanRequest(f, G(G_BCALSTOP)); }},
+    {"sensor touch, kind 2 and a program stop", 0, [] { G(G_BNCALCONTROLTYPE) = 2; },
+     [](WithKernel& f) { ScanRequest(f, G(G_BPLCSTOPBUFFER)); }},
+    {"touch panel, kind 0 and the stop request", 1, [] { G(G_BNCALCONTROLTYPE) = 0; },
+     [](WithKernel& f) { ScanRequest(f, G(G_BCALSTOP)); }},
+    {"touch panel, no sensor and a reset", 1, [] { G(G_NSENSOR) = 0; },
+     [](WithKernel& f) { ScanRequest(f, G(G_BPLCRESETBUFFER)); }},
+    {"by the kernel, the external head and the stop request", 2, [] { G(G_NSENSOR) = 2; },
+     [](WithKernel& f) { ScanRequest(f, G(G_BCALSTOP)); }},
+    {"by the kernel, kind 0 and a program stop", 2, [] { G(G_BNCALCONTROLTYPE) = 0; },
+     [](WithKernel& f) { ScanRequest(f, G(G_BPLCSTOPBUFFER)); }},
+};
+void PrintTo(const KindChange& c, std::ostream* os) { *os << c.name; }
+
+struct CalibrationKindChange : WithKernel, ::testing::WithParamInterface<KindChange> {};
+
+TEST_P(CalibrationKindChange, TheRunningCalibrationIsStillEnded) {
+  const KindChange& c = GetParam();
+  ASSERT_TRUE(power_up());
+  capacitive(*this, c.kind);
+  cycle(100);
+  ASSERT_EQ(G(G_NCALSTATUS), 1);
+  auto running = [&] {
+    return block.FBZAXISCAL.NCALIBRATESTATE.value != 0 || block.FBZAXISCAL.NTOUCHCALIBRATESTATE.value != 0 ||
+           block.FBZAXISNCCAL.NCALIBRATESTATE.value != 0;
+  };
+  ASSERT_TRUE(running());
+  c.change();
+  cycle(100);
+  ASSERT_TRUE(running()) << "the calibration goes on with the sensor and kind it started with";
+  c.end(*this);
+  int i = 0;
+  for (; i < 2000 && (running() || velocity() != 0.0); ++i) cycle();
+  EXPECT_FALSE(running());
+  EXPECT_EQ(velocity(), 0.0);
+  EXPECT_EQ(G(G_NCALSTATUS), 0) << "touch detection given back";
+  EXPECT_NE(k.status(0).iState[NTP_AxisState], MC_Axis_Calibration) << "the kernel's calibration ended";
+  EXPECT_FALSE(success_reported());
+  const double rest = position();
+  cycle(1000);
+  EXPECT_EQ(position(), rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, CalibrationKindChange, ::testing::ValuesIn(kKindChanges),
+                         [](const auto& info) {
+                           std::string name = RefusedStopTestName(info.param.name, "");
+                           name.pop_back();  // the separator of the empty second part
+                           return name;
+                         });
+
 }  // namespace
