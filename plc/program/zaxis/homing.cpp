@@ -154,10 +154,15 @@ void FB_ZAXISHOMECONTROL_body__(FB_ZAXISHOMECONTROL* data__) {
     }
   }
 
-  // A reset ends a homing; it reports no homing done (a broken-off homing leaves Z not homed).
+  // A reset ends a homing; it reports no homing done (a broken-off homing leaves Z not homed). A
+  // search for the home switch under way ends through the stop, so that Z never runs on with nothing
+  // watching it.
   if (ZG(G_BPLCRESETBUFFER)) {
-    plc_set_member(b.NHOMESTATE, kIdle);
-    ZIN(G_ZMOVESTOP, EXECUTE, 0);
+    const bool searching =
+        (b.NHOMESTATE.value == kHoming && ZG(G_NHOMINGMODE) == 0) || b.NHOMESTATE.value == kStopping;
+    plc_set_member(b.NHOMESTATE, searching ? kStopping : kIdle);
+    if (!searching) ZIN(G_ZMOVESTOP, EXECUTE, 0);
+    ZSET(G_NZHOMESTATE, b.NHOMESTATE.value);
     ZIN(G_ZHOME, EXECUTE, 0);
     ZSET(G_BSETZZEROPOS, false);
     ZSET(G_BCLEANZHOMED, false);

@@ -5,13 +5,10 @@
 
 #include <cmath>
 
-#include "plc/interface/tests/motion/motion_support.h"
-#include "plc/program/zaxis/tests/z_fixture.h"
+#include "plc/program/zaxis/tests/z_kernel_fixture.h"
 #include "plc/program/zaxis/z_hmi_offsets.h"
 
 namespace {
-
-using ListenBlock = ZBlock<FB_ZAXISLISTEN, FB_ZAXISLISTEN_init__, FB_ZAXISLISTEN_body__>;
 
 // The executor is off: AXIS_Z and the instances' outputs are what the test writes.
 struct Scripted : ListenBlock {
@@ -211,23 +208,6 @@ TEST(ZAxisListenRecord, HmiMembersLieInsideTheInstance) {
   EXPECT_EQ(zaxis_hmi::in_segment(zaxis_hmi::kHomeEnable), 14752 + zaxis_hmi::kHomeEnable);
 }
 
-// The whole container with its executor against the kernel core: Z is NC axis 0.
-struct WithKernel : ListenBlock {
-  KernelScan k{1};
-  WithKernel() : ListenBlock(0) {}
-  void cycle(int n = 1) {
-    for (int i = 0; i < n; ++i) {
-      scan();
-      k.step();
-    }
-  }
-  uint32_t posted() { return k.hal().Axis[0].BufQueue.WdIdx; }
-  bool power_up() {
-    G(G_ZPOWERENABLE) = 1;
-    return CycleUntilPowered(*this, G(G_ZPOWER), axis().NCTOPLC);
-  }
-};
-
 TEST_F(WithKernel, RequestIsPostedInItsScanAndItsDoneSeenLater) {
   ASSERT_TRUE(power_up());
   const uint32_t before = posted();
@@ -318,7 +298,7 @@ const ZStopCase kZStopCases[] = {
        G(G_BPLCSTARTBUFFER) = 1;
      },
      [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 20; },
-     [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 1; }},
+     [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 11; }},  // resumes through its start
     {"a program move stopped", z_program_move, [](WithKernel& f) { ScanRequest(f, G(G_BPLCSTOPBUFFER)); },
      [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 21; },
      [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 0; }},
