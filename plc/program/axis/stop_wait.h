@@ -57,6 +57,8 @@ inline void plc_executor_scan(MC_STOP& instance, void (*)(MC_STOP*)) { MC_STOP_h
 // end it for good (through its stop where the axis may still move): the start of a later program
 // resumes nothing. The emergency stop is the level of its global, as every block reads it.
 inline bool plc_emergency_stop() { return *__GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP() != 0; }
+// The one-scan program stop, for a block that has no reference of its own to it.
+inline bool plc_program_stop() { return *__GET_GLOBAL_G_BPLCSTOPBUFFER() != 0; }
 
 enum class Paused { kHold, kResume, kEnd };
 inline Paused plc_paused(bool start, bool stop, bool reset) {

@@ -118,21 +118,37 @@ TEST_F(Focus, ProgressiveRequestUsesItsVelocityOnce) {
   EXPECT_EQ(G(G_BFPROGRESSFOCUSABS), 0);
 }
 
-TEST_F(Focus, RequestDuringAMoveIsTakenAfterItEnds) {
+// A request while a move runs is taken at once and answered by its own move only: the first is
+// stopped, the second starts once the instance shows no command, and only its done answers.
+TEST_F(Focus, RequestDuringAMoveRestartsTheMoveAndOnlyItsOwnDoneAnswers) {
   servo_homed();
+  MC_MOVEABSOLUTE& abs = G(G_FABSOLUTE);
+  MC_STOP& stop = G(G_FPAUSE);
   request(1.0);
   scan(2);
+  ASSERT_EQ(abs.POSITION.value, 1.0);
+  abs.BUSY.value = 1;  // the first move runs
   request(4.0);
-  scan(3);
-  EXPECT_EQ(G(G_FABSOLUTE).POSITION.value, 1.0);
-  EXPECT_EQ(G(G_BFOCUSENABLE), 1);
-  G(G_FABSOLUTE).DONE.value = 1;
-  scan();
-  G(G_FABSOLUTE).DONE.value = 0;
-  scan();
-  EXPECT_EQ(G(G_FABSOLUTE).POSITION.value, 4.0);
+  scan(2);
   EXPECT_EQ(G(G_BFOCUSENABLE), 0);
+  EXPECT_EQ(abs.EXECUTE.value, 0);
+  EXPECT_EQ(stop.EXECUTE.value, 1) << "the first move is stopped";
+  abs.DONE.value = 1;  // a done of the first move arriving now answers nothing
+  scan();
+  EXPECT_EQ(G(G_BFOCUSDONE), 0);
+  abs.DONE.value = 0;
+  abs.BUSY.value = 0;
+  stop.DONE.value = 1;
+  scan();
+  EXPECT_EQ(stop.EXECUTE.value, 0) << "the stop is dropped at its end";
+  stop.DONE.value = 0;
+  scan(2);
+  EXPECT_EQ(abs.EXECUTE.value, 1);
+  EXPECT_EQ(abs.POSITION.value, 4.0);
   EXPECT_EQ(G(G_BFOCUSDONE), 0) << "the second request is not done yet";
+  abs.DONE.value = 1;
+  scan();
+  EXPECT_EQ(G(G_BFOCUSDONE), 1);
 }
 
 TEST_F(Focus, PauseDropsTheAbsoluteMoveAndAnErrorEndsItWithoutDone) {
