@@ -27,6 +27,7 @@
 namespace flycut_holder {
 constexpr int32_t kAbsolute = 1;
 constexpr int32_t kHoming = 2;
+constexpr int32_t kAbsoluteM507 = 3;  // the master's move asked by M507: M505 is no answer of it
 }  // namespace flycut_holder
 
 // Axis states of NCTOPLC.AXISSTATE.

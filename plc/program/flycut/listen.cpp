@@ -57,13 +57,15 @@ void stop_the_line(FB_FLYCUTLINSTEN* data__) {
   if (FOUT(G_FLYCUTMASTERVEL, ERROR) && synchronised) FSET(G_BFLYCUTGEAROUTEXECUTE, true);
 }
 
-// A gear twin's gear-out that a velocity twin asked for (10, 20: the twin takes its axis out of the
-// coupling to run it at its own velocity) leaves the axis moving for the twin: the gear twin ends
-// after the gear-out instead of stopping the axis (210), which would abort the twin's run.
+// A gear twin's gear-out that a velocity twin asked for (the twin in 10, 20 or 100: it takes its axis
+// out of the coupling to run it at its own velocity) leaves the axis moving for the twin: the gear
+// twin ends after the gear-out instead of stopping the axis (210), which would abort the twin's run.
+// The gear twin runs before the velocity twin in the scan and raises its stop only in 210's first
+// scan, so nothing has been stopped yet.
 constexpr INT kGearTwinStop = 210;
 void leave_decoupled_axis_to_its_velocity_twin(__IEC_INT_t& gear_state, const __IEC_INT_t& velocity_state) {
   const INT v = velocity_state.value;
-  if (gear_state.value == kGearTwinStop && (v == 10 || v == 20)) plc_set_member(gear_state, 0);
+  if (gear_state.value == kGearTwinStop && (v == 10 || v == 20 || v == 100)) plc_set_member(gear_state, 0);
 }
 
 // A coupling of the line that failed (the slave's gear control in 1000 or 1001, a gear twin in 500:

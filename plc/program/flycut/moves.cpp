@@ -29,14 +29,19 @@ struct Commands {
 constexpr INT kRefused = 1000;  // target or velocity no number, velocity below 0: nothing moved, the M code waits
 constexpr INT kStarting = 10;   // 11 and 15: the start of 1 and 5 on a free instance
 constexpr int32_t kHolder = flycut_holder::kAbsolute;
+constexpr int32_t kHolderM507 = flycut_holder::kAbsoluteM507;
 
 // States in which the routine holds the move instance, and those in which it holds the stop.
 bool holding(INT s) { return s == 1 || s == 5 || s == 11 || s == 15 || s == 20 || s == 25 || s == 26; }
 bool holds_stop(INT s) { return s == 20 || s == 25 || s == 30; }
+// The routine holds the instance, for its own request or for the master's M507.
+bool ours(const MC_MOVEABSOLUTE& m) { return plc_holds(m, kHolder) || plc_holds(m, kHolderM507); }
 
 template <class B>
 void absolute_move(B* data__, const AbsAxis& a, const Commands& c) {
+  INT s = a.state.value;
   if (plc_rtrig(a.trigger, a.request.get() || a.request2.get())) {
+    const bool m507 = a.request2.get() && !a.request.get();
     a.request.set(false);
     a.request2.set(false);
     a.done.set(false);
@@ -53,25 +58,23 @@ void absolute_move(B* data__, const AbsAxis& a, const Commands& c) {
       // starts once the instance is free (the earlier move stopped, a held stop ended).
       plc_set_member(a.position, position);
       plc_set_member(a.velocity, velocity);
-      if (holds_stop(a.state.value)) plc_start_after_stop(a.move);
-      plc_take(a.move, kHolder);
-      plc_set_member(a.state, kStarting + next);
-    } else if (a.state.value == 0) {
-      plc_set_member(a.state, kRefused);
+      if (holds_stop(s)) plc_start_after_stop(a.move);
+      plc_take(a.move, m507 ? kHolderM507 : kHolder);
+      s = kStarting + next;
+    } else if (s == 0) {
+      s = kRefused;
     }
   }
   // A homing's offset move took the instance: the move ends unanswered.
-  if (holding(a.state.value) && !plc_holds(a.move, kHolder)) plc_set_member(a.state, 0);
-  INT s = a.state.value;
+  if (holding(s) && !ours(a.move)) s = 0;
   if (s == 11 || s == 15) {
     if (c.stop) {
-      plc_set_member(a.state, 30);
+      s = 30;
     } else if (c.pause) {
-      plc_set_member(a.state, s == 15 ? 25 : 20);
+      s = s == 15 ? 25 : 20;
     } else if (plc_motion_start(a.move, a.stop)) {
-      plc_set_member(a.state, s - kStarting);
+      s -= kStarting;
     }
-    s = a.state.value;
   }
   switch (s) {
     case 1:
@@ -84,18 +87,16 @@ void absolute_move(B* data__, const AbsAxis& a, const Commands& c) {
         plc_set_unforced(a.move.EXECUTE, 0);
         a.done.set(true);
         a.done2.set(true);
-        if (a.mcode) flycut_acknowledge(data__, a.mcode);
+        if (a.mcode && plc_holds(a.move, kHolder)) flycut_acknowledge(data__, a.mcode);
         a.status.set(false);
-        plc_release(a.move, kHolder);
-        plc_set_member(a.state, 0);
+        s = 0;
         break;
       }
-      if (c.pause) plc_set_member(a.state, s == 5 ? 25 : 20);
-      if (c.stop) plc_set_member(a.state, 30);
+      if (c.pause) s = s == 5 ? 25 : 20;
+      if (c.stop) s = 30;
       if (a.move.COMMANDABORTED.value || a.move.ERROR.value) {
         plc_set_unforced(a.move.EXECUTE, 0);
-        plc_release(a.move, kHolder);
-        plc_set_member(a.state, 0);
+        s = 0;
       }
       break;
     case 20:
@@ -103,35 +104,38 @@ void absolute_move(B* data__, const AbsAxis& a, const Commands& c) {
       plc_set_unforced(a.move.EXECUTE, 0);
       plc_set_unforced(a.stop.EXECUTE, 1);
       if (plc_pause_ends(c.stop, false)) {  // a paused move ends: it is not resumed by a later start
-        plc_set_member(a.state, 30);
+        s = 30;
       } else if (a.stop.DONE.value && c.start) {
         plc_set_unforced(a.stop.EXECUTE, 0);
-        plc_set_member(a.state, s == 20 ? 11 : 26);
+        s = s == 20 ? 11 : 26;
       }
       break;
     case 26:
       if (plc_pause_ends(c.stop, false))
-        plc_set_member(a.state, 0);
+        s = 0;
       else if (!FG(G_BOCNCMOVEDISABLE))
-        plc_set_member(a.state, 15);
+        s = 15;
       break;
     case 30:
       plc_set_unforced(a.move.EXECUTE, 0);
       plc_set_unforced(a.stop.EXECUTE, 1);
       if (a.stop.DONE.value) {
         plc_set_unforced(a.stop.EXECUTE, 0);
-        plc_set_member(a.state, 0);
+        s = 0;
       }
       break;
     default:
       break;
   }
-  const INT after = a.state.value;
-  if (holds_stop(after) && plc_stop_given_up(a.stop)) {
+  if (holds_stop(s) && plc_stop_given_up(a.stop)) {
     plc_set_unforced(a.stop.EXECUTE, 0);
-    plc_set_member(a.state, 0);
+    s = 0;
   }
-  if (a.state.value == 0 || a.state.value == kRefused) plc_release(a.move, kHolder);
+  if (s == 0 || s == kRefused) {
+    plc_release(a.move, kHolder);
+    plc_release(a.move, kHolderM507);
+  }
+  plc_set_member(a.state, s);
 }
 
 template <class M>
@@ -140,6 +144,7 @@ void reset_move(__IEC_INT_t& state, M& move, MC_STOP& stop) {
   plc_set_unforced(move.EXECUTE, 0);
   plc_set_unforced(stop.EXECUTE, 0);
   plc_release(move, kHolder);
+  plc_release(move, kHolderM507);
 }
 
 }  // namespace
