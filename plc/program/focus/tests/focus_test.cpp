@@ -534,6 +534,38 @@ TEST_P(FocusRefusedStop, IsShownPostedAgainAndWaitedOn) {
 
 INSTANTIATE_REFUSED_STOP_TESTS(Moves, FocusRefusedStop, kFocusStopCases);
 
+// A paused relative move that a program stop, a reset or an emergency stop ends resumes nothing at
+// the next start and is not answered done.
+TEST_F(FocusKernel, APausedRelativeMoveEndsForGood) {
+  BOOL* ends[] = {__GET_GLOBAL_G_BPLCSTOPBUFFER(), __GET_GLOBAL_G_BPLCRESETBUFFER(),
+                  __GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP()};
+  ASSERT_TRUE(power_up());
+  for (BOOL* end : ends) {
+    SETL(G_DFIXEDRELPOS, 5.0);
+    G(G_BFIXEDRELEXECUTE) = 1;
+    cycle(100);
+    ASSERT_NE(k.status(0).dState[NTP_SetVelo], 0.0);
+    one_scan(G(G_BPLCPAUSEBUFFER));
+    for (int i = 0; i < 3000 && !(block.FRELATIVEMOTION.NFRELSWITCH.value == 10 && G(G_FPAUSE).DONE.value); ++i) cycle();
+    ASSERT_EQ(block.FRELATIVEMOTION.NFRELSWITCH.value, 10);
+    *end = 1;
+    cycle(20);
+    *end = 0;
+    cycle(500);
+    const double at = k.set_pos(0);
+    G(G_BPLCSTARTBUFFER) = 1;
+    cycle();
+    G(G_BPLCSTARTBUFFER) = 0;
+    for (int i = 0; i < 1000; ++i) {
+      cycle();
+      ASSERT_EQ(k.status(0).dState[NTP_SetVelo], 0.0) << i;
+    }
+    EXPECT_EQ(k.set_pos(0), at);
+    EXPECT_EQ(G(G_BFIXEDRELDONE), 0);
+    EXPECT_EQ(block.FRELATIVEMOTION.NFRELSWITCH.value, 0);
+  }
+}
+
 // ---- focus shift ----
 
 TEST_F(Focus, FocusShiftIsNegativeByDefaultAndZeroWhenDisabled) {
