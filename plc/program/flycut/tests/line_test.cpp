@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <tuple>
 
 #include "plc/interface/tests/motion/motion_support.h"
 #include "plc/program/flycut/tests/flycut_fixture.h"
@@ -215,5 +217,79 @@ TEST_F(FlyCutLine, M508RunsTheGearedLoadAxisAtItsOwnVelocity) {
     EXPECT_EQ(G(G_ALARM).ALARMVALUEARRAY[240], 2.0f) << "the load axis";
   }
 }
+
+// ---- paused sequences of the line and what ends them ----
+
+struct PausedSequence {
+  const char* name;
+  void (*start)(Line&);
+  bool (*paused)(Line&);
+  int axis;
+};
+void PrintTo(const PausedSequence& c, std::ostream* os) { *os << c.name; }
+const PausedSequence kPausedSequences[] = {
+    {"the master's M507 move",
+     [](Line& f) {
+       SETL(G_DFLYCUTLOADVEL, 50.0);
+       f.request(507, {.P = 300.0, .Q = 50.0});
+     },
+     [](Line& f) { return f.block.FBFLYCUTABS.NFLYCUTMASTERABSSTATE.value == 20; }, kMaster},
+    {"the line velocity",
+     [](Line& f) {
+       SETL(G_DFLYCUTLOADVEL, 50.0);
+       f.request(503, {.H = 1});
+     },
+     [](Line& f) { return f.block.FBFLYCUTVEL.NMASTERVELSTATE.value == 120; }, kMaster},
+    {"the load axis's own velocity",
+     [](Line&) {
+       G(G_BOPENVBMOVEVEL) = 1;
+       SETL(G_BVMOVEVELVELOCITY, 30.0);
+       G(G_BVMOVEVELEXECUTE) = 1;
+     },
+     [](Line& f) { return f.block.FBVAXISVEL.NVAXISVELSTATE.value == 120; }, kLoad},
+};
+struct SequenceEnd {
+  const char* name;
+  BOOL* (*flag)();
+};
+void PrintTo(const SequenceEnd& c, std::ostream* os) { *os << c.name; }
+const SequenceEnd kSequenceEnds[] = {
+    {"program stop", __GET_GLOBAL_G_BPLCSTOPBUFFER},
+    {"reset", __GET_GLOBAL_G_BPLCRESETBUFFER},
+    {"emergency stop", __GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP},
+};
+
+struct PausedLine : Line, ::testing::WithParamInterface<std::tuple<PausedSequence, SequenceEnd>> {
+  void SetUp() override { ASSERT_TRUE(power_up()); }
+};
+
+TEST_P(PausedLine, EndedNothingMovesAtTheNextStart) {
+  const auto& [seq, end] = GetParam();
+  seq.start(*this);
+  ASSERT_TRUE(cycle_until([&] { return std::fabs(vel(seq.axis)) > 10.0; })) << "moves";
+  G(G_BPLCPAUSEBUFFER) = 1;
+  cycle();
+  G(G_BPLCPAUSEBUFFER) = 0;
+  ASSERT_TRUE(cycle_until([&] { return seq.paused(*this) && vel(seq.axis) == 0.0; })) << "paused";
+  *end.flag() = 1;
+  cycle(20);
+  *end.flag() = 0;
+  cycle(500);
+  const double at = pos(seq.axis);
+  G(G_BPLCSTARTBUFFER) = 1;
+  cycle();
+  G(G_BPLCSTARTBUFFER) = 0;
+  for (int i = 0; i < 2000; ++i) {
+    cycle();
+    ASSERT_EQ(vel(seq.axis), 0.0) << i << ": it moves again";
+  }
+  EXPECT_EQ(pos(seq.axis), at);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, PausedLine,
+                         ::testing::Combine(::testing::ValuesIn(kPausedSequences), ::testing::ValuesIn(kSequenceEnds)),
+                         [](const auto& info) {
+                           return RefusedStopTestName(std::get<0>(info.param).name, std::get<1>(info.param).name);
+                         });
 
 }  // namespace
