@@ -132,6 +132,14 @@ inline void plc_start_after_stop(M& m) {
   m.STATE.value.iGenericVar2 = 1;
 }
 
+// For a request that raises EXECUTE and reads the outputs in the same scan: it may raise it once the
+// instance shows no earlier command (from then on the outputs are its own); while EXECUTE is already
+// high the command running is its own.
+template <class M>
+inline bool plc_may_raise(const M& m) {
+  return m.EXECUTE.value != 0 || plc_motion_idle(m);
+}
+
 template <class M>
 inline bool plc_motion_start(M& m, MC_STOP& stop) {
   int32_t& stopping = m.STATE.value.iGenericVar2;

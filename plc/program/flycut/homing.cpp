@@ -133,9 +133,12 @@ void home_with_offset(MC_HOME& home, const HomeAxis& a, const Commands& c) {
       break;
   }
   if (a.state.value == 0) plc_release(*a.move, flycut_holder::kHoming);
-  // Set zero and clear homed, after the state machine on the same instance. Only a set zero that
-  // was done makes the axis homed.
-  if (a.set_zero.get()) {
+  // Set zero and clear homed, after the state machine on the same instance; they wait while a homing
+  // runs and until the instance shows no earlier command, so that neither is answered by another
+  // command's done. Only a set zero that was done makes the
+  // axis homed.
+  const bool homing = a.state.value != 0 || !plc_may_raise(home);
+  if (a.set_zero.get() && !homing) {
     plc_set_unforced(home.HOMINGMODE, 4);
     plc_set_unforced(home.POSITION, 0.0);
     plc_set_unforced(home.EXECUTE, 1);
@@ -145,7 +148,7 @@ void home_with_offset(MC_HOME& home, const HomeAxis& a, const Commands& c) {
       a.set_zero.set(false);
     }
   }
-  if (a.clear_homed.get()) {
+  if (a.clear_homed.get() && !homing) {
     plc_set_unforced(home.HOMINGMODE, 1);  // unhome
     plc_set_unforced(home.EXECUTE, 1);
     a.done.set(false);

@@ -218,8 +218,10 @@ void relative_move(const RelAxis& a, bool rapid, bool interrupt) {
   if (plc_rtrig(a.trigger, a.trigger_member.value != 0)) {
     plc_set_member(a.velocity, rapid ? a.fast.get() : a.slow.get());
     plc_set_member(a.trigger_member, 0);
-    // A step whose distance or velocity is no number is refused: nothing moves.
-    const bool numbers = std::isfinite(a.distance.value) && std::isfinite(a.velocity.value);
+    // A step whose distance or velocity is no number, or whose velocity is below 0, is refused:
+    // nothing moves.
+    const bool numbers =
+        std::isfinite(a.distance.value) && std::isfinite(a.velocity.value) && a.velocity.value >= 0.0;
     plc_set_member(a.state, numbers ? 1 : 0);
   }
   switch (a.state.value) {

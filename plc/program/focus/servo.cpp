@@ -193,8 +193,12 @@ void FB_FAXISHOME_body__(FB_FAXISHOME* data__) {
   plc_set_member(b.NFHOMESWITCH, state);
   FSET(G_NFHOMESTATE, state);
 
-  // Set zero and the datum restore make the axis homed only when they were done.
-  if (FG(G_BSETFZEROPOS)) {
+  // Set zero, unhome and the datum restore share G_FHOME with the homing: they wait while a homing
+  // runs and until the instance shows no earlier command, so that none of them is answered by another
+  // command's done. Set zero and the datum restore make
+  // the axis homed only when they were done.
+  const bool homing = state != 0 || !plc_may_raise(*data__->G_FHOME);
+  if (FG(G_BSETFZEROPOS) && !homing) {
     home_direct(data__, 0.0);
     if (FOUT(G_FHOME, DONE) || FOUT(G_FHOME, ERROR)) {
       if (FOUT(G_FHOME, DONE)) FSET(G_BOFHOMEDONE, true);
@@ -202,7 +206,7 @@ void FB_FAXISHOME_body__(FB_FAXISHOME* data__) {
       FSET(G_BSETFZEROPOS, false);
     }
   }
-  if (FG(G_BCLEANFHOMED)) {
+  if (FG(G_BCLEANFHOMED) && !homing) {
     FIN(G_FHOME, HOMINGMODE, kHomeUnhome);
     FIN(G_FHOME, DISTANCE, 0.0);
     FIN(G_FHOME, EXECUTE, 1);
@@ -216,7 +220,7 @@ void FB_FAXISHOME_body__(FB_FAXISHOME* data__) {
     FSET(G_BRECOVERFDATUMMARK, false);
     plc_set_member(b.NRECOVERFDATUMMARKSTATE, 1);
   }
-  if (b.NRECOVERFDATUMMARKSTATE.value == 1) {
+  if (b.NRECOVERFDATUMMARKSTATE.value == 1 && !homing) {
     home_direct(data__, FG(G_FDATUMMARK1));
     if (FOUT(G_FHOME, DONE) || FOUT(G_FHOME, ERROR)) {
       if (FOUT(G_FHOME, DONE)) FSET(G_BOFHOMEDONE, true);

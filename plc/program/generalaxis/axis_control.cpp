@@ -163,6 +163,10 @@ void homing(MC_AXISCONTROL* data__) {
       break;
     }
     case 2:
+      if (b.DIAXISHOMINGVEL.value < 0.0) {  // a homing speed below 0: the offset move is refused
+        fail_homing(b, b.MOVEABS);
+        break;
+      }
       SET(MOVEABS.EXECUTE, 1);
       SET(MOVEABS.POSITION, signal == 0 ? b.DIAXISHOMEOFFSET.value : signal == 1 ? -half_offset(b) : half_offset(b));
       SET(MOVEABS.VELOCITY, b.DIAXISHOMINGVEL.value);

@@ -229,7 +229,8 @@ void homing(Listen* data__) {
       break;
     }
     case 20:  // the offset move, on the instance of M129 and M130, starts on a free instance
-      if (!plc_holds(*data__->G_SWINGAXIS_ABS, kHomingHolder)) {
+      if (!plc_holds(*data__->G_SWINGAXIS_ABS, kHomingHolder) || !std::isfinite(SG(G_DSWINGAXISHOMEOFFSET)) ||
+          !(SG(G_DSWINGAXISHOMEVEL) >= 0.0) || !std::isfinite(SG(G_DSWINGAXISHOMEVEL))) {
         plc_set_member(b.NSWITCHSTATE, 0);
         break;
       }
@@ -335,6 +336,10 @@ void relative(Listen* data__) {
       SSET(G_BFORWARDDONEFLAG, false);
       SSET(G_BBACKDONEFLAG, false);
       if (b.DVELOCITY.value == 0.0) plc_set_member(b.DVELOCITY, SG(G_FSWINGAXISRELVEL));
+      if (!std::isfinite(b.DTARGET.value) || !(b.DVELOCITY.value >= 0.0) || !std::isfinite(b.DVELOCITY.value)) {
+        plc_set_member(b.NRELSTATE, 0);  // a target or speed of no number, a speed below 0: refused
+        break;
+      }
       SIN(G_SWINGAXIS_REL, EXECUTE, 1);
       SIN(G_SWINGAXIS_REL, VELOCITY, b.DVELOCITY.value);
       SIN(G_SWINGAXIS_REL, DISTANCE, b.DTARGET.value - actual);

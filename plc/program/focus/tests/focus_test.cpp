@@ -373,6 +373,12 @@ TEST_F(Focus, AFailedZeroSettingOrDatumRecoveryLeavesTheAxisNotHomed) {
   EXPECT_EQ(G(G_BOFHOMEDONE), 0);
   G(G_BRECOVERFDATUMMARK) = 1;
   scan(2);
+  EXPECT_EQ(block.FAXISHOME.NRECOVERFDATUMMARKSTATE.value, 1) << "waits while the instance shows the set zero's error";
+  G(G_FHOME).ERROR.value = 0;  // gone once EXECUTE was low for a call
+  scan();
+  ASSERT_EQ(G(G_FHOME).EXECUTE.value, 1);
+  G(G_FHOME).ERROR.value = 1;  // the restore's own failure
+  scan();
   EXPECT_EQ(block.FAXISHOME.NRECOVERFDATUMMARKSTATE.value, 0);
   EXPECT_EQ(G(G_BOFHOMEDONE), 0);
 }
