@@ -272,9 +272,12 @@ void FB_USERDEFINECONTROL_body__(FB_USERDEFINECONTROL* data__) {
   }
   if (d->NWAITSTATE.value == kWaiting) serve_wait(d);
 
-  // A PLC reset or a new press of the panel's clear cancels the wait and clears its alarm.
+  // A PLC reset cancels the wait and clears its alarm; so does a new press of the panel's clear,
+  // unless the part program still waits for the M302 (H not 0): its wait goes on, and an alarm it
+  // raised stands until the request is answered or reset.
   const bool clear = plc_rtrig(d->RTRING_TRIGGERCLEARWARN, PLC_GLOBAL(G_BCLEARALARMHMI));
-  if (PLC_GLOBAL(G_BPLCRESET) || clear) {
+  const bool pending = d->M.value->ENABLE[kWaitCode - 100] != 0;
+  if (PLC_GLOBAL(G_BPLCRESET) || (clear && !pending)) {
     PLC_WRITE_GLOBAL(G_BWAITINPUTPORTIMEOUTALARM, BOOL{0});
     plc_set_member(d->NWAITSTATE, kWaitIdle);
     PLC_WRITE_GLOBAL(G_BWAITINPUTPORTM, BOOL{0});
