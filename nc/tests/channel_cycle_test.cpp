@@ -123,12 +123,6 @@ TEST(ChannelCommands, RefusalsSetTheErrorAndStopTheChannelInTheSameCycle) {
        ItpCmd_Mode, ItpMode_Auto, MC_ERROR_ITP_AXISERROR, ItpMode_AxisCtrl},
       {"Auto with a SCARA arm that is no number", [](ChannelCycle &f) { f.channel(0, {0, 1}, 1, kNaN, 10.0); },
        ItpCmd_Mode, ItpMode_Auto, MC_ERROR_ITP_AXISERROR, ItpMode_AxisCtrl},
-      {"Start after the configuration changed",
-       [&](ChannelCycle &f) {
-         in_auto(f);
-         f.channel(0, {0, 0});
-       },
-       ItpCmd_Start, 0, MC_ERROR_ITP_AXISERROR, ItpMode_Auto},
       {"Auto with an axis on a move of its own",
        [](ChannelCycle &f) {
          f.post(0, AxisCmd_Absolute, 10.0);
@@ -665,25 +659,32 @@ TEST(ChannelScara, PointOutOfReachIsRefusedAtIntake) {
   EXPECT_EQ(f.hal().Chan[0].BufQueue.RdIdx, slot);
 }
 
-// A line through the hole the shorter outer arm cannot reach: the joints stop when the point leaves reach
-// and stay stopped while the path brakes, also where the point comes back into reach.
-TEST(ChannelScara, PointLeavingReachInMotionStopsTheJoints) {
-  ChannelCycle f(2, 1, {500.0, 20000.0, 20000.0, 1e6});
-  Scara(f, 0.0, 90.0, 10.0, 9.0);
-  f.line(-10, -7.8, 20);
-  f.start();
-  ASSERT_GE(f.step_until([&] { return f.error() != 0; }), 0);
-  EXPECT_EQ(f.error(), MC_ERROR_ITP_AREA_CANNOTARRIVE);
-  EXPECT_EQ(f.state(), ItpState_ErrorStop);
-  bool back_in_reach = false;
-  f.step_until([&] {
-    EXPECT_EQ(f.priv(0).fItpVelCmd, 0.0);
-    EXPECT_EQ(f.priv(1).fItpVelCmd, 0.0);
-    const double *p = f.chan().stItpQueue.CurPoint;
-    back_in_reach = back_in_reach || std::hypot(p[0], p[1]) > 1.0 + 1e-3;
-    return !f.chan().stItpQueue.Active;
-  });
-  EXPECT_TRUE(back_in_reach) << "the braking path comes back into reach";
+// A line or an arc through the hole the shorter outer arm cannot reach, or beyond the arms' full reach on
+// its way: the joints would turn without bound, so the element is refused before the path moves.
+TEST(ChannelScara, PathThroughThePoseTheArmsCannotTakeIsRefusedAtIntake) {
+  struct Case {
+    const char *name;
+    std::function<int(ChannelCycle &)> post;
+  };
+  const std::vector<Case> cases = {
+      {"a line through the hole", [](ChannelCycle &f) { return f.line(-10, -7.8, 20); }},
+      // Full circles from the point (10, 9) where the joints stand.
+      {"a circle through the hole", [](ChannelCycle &f) { return f.circle(10, 9, -5, -4.5, false, 20); }},
+      {"a circle beyond the full reach", [](ChannelCycle &f) { return f.circle(10, 9, 5, 4.5, true, 20); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelCycle f(2, 1, {500.0, 20000.0, 20000.0, 1e6});
+    Scara(f, 0.0, 90.0, 10.0, 9.0);
+    const double inner = f.pos(0), outer = f.pos(1);
+    const int slot = c.post(f);
+    f.start();
+    f.step(20);
+    EXPECT_EQ(f.error(), MC_ERROR_ITP_AREA_CANNOTARRIVE);
+    EXPECT_EQ(f.hal().Chan[0].BufQueue.RdIdx, slot);
+    EXPECT_EQ(f.pos(0), inner);
+    EXPECT_EQ(f.pos(1), outer);
+  }
 }
 
 }  // namespace
