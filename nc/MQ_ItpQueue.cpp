@@ -141,6 +141,12 @@ int MQ_Itp_ModLastCmd(MQ_ItpQueue *q, const MQ_ItpData *d)
 
 bool MQ_Itp_LastIsRunning(const MQ_ItpQueue *q) { return q->Active && MQ_Itp_GetUsedQ(q) == 1; }
 
+bool MQ_Itp_AtRest(const MQ_ItpQueue *q)
+{
+    const MQ_Plan &mq = q->stPlan;
+    return !q->Active || (mq.v_out == 0.0 && mq.feed_1 <= 0.0 && mq.feed.average <= 0.0);
+}
+
 bool MQ_Itp_CanSlowTo(const MQ_ItpQueue *q, const MQ_ItpData *newest)
 {
     if (!q->Active) {

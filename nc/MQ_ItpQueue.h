@@ -58,6 +58,8 @@ bool MQ_Itp_LastIsRunning(const MQ_ItpQueue *q);
 // has now (the look-ahead only lowers them). True while no segment runs; false when the newest segment is
 // the one running.
 bool MQ_Itp_CanSlowTo(const MQ_ItpQueue *q, const MQ_ItpData *newest);
+// The path moves no more: no segment runs, or it stands with the override come down to 0.
+bool MQ_Itp_AtRest(const MQ_ItpQueue *q);
 // Discards every segment and drops the planner's motion at once; CurPoint keeps its value.
 void MQ_Itp_Reset(MQ_ItpQueue *q);
 // One control cycle with the override: runs the segment at the read index and, where it ends inside the

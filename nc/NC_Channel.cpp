@@ -658,6 +658,11 @@ void NC_MultipleControl(int c)
     if (ch.stItpQueue.stPlan.refused) {
         ch.iChanErrorCode = MC_ERROR_AXIS_CONFIG_ERROR;
     }
+    // Axes to give back: a path braked to rest on them is over (it could never be resumed), and once it has
+    // handed its last velocity the axes go back.
+    if (ch.bGiveBack && ch.stItpQueue.Active && MQ_Itp_AtRest(&ch.stItpQueue)) {
+        MQ_Itp_Reset(&ch.stItpQueue);
+    }
     UpdateMoveModule(c);
     if (ch.bGiveBack && !ch.stItpQueue.Active && ch.iPlanState == 0) {
         GiveBackAxes(c);

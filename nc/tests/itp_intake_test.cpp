@@ -286,25 +286,44 @@ TEST(ItpIntake, VelocityFromTheElementOrTheModalFeed)
 
 TEST(ItpIntake, RefusedElementsChangeNothing)
 {
+    // After a line to (1, 0): the path runs in the x-y plane at z 0, so an end point or an arc centre off
+    // it is refused (a channel's third axis is never moved by its path); coordinates beyond 1e9 cannot be
+    // resolved to the 1e-6 an arc's radii are held to.
     struct Case {
         const char *name;
-        bool circle;
-        double x, y, i, vel;
+        bool circle, relative;
+        double x, y, z, i, k, vel;
         int want;
     } cases[] = {
-        {"line end no number", false, kNaN, 0, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
-        {"line end infinite", false, 5, INFINITY, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
-        {"line velocity no number", false, 5, 0, 0, kNaN, MC_ERROR_PARAMETER_NOT_CORRECT},
-        {"circle centre no number", true, 0, 0, kNaN, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
-        {"circle end no number", true, kNaN, 0, 1, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"line end no number", false, false, kNaN, 0, 0, 0, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"line end infinite", false, false, 5, INFINITY, 0, 0, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"line velocity no number", false, false, 5, 0, 0, 0, 0, kNaN, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"circle centre no number", true, false, 0, 0, 0, kNaN, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"circle end no number", true, false, kNaN, 0, 0, 1, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"line end beyond 1e9", false, false, 2e9, 0, 0, 0, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"relative line end beyond 1e9", false, true, 1e9, 0, 0, 0, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"circle centre offset 1e17", true, false, 1, 0, 0, 1e17, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"line to z 50", false, false, 10, 0, 50, 0, 0, 20, MC_ERROR_ITP_CIRCLEERROR},
+        {"relative line up by 1", false, true, 1, 0, 1, 0, 0, 20, MC_ERROR_ITP_CIRCLEERROR},
+        {"circle centre at k 10", true, false, 11, 0, 0, 5, 10, 20, MC_ERROR_ITP_CIRCLEERROR},
+        {"circle centre at k 1", true, false, 11, 0, 0, 5, 1, 20, MC_ERROR_ITP_CIRCLEERROR},
+        {"circle end at z 1", true, false, 11, 0, 1, 5, 0, 20, MC_ERROR_ITP_CIRCLEERROR},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ChannelFixture f;
         ASSERT_EQ(f.line(1, 0, 20), 0);
+        f.ch().bCoordSizeType = c.relative;
         const MQ_ItpData before = f.seg(0);
         const double feed = f.ch().fFeedVel;
-        EXPECT_EQ(c.circle ? f.circle(c.x, c.y, c.i, 0, false, c.vel) : f.line(c.x, c.y, c.vel), c.want);
+        Itp_Buf_t e = c.circle ? CircleEntry(c.x, c.y, c.i, 0, false, c.vel) : LineEntry(c.x, c.y, c.vel);
+        if (c.circle) {
+            e.CmdPara.Circle.z = c.z;
+            e.CmdPara.Circle.k = c.k;
+        } else {
+            e.CmdPara.Line.z = c.z;
+        }
+        EXPECT_EQ(NCI_HandleMoveItp(0, &e), c.want);
         EXPECT_EQ(f.used(), 1);
         EXPECT_EQ(f.seg(0).move.ve, before.move.ve);
         EXPECT_EQ(f.ch().fFeedVel, feed);
