@@ -120,6 +120,10 @@ class Ncloader {
   void ReadAxisDouble(CONFIG_SECTION *section, const char *key, int index, int axis, double def,
                       bool (*valid)(double), const char *what);
   const CONFIG_DATA *ChanEntry(CONFIG_SECTION *section, const char *key, int channel);
+  // The channel runs in Auto or Manual: the kernel holds its axes.
+  bool ChannelHoldsAxes(int channel) const;
+  // A list the kernel would refuse to run, each reason with its red line.
+  bool ChannelListUsable(int channel, const int *ids, int num, const char *keep);
   void ReadGantryPass(int axes);
   void RegisterGantrySlave(int slave, CONFIG_SECTION *section);
   void ReportBadValue(const char *owner, int number, const char *key, const char *text, const char *what,
