@@ -158,6 +158,10 @@ struct NC_private_axis_t {
   double fDriveResetCount; // seconds spent in the drive fault reset
   bool bLastGantryPower;   // previous gantry power state
   int iGantryErrRecord;    // gantry position difference in motor counts
+  // On a gantry slave: a master listed it since the slave's last cycle, and the master that listed it
+  // last (-1 none).
+  bool bGantryListed;
+  int iGantryMaster;
   NC_private_move_t stMove;
   MoveHome_ctrl stHomeCmd;  // the running home command, copied when it was taken
   // Each on a cache line of its own start (the record is allocated on one), so the delay

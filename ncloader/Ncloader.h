@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,8 @@ class Ncloader {
   // Lease of the hold (at most 65,535 ms): how long the PLC stays locked out should the loader die
   // inside the hand-over. Renewed while the loader waits; reading the file takes far less.
   std::chrono::milliseconds ParaLease{3000};
+  // Called once the block is copied, before the file is applied to it (a test holds the loader there).
+  std::function<void()> WhileHeld;
 
   Console &console() { return con_; }
 
@@ -114,7 +117,9 @@ class Ncloader {
   int Load();
   int Upload();
   void TakeParameterBlock();
-  void ReturnParameterBlock();
+  // Copies the working copy back while the hold still stands; false (nothing copied) when it ran out.
+  bool ReturnParameterBlock();
+  static constexpr int kHoldAttempts = 2;
   uint16_t LeaseMs() const;
   void ReadAxisKeys(CONFIG_SECTION *section, int axis, int first, int last);
   void ReadAxisDouble(CONFIG_SECTION *section, const char *key, int index, int axis, double def,
@@ -124,8 +129,8 @@ class Ncloader {
   bool ChannelHoldsAxes(int channel) const;
   // A list the kernel would refuse to run, each reason with its red line.
   bool ChannelListUsable(int channel, const int *ids, int num, const char *keep);
-  void ReadGantryPass(int axes);
-  void RegisterGantrySlave(int slave, CONFIG_SECTION *section);
+  void ReadGantryPass(int axes, const MC_Para_t &before);
+  bool RegisterGantrySlave(int slave, CONFIG_SECTION *section);
   void ReportBadValue(const char *owner, int number, const char *key, const char *text, const char *what,
                       const char *fallback);
   CONFIG_SECTION *AxisSection(int axis);
