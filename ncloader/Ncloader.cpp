@@ -336,11 +336,17 @@ int Ncloader::Upload() {
     return LOADER_ERRORS;
   }
   iniBatchBegin();
+  uploaded_.clear();
   UploadIniData(axes);
+  if (!UploadReadsBack()) {
+    iniFileFree();
+    return LOADER_ERRORS;
+  }
   const int written = iniBatchCommit();
   iniFileFree();
   if (!written) {
-    con_.Print(Colour::Red, "Upload Axis para failed: \"%s\" could not be written!", IniPath.c_str());
+    con_.Print(Colour::Red, "Upload Axis para failed: \"%s\" could not be written: %s!", IniPath.c_str(),
+               std::strerror(iniWriteError()));
     return LOADER_ERRORS;
   }
   con_.Print(Colour::Green, "Upload Axis para complete!");

@@ -89,6 +89,8 @@ class Ncloader {
   void LoadCalibrationPara(const char *section, int axis);
   void LoadGantryPara(const char *section, int slave, int master);
   int LoadDoublePara(const char *section, const char *key, double value);
+  // Every value written reads back as the load reads the file (see Upload.cpp).
+  bool UploadReadsBack();
 
   // Options and state.
   std::vector<std::string> suffixs;
@@ -147,6 +149,12 @@ class Ncloader {
   CONFIG_INI *config_ = nullptr;  // the file, parsed once per run
   std::vector<CONFIG_SECTION *> axis_sections_;  // per axis, null when missing
   bool update_para_found_ = false;
+  // What the upload wrote, to be read back before the file is written.
+  struct UploadedKey {
+    std::string section, key;
+    double value;
+  };
+  std::vector<UploadedKey> uploaded_;
 };
 
 #endif  // NCLOADER_NCLOADER_H
