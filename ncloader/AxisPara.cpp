@@ -171,14 +171,31 @@ int Ncloader::RdWrAxisData(int axis, CONFIG_SECTION *section) {
   clamp(Backlash, kNoLimit);
 
   if (FirstRead) {
+    const double scale = d[AxisOutPutScale];
+    const uint8_t dir = ParaBuf->AxisPara[axis].bData[EncoderDir];
     ReadAxisKeys(section, axis, 61, 61);
     if (d[AxisOutPutScale] == 0) d[AxisOutPutScale] = 0.0001;
     // Only the four axis types: a stray value must not make the axis a gantry slave.
     const AxisKey &type = Key(62);
     ReadAxisDouble(section, type.key, type.index, axis, type.def, IsAxisType, "an axis type (0 to 3)");
     ReadAxisKeys(section, axis, 63, 63);
+    // The drive's position command would jump by the whole position: as the kernel refuses such a
+    // write, so does the loader while the drive is powered.
+    uint8_t &new_dir = ParaBuf->AxisPara[axis].bData[EncoderDir];
+    if ((d[AxisOutPutScale] != scale || (new_dir != 0) != (dir != 0)) && AxisPowered(axis)) {
+      con_.Print(Colour::Red,
+                 "[Error] (Axis_%d)The drive is powered: DD_AXIS_OUTPUT_SCALE and BD_ENCODER_DIRECTION stay as they "
+                 "are",
+                 axis);
+      d[AxisOutPutScale] = scale;
+      new_dir = dir;
+    }
   }
   return 0;
+}
+
+bool Ncloader::AxisPowered(int axis) const {
+  return __atomic_load_n(&NcData->Axis[axis].Special[SpecialCmd_Power].Power.Status, __ATOMIC_RELAXED) != 0;
 }
 
 // Without -init only the slave's maximum difference is read here; with -init the gantry pairs are

@@ -129,6 +129,8 @@ class Ncloader {
   const CONFIG_DATA *ChanEntry(CONFIG_SECTION *section, const char *key, int channel);
   // The channel runs in Auto or Manual: the kernel holds its axes.
   bool ChannelHoldsAxes(int channel) const;
+  // The kernel reports the axis's drive powered.
+  bool AxisPowered(int axis) const;
   // A list the kernel would refuse to run, each reason with its red line.
   bool ChannelListUsable(int channel, const int *ids, int num, const char *keep);
   void ReadGantryPass(int axes, const MC_Para_t &before);

@@ -77,12 +77,16 @@ TEST(KernelReload, FailedGantryReloadKeepsTheWorkingPair) {
     const char *name;
     std::string file;
     const char *line;
+    bool unpowered = false;  // the gantry's power off while the file is loaded
   } cases[] = {
       {"a wrong master id", Axis(0, kMaster) + Axis(1, "DD_AXIS_TYPE = 3\nDD_GANTRY_MASTER = 2\n") + Axis(2, ""),
        "Gantry Error(Axis_1):The axis type of master must be gantry master!"},
-      {"an output scale that breaks the pair", Axis(0, kMaster) + Axis(1, kSlave, "0.002") +
-                                                   Axis(2, ""),
-       "Gantry Error(Axis_1):The master and slave's gear ratio must be same!"},
+      // (Not taken under a powered drive in the first place.)
+      {"an output scale that breaks the pair", Axis(0, kMaster) + Axis(1, kSlave, "0.002") + Axis(2, ""),
+       "[Error] (Axis_1)The drive is powered: DD_AXIS_OUTPUT_SCALE and BD_ENCODER_DIRECTION stay as they are"},
+      {"an output scale that breaks the pair, loaded unpowered", Axis(0, kMaster) + Axis(1, kSlave, "0.002") +
+                                                                     Axis(2, ""),
+       "Gantry Error(Axis_1):The master and slave's gear ratio must be same!", true},
       {"the slave's section missing", Axis(0, kMaster) + Axis(2, ""),
        "Gantry Error(Axis_1):The gantry slave has no section and no gantry master lists it!"},
   };
@@ -95,18 +99,28 @@ TEST(KernelReload, FailedGantryReloadKeepsTheWorkingPair) {
     ASSERT_TRUE(k.priv(0).bPower);
     ASSERT_TRUE(k.priv(1).bPower);
     int64_t master, slave;
-    k.Move(2.0, 200, &master, &slave);
+    k.Move(2.0, 300, &master, &slave);
     ASSERT_GT(master, 0);
     EXPECT_EQ(slave, master);
 
+    if (c.unpowered) {
+      k.hal().Axis[0].Special[SpecialCmd_Power].Power.Enable = 0;
+      k.step(3);
+      ASSERT_FALSE(k.priv(1).bPower);
+    }
     r = k.Load(c.file);
+    if (c.unpowered) {
+      k.hal().Axis[0].Special[SpecialCmd_Power].Power.Enable = 1;
+      k.step(5);
+      ASSERT_TRUE(k.priv(1).bPower);
+    }
     EXPECT_EQ(r.status, LOADER_ERRORS) << r.out;
     EXPECT_TRUE(r.Has(Colour::Red, c.line)) << r.out;
     EXPECT_EQ(k.para(1).dData[AxisType], 3.0);
     EXPECT_EQ(k.para(1).dData[AxisOutPutScale], 0.001);
     EXPECT_EQ(k.para(0).stGantry.iSlaveNum, 1);
     EXPECT_EQ(k.para(0).stGantry.iSlaveId[0], 1);
-    k.Move(4.0, 200, &master, &slave);
+    k.Move(4.0, 300, &master, &slave);
     ASSERT_GT(master, 0);
     EXPECT_EQ(slave, master);
     EXPECT_EQ(k.priv(0).iErrorCode, 0);
