@@ -475,12 +475,12 @@ int NCI_InsertCmdToPri(int n, MQ_ItpData *buf_1, MQ_ItpData *buf)
         MQ_ItpData next = *buf;
         MQ_ItpData corner{};
         NCI_CalCorner(static_cast<E_ItpCorner>(ch.iCornerType), ch.fCornerError, &prev, &next, &blend, &corner);
-        NCI_LimitItpVel(n, &corner);
         // Behind a running segment the path arrives at the shortened segment as that segment's plan has
-        // it: blended only when the path can still slow down to the arc's velocity by the arc, else the
-        // corner is reached at rest.
+        // it: blended only when the path can still slow down to the arc's velocity by the arc (and the
+        // arc has a velocity), else the corner is reached at rest.
+        const bool arc_usable = NCI_LimitItpVel(n, &corner) == 0;
         prev.move.ve = corner.move.v;
-        if (MQ_Itp_CanSlowTo(&ch.stItpQueue, &prev)) {
+        if (arc_usable && MQ_Itp_CanSlowTo(&ch.stItpQueue, &prev)) {
             prev.move.ve = prev.move.v;
             // Shortened, its start velocity has to be planned again.
             prev.lookahead = false;
