@@ -365,8 +365,8 @@ class FuzzMachine : public CoupleFixture {
     if (now - raised_[a] <= kLimitWindow) return true;
     const NC_private_axis_t &p = priv(a);
     if (p.iErrorCode != 0 || p.iErrorBuf != 0) return true;
-    // A channel plans its axes' velocities itself; the self-tuning strokes at their own velocity.
-    if (p.bItpMode || p.iCurMode == Mode_SelfTuning) return true;
+    // The self-tuning strokes at its own velocity.
+    if (p.iCurMode == Mode_SelfTuning) return true;
     return std::fabs(p.fCurSetVel) <= std::fmax(vmax, kVeloMax) * (1.0 + 1e-9);
   }
 
