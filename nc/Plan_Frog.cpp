@@ -33,11 +33,13 @@ void Lift(Plan_Follow &F, double h) {
 }
 
 // Plans the lift from the present height: as high as the lift allows when the time budget
-// covers it, else the highest the budget allows, never below the leap height.
-void leapfrog_init(Plan_Frog &g, double remainT) {
+// covers it, else the highest the budget allows, never below the leap height; and never beyond
+// the room up to the positive software limit (h_trip), as a further lift.
+void leapfrog_init(Plan_Frog &g, double remainT, double h_trip) {
   Plan_Follow &F = g.follow;
   const double c = F.curH;
-  const double hTop = PM_Max(c + g.liftH, F.H_s[0]);
+  const double room = h_trip > 0.0 ? h_trip : 0.0;  // none when it is no number
+  const double hTop = PM_Min(PM_Max(c + g.liftH, F.H_s[0]), c + room);
   const double hL = PM_Min(PM_Max(g.leapH, c), hTop);
   double hT;
   if (g.leapT > TimeUpDown(F, hL, hTop)) {
@@ -56,7 +58,7 @@ void leapfrog_init(Plan_Frog &g, double remainT) {
     hT = lo;
   }
   g.h_1 = c;
-  g.h_lift = PM_Max(0.0, hT - c);
+  g.h_lift = PM_Max(0.0, PM_Min(hT, hTop) - c);
   g.h_i = c;
   g.t_all = remainT;
   if (g.h_lift > kLiftMin) {
@@ -125,7 +127,7 @@ int Plan_Leapfrog_Cycle(Plan_Frog *frog, bool Enable, double remainT, double rem
         g.bFrogDone = false;
         g.fCalVel = 0.0;
       } else {
-        leapfrog_init(g, remainT);
+        leapfrog_init(g, remainT, h_trip);
       }
       break;
     case 5: {

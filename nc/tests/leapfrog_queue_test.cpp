@@ -32,7 +32,7 @@ TEST(LeapfrogQueue, LiftsCrossesAndLandsInFollowing) {
   for (int type : {AxisCmd_LeapFrog, AxisCmd_FrogSmooth}) {
     SheetFixture k(1.0);
     k.para(0).dData[FrogDownDis] = 10.0;
-    k.para(0).dData[FollowTimeOut] = 0.0;  // a leapfrog has no time-out
+    k.para(0).dData[FollowTimeOut] = 2.0;  // the descent lands well within its time-out
     const bool node = type == AxisCmd_FrogSmooth;
     const int slot = node ? k.leapfrog(type, 4.0, 1.0, 3.0, 10.0, 0.5, 50.0, 0.2)
                           : k.leapfrog(type, 1.0, 0.0, 3.0, 10.0, 0.5, 50.0);
