@@ -175,6 +175,61 @@ TEST(LeapfrogQueue, CrossMoveValuesAndRoomAbove) {
   EXPECT_NEAR(Queue(k).h_trip, 30.0 - k.priv(0).fCurSetPos - 0.5, 0.01);  // a cycle's move apart
 }
 
+// A leapfrog's descent has an end: the follow time-out counts from the descent on while the
+// landing is not in place (the lift and the wait at the top are the cross move's). Over a sheet
+// that has dropped out of reach during the cross move the entry ends with 114, after the time-out
+// and not before the descent, and the head brakes to rest.
+TEST(LeapfrogQueue, DescentEndsAtTheFollowTimeOut) {
+  for (int type : {AxisCmd_LeapFrog, AxisCmd_FrogSmooth}) {
+    SheetFixture k(1.0);
+    k.para(0).dData[FollowTimeOut] = 0.5;
+    const int slot = k.leapfrog(type, type == AxisCmd_LeapFrog ? 1.0 : 4.0, 1.0, 3.0, 10.0, 2.0, 50.0, 0.2);
+    MoveLeapFrog_ctrl &m = k.entry(0, slot).BufData.MoveLeapFrog;
+    CrossMove cross(2.0, 50.0);
+    int descent = -1, i = 0;
+    for (; i < 10000 && !k.entry(0, slot).Error; ++i) {
+      cross.renew(m);
+      if (m.Hs_Done) k.surface = -300.0;
+      k.run();
+      if (descent < 0 && Queue(k).plan.iLeapfrogFlag == 30) descent = i;
+    }
+    ASSERT_GT(descent, 2000) << type;  // after the cross move of 2 s
+    EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_FOLLOW_TIME_OUT) << type;
+    EXPECT_GE(i - descent, 500) << type;
+    EXPECT_LE(i - descent, 505) << type;
+    for (int j = 0; j < 2000 && k.priv(0).iCurMode != Mode_IDLE; ++j) k.run();
+    EXPECT_FALSE(Queue(k).active) << type;
+    EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE) << type;
+    const double at = k.priv(0).fCurSetPos;
+    k.run(100);
+    EXPECT_EQ(k.priv(0).fCurSetPos, at) << type;
+  }
+}
+
+// The first lift is bounded by the room up to the positive soft limit (less 0.5), as a further
+// lift is: the head 1 above the sheet, the limit 5 up and a lift of 30 take the head to 4.5,
+// nothing reaches the limit, and the leapfrog lands in following.
+TEST(LeapfrogQueue, FirstLiftStaysBelowTheSoftLimit) {
+  SheetFixture k(1.0);
+  k.para(0).bData[EnableLimitPos] = 1;
+  k.para(0).dData[SWLimitPos] = 5.0;
+  k.priv(0).iHomeFlag = 1;
+  const int slot = k.leapfrog(AxisCmd_LeapFrog, 1.0, 1.0, 3.0, 30.0, 1.0, 50.0);
+  MoveLeapFrog_ctrl &m = k.entry(0, slot).BufData.MoveLeapFrog;
+  CrossMove cross(1.0, 50.0);
+  double highest = 0.0;
+  for (int i = 0; i < 5000 && !k.entry(0, slot).Done && !k.entry(0, slot).Error; ++i) {
+    cross.renew(m);
+    k.run();
+    highest = std::max(highest, k.priv(0).fCurSetPos);
+  }
+  EXPECT_FALSE(k.entry(0, slot).Error) << k.entry(0, slot).ErrorID;
+  EXPECT_TRUE(k.entry(0, slot).Done);
+  EXPECT_LE(highest, 4.5 + 1e-9);
+  EXPECT_GT(highest, 4.4);
+  EXPECT_NEAR(k.gap(), 1.0, 0.15);
+}
+
 TEST(LeapfrogQueue, NodeFlagNeedsTheCrossMoveOver) {
   struct Case {
     int movetype;
