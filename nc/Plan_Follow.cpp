@@ -272,20 +272,16 @@ void followin_init(Plan_Follow *f, double curV) {
 double followin_cycle(Plan_Follow *f, double curV) {
   const double hA = PM_Min(ANRS_cycle(f), f->curH);
   const double sH = Edge_cycle(f);
-  double vz;
-  if (!TdKi_on(f)) {
-    vz = f->kp_ * (sH - hA);
-  } else {
-    // Surface rate (feed-forward) plus the proportional correction.
-    const double x = ADRC_TD_cycle(&f->td1, f->pos_fb_n - hA);
-    vz = x + f->kp_ * (sH - hA);
-    if (vz < 0) {
-      // No faster down than a move that can still stop at half the set height.
-      const double d = 0.5 * sH - (hA + f->dh);
-      vz = PM_Max(vz, Plan_GetAccLineDis(f->period, curV, 0.0, f->acc, f->acc * kThird, f->vel, d));
-    }
-  }
+  // The proportional correction, with the surface rate (feed-forward) when the differentiator runs.
+  double vz = f->kp_ * (sH - hA);
+  if (TdKi_on(f)) vz += ADRC_TD_cycle(&f->td1, f->pos_fb_n - hA);
   if (std::fabs(f->dis) > 1e-6) vz = vz * f->weight + f->dis / f->period;
+  if (vz < 0) {
+    // No faster down than a move that can still stop at half the set height, whatever asks for
+    // the motion: the surface rate, the correction or the PLC's displacement.
+    const double d = 0.5 * sH - (hA + f->dh);
+    vz = PM_Max(vz, Plan_GetAccLineDis(f->period, curV, 0.0, f->acc, f->acc * kThird, f->vel, d));
+  }
   double v = dv_limit(f, vz);
   if (f->edge_enable) v = Limit(v, -20.0, 20.0);
   return ANVS_cycle2(f, v, sH, hA);
