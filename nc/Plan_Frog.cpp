@@ -37,7 +37,7 @@ void Lift(Plan_Follow &F, double h) {
 // the room up to the positive software limit (h_trip), as a further lift.
 void leapfrog_init(Plan_Frog &g, double remainT, double h_trip) {
   Plan_Follow &F = g.follow;
-  const double c = F.curH;
+  const double c = g.h_start;
   const double room = h_trip > 0.0 ? h_trip : 0.0;  // none when it is no number
   const double hTop = PM_Min(PM_Max(c + g.liftH, F.H_s[0]), c + room);
   const double hL = PM_Min(PM_Max(g.leapH, c), hTop);
@@ -113,6 +113,7 @@ int Plan_Leapfrog_Init(Plan_Frog *frog) {
   frog->bFrogDone = false;
   frog->bHsDone = false;
   frog->fCalVel = 0.0;
+  frog->n_start = 0;
   Plan_AccLine_Reset(&frog->follow.plan_T, frog->follow.period);
   return 0;
 }
@@ -126,9 +127,16 @@ int Plan_Leapfrog_Cycle(Plan_Frog *frog, bool Enable, double remainT, double rem
         g.bStopDone = true;
         g.bFrogDone = false;
         g.fCalVel = 0.0;
-      } else {
-        leapfrog_init(g, remainT, h_trip);
+        g.n_start = 0;
+        break;
       }
+      g.h_start = g.n_start == 0 ? F.curH : PM_Min(g.h_start, F.curH);
+      if (++g.n_start < Plan_Follow_HoldCycles(&F)) {
+        g.bStopDone = false;
+        g.fCalVel = 0.0;
+        break;
+      }
+      leapfrog_init(g, remainT, h_trip);
       break;
     case 5: {
       if (!Enable) {

@@ -230,6 +230,21 @@ TEST(LeapfrogQueue, FirstLiftStaysBelowTheSoftLimit) {
   EXPECT_NEAR(k.gap(), 1.0, 0.15);
 }
 
+// One sample beyond the sensor's reach as the leapfrog starts does not pass for the start
+// height: Hs_Done (the cross move may begin) comes only with the head above the leap height.
+TEST(LeapfrogQueue, OneBadSampleAtTheStartPassesNoLeapHeight) {
+  for (int at = 0; at < 4; ++at) {
+    SheetFixture k(1.0);
+    int cycle = 0;
+    k.sensor = [&](uint32_t r) { return cycle == at ? ReadingFor(100.0) : r; };
+    const int slot = k.leapfrog(AxisCmd_LeapFrog, 1.0, 1.0, 3.0, 10.0, 5.0, 50.0);
+    const MoveLeapFrog_ctrl &m = k.entry(0, slot).BufData.MoveLeapFrog;
+    for (; cycle < 2000 && !m.Hs_Done; ++cycle) k.run();
+    ASSERT_TRUE(m.Hs_Done) << at;
+    EXPECT_GE(k.gap(), 3.0) << at;
+  }
+}
+
 TEST(LeapfrogQueue, NodeFlagNeedsTheCrossMoveOver) {
   struct Case {
     int movetype;
