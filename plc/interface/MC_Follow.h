@@ -9,7 +9,8 @@
 // below the sheet (0 or below as a float), refuses the entry with MC_ERROR_PARAMETER_NOT_CORRECT; a
 // live value beyond the range is written as the infinity of its sign, and a live height at or below 0
 // as it is: the kernel takes neither (it keeps the last height). A live measured height that is no
-// number ends following in the kernel (MC_ERROR_CURHEIGHT_NOT_CORRECT). BufferMode is accepted and not
+// number, or beyond the float range, ends following in the kernel (MC_ERROR_CURHEIGHT_NOT_CORRECT)
+// when the kernel follows on it. BufferMode is accepted and not
 // used: the entries always carry MC_Aborting. There is no CommandAborted: an abort shows as Error 51.
 #pragma once
 
