@@ -317,8 +317,8 @@ void NC_HandleBuf_Follow_Cycle(int n, int idx) {
 }
 
 void NC_Follow_WatchReading(int n) {
-  const NC_private_axis_t &p = NC_Priv(n);
-  MQ_Follow &q = NC_Priv(n).stFollow;
+  NC_private_axis_t &p = NC_Priv(n);
+  MQ_Follow &q = p.stFollow;
   const Plan_Follow &F = q.plan.follow;
   const int32_t cap = Pin_GetHeightCap(n);
   // Watched while the controller drives the axis on the height (not while a leapfrog lifts or

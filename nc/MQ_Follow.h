@@ -22,7 +22,8 @@ struct MQ_Follow {
   double remainDis;   // remaining distance of the cross move (leapfrog)
   double override;    // velocity factor of the axis, written every cycle; the plans ignore it
   bool downtimeout;   // the approach took longer than FollowTimeOut
-  double downtime;    // time-out left, counted down while following is not in place
+  double downtime;    // time-out left, counted down until following is first in place (for a
+                      // leapfrog from the start of its descent)
   Plan_Frog plan;     // the leapfrog plan; plan.follow is the follow controller of both types
   int error;          // the error following is abandoned with (time-out, height reading), 0 none
   bool reached;       // in place since the start: the approach time-out counts no more

@@ -32,9 +32,10 @@ void Lift(Plan_Follow &F, double h) {
   Plan_AccLine_Init(&F.plan_T, Window(F), F.period, 0.0, F.acc, F.dcc, F.vel, h);
 }
 
-// Plans the lift from the present height: as high as the lift allows when the time budget
-// covers it, else the highest the budget allows, never below the leap height; and never beyond
-// the room up to the positive software limit (h_trip), as a further lift.
+// Plans the lift from the start height (the lowest measured over the measurement delay): as
+// high as the lift allows when the time budget covers it, else the highest the budget allows,
+// never below the leap height; and never beyond the room up to the positive software limit
+// (h_trip), as a further lift.
 void leapfrog_init(Plan_Frog &g, double remainT, double h_trip) {
   Plan_Follow &F = g.follow;
   const double c = g.h_start;
