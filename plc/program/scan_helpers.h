@@ -65,6 +65,11 @@ constexpr T* plc_element(T (&a)[N], I i) {
   return plc_index_in(i, static_cast<int64_t>(N)) ? &a[static_cast<std::size_t>(i)] : nullptr;
 }
 
+// Protective comparisons fail closed: a value or a limit that is not a number counts as beyond it.
+// plc_beyond: `v` above `max`; plc_short_of: `v` below `min`.
+inline bool plc_beyond(double v, double max) { return !(v <= max); }
+inline bool plc_short_of(double v, double min) { return !(v >= min); }
+
 // Presets: milliseconds as FUN_MSTOS and LREAL_TO_TIME give them, whole seconds as INT_TO_TIME.
 inline TIME plc_ms(LREAL ms) { return __real_to_time(ms / 1000.0); }
 inline TIME plc_s(LINT s) { return __int_to_time(s); }
