@@ -185,4 +185,61 @@ TEST(SegmentFuzz, GarbageInGlobalsAndInstancesNeverTakesAScanOutsideTheSegment) 
   std::free(nc);
 }
 
+// The reference words themselves, written from outside: whatever offset a reference holds, a scan
+// reaches nothing past the segment's end (an out-of-range reference is refused, not followed). The
+// heartbeat's reference word in the main program's instance first, then every reference word at once.
+TEST(SegmentFuzz, ReferenceWordsOutOfRangeKeepEveryScanInsideTheSegment) {
+  GuardedSegment seg;
+  NC_hal_data_t* nc = static_cast<NC_hal_data_t*>(std::calloc(1, sizeof(NC_hal_data_t)));
+  ASSERT_NE(nc, nullptr);
+  NcShmem = nc;
+  config_init__();
+  const std::set<uint32_t> refs = reference_values(seg.bytes());
+  std::vector<uint32_t> ref_words;
+  for (uint32_t at = 0; at + 4 <= PLC_PINMOMERY_OFFSET + PLC_PINMOMERY_BYTES; at += 4) {
+    uint32_t v;
+    std::memcpy(&v, seg.bytes() + at, sizeof v);
+    if (v != 0 && refs.count(v) != 0) ref_words.push_back(at);
+  }
+  constexpr uint32_t kHeartbeatRef = 3020832;
+  uint32_t heartbeat_ref;
+  std::memcpy(&heartbeat_ref, seg.bytes() + kHeartbeatRef, sizeof heartbeat_ref);
+  ASSERT_EQ(heartbeat_ref, static_cast<uint32_t>(reinterpret_cast<uint8_t*>(__GET_GLOBAL_G_BOPLCHEARTBEAT()) - seg.bytes()));
+
+  auto* prg = reinterpret_cast<PRG_Q7MVERSION2*>(PLCSTRUCT->RESOURCE0__INSTANCE1);
+  auto* ext = reinterpret_cast<PRG_Q7MVERSION2EXT*>(PLCSTRUCT->RESOURCE0__INSTANCE2);
+  auto* cncpin = reinterpret_cast<PRG_CNCPIN*>(PLCSTRUCT->RESOURCE0__INSTANCE3);
+  auto scans = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      PRG_Q7MVERSION2_body__(prg);
+      PRG_CNCPIN_body__(cncpin);
+      PRG_Q7MVERSION2EXT_body__(ext);
+      updateTime();
+    }
+  };
+  const uint32_t hostile[] = {PLC_SEGMENT_BYTES + 4096 - 1, PLC_SEGMENT_BYTES, PLC_SEGMENT_BYTES - 1,
+                              PLC_SEGMENT_BYTES + 4096, 0x80000000u, 0xFFFFFFFFu};
+  for (const uint32_t v : hostile) {
+    SCOPED_TRACE(v);
+    config_init__();
+    const uint32_t refused = plc_refused_references;
+    std::memcpy(seg.bytes() + kHeartbeatRef, &v, sizeof v);
+    scans(20);
+    if (v >= PLC_SEGMENT_BYTES) EXPECT_GT(plc_refused_references, refused) << "the heartbeat's reference is refused";
+    ASSERT_TRUE(seg.guards_intact()) << "a write outside the segment";
+  }
+  for (size_t k = 0; k < std::size(hostile); ++k) {
+    SCOPED_TRACE(k);
+    config_init__();
+    for (size_t i = 0; i < ref_words.size(); ++i) {
+      const uint32_t v = hostile[(i + k) % std::size(hostile)];
+      std::memcpy(seg.bytes() + ref_words[i], &v, sizeof v);
+    }
+    scans(20);
+    ASSERT_TRUE(seg.guards_intact()) << "a write outside the segment";
+  }
+  NcShmem = nullptr;
+  std::free(nc);
+}
+
 }  // namespace
