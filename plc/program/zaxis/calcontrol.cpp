@@ -2,6 +2,7 @@
 // the raw reading, the touch detection from its change, the sensor-touch (type 0) and touch-panel
 // (type 1) calibrations into STCALDATALIST, the table look-up that gives G_FZAXISHEIGHT, and the
 // sensor checks.
+#include <cmath>
 #include <cstring>
 
 #include "plc/program/zaxis/z_sensor_checks.h"
@@ -175,6 +176,13 @@ void calibrate(FB_ZAXISCALCONTROL* data__, bool panel) {
     case kRecord: {
       const LREAL room = (ZG(G_DZPOSSOFTLIMIT) - b.DPOSFBUP.value) - 0.1;
       const LREAL rise = ZG(G_DCALIBRATEHEIGHT);
+      // A soft limit (or a position) that is not a number leaves no known room: no rise, the
+      // calibration fails.
+      if (std::isnan(room)) {
+        ZIN(G_ZMOVEREL, EXECUTE, 0);
+        fail();
+        break;
+      }
       ZIN(G_ZMOVEREL, EXECUTE, 1);
       ZIN(G_ZMOVEREL, DISTANCE, rise < room ? rise : room);
       ZIN(G_ZMOVEREL, VELOCITY, ZG(G_DCALIBRATEVEL));
