@@ -70,6 +70,11 @@ constexpr T* plc_element(T (&a)[N], I i) {
 inline bool plc_beyond(double v, double max) { return !(v <= max); }
 inline bool plc_short_of(double v, double min) { return !(v >= min); }
 
+// A value that feeds an alarm, narrowed to INT: beyond the range it saturates, never wraps.
+constexpr INT plc_saturate_int(int64_t v) {
+  return static_cast<INT>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+}
+
 // Presets: milliseconds as FUN_MSTOS and LREAL_TO_TIME give them, whole seconds as INT_TO_TIME.
 inline TIME plc_ms(LREAL ms) { return __real_to_time(ms / 1000.0); }
 inline TIME plc_s(LINT s) { return __int_to_time(s); }
