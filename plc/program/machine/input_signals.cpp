@@ -71,7 +71,7 @@ const PlcGlobal<LREAL> kFilterTimeHmi = PLC_GLOBAL_ACCESS(G_NFILTERTIMEHMI);
 // whole milliseconds up to kFilterTimeMaxMs (beyond it, infinity too, the maximum; below 0 none); a
 // value that is not a number is refused and the last filter time stays. The emergency-stop row debounces at most
 // kEmergencyStopFilterMaxMs whatever the panel asks.
-constexpr LREAL kFilterTimeMaxMs = 50.0;
+constexpr LREAL kFilterTimeMaxMs = PLC_FILTER_TIME_MAX_MS;
 constexpr LREAL kEmergencyStopFilterMaxMs = 40.0;
 constexpr auto kEmergencyStopRow = &FB_IOINPUTFILTER::TON_FILTER10;
 
