@@ -2,6 +2,8 @@
 // calibration block runs it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "plc/program/zaxis/nozzle_replace_test.h"
 #include "plc/program/zaxis/tests/z_fixture.h"
 
@@ -45,6 +47,12 @@ TEST_F(SoftLimit, BothAlarmsNeedEveryConditionAndDropWithAny) {
       {"Z above the limit", [](SoftLimit& t) { t.axis().NCTOPLC.ACTPOS = 0.001; }, false, true},
       {"Z homing", [](SoftLimit& t) { t.axis_state(zaxis_state::kHoming); }, true, false},
       {"middle switch free", [](SoftLimit&) { G(G_BZAIXSMIDDLEHARDLIMIT) = 0; }, true, false},
+      // Fails closed: a position or limit that is not a number counts as at the limit.
+      {"Z position NaN", [](SoftLimit& t) { t.axis().NCTOPLC.ACTPOS = std::nan(""); }, true, true},
+      {"limit NaN, Z above it", [](SoftLimit& t) {
+         t.axis().NCTOPLC.ACTPOS = 5.0;
+         t.block.DUPSWITHCHTABLESOFTLIMIT.value = std::nan("");
+       }, true, true},
   };
   for (const Case& c : cases) {
     armed();
