@@ -124,7 +124,8 @@ void soft_limit_warnings(FB_FLYCUTLINSTEN* data__) {
   const LREAL d = b.DFLYCUTSLAVEAXISDISTANCE.value;
   const LREAL c = FG(G_DFLYCUTSLAVECOORD);
   const bool running = FG(G_DCURPLCSTATE) == 1.0;
-  if (FG(G_BFLYCUTSLAVEAXISNEGOPEN) && c < FG(G_DY1NEGSOFPOS) + d) {
+  // A coordinate, limit or distance that is not a number counts as past the limit.
+  if (FG(G_BFLYCUTSLAVEAXISNEGOPEN) && plc_short_of(c, FG(G_DY1NEGSOFPOS) + d)) {
     if (running) {
       FSET(G_BFLYCUTSLAVENEGSOFTWARN, true);
       FSET(G_BOCNCMOVEDISABLE, true);
@@ -132,7 +133,7 @@ void soft_limit_warnings(FB_FLYCUTLINSTEN* data__) {
   } else {
     FSET(G_BFLYCUTSLAVENEGSOFTWARN, false);
   }
-  if (FG(G_BFLYCUTSLAVEAXISPOSOPEN) && c > FG(G_DY1POSSOFPOS) - d) {
+  if (FG(G_BFLYCUTSLAVEAXISPOSOPEN) && plc_beyond(c, FG(G_DY1POSSOFPOS) - d)) {
     if (running) {
       FSET(G_BFLYCUTSLAVEPOSSOFTWARN, true);
       FSET(G_BOCNCMOVEDISABLE, true);

@@ -81,7 +81,7 @@ void FB_FPOWER_body__(FB_FPOWER* data__) {
   if (FOUT(G_FPOWER, ERROR)) FSET(G_BFPOWERENABLE, false);
   const LREAL error = std::fabs(axis.NCTOPLC.ACTPOS - axis.NCTOPLC.SETPOS);
   FSET(G_FAXISPOSERROR, error);
-  FSET(G_BFAXISPOSERRORALARM, error > FG(G_FFAXISMAXPOSERROR));
+  FSET(G_BFAXISPOSERRORALARM, plc_beyond(error, FG(G_FFAXISMAXPOSERROR)));
 }
 
 // ---- homing ----

@@ -231,7 +231,7 @@ void nc_alarms(FB_GENERALAXISCONTROL* data__, int id) {
     }
   }
   const int32_t code = c.AXIS.value.NCTOPLC.ERRORCODE;
-  if (code > 1 && code != kCommandAborted) slots[9] = static_cast<INT>(int64_t{base} + code);
+  if (code > 1 && code != kCommandAborted) slots[9] = plc_saturate_int(int64_t{base} + code);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ void power(Listen* data__) {
   SIN(G_SWINGAXIS_OVERRIDE, VELFACTOR, feed >= 0.0 && feed <= 100.0 ? feed / 100.0 : 1.0);
   const LREAL error = std::fabs(nc(data__).ACTPOS - nc(data__).SETPOS);
   SSET(G_FSWINGAXISPOSERROR, error);
-  SSET(G_BSWINGAXISPOSERRORALARM, error > SG(G_FSWINGAXISMAXPOSERROR));
+  SSET(G_BSWINGAXISPOSERRORALARM, plc_beyond(error, SG(G_FSWINGAXISMAXPOSERROR)));
 }
 
 // The holders of G_SWINGAXIS_ABS, which M129/M130 and the homing's offset move share (stop_wait.h).

@@ -88,7 +88,7 @@ TEST_F(Scripted, AxisErrorCodeGoesToItsNcAlarmSlotButCommandAbortedDoesNot) {
   struct {
     int32_t code;
     INT slot59;
-  } cases[] = {{51, 0}, {1, 0}, {112, 11112}};
+  } cases[] = {{51, 0}, {1, 0}, {112, 11112}, {21767, 32767}, {21768, 32767}, {54536, 32767}, {INT32_MAX, 32767}};
   for (const auto& c : cases) {
     nc.axis(3).NcToPlc.iState[NTP_ErrorCode] = c.code;
     scan();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 #include "userio_fixture.h"
@@ -231,6 +233,23 @@ TEST(UserInputs, UnusableFilterTimesActAsNoFilterTime) {
     G(G_DUSERDEFINEALARMFILTERTIME1) = t;
     G(G_BIUSERDEFINEALARM1) = 1;
     EXPECT_EQ(scans_until(u, G(G_BUSERDEFINEALARM1), true, 10), 2) << t;
+  }
+}
+
+// Filter times that would hold an alarm back for good are bounded: a user alarm's own time at 10 s,
+// the common time (the safety door's) at 50 ms, whatever the panel wrote.
+TEST(UserInputs, FilterTimesFromThePanelAreBounded) {
+  for (double t : {1e9, std::numeric_limits<double>::infinity(), 60.0}) {
+    UserIoScan u;
+    G(G_DUSERDEFINEALARMFILTERTIME1) = t;
+    G(G_BIUSERDEFINEALARM1) = 1;
+    EXPECT_EQ(scans_until(u, G(G_BUSERDEFINEALARM1), true, 20000), 10001) << t;
+  }
+  for (const TIME t : {TIME{60, 0}, TIME{INT32_MAX, 0}}) {
+    UserIoScan u;
+    G(G_NFILTERTIME) = t;
+    G(G_BISAFTETYDOORALARM) = 1;
+    EXPECT_EQ(scans_until(u, G(G_BSAFTETYDOORALARM), true, 20000), 51) << t.tv_sec;
   }
 }
 
