@@ -24,7 +24,7 @@ struct LayerEndTest : SequencerFixture {
   void enable_levels(std::initializer_list<int> levels) {
     for (int n : levels) {
       level(n).BPIERENABLE = 1;
-      level(n).PIERCING_GAS = static_cast<UINT>(n + 1);
+      level(n).PIERCING_GAS = static_cast<UINT>(n);  // oxygen, nitrogen
       level(n).PIERCING_GAS_PRESSURE = 1.0 + n;
       level(n).PIERCING_HEIGHT = 3.0;
     }
@@ -58,7 +58,7 @@ TEST_F(LayerEndTest, ShortDistanceKeepsGasAndHeadUnlessLevelPiercing) {
   ASSERT_TRUE(until_end(601));
   EXPECT_EQ(ends, (States{0, 10, 100, 110, 115, 120, 121, 200, 201, 300, 305, 310, 600, 601}));
   EXPECT_EQ(z.log, (Log{"out", "rel 5 v0"}));
-  EXPECT_EQ(GGET(G_UGAS_TYPE), 3u) << "level 2's gas";
+  EXPECT_EQ(GGET(G_UGAS_TYPE), 2u) << "level 2's gas";
   EXPECT_DOUBLE_EQ(GGET(G_DNITOGEN_PRESSURE), 3.0);
   EXPECT_EQ(GGET(G_NZFOLLOWCLOSELOG), 10);
 }

@@ -43,6 +43,10 @@ struct SequencerFixture : TechniqueFixture {
     c.NCUTTING_DUTY = 60.0;
     c.FCUTTING_FOCUS = 0.5;
     c.NCUTTING_PRECUTDELAY = 20;
+    // Every piercing level and the slag removal with a gas the valves can give, so that a test
+    // enabling one runs it (a start refuses a layer whose gas cannot reach the head).
+    for (int n = 1; n <= 6; ++n) level(n).PIERCING_GAS_PRESSURE = 1.0;
+    layer().SLAG.FSLAGGASPRESSUER = 1.0;
     cl = make(FB_CUTTINGLISTEN_init__);
     starts.push_back(0);
     ends.push_back(0);
