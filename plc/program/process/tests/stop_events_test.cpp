@@ -291,6 +291,52 @@ TEST(StopEvents, EmergencyStopInEveryMode) {
   }
 }
 
+// A stop event in the very scan in which a sequence writes a Z request (the follow-in of 420, the
+// smooth follow-in of 206, the leapfrog of the end's 410): the Z container runs before the cutting
+// container, so the request is withdrawn in that scan and the Z axis never takes it.
+TEST(StopEvents, AZRequestOfTheStopScanIsNeverTaken) {
+  const struct {
+    const char* name;
+    std::function<bool(FreshProcess&)> drive;
+    const char* request;
+  } moments[] = {
+      {"follow-in (420)", [](FreshProcess& f) { return start_at(f, 420); }, "follow"},
+      {"smooth follow-in (206)",
+       [](FreshProcess& f) {
+         non_inductive(f);
+         f.z.focus_scans = 0;
+         return start_at(f, 206);
+       },
+       "smooth"},
+      {"leapfrog (410)",
+       [](FreshProcess& f) {
+         GSET(G_BFROGLEAPENABLE, 1);
+         return end_at(f, 410);
+       },
+       "leap"},
+  };
+  const struct {
+    const char* name;
+    void (FreshProcess::*event)();
+  } events[] = {{"pause", &FreshProcess::pause}, {"reset", &FreshProcess::reset},
+                {"program stop", &FreshProcess::program_stop}};
+  for (const auto& m : moments) {
+    for (const auto& e : events) {
+      SCOPED_TRACE(m.name);
+      SCOPED_TRACE(e.name);
+      FreshProcess f;
+      ASSERT_TRUE(m.drive(f));
+      const size_t before = f.z.log.size();
+      (f.*e.event)();
+      EXPECT_FALSE(f.z_request_pending() && !GGET(G_BZLIFTINGEXECUTE));
+      f.scans(50);
+      for (size_t i = before; i < f.z.log.size(); ++i) {
+        EXPECT_NE(f.z.log[i].compare(0, std::string(m.request).size(), m.request), 0) << f.z.log[i];
+      }
+    }
+  }
+}
+
 // A Z request with a value that is not a number is refused by the Z blocks without an answer. Made
 // with the laser on, or waited for, it ends the sequences with alarm 1113, laser and gas off and the
 // part program held until the reset.
