@@ -1508,9 +1508,11 @@ bool z_request_refused(B* data__) {
          (PLC_GLOBAL(G_BZLIFTINGEXECUTE) && !numbers({PLC_GLOBAL(G_FLIFTCOORD)})) ||
          (!PLC_GLOBAL(G_BFOCUSDONE) && !numbers({PLC_GLOBAL(G_DZOOMPOSITION)}));
 }
-// The Z axis can no longer answer a request: disabled or stopped in error.
+// The Z axis can no longer answer a request: disabled or stopped in error. A follow-mode sequence cut
+// without following (G_BHMICLOSEFOLLOW) asks Z for nothing.
 template <class B>
 bool z_axis_failed(const B* data__) {
+  if (!kCoordinate<B> && PLC_GLOBAL(G_BHMICLOSEFOLLOW)) return false;
   const DINT s = z_axis(data__).AXISSTATE;
   return s == zaxis_state::kDisabled || s == zaxis_state::kErrorStop;
 }
