@@ -1151,7 +1151,9 @@ const McodeRow kRows[] = {
     STEP(m599_close),
 };
 
-void run_row(FB_CNCMCONTROL* d, const McodeRow& r) {
+// One row. In a reset scan a request's edge is taken but nothing acts on it: the reset, which runs
+// after the rows, answers every request of the scan, and no command flag set here outlives it.
+void run_row(FB_CNCMCONTROL* d, const McodeRow& r, bool reset_scan) {
   if (r.gate && !r.gate(d)) return;
   if (r.code == 0) {
     r.action(d, McWords{});
@@ -1161,6 +1163,7 @@ void run_row(FB_CNCMCONTROL* d, const McodeRow& r) {
   const INT request = entry(d, e);
   R_TRIG& detector = r.edge ? d->*r.edge : *d->R142;
   const bool rose = run_edge(detector, request != 0 || (r.also && r.also(d)));
+  if (reset_scan) return;
   if (!(r.fires == McEdge::kWhileOne ? request == 1 : rose)) return;
   const McWords w = words(d, e);
   if (r.words_fit && !r.words_fit(w)) {  // refused: waits for the reset
@@ -1297,7 +1300,8 @@ void FB_CNCMCONTROL_body__(FB_CNCMCONTROL* data__) {
     return;
   }
   plc_set_member(d->ENO, 1);
-  for (const McodeRow& r : kRows) run_row(d, r);
-  if (GET(G_BPLCRESETBUFFER)) reset(d);
+  const bool reset_scan = GET(G_BPLCRESETBUFFER) != 0;
+  for (const McodeRow& r : kRows) run_row(d, r, reset_scan);
+  if (reset_scan) reset(d);
   end_pulses(d);
 }

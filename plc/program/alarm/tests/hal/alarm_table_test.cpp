@@ -73,6 +73,7 @@ TEST(AlarmTableHal, OxygenPressureStopsTheLaserAndIsHeldOneSecond) {
   m.plc.set<double>("G_NPWMDUTY", 60.0);
   m.plc.set<uint8_t>("G_NCURCUTSTATE", 1);
   m.plc.set<uint16_t>("G_UGAS_TYPE", 1);
+  m.plc.set<double>("G_DOXYGEN_PRESSURE", 0.8);
   m.plc.set<uint8_t>("G_BGAS_ENABLE", 1);
   m.plc.set<uint8_t>("G_BGASALARMPAUSE", 1);
   m.hal.must("setp pin_0.__IX0_18 1");  // the oxygen valve's feedback: no alarm
