@@ -68,7 +68,8 @@ __attribute__((noinline)) double dynamic_cap(const MQ_Plan *mq, const MQ_AxisLim
 }
 
 // Rate-limits the override and feeds it into the moving average; returns this cycle's time scale.
-double smooth_override(MQ_Plan *mq, double f, const MQ_AxisLimits &lim)
+// *cut: the cap holds the time scale below the average.
+double smooth_override(MQ_Plan *mq, double f, const MQ_AxisLimits &lim, bool *cut)
 {
     double cap = velocity_cap(mq, lim);
     const double target = usable_override(f);
@@ -82,6 +83,7 @@ double smooth_override(MQ_Plan *mq, double f, const MQ_AxisLimits &lim)
     mq->feed.input = f1;
     delayctrl_average(&mq->feed);
     mq->feed_1 = f1;
+    *cut = cap < mq->feed.average;
     return PM_Min(mq->feed.average, cap);
 }
 
@@ -99,7 +101,7 @@ bool misses_rest(const MQ_Plan *mq)
 // Replaces the plan just solved by a stop to rest at the command's deceleration and jerk, past the
 // target; the rest of the command follows from there (resume_after_braking). False when the braking
 // cannot be planned.
-bool start_braking(MQ_Plan *mq, double j)
+bool start_braking(MQ_Plan *mq, double j, double ds, double dt)
 {
     Plan_Manage *plan = &mq->plan;
     const MQ_CmdData *cmd = &mq->data;
@@ -109,7 +111,7 @@ bool start_braking(MQ_Plan *mq, double j)
     plan->stop_s = true;
     mq->braking = true;
     return sPlan_init(plan, S_CURVE, plan->cur_a, plan->cur_v, 0.0, 0.0, cmd->a, cmd->d, j,
-                      dir * (2.0 * std::fabs(stop) + kShortMove), mq->period, cmd->ds, cmd->dt);
+                      dir * (2.0 * std::fabs(stop) + kShortMove), mq->period, ds, dt);
 }
 
 // The cycle planner refused the command (its record now holds a plan from rest): a stop is over at
@@ -142,7 +144,7 @@ void run_first_cycle(MQ_Plan *mq, double ovr, double s, double ds, double dt)
         const bool stop = plan->stop_s;
         if (!sPlan_init(plan, S_CURVE, plan->cur_a, plan->cur_v, cmd->ve, cmd->v, cmd->a, cmd->d, j, s, mq->period,
                         ds, dt) ||
-            (misses_rest(mq) && !start_braking(mq, j))) {
+            (misses_rest(mq) && !start_braking(mq, j, ds, dt))) {
             refuse_command(mq, stop);
             return;
         }
@@ -162,7 +164,8 @@ void start_command(MQ_Plan *mq, double ovr)
     mq->s_base = 0.0;
     switch (cmd->type) {
     case MQ_Move_CurVel:
-        plan->cur_v = cmd->v0;
+        // v0 is the axis's velocity: at the time scale of this cycle.
+        plan->cur_v = ovr > kRest ? cmd->v0 / ovr : cmd->v0;
         plan->cur_a = 0.0;
         break;
     case MQ_Move_MidPeriod:
@@ -191,6 +194,35 @@ void resume_after_braking(MQ_Plan *mq, double ovr)
     run_first_cycle(mq, ovr, mq->data.s - mq->s_base, 0.0, 0.0);
 }
 
+// The cap has brought the time scale down from scale_1 to k within one cycle. The plan's state is
+// taken at the new scale (the axis keeps its velocity and acceleration), a running command is
+// planned again over what is left of it from there, and the override average starts over at k, so
+// the scale moves on smoothly from it.
+void rescale(MQ_Plan *mq, double k)
+{
+    Plan_Manage *plan = &mq->plan;
+    const double r = mq->scale_1 / k;
+    plan->cur_v *= r;
+    plan->cur_a *= r * r;
+    delayctrl_init(&mq->feed, k);
+    mq->feed_1 = k;
+    if (mq->state != 2) {
+        return;  // a new command starts from the state as it is now
+    }
+    mq->s_base += plan->cur_s;
+    if (mq->braking) {
+        // The braking past the target brakes again from here; the rest follows once at rest.
+        if (!start_braking(mq, usable_jerk(&mq->data, mq->period), 0.0, 0.0)) {
+            refuse_command(mq, false);
+            return;
+        }
+        mq->done = sPlan_cycle(plan, k) != 0;
+        mq->v_out = plan->v_ds;
+        return;
+    }
+    run_first_cycle(mq, k, plan->s - plan->cur_s, 0.0, 0.0);
+}
+
 }  // namespace
 
 void MQ_Move_Init(MQ_Plan *mq, double period)
@@ -199,6 +231,7 @@ void MQ_Move_Init(MQ_Plan *mq, double period)
     delayctrl_init(&mq->feed, 1.0);
     mq->period = period;
     mq->feed_1 = 1.0;
+    mq->scale_1 = 1.0;
 }
 
 void MQ_Move_Insert(MQ_Plan *mq, const MQ_CmdData *cmd)
@@ -211,12 +244,27 @@ void MQ_Move_Insert(MQ_Plan *mq, const MQ_CmdData *cmd)
 
 void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim)
 {
-    const double ovr = smooth_override(mq, feedrate, lim);
+    bool cut = false;
+    const double ovr = smooth_override(mq, feedrate, lim, &cut);
+    const bool rescaled = cut && ovr < mq->scale_1 && ovr > 0.0 && mq->state != 0;
+    if (rescaled) {
+        rescale(mq, ovr);
+    }
+    mq->scale_1 = ovr;
     switch (mq->state) {
     case 1:
         start_command(mq, ovr);
         break;
     case 2:
+        if (rescaled) {
+            // Planned again and stepped once by the rescale.
+            if (mq->done && mq->braking) {
+                resume_after_braking(mq, ovr);
+            } else if (mq->done) {
+                mq->state = 0;
+            }
+            break;
+        }
         mq->done = sPlan_cycle(&mq->plan, ovr) != 0;
         mq->v_out = mq->plan.v_ds;
         if (mq->done && mq->braking) {

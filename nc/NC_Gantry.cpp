@@ -153,6 +153,15 @@ bool NC_GantrySlaveDriveReset(int n) {
   return false;
 }
 
+bool NC_GantrySlavesPowered(int n) {
+  int ids[GANTRY_SLAVE_MAX];
+  int num = 0;
+  SlaveList(n, ids, &num);
+  for (int i = 0; i < num; ++i)
+    if (!NC_Priv(ids[i]).bPower) return false;
+  return true;
+}
+
 bool NC_GantrySlaveDriveFault(int n) {
   int ids[GANTRY_SLAVE_MAX];
   int num = 0;

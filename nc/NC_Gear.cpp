@@ -73,6 +73,8 @@ void NC_GearControl_Module(int n) {
       if (c.iSlaveType == MC_GearType_FlySaw_Vel || c.iSlaveType == MC_GearType_FlySaw_Pos)
         c.fCalVel += p.fPlanVelCmd;
       MQ_Move_Reset(&p.stPlan);
+      // A superimposed move the coupling takes the planner from is answered, not left waiting.
+      if (p.bSuperimposeding) NC_Reset_SuperQueue(n);
       MQ_Move_Reset(&p.stSuperPlan);
       c.iGearRunSwitchFlag = 1;
       c.iGearingSwitchFlag = 0;

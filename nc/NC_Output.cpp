@@ -181,7 +181,10 @@ void NC_Output_Module(int a) {
   if (!std::isfinite(v)) v = FiniteSourceVelocity(a);
   const double step = VelCmd_Step(a);
   p.fCurSetVel = VelCmd_Limit(step, &p.fCurSetVel_1, v);
-  if (NC_LimitSet(vmax) && std::fabs(p.fCurSetVel) > vmax * kLimitSlack) SetVelBeyondLimit(a, vmax);
+  // A coupled velocity is judged before the slew, which would hide a master's jump.
+  if (NC_LimitSet(vmax) &&
+      !(std::fabs(p.fCurSetVel) <= vmax * kLimitSlack && std::fabs(p.stCouple.fCalVel) <= vmax * kLimitSlack))
+    SetVelBeyondLimit(a, vmax);
   // What the limit held back is set position the motion sources did not get.
   const double held = v - p.fCurSetVel;
   p.bSlewLimited = std::fabs(held) > 1e-9;

@@ -31,8 +31,10 @@ int NC_Check_RunState(int a) {
     p.bErrorLevel = true;
     return p.iErrorCode;
   }
-  // Feedback that is no number is a drive fault.
+  // Feedback that is no count is a drive fault, latched like one: the PLC sees it and every
+  // command is refused until a reset finds the feedback good again.
   if (p.bFeedbackFault) {
+    p.iErrorCode = MC_ERROR_OPERA_IN_ERROR;
     p.bErrorLevel = true;
     return MC_ERROR_OPERA_IN_ERROR;
   }
@@ -100,7 +102,9 @@ void NC_StopControl_Module(int a) {
     case 40:
     case 50: {
       bool rest = false;
-      if (p.iStopSwitchFlag == 20) rest = p.stPlan.done && p.stSuperPlan.done;
+      // Done at rest: the planners' stop over, and the set velocity where they left it (no
+      // slew still braking what they dropped).
+      if (p.iStopSwitchFlag == 20) rest = p.stPlan.done && p.stSuperPlan.done && !p.bSlewLimited;
       if (p.iStopSwitchFlag == 30) rest = NC_Follow_Stop(a);
       if (p.iStopSwitchFlag == 40) rest = p.stTorque.isStop;
       if (p.iStopSwitchFlag == 50) rest = NC_SelfTuning_Stop(a) != 0;
@@ -113,7 +117,9 @@ void NC_StopControl_Module(int a) {
       break;
     }
     case 100:
-      if (!p.stTorque.active && !p.stFollow.active && !p.stPlan.active && !p.stSuperPlan.active) finish();
+      if (!p.stTorque.active && !p.stFollow.active && !p.stPlan.active && !p.stSuperPlan.active &&
+          !p.bSlewLimited)
+        finish();
       break;
     default:
       break;
@@ -159,7 +165,7 @@ void NC_Reset_Module(int a) {
       }
       break;
     case 30:
-      NC_CurCmdFeedBack(a, NC_GetDriveIsFault(a)          ? MC_ERROR_OPERA_IN_ERROR
+      NC_CurCmdFeedBack(a, NC_GetDriveIsFault(a) || p.bFeedbackFault ? MC_ERROR_OPERA_IN_ERROR
                            : NC_GantrySlaveDriveFault(a) ? MC_ERROR_GANTRY_SLAVE_DRIVEINERROR
                                                          : 0);
       p.iCurMode = Mode_IDLE;
@@ -197,7 +203,12 @@ void NC_Reset_MoveQueue(int a) {
   const int32_t form_wd = nc_ring::load_acquire(ax.FormQueue.WdIdx);
   if (nc_ring::in_range<PROFILE_FORM_QUEUE_NUM>(form_wd)) nc_ring::store_release(ax.FormQueue.RdIdx, form_wd);
   p.iBufSwitchFlag = 0;
-  nc_ring::abort_pending(ax.SuperQueue);
+  NC_Reset_SuperQueue(a);
+}
+
+void NC_Reset_SuperQueue(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  nc_ring::abort_pending(NC_Axis(a).SuperQueue);
   p.iSuperSwitchFlag = 0;
   p.iSuperStartSlot = -1;
   p.bSuperimposeding = false;

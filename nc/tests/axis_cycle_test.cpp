@@ -146,20 +146,28 @@ TEST(ParaWrite, DriveFrameIsNotChangedUnderAPoweredDrive) {
   EXPECT_EQ(k.para(0).dData[AxisOutPutScale], 0.002);
 }
 
+// Every axis type serves its parameter ring, so a type written wrongly can be written back: an
+// unknown type (4, NaN) only publishes its status besides.
 TEST(AxisTypes, TruncatedTypeSelectsTheCycle) {
   KernelFixture k(1);
-  const int slot = PostPara(k, RDWD_TYPE_DOUBLE, AxisAcc, 3.0);
   k.para(0).dData[AxisType] = 4.0;  // unknown: only the status is published
-  k.cycle();
-  EXPECT_FALSE(Req(k, slot).Done);
-  EXPECT_TRUE(k.priv(0).bUpdate);
-  k.para(0).dData[AxisType] = NAN;
-  k.cycle();
-  EXPECT_FALSE(Req(k, slot).Done);
-  k.para(0).dData[AxisType] = 2.7;  // gantry master: the whole cycle
+  int slot = PostPara(k, RDWD_TYPE_DOUBLE, AxisAcc, 3.0);
   k.cycle();
   EXPECT_TRUE(Req(k, slot).Done);
+  EXPECT_TRUE(k.priv(0).bUpdate);
+  k.para(0).dData[AxisType] = NAN;
+  slot = PostPara(k, RDWD_TYPE_DOUBLE, AxisType, 2.7);  // gantry master: the whole cycle
+  k.cycle();
+  EXPECT_TRUE(Req(k, slot).Done);
+  k.cycle();
   EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Disabled);
+  // Types the cycle does not know are not written through the ring.
+  for (double bad : {4.0, -1.0, 1e9}) {
+    slot = PostPara(k, RDWD_TYPE_DOUBLE, AxisType, bad);
+    k.cycle();
+    EXPECT_EQ(Req(k, slot).ErrorID, MC_ERROR_PARAMETER_NOT_CORRECT) << bad;
+  }
+  EXPECT_EQ(k.para(0).dData[AxisType], 2.7);
 }
 
 TEST(StopOnError, PoweredAxisDeceleratesUnpoweredOrStopLevelResets) {
