@@ -194,21 +194,11 @@ void resume_after_braking(MQ_Plan *mq, double ovr)
     run_first_cycle(mq, ovr, mq->data.s - mq->s_base, 0.0, 0.0);
 }
 
-// The cap has brought the time scale down from scale_1 to k within one cycle. The plan's state is
-// taken at the new scale (the axis keeps its velocity and acceleration), a running command is
-// planned again over what is left of it from there, and the override average starts over at k, so
-// the scale moves on smoothly from it.
-void rescale(MQ_Plan *mq, double k)
+// Plans the running command again over what is left of it, from the plan's present state, and takes
+// its first cycle at time scale k.
+void restart(MQ_Plan *mq, double k)
 {
     Plan_Manage *plan = &mq->plan;
-    const double r = mq->scale_1 / k;
-    plan->cur_v *= r;
-    plan->cur_a *= r * r;
-    delayctrl_init(&mq->feed, k);
-    mq->feed_1 = k;
-    if (mq->state != 2) {
-        return;  // a new command starts from the state as it is now
-    }
     mq->s_base += plan->cur_s;
     if (mq->braking) {
         // The braking past the target brakes again from here; the rest follows once at rest.
@@ -221,6 +211,23 @@ void rescale(MQ_Plan *mq, double k)
         return;
     }
     run_first_cycle(mq, k, plan->s - plan->cur_s, 0.0, 0.0);
+}
+
+// The cap has brought the time scale down from scale_1 to k within one cycle. The plan's state is
+// taken at the new scale (the axis keeps its velocity and acceleration), a running command is
+// planned again from there, and the override average starts over at k, so the scale moves on
+// smoothly from it.
+void rescale(MQ_Plan *mq, double k)
+{
+    Plan_Manage *plan = &mq->plan;
+    const double r = mq->scale_1 / k;
+    plan->cur_v *= r;
+    plan->cur_a *= r * r;
+    delayctrl_init(&mq->feed, k);
+    mq->feed_1 = k;
+    if (mq->state == 2) {
+        restart(mq, k);  // a new command starts from the state as it is now
+    }
 }
 
 }  // namespace
@@ -244,11 +251,21 @@ void MQ_Move_Insert(MQ_Plan *mq, const MQ_CmdData *cmd)
 
 void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim)
 {
+    // No command is planned faster than the axis's velocity limit: one that is (the limit was lowered
+    // under it) is planned again at the limit from where it stands, and brakes to it within its own
+    // deceleration and jerk.
+    bool replan = false;
+    if (limit_set(lim.v) && mq->data.v > lim.v && mq->state != 0) {
+        mq->data.v = lim.v;
+        replan = mq->state == 2;
+    }
     bool cut = false;
     const double ovr = smooth_override(mq, feedrate, lim, &cut);
     const bool rescaled = cut && ovr < mq->scale_1 && ovr > 0.0 && mq->state != 0;
     if (rescaled) {
         rescale(mq, ovr);
+    } else if (replan) {
+        restart(mq, ovr);
     }
     mq->scale_1 = ovr;
     switch (mq->state) {
@@ -256,8 +273,8 @@ void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim)
         start_command(mq, ovr);
         break;
     case 2:
-        if (rescaled) {
-            // Planned again and stepped once by the rescale.
+        if (rescaled || replan) {
+            // Planned again and stepped once above.
             if (mq->done && mq->braking) {
                 resume_after_braking(mq, ovr);
             } else if (mq->done) {

@@ -90,7 +90,8 @@ struct MQ_AxisLimits {
 // Where the cut brings the time scale down (a new command with a lower cap, a stop after a move
 // under an override above 1, limits lowered under a running command), the command is planned from
 // the velocity and acceleration the axis has at the new scale: the velocity does not step, and the
-// command brakes within its own limits to what the cut allows.
+// command brakes within its own limits to what the cut allows. A command faster than the axis's
+// velocity limit (one lowered under it) is planned again at that limit, from where it stands.
 void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim = MQ_AxisLimits{});
 // Drops the motion at once: idle, zero velocity.
 void MQ_Move_Reset(MQ_Plan *mq);

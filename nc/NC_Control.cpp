@@ -377,6 +377,13 @@ bool FrameChangeRefused(int a, bool drive_frame) {
   return (drive_frame && p.bPower) || NC_CommandRuns(a) || p.bItpMode || CouplingMaster(a);
 }
 
+double VelocityReach(int a) {
+  const NC_private_axis_t &p = NC_Priv(a);
+  const double j = NC_Para(a).dData[AxisJerk];
+  const double acc = std::fabs(p.fAccCmd_1);
+  return std::fabs(p.fCurSetVel) + (Plan_JerkUsable(j) ? acc * acc / (2.0 * j) : acc * g_NC.ServoPeriod);
+}
+
 // Stores one request; the answer. A request that is answered with an error stores nothing.
 int ParaWrite(int a, const Axis_RdWd_t &req) {
   MC_Axis_para &para = NC_Para(a);
@@ -404,9 +411,10 @@ int ParaWrite(int a, const Axis_RdWd_t &req) {
     if ((id == AxisType || id == AxisOutPutScale || id == MotorAbsoluteOffset) && changes &&
         FrameChangeRefused(a, id != MotorAbsoluteOffset))
       return MC_ERROR_PARAMETER_NOT_CORRECT;
-    // A velocity limit lowered below the set velocity would cut the axis's velocity in one cycle.
-    if (id == AxisVeloMax && value != 0.0 && !(std::fabs(NC_Priv(a).fCurSetVel) <= value))
-      return MC_ERROR_PARAMETER_NOT_CORRECT;
+    // A velocity limit is not lowered below the velocity the axis reaches before it can stop
+    // accelerating (the set velocity, and what its acceleration adds until the jerk has brought it
+    // to 0): the axis would pass it, or have its velocity cut.
+    if (id == AxisVeloMax && value != 0.0 && !(VelocityReach(a) <= value)) return MC_ERROR_PARAMETER_NOT_CORRECT;
     para.dData[id] = stored;
     return MC_ERROR_NO_ERROR;
   }
