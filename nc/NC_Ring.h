@@ -254,9 +254,9 @@ inline bool read_index_ok(const Q& q) {
 }
 
 // Consumer: repairs a read index out of range. It is set to the write index when that is in range
-// (the producer's again), and every entry that still waits for its answer, but the producer's next
-// slot, is answered with MC_ERROR_COMMANDABORT: which of them were pending is lost with the index.
-// True when the ring can be used again.
+// (the producer's again), and every entry that is not finished (no answer yet, or Done together with
+// Active: still running), but the producer's next slot, is answered with MC_ERROR_COMMANDABORT:
+// which of them were pending is lost with the index. True when the ring can be used again.
 template <typename Q>
 inline bool resync_read(Q& q) {
   constexpr int32_t N = slots<Q>();
@@ -265,7 +265,9 @@ inline bool resync_read(Q& q) {
   if constexpr (has_handshake<entry_t<Q>>::value) {
     for (int32_t i = 0; i < N; ++i) {
       auto& e = entries(q)[i];
-      if (i != wd && !load_flag(e.Done) && !load_flag(e.Error)) finish_error(e, MC_ERROR_COMMANDABORT);
+      bool running = !load_flag(e.Done);
+      if constexpr (has_active<entry_t<Q>>::value) running = running || load_flag(e.Active);
+      if (i != wd && running && !load_flag(e.Error)) finish_error(e, MC_ERROR_COMMANDABORT);
     }
   }
   store_release(q.RdIdx, wd);
