@@ -100,8 +100,8 @@ bool WaitsOnItself(int a) {
 }
 
 // Axes whose masters wait on each other would never run again. Each axis on such a
-// cycle gets a latched axis error and leaves its coupling; its coupled velocity drops
-// out of the set velocity through the output stage's slew limit.
+// cycle gets a latched axis error and leaves its coupling, braking from its coupled velocity
+// within its own limits.
 bool BreakMasterCycles() {
   bool on_cycle[NC_AXIS_SLOT_NUM] = {};
   bool broken = false;
@@ -116,8 +116,7 @@ bool BreakMasterCycles() {
     p.iErrorBuf = MC_ERROR_MASTER_CONFIG_ERROR;
     NC_CoupleCmdEnd(a, MC_ERROR_MASTER_CONFIG_ERROR);
     p.stCouple.num = 0;
-    p.stCouple.fCalVel = 0.0;
-    p.iCurMode = Mode_IDLE;
+    NC_CoupleVel_Brake(a);
     p.iAxisState = MC_Axis_ErrorStop;
   }
   return broken;

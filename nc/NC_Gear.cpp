@@ -86,9 +86,8 @@ void NC_GearControl_Module(int n) {
         NC_CoupleCmdEngaged(n);
         c.iGearRunSwitchFlag = 2;
       } else if (r < 0) {
-        p.iCurMode = Mode_IDLE;
-        c.fCalVel = 0.0;
-        c.fCalVel_1 = 0.0;
+        // A catch-up that fails leaves the slave braking from the velocity it has.
+        NC_CoupleVel_Brake(n);
         NC_CurCmdFeedBack(n, -r);
         c.iGearRunSwitchFlag = 20;
       }

@@ -161,6 +161,10 @@ void NC_MoveHome_Module(int a);
 void NC_GearControl_Module(int a);
 void NC_CamControl_Module(int a);
 void NC_CoupleVel_Module(int a);
+// A slave whose coupling fails leaves it braking from its coupled velocity within its own limits,
+// under the coupled-velocity mode (idle once at rest; at once when unpowered or without limits).
+// The coupled velocity is 0 afterwards.
+void NC_CoupleVel_Brake(int a);
 // Run-state check: the axis error of this cycle, 0 for none.
 int NC_Check_RunState(int a);
 bool NC_GetDriveIsFault(int a);

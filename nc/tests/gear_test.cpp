@@ -210,6 +210,30 @@ TEST(Gearing, AxesGearedToEachOtherAreAnsweredWithTheError) {
   }
 }
 
+// A slave that leaves its coupling because it fails (here a master gearing to it while it moves at
+// 10 closes a cycle) brakes from its coupled velocity within its own deceleration, not on the
+// output stage's slew limit.
+TEST(Gearing, SlaveLeavingAFailedCouplingBrakesWithinItsLimits) {
+  CoupleFixture k(2);
+  k.drive(1, 10.0);
+  const int g = k.post_cmd(0, CoupleFixture::GearIn(1, 1.0, 1));
+  k.step(50);
+  ASSERT_TRUE(k.cmd(0, g).Done);
+  ASSERT_NEAR(k.set_vel(0), 10.0, 1e-9);
+  k.post_cmd(1, CoupleFixture::GearIn(0, 1.0, 1));  // axis 1 stands still, moved by its additive velocity
+  double x_1 = k.set_pos(0), v_1 = k.set_vel(0), peak = 0.0;
+  for (int i = 0; i < 200; ++i) {
+    k.step();
+    const double v = (k.set_pos(0) - x_1) / 0.001;
+    peak = std::fmax(peak, std::fabs(v - v_1) / 0.001);
+    x_1 = k.set_pos(0);
+    v_1 = v;
+  }
+  EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_MASTER_CONFIG_ERROR);
+  EXPECT_EQ(k.set_vel(0), 0.0);
+  EXPECT_LE(peak, 1000.0 * (1 + 1e-6));
+}
+
 TEST(Gearing, GearInRefusals) {
   struct Case {
     const char *what;
