@@ -11,6 +11,7 @@ namespace {
 constexpr double kOverrideStep = 0.01;  // largest change of the override per cycle
 constexpr double kRest = 1e-6;          // below this a velocity or acceleration counts as rest
 constexpr double kShortMove = 1e-6;     // a move shorter than this is over at once from rest
+constexpr int kSettled = NC_DELAY_LEN;  // equal inputs that fill the override average's window
 
 double usable_override(double f)
 {
@@ -80,6 +81,7 @@ double smooth_override(MQ_Plan *mq, double f, const MQ_AxisLimits &lim, bool *cu
         cap = PM_Min(cap, dynamic_cap(mq, lim));
         f1 = mq->feed_1 + PM_Limit(-kOverrideStep, PM_Min(target, cap) - mq->feed_1, kOverrideStep);
     }
+    mq->feed_same = f1 == mq->feed_1 ? (mq->feed_same < kSettled ? mq->feed_same + 1 : kSettled) : 0;
     mq->feed.input = f1;
     delayctrl_average(&mq->feed);
     mq->feed_1 = f1;
@@ -225,6 +227,7 @@ void rescale(MQ_Plan *mq, double k)
     plan->cur_a *= r * r;
     delayctrl_init(&mq->feed, k);
     mq->feed_1 = k;
+    mq->feed_same = kSettled;
     if (mq->state == 2) {
         restart(mq, k);  // a new command starts from the state as it is now
     }
@@ -238,12 +241,14 @@ void MQ_Move_Init(MQ_Plan *mq, double period)
     delayctrl_init(&mq->feed, 1.0);
     mq->period = period;
     mq->feed_1 = 1.0;
+    mq->feed_same = kSettled;
     mq->scale_1 = 1.0;
 }
 
 void MQ_Move_Insert(MQ_Plan *mq, const MQ_CmdData *cmd)
 {
     mq->data = *cmd;
+    mq->idle_quiet = false;
     mq->state = 1;
     mq->done = false;
     mq->refused = false;
@@ -251,11 +256,15 @@ void MQ_Move_Insert(MQ_Plan *mq, const MQ_CmdData *cmd)
 
 void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim)
 {
+    if (MQ_Move_Quiet(mq, feedrate)) {
+        return;
+    }
+    mq->feed_req = feedrate;
     // No command is planned faster than the axis's velocity limit: one that is (the limit was lowered
     // under it) is planned again at the limit from where it stands, and brakes to it within its own
     // deceleration and jerk.
     bool replan = false;
-    if (limit_set(lim.v) && mq->data.v > lim.v && mq->state != 0) {
+    if (mq->state != 0 && limit_set(lim.v) && mq->data.v > lim.v) {
         mq->data.v = lim.v;
         replan = mq->state == 2;
     }
@@ -291,11 +300,13 @@ void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim)
         }
         break;
     default:
-        // An idle planner gives no velocity: the next command starts from rest.
+        // An idle planner gives no velocity: the next command starts from rest. Once its outputs are
+        // in place and nothing is left for the average to move, its cycles change nothing.
         mq->active = false;
         mq->v_out = 0.0;
         mq->plan.cur_v = 0.0;
         mq->plan.cur_a = 0.0;
+        mq->idle_quiet = mq->feed_same >= kSettled;
         break;
     }
     mq->s_out = mq->s_base + mq->plan.cur_s;
@@ -305,6 +316,7 @@ void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim)
 
 void MQ_Move_Reset(MQ_Plan *mq)
 {
+    mq->idle_quiet = false;
     mq->state = 0;
     mq->active = false;
     mq->v_out = 0.0;

@@ -59,7 +59,13 @@ struct MQ_Plan {
     // Time scale of the previous cycle: the plan's velocity and acceleration times it (and its
     // square) are the axis's own.
     double scale_1;
-    char line_pad[40];
+    // An idle planner whose override average has settled (the last feed_same inputs equal, at least
+    // the window) on the override it is asked for (feed_req) changes nothing in a cycle: it is not
+    // stepped (idle_quiet).
+    double feed_req;
+    int feed_same;
+    bool idle_quiet;
+    char line_pad[27];
     MQ_CmdData data;   // current command
     stDelayCtrl feed;  // moving average of the rate-limited override
 };
@@ -93,6 +99,12 @@ struct MQ_AxisLimits {
 // command brakes within its own limits to what the cut allows. A command faster than the axis's
 // velocity limit (one lowered under it) is planned again at that limit, from where it stands.
 void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim = MQ_AxisLimits{});
+// A cycle with this override would change nothing: the planner is idle, its outputs are in place and
+// its override average has settled on the override (MQ_Move_Cycle returns at once then).
+inline bool MQ_Move_Quiet(const MQ_Plan *mq, double feedrate)
+{
+    return mq->idle_quiet && mq->state == 0 && feedrate == mq->feed_req;
+}
 // Drops the motion at once: idle, zero velocity.
 void MQ_Move_Reset(MQ_Plan *mq);
 MQ_CmdData MQ_GetCurData(const MQ_Plan *mq);

@@ -250,10 +250,13 @@ bool NC_SingleControl(int a) {
     NC_ParaWrite_Module(a);
   } else {
     NC_Power_Module(a);
-    NC_HandleCmdQueue(a);
-    NC_HandleBufQueue(a);
-    NC_ParaWrite_Module(a);
-    NC_HandleSuperQueue(a);
+    // The rings' handlers run where they have something to do: an entry waiting (or a read index
+    // to repair), a buffered entry or what it left still running.
+    MC_Axis_data_t &ax = NC_Axis(a);
+    if (nc_ring::has_work(ax.CmdQueue)) NC_HandleCmdQueue(a);
+    if (p.iCurMode != Mode_IDLE || p.iBufSwitchFlag != 0 || nc_ring::has_work(ax.BufQueue)) NC_HandleBufQueue(a);
+    if (nc_ring::has_work(ax.RdWdPara)) NC_ParaWrite_Module(a);
+    if (p.iSuperSwitchFlag != 0 || nc_ring::has_work(ax.SuperQueue)) NC_HandleSuperQueue(a);
 
     switch (p.iCurMode) {
       case Mode_Reset: NC_Reset_Module(a); break;
@@ -306,6 +309,8 @@ bool NC_SingleControl(int a) {
 }
 
 void NC_Move_Cycle(int a, int *state, MQ_Plan *plan, double ovr) {
+  // Idle, with nothing to stop and nothing to step.
+  if (*state == 0 && MQ_Move_Quiet(plan, ovr)) return;
   const MC_Axis_para &para = NC_Para(a);
   // No override takes a move beyond the axis's limits.
   const MQ_AxisLimits lim{para.dData[AxisVeloMax], para.dData[AxisAcc], para.dData[AxisDcc], para.dData[AxisJerk]};

@@ -254,7 +254,9 @@ void NC_Output_Module(int a) {
   if (p.iVelAdjustMode != p.iVelAdjustMode_1) VelComp_Reset(a);
   p.iVelAdjustMode_1 = p.iVelAdjustMode;
 
-  // 9. delay line of the position model
+  // 9. delay line of the position model; only a powered axis uses it, and it is filled anew when
+  // power comes on.
+  if (!p.bPower) return;
   p.stPoscmd_n.backlen = para.dData[DelayPeriod_cf];
   p.stPoscmd_n.input = p.iVelAdjustMode == 0 ? p.fCurSetPos : p.fSmithPos;
   delayctrl_runcycle(&p.stPoscmd_n);

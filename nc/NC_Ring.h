@@ -246,6 +246,13 @@ inline int32_t abort_pending(Q& q) {
   return n;
 }
 
+// Consumer: the ring has something for it: an entry waiting, or a read index to repair.
+template <typename Q>
+inline bool has_work(const Q& q) {
+  const int32_t rd = load_relaxed(q.RdIdx);
+  return !in_range<slots<Q>()>(rd) || rd != load_acquire(q.WdIdx);
+}
+
 // Consumer: the read index it owns is in range. One that is not (a stray write into the segment)
 // makes the ring read as empty to the consumer and as full to the producer, for good.
 template <typename Q>

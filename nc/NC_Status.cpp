@@ -96,7 +96,8 @@ void NC_UpdateNcToPlc(int a) {
   st.iState[NTP_DriveState] = static_cast<int32_t>(drive_status);
   st.iState[NTP_ErrorCode] = p.iErrorCode;
 
-  NC_RefreshAxisState(a);
+  const int state = AxisStateRule(p);
+  if (state >= 0) p.iAxisState = state;
   st.iState[NTP_AxisState] = p.iAxisState;
 
   st.bState[NTP_PowerPosWarn] = p.bPowerPosWarn;

@@ -38,34 +38,38 @@ int NC_Check_RunState(int a) {
     p.bErrorLevel = true;
     return MC_ERROR_OPERA_IN_ERROR;
   }
-  double pos = p.fCurActPos + p.fDelta;
-  if (para.bData[StopInAdvance] && std::fabs(p.fCurSetVel) >= 1e-6) {
-    const VEL_TYPE type = p.iCurMode == Mode_FollowIn ? T_CURVE : MoveType(a);
-    const double dist = Plan_GetVe_With_Vel(type, p.fCurSetVel, p.fAccCmd_1, para.dData[AxisAcc],
-                                            para.dData[AxisDcc], para.dData[AxisJerk]);
-    if (std::isfinite(dist)) pos += dist;
-  }
-  const bool pos_motion = p.fCurSetVel > 0 || p.iTorqueCmd > 0;
-  const bool neg_motion = p.fCurSetVel < 0 || p.iTorqueCmd < 0;
   int r = 0;
-  if (!p.bPower && (p.fCurSetVel != 0 || p.iTorqueCmd != 0)) {
-    p.iErrorCode = MC_ERROR_AXIS_NO_POWER;
-    p.bErrorLevel = true;
-    r = MC_ERROR_AXIS_NO_POWER;
+  // An axis at rest (no set velocity, no torque) meets neither the power, enable nor soft-limit
+  // rules: only its lag and its coupling can give an error.
+  if (!(p.fCurSetVel == 0.0 && p.iTorqueCmd == 0)) {
+    double pos = p.fCurActPos + p.fDelta;
+    if (para.bData[StopInAdvance] && std::fabs(p.fCurSetVel) >= 1e-6) {
+      const VEL_TYPE type = p.iCurMode == Mode_FollowIn ? T_CURVE : MoveType(a);
+      const double dist = Plan_GetVe_With_Vel(type, p.fCurSetVel, p.fAccCmd_1, para.dData[AxisAcc],
+                                              para.dData[AxisDcc], para.dData[AxisJerk]);
+      if (std::isfinite(dist)) pos += dist;
+    }
+    const bool pos_motion = p.fCurSetVel > 0 || p.iTorqueCmd > 0;
+    const bool neg_motion = p.fCurSetVel < 0 || p.iTorqueCmd < 0;
+    if (!p.bPower && (p.fCurSetVel != 0 || p.iTorqueCmd != 0)) {
+      p.iErrorCode = MC_ERROR_AXIS_NO_POWER;
+      p.bErrorLevel = true;
+      r = MC_ERROR_AXIS_NO_POWER;
+    }
+    if (!pw.EnablePositive && !p.bIgnorePowerStop && pos_motion) {
+      p.bPowerPosWarn = true;
+      p.bErrorLevel = true;
+      r = MC_ERROR_POSITIVE_NO_ENABLE;
+    }
+    if (!pw.EnableNegative && !p.bIgnorePowerStop && neg_motion) {
+      p.bPowerNegWarn = true;
+      p.bErrorLevel = true;
+      r = MC_ERROR_NEGATIVE_NO_ENABLE;
+    }
+    const double tol = para.dData[SoftLimitTolerance];
+    if (pos > NC_GetMaxLimitPos(a) + tol && pos_motion) r = MC_ERROR_SOFTLIMIT_MAXIMUM;
+    if (pos < NC_GetMinLimitPos(a) - tol && neg_motion) r = MC_ERROR_SOFTLIMIT_MINIMUM;
   }
-  if (!pw.EnablePositive && !p.bIgnorePowerStop && pos_motion) {
-    p.bPowerPosWarn = true;
-    p.bErrorLevel = true;
-    r = MC_ERROR_POSITIVE_NO_ENABLE;
-  }
-  if (!pw.EnableNegative && !p.bIgnorePowerStop && neg_motion) {
-    p.bPowerNegWarn = true;
-    p.bErrorLevel = true;
-    r = MC_ERROR_NEGATIVE_NO_ENABLE;
-  }
-  const double tol = para.dData[SoftLimitTolerance];
-  if (pos > NC_GetMaxLimitPos(a) + tol && pos_motion) r = MC_ERROR_SOFTLIMIT_MAXIMUM;
-  if (pos < NC_GetMinLimitPos(a) - tol && neg_motion) r = MC_ERROR_SOFTLIMIT_MINIMUM;
   if (para.bData[PosLagMonitor] && std::fabs(p.fFollowError) > para.dData[MaxPosLagValue])
     r = MC_ERROR_FOLLOW_ERROR_TOO_LARGE;
   if (p.stCouple.AxisError != 0) {
