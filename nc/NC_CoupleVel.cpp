@@ -204,6 +204,7 @@ void NC_CoupleVel_Brake(int n) {
   const double stop = std::fabs(Plan_GetVe_With_Vel(S_CURVE, std::fabs(v), 0.0, d, d, j));
   cmd.s = (v > 0 ? 1.0 : -1.0) * (stop * (1.0 + 1e-6) + 1e-6);
   MQ_Move_Insert(&p.stPlan, &cmd);
+  p.fTargetPos = NC_GetAxisSetPos(n) + cmd.s;
   c.iCoupleVelSwitchFlag = 10;
   p.iCurMode = Mode_CoupleVel;
 }
@@ -232,6 +233,8 @@ void NC_CoupleVel_Module(int n) {
         break;
       }
       MQ_Move_Insert(&p.stPlan, &cmd);
+      // Where the move ends, as for a velocity move: a superimposed move is judged from there.
+      p.fTargetPos = NC_GetAxisSetPos(n) + cmd.s;
       c.iCoupleVelSwitchFlag = 10;
       break;
     }

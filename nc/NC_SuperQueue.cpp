@@ -48,6 +48,9 @@ void NC_HandleSuperQueue(int a) {
 
   switch (p.iSuperSwitchFlag) {
     case 10: {
+      // A coupling left in this cycle hands its velocity, and the target it runs to, to the
+      // planner only in its own module: the entry starts in the next cycle.
+      if (p.iCurMode == Mode_CoupleVel && p.stCouple.iCoupleVelSwitchFlag == 0) break;
       // Admitted by the axis state like every other command, except that it rides on a
       // synchronised motion too (a stop, say, owns the axis until it is at rest).
       const int refusal =

@@ -184,28 +184,42 @@ TEST(IntakePairs, GearOutAfterAGearInThatTookASuperimposedMoveLeavesTheAxisStill
 }
 
 // A gear-out while the master moves leaves the slave at the coupled velocity, under the planner
-// from the next cycle; a move posted with it starts there, from that velocity.
+// from the next cycle; a move or a superimposed move posted with it starts there, from that velocity.
 TEST(IntakePairs, MoveWithAGearOutStartsFromTheCoupledVelocity) {
-  CoupleFixture k(2);
-  const int g = k.post_cmd(0, CoupleFixture::GearIn(1, 1.0, 1));
-  k.step(5);
-  ASSERT_TRUE(k.cmd(0, g).Done);
-  k.drive(1, 20.0);
-  k.step(200);
-  ASSERT_NEAR(k.set_vel(0), 20.0, 1e-9);
-  k.post_cmd(0, AxisCmd_GearOut);
-  const int b = k.post(0, AxisCmd_Absolute, k.set_pos(0) + 30.0);
-  const double target = k.entry(0, b).BufData.MovePTP.pos;
-  double v_1 = k.set_vel(0), peak = 0.0;
-  for (int i = 0; i < 3000 && !k.entry(0, b).Done && !k.entry(0, b).Error; ++i) {
-    k.step();
-    peak = std::fmax(peak, std::fabs(k.set_vel(0) - v_1) / 0.001);
-    v_1 = k.set_vel(0);
+  for (bool super : {false, true}) {
+    CoupleFixture k(2);
+    const int g = k.post_cmd(0, CoupleFixture::GearIn(1, 1.0, 1));
+    k.step(5);
+    ASSERT_TRUE(k.cmd(0, g).Done);
+    k.drive(1, 20.0);
+    k.step(200);
+    ASSERT_NEAR(k.set_vel(0), 20.0, 1e-9);
+    k.post_cmd(0, AxisCmd_GearOut);
+    const double target = k.set_pos(0) + 30.0;
+    int b = -1, sup = -1;
+    if (super) {
+      Superimposed_ctrl e{};
+      e.Type = AxisCmd_MoveSuperimposed;
+      e.Distance = kSuperDistance;
+      e.VelocityDiff = 20.0;
+      sup = nc_ring::post(k.hal().Axis[0].SuperQueue, e);
+    } else {
+      b = k.post(0, AxisCmd_Absolute, target);
+    }
+    auto answer = [&] {
+      return super ? AnswerOf(k.hal().Axis[0].SuperQueue.CmdBuf[sup]) : AnswerOf(k.entry(0, b));
+    };
+    double v_1 = k.set_vel(0), peak = 0.0;
+    for (int i = 0; i < 3000 && !answer().done && !answer().error; ++i) {
+      k.step();
+      peak = std::fmax(peak, std::fabs(k.set_vel(0) - v_1) / 0.001);
+      v_1 = k.set_vel(0);
+    }
+    EXPECT_TRUE(answer().done) << super << " " << answer().id;
+    if (!super) EXPECT_NEAR(k.set_pos(0), target, 1e-6);
+    EXPECT_LE(peak, 1000.0 * (1 + 1e-6)) << super;
+    EXPECT_EQ(k.priv(0).stCouple.fCalVel, 0.0) << super;
   }
-  EXPECT_TRUE(k.entry(0, b).Done) << k.entry(0, b).ErrorID;
-  EXPECT_NEAR(k.set_pos(0), target, 1e-6);
-  EXPECT_LE(peak, 1000.0 * (1 + 1e-6));
-  EXPECT_EQ(k.priv(0).stCouple.fCalVel, 0.0);
 }
 
 }  // namespace
