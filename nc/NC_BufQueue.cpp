@@ -411,6 +411,7 @@ void NC_HandleBufQueue(int a) {
   NC_private_axis_t &p = NC_Priv(a);
   MC_Axis_BufQueue &q = NC_Axis(a).BufQueue;
   if (p.iBufSwitchFlag == Buf_Idle && p.iCurMode != Mode_IDLE) SettleLeftover(a);
+  if (!nc_ring::read_index_ok(q)) NC_RepairRing(a, q);
   const int32_t rd = nc_ring::load_relaxed(q.RdIdx);
   const int32_t wd = nc_ring::load_acquire(q.WdIdx);
   if (!nc_ring::in_range<N>(rd) || !nc_ring::in_range<N>(wd) || rd == wd) return;
@@ -459,7 +460,7 @@ void NC_HandleBufQueue(int a) {
     const int mode = p.iCurMode;
     NC_BufCmd_Done(a, &e, r);
     if (PlannerMode(mode) && !p.stPlan.done) {
-      NC_Plan_Stop(&p.stPlan, NC_Para(a).dData[AxisDcc], NC_Para(a).dData[AxisJerk]);
+      NC_AxisPlanStop(a, &p.stPlan);
       p.iCurMode = Mode_Halt;
     } else {
       if (mode == Mode_Torque && p.stTorque.active) NC_Torque_Stop(a, &p.stTorque);
@@ -475,6 +476,7 @@ void NC_HandleBufQueue(int a) {
     }
     p.iCurMode = mode;
     p.iBufSwitchFlag = next;
+    NC_RefreshAxisState(a);
   };
 
   switch (p.iBufSwitchFlag) {
@@ -493,8 +495,11 @@ void NC_HandleBufQueue(int a) {
         }
         return;
       }
-      p.fTrigSetPos = p.fCurSetPos;
       const int mode = p.iCurMode;
+      // A coupling left in this cycle hands its velocity to the planner only in its own module:
+      // the entry starts once it has (the next cycle), from the velocity the axis has.
+      if (mode == Mode_CoupleVel && p.stCouple.iCoupleVelSwitchFlag == 0) break;
+      p.fTrigSetPos = p.fCurSetPos;
       if (mode == Mode_IDLE) {
         initialise();
       } else if (mode == Mode_Torque) {
@@ -514,7 +519,7 @@ void NC_HandleBufQueue(int a) {
       } else if (e.Type >= AxisCmd_Absolute && e.Type <= AxisCmd_HaltSuperimposed) {
         initialise();
       } else {
-        NC_Plan_Stop(&p.stPlan, NC_Para(a).dData[AxisDcc], NC_Para(a).dData[AxisJerk]);
+        NC_AxisPlanStop(a, &p.stPlan);
         p.iTrigType = 4;
         p.iBufSwitchFlag = Buf_Wait;
       }

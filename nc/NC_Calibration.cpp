@@ -49,8 +49,7 @@ int Cal_HeightNum(const CalibrationPara &h) {
 }
 
 void Cali_Stop(int a) {
-  const MC_Axis_para &para = NC_Para(a);
-  NC_Plan_Stop(&NC_Priv(a).stPlan, para.dData[AxisDcc], para.dData[AxisJerk]);
+  NC_AxisPlanStop(a, &NC_Priv(a).stPlan);
 }
 
 // Check heights (midpoints of neighbouring measured heights up to 5.0) and the stability
