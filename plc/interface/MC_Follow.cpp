@@ -177,7 +177,7 @@ void MC_MoveLeapFrog_Smooth(AXIS_REF* Axis, bool Execute, FunctionState* FuncSta
 }
 
 void MC_MoveFollowOut(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, double Deceleration, double Jerk,
-                      int32_t BufferMode, IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* CommandAborted, IEC_BOOL* Error,
+                      int32_t /*BufferMode*/, IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* CommandAborted, IEC_BOOL* Error,
                       uint16_t* ErrorID) {
   FunctionState* fs = FuncState;
   mc::run_command(
@@ -190,7 +190,9 @@ void MC_MoveFollowOut(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, do
         e.Type = AxisCmd_FollowOut;
         e.BufData.MoveFollowOut.Dcc = Deceleration;
         e.BufData.MoveFollowOut.Jerk = Jerk;
-        e.BufferMode = BufferMode;
+        // Always aborting: a follow-in in place stays the current entry, so a follow-out waiting
+        // behind it would never start and the axis would follow on.
+        e.BufferMode = MC_Aborting;
         return mc::posted_or_full(InsertSingleBuf(Axis->NCADDR, e));
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
