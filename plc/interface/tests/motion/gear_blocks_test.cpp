@@ -298,7 +298,9 @@ TEST(GearIn, EachBlockFillsItsEntry) {
     Gear g(0, 1);
     c.call(g, true);
     ASSERT_EQ(nc_ring::count(nc.axis(1).CmdQueue), 1) << c.name;
-    EXPECT_EQ(std::memcmp(&nc.cmd(1, 0), &c.expect, sizeof(Axis_Cmd_t)), 0) << c.name;
+    Axis_Cmd_t expect = c.expect;
+    expect.iBufidx = 1;  // the tag of the first post into the slot
+    EXPECT_EQ(std::memcmp(&nc.cmd(1, 0), &expect, sizeof(Axis_Cmd_t)), 0) << c.name;
     EXPECT_TRUE(nc_ring::empty(nc.axis(0).CmdQueue)) << c.name;
   }
 }
@@ -316,6 +318,7 @@ TEST(GearInMultiMaster, TruncatesItsRatiosAndSkipsUnassignedMasters) {
   expect.Type = AxisCmd_MultiMaster;
   expect.CmdData.MoveMultiMaster = MoveMultiMaster_ctrl{{0, 2, NC_NO_AXIS, NC_NO_AXIS}, {2, -1, 0, 7}, 10.0, 20.0, 30.0,
                                                         MC_Buffered};
+  expect.iBufidx = 1;  // the tag of the first post into the slot
   EXPECT_EQ(std::memcmp(&nc.cmd(1, 0), &expect, sizeof(expect)), 0);
 
   struct Case {

@@ -163,6 +163,7 @@ TEST(WriteParameter, KernelJudgesTheNumberAndChangesNothingOnARefusal) {
 
 TEST(WriteParameter, RefusedWhileTheBlockIsUpdatedAndWhenTheRingIsFull) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   nc.hal().Para.UpdatePara = 1;
   Block b;
   Write(b, true, 3, 1.0);
@@ -185,6 +186,7 @@ TEST(WriteParameter, RefusedWhileTheBlockIsUpdatedAndWhenTheRingIsFull) {
 
 TEST(WriteParameter, AReusedSlotIsDoneOnlyOnceTheKernelAnsweredTheNewRequest) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   MC_Axis_RdWdPara& q = nc.axis(0).RdWdPara;
   q.RdIdx = q.WdIdx = 6;
   q.RWBuf[6].Done = 1;  // the previous request in that slot
