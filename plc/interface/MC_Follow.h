@@ -77,6 +77,8 @@ void MC_MoveFollowOut(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, do
                       uint16_t* ErrorID);
 
 // Writes the axis's velocity-additive slot at every call; Done, Busy and Active show Enable. An axis
-// index outside 0..100 writes nothing and shows MC_ERROR_AXIS_CONFIG_ERROR while Enable is TRUE.
+// index outside 0..100 writes nothing and shows MC_ERROR_AXIS_CONFIG_ERROR while Enable is TRUE; a
+// value the mode adds (Velocity, or Distance per cycle) that is no finite number switches the slot
+// off and shows MC_ERROR_PARAMETER_NOT_CORRECT.
 void MC_ExternalAdditive(AXIS_REF* Axis, bool Enable, int32_t VelAdditiveMode, double Velocity, double Distance,
                          IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* Active, IEC_BOOL* Error, uint16_t* ErrorID);

@@ -92,7 +92,13 @@ void _FB_GearInGeneric(AXIS_REF* Master, AXIS_REF* Slave, bool Execute, Function
       [&](MC_Axis_data_t& slot, mc::Report& r) {
         if (dynamic && Execute && RatioDenominator != 0) {
           const double ratio = RatioNumerator / static_cast<double>(RatioDenominator);
-          if (std::isfinite(ratio)) slot.PlcToNc.dPlcSet[PTN_GearRatio1] = ratio;
+          // A ratio that is no number ends the block with 1, as Execute falling would end it: the
+          // gear goes on at the last ratio it took.
+          if (!std::isfinite(ratio)) {
+            r = mc::failed(MC_ERROR_PARAMETER_NOT_CORRECT);
+            return true;
+          }
+          slot.PlcToNc.dPlcSet[PTN_GearRatio1] = ratio;
         }
         mc::set(CommandAborted, false);
         mc::followed_command(slot, fs, r);

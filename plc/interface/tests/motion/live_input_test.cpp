@@ -8,6 +8,7 @@
 #include <limits>
 #include <tuple>
 
+#include "plc/interface/MC_Follow.h"
 #include "plc/interface/MC_Jog.h"
 #include "plc/interface/MC_Move.h"
 #include "plc/interface/MC_Profile.h"
@@ -40,6 +41,9 @@ const Unusable kUnusable[] = {
     {"denormal", 1e-310, MC_ERROR_AXIS_CONFIG_ERROR},  // too small to plan with
     {"too small", 1e-9, MC_ERROR_AXIS_CONFIG_ERROR},
 };
+
+void PrintTo(const Mover& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const Unusable& u, std::ostream* os) { *os << u.name; }
 
 struct VelocityRun {
   KernelScan k;
@@ -154,6 +158,40 @@ TEST(LiveTorque, NoNumberEndsItAndANewOneIsInTorqueOnlyOnceReached) {
     ASSERT_GE(ScanUntil(k, call, [&] { return t.out.Error != 0; }, 10), 0);
     EXPECT_EQ(t.out, out(false, false, false, false, true, MC_ERROR_PARAMETER_NOT_CORRECT));
     ASSERT_GE(ScanUntil(k, call, [&] { return k.pins(0).torqueCmd == 0; }, 1000), 0) << "the torque ramps to zero";
+  }
+}
+
+// The additive velocity of MC_ExternalAdditive: a value its mode adds that is no finite number is
+// refused with 1 and the slot is switched off (the kernel would add nothing); a number again is taken.
+TEST(LiveAdditive, AValueThatIsNoNumberSwitchesTheSlotOffWithAnError) {
+  struct Case {
+    int32_t mode;
+    double velocity, distance;
+    bool refused;
+  } cases[] = {
+      {MC_Additive_Vel, kNaN, 1.0, true},   {MC_Additive_Vel, kInf, 1.0, true},
+      {MC_Additive_Pos, 1.0, -kInf, true},  {MC_Additive_Pos, 1.0, kNaN, true},
+      {MC_Additive_Vel, 2.0, kNaN, false},  // the distance is not used
+      {MC_Additive_Pos, kNaN, 0.5, false},  // nor the velocity
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.mode << " " << c.velocity << " " << c.distance);
+    NcStandIn nc;
+    AXIS_REF axis{};
+    Out o;
+    const ManageVelAdditive_ctrl& slot = nc.axis(0).Special[SpecialCmd_VelAddi].VelAdditive;
+    auto call = [&](double v, double d) {
+      MC_ExternalAdditive(&axis, true, c.mode, v, d, &o.Done, &o.Busy, &o.Active, &o.Error, &o.ErrorID);
+    };
+    call(3.0, 0.25);
+    ASSERT_EQ(slot.Enable, 1);
+    call(c.velocity, c.distance);
+    EXPECT_EQ(slot.Enable, c.refused ? 0 : 1);
+    EXPECT_EQ(o, c.refused ? out(false, false, false, false, true, MC_ERROR_PARAMETER_NOT_CORRECT)
+                           : out(true, true, true, false, false, 0));
+    call(3.0, 0.25);
+    EXPECT_EQ(slot.Enable, 1);
+    EXPECT_EQ(o, out(true, true, true, false, false, 0));
   }
 }
 
