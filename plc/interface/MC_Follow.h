@@ -72,13 +72,16 @@ void MC_MoveLeapFrog_Smooth(AXIS_REF* Axis, bool Execute, FunctionState* FuncSta
                             IEC_BOOL* Active, IEC_BOOL* Error, uint16_t* ErrorID);
 
 // Ends following (state byte iFollowOutState, flag lastFollowOut): AxisCmd_FollowOut into the
-// buffered ring with the given BufferMode, admitted only while the axis follows (live state). Idle,
-// Busy follows Execute. An abort (51) shows as CommandAborted.
+// buffered ring, admitted only while the axis follows (live state). It is posted aborting whatever
+// BufferMode says, so it always takes over from following. Idle, Busy follows Execute. An abort (51)
+// shows as CommandAborted.
 void MC_MoveFollowOut(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, double Deceleration, double Jerk,
                       int32_t BufferMode, IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* CommandAborted, IEC_BOOL* Error,
                       uint16_t* ErrorID);
 
 // Writes the axis's velocity-additive slot at every call; Done, Busy and Active show Enable. An axis
-// index outside 0..100 writes nothing and shows MC_ERROR_AXIS_CONFIG_ERROR while Enable is TRUE.
+// index outside 0..100 writes nothing and shows MC_ERROR_AXIS_CONFIG_ERROR while Enable is TRUE; a
+// value the mode adds (Velocity, or Distance per cycle) that is no finite number switches the slot
+// off and shows MC_ERROR_PARAMETER_NOT_CORRECT.
 void MC_ExternalAdditive(AXIS_REF* Axis, bool Enable, int32_t VelAdditiveMode, double Velocity, double Distance,
                          IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* Active, IEC_BOOL* Error, uint16_t* ErrorID);

@@ -108,6 +108,7 @@ TEST(FollowIn, EachAdapterPostsItsEntryWithItsHeightsAsSinglePrecision) {
   };
   for (const Case& c : cases) {
     NcStandIn nc;
+    nc.set_state(0, MC_Axis_StandStill);
     FollowBlock b(c.adapter);
     b.in = c.in;
     b.call(true);
@@ -154,6 +155,7 @@ TEST(FollowIn, EachAdapterPostsItsEntryWithItsHeightsAsSinglePrecision) {
 // beyond the float range is written as the infinity of its sign, which the kernel does not take.
 TEST(FollowIn, ComparesTheDoublesAndNarrowsExplicitly) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   FollowBlock b(Adapter::FollowInSmooth);
   b.in.pierce = 2.0 + 1e-12;
   b.in.cut = 2.0;
@@ -189,6 +191,7 @@ TEST(FollowIn, ValuesThatDoNotFitAFloatAreRefusedAtTheEdge) {
   };
   for (const Case& c : cases) {
     NcStandIn nc;
+    nc.set_state(0, MC_Axis_StandStill);
     FollowBlock b(c.adapter);
     b.in.*c.field = c.value;
     b.call(true);
@@ -285,6 +288,7 @@ TEST(FollowIn, AdmissionReadsTheStatusMirror) {
 
 TEST(FollowIn, LiveEntryFollowsHeightsAndDistanceUntilTheKernelEndsIt) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   FollowBlock b(Adapter::FollowInSmooth);
   b.call(true);
   Axis_Buf_t& e = nc.buf(0, 0);
@@ -349,6 +353,7 @@ TEST(FollowIn, LiveEntryFollowsHeightsAndDistanceUntilTheKernelEndsIt) {
 
 TEST(LeapFrog, ShowsTheLeapAndKeepsRemainingTimeAndDistanceLive) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   FollowBlock b(Adapter::LeapFrog);
   b.call(true);
   Axis_Buf_t& e = nc.buf(0, 0);
@@ -387,6 +392,7 @@ TEST(LeapFrog, ShowsTheLeapAndKeepsRemainingTimeAndDistanceLive) {
 // With Execute held, an abort shows as Error 51: the follow blocks have no CommandAborted.
 TEST(FollowIn, AbortWithExecuteHeldIsAnError) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   FollowBlock b(Adapter::FollowIn);
   b.call(true);
   nc_ring::finish_error(nc.buf(0, 0), MC_ERROR_COMMANDABORT);
@@ -400,6 +406,7 @@ TEST(FollowIn, AbortWithExecuteHeldIsAnError) {
 
 TEST(FollowIn, FullRingPostsNothing) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   MC_Axis_BufQueue& q = nc.axis(0).BufQueue;
   q.RdIdx = 1;
   q.WdIdx = 0;  // full
@@ -415,7 +422,7 @@ TEST(FollowOut, AdmittedOnlyWhileFollowingAndHeldUntilExecuteFalls) {
     uint16_t code;
   } refusals[] = {
       {MC_Axis_StandStill, MC_ERROR_CURMODE_NOT_FOLLOWIN}, {MC_Axis_DiscreteMotion, MC_ERROR_CURMODE_NOT_FOLLOWIN},
-      {MC_Axis_Undefined, MC_ERROR_CURMODE_NOT_FOLLOWIN},  {MC_Axis_Disabled, MC_ERROR_AXIS_NO_POWER},
+      {MC_Axis_Undefined, MC_ERROR_AXIS_CONFIG_ERROR},     {MC_Axis_Disabled, MC_ERROR_AXIS_NO_POWER},
       {MC_Axis_Calibration, MC_ERROR_AXIS_IS_CALIBRATING},
   };
   for (const Case& c : refusals) {
@@ -439,7 +446,7 @@ TEST(FollowOut, AdmittedOnlyWhileFollowingAndHeldUntilExecuteFalls) {
   EXPECT_EQ(f.b.out, out(false, true, false, false, false, 0));
   const Axis_Buf_t& e = nc.buf(0, 0);
   EXPECT_EQ(e.Type, AxisCmd_FollowOut);
-  EXPECT_EQ(e.BufferMode, MC_Buffered);
+  EXPECT_EQ(e.BufferMode, MC_Aborting) << "a follow-out always takes over from following";
   EXPECT_EQ(e.BufData.MoveFollowOut.Dcc, 750.0);
   EXPECT_EQ(e.BufData.MoveFollowOut.Jerk, 2e4);
   f.call(true);
