@@ -11,6 +11,7 @@
 #define ENGINE_ENGINESERVICEHANDLER_HH
 
 #include <string>
+#include <vector>
 
 #include "EngineService.h"
 #include "engine/EngineService_methods.hh"
@@ -19,6 +20,16 @@
 
 // The version the engine reports, in every state.
 constexpr const char* kEngineVersion = "23734";
+
+// The methods that never wait for one of the server's call slots: the stops and the commands that
+// switch something off (they must reach the task controller whatever else runs; each is one command
+// write), and the SDO methods, which wait in a bounded queue of their own (sdo_access.cc).
+inline const std::vector<std::string> kEngineReservedMethods = {
+    "Th_sendEstop",     "Th_sendAbort",    "Th_sendJogStop",         "Th_sendProgramPause",
+    "Th_sendDriveDisable", "Th_sendSpindleOff", "Th_sendBrakeEngage", "Th_sendMistOff",
+    "Th_sendFloodOff",  "Th_sendLubeOff",
+    "Th_WriteSDOData",  "Th_WriteSDODataWithoutSubindex", "Th_ReadSDOData",
+    "Th_WriteSDODataDouble", "Th_WriteSDODataDoubleWithoutSubindex", "Th_ReadSDODataDouble"};
 
 class EngineServiceHandler : public virtual EngineThrift::Interface::EngineServiceIf {
  public:
