@@ -44,6 +44,10 @@ class BuildTurn {
 // goes back to the system once the last holder lets go.
 std::shared_ptr<const std::string> share(std::string&& bytes);
 
+// Makes the process's heap give large blocks back to the system as they are freed (the frame calls
+// it once it serves).
+void keepHeapReturnable();
+
 // Encodings held now, and their bytes (for tests and logs).
 struct Held {
   int answers = 0;

@@ -16,6 +16,12 @@ namespace {
 // Bytes of one write of an answer: the frame's transport buffer.
 constexpr std::size_t kPiece = 1u << 16;
 
+// Allocations from this size on are mappings of their own, and a heap keeps at most this much free
+// memory at its top. The allocator would otherwise raise both after the first large block it gives
+// back, and keep the records of megabytes that each connection thread allocated in that thread's
+// heap, up to one such heap for every thread the allocator keeps apart.
+constexpr int kMappedAllocation = 256 * 1024;
+
 std::mutex buildMutex;
 std::condition_variable buildFreed;
 int building = 0;
@@ -70,6 +76,16 @@ std::shared_ptr<const std::string> share(std::string&& bytes) {
   std::string().swap(bytes);  // this copy goes: the shared one answers
   trimHeap();
   return same;
+}
+
+void keepHeapReturnable() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, kMappedAllocation);
+    mallopt(M_TRIM_THRESHOLD, kMappedAllocation);
+  });
+#endif
 }
 
 Held held() {

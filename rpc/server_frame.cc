@@ -1,5 +1,7 @@
 #include "rpc/server_frame.hh"
 
+#include "rpc/heap_call.hh"
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -568,7 +570,9 @@ struct Server::Parts {
 };
 
 Server::Server(std::shared_ptr<TProcessor> processor, const ServerFrame& frame)
-    : parts_(std::make_unique<Parts>(std::move(processor), frame)) {}
+    : parts_(std::make_unique<Parts>(std::move(processor), frame)) {
+  large_answer::keepHeapReturnable();
+}
 
 Server::~Server() {
   stop();
