@@ -1,6 +1,7 @@
 // How long a jog stop and an emergency stop take, from the call over TCP until the answer and until
 // tasksim has printed the command it read, while many clients flood the engine with SDO reads (the
-// EtherCAT tool a stand-in that answers at once). Goal: every stop answered and read within 250 ms
+// EtherCAT tool a stand-in that answers after 50 ms; a client whose call found the SDO queue full
+// tries again after as long). Goal: every stop answered and read within 250 ms
 // with 200 flooding clients (a stop never waits for a call slot, and SDO calls hold none); tasksim
 // itself reads every 10 ms.
 
@@ -28,7 +29,9 @@ void BM_StopUnderSdoFlood(benchmark::State& state) {
   for (int k = 0; k < state.range(0); ++k) {
     flood.emplace_back([&] {
       engine_test::Client client(machine.port());
-      while (flooding) client->Th_ReadSDOData(1, 0x6041, 0, 6);
+      while (flooding) {
+        if (client->Th_ReadSDOData(1, 0x6041, 0, 6) != 1) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
     });
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the flood under way

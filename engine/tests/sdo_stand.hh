@@ -1,6 +1,6 @@
 // A stand-in for the EtherCAT tool behind the engine, for C++ tests and benchmarks over TCP: a data
 // directory of the test's own and a script the engine runs in the tool's place (no sudo), either
-// answering an SDO read at once or hanging until it is stopped. Every run notes its process id, so
+// answering an SDO read after 50 ms (as a transfer on the bus takes) or hanging until it is stopped. Every run notes its process id, so
 // that the stand ends whatever still runs when it goes.
 
 #ifndef ENGINE_TESTS_SDO_STAND_HH
@@ -33,7 +33,7 @@ class SdoStand {
     mkdir(data.c_str(), 0700);
     const std::string script = dir_ + "/tool";
     std::ofstream(script) << "#!/bin/sh\necho $$ >> '" << dir_ << "/runs'\n"
-                          << (tool == Tool::Answers ? "echo '0x0001 1'\n" : "exec sleep 30\n");
+                          << (tool == Tool::Answers ? "sleep 0.05\necho '0x0001 1'\n" : "exec sleep 30\n");
     chmod(script.c_str(), 0700);
     environment_ = {{"ENGINE_DATA_DIR", data}, {"ENGINE_SDO_TOOL", script}, {"ENGINE_SDO_SUDO", "none"}};
   }

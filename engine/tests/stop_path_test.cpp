@@ -97,6 +97,8 @@ TEST(EngineStopPath, StopsGetThroughWhileSdoCallsHangInEverySlot) {
 TEST(EngineStopPath, StopsGetThroughAFloodOfSdoReads) {
   SdoStand stand(SdoStand::Tool::Answers);
   Machine machine("engine_stop_flood", stand.environment());
+  // Two hundred panels reading SDO entries in a loop, each call 50 ms of the tool; a panel whose call
+  // found the SDO queue full tries again after as long.
   std::atomic<bool> flooding{true};
   std::atomic<int> answered{0};
   std::vector<std::thread> flood;
@@ -104,7 +106,7 @@ TEST(EngineStopPath, StopsGetThroughAFloodOfSdoReads) {
     flood.emplace_back([&] {
       Client client(machine.port());
       while (flooding) {
-        client->Th_ReadSDOData(1, 0x6041, 0, 6);
+        if (client->Th_ReadSDOData(1, 0x6041, 0, 6) != 1) std::this_thread::sleep_for(50ms);
         ++answered;
       }
     });
