@@ -4,6 +4,7 @@
 // reports success off its end or beyond the limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -75,9 +76,24 @@ std::function<void(ChannelCycle &)> Polygon(int n, double f) {
 
 void Override(ChannelCycle &k, double f) { k.st().VelFactor = f; }
 
+// A SCARA channel with arms of 10 whose joints stand at the point (x, y), elbow up.
+std::function<void(ChannelCycle &)> ScaraAt(double x, double y) {
+  return [=](ChannelCycle &k) {
+    k.channel(0, {0, 1}, 1, 10.0, 10.0);
+    const double r2 = x * x + y * y;
+    const double outer = std::acos((r2 - 200.0) / 200.0);
+    const double inner = std::atan2(y, x) - std::atan2(10 * std::sin(outer), 10 + 10 * std::cos(outer));
+    k.priv(0).fDelta = inner * 180 / kPi;
+    k.priv(1).fDelta = outer * 180 / kPi;
+  };
+}
+
 TEST(ChannelLimits, EveryAxisStaysWithinItsLimitsOrTheChannelFails) {
   const AxisLimits kAxes = ChannelCycle::Limits();  // 50, 1000, 1000, 10000
   const AxisLimits kJoints{500.0, 5000.0, 5000.0, 1e5};
+  // Joints whose velocity limit bounds a fast path, and joints that turn fast but accelerate slowly.
+  const AxisLimits kSlowJoints{100.0, 5000.0, 5000.0, 1e6};
+  const AxisLimits kSluggishJoints{5000.0, 1000.0, 1000.0, 1e5};
   auto nothing = [](ChannelCycle &) {};
   auto no_event = [](ChannelCycle &, int) {};
   auto scara = [](ChannelCycle &k) {
@@ -149,6 +165,20 @@ TEST(ChannelLimits, EveryAxisStaysWithinItsLimitsOrTheChannelFails) {
          k.line(-5.5, 0.4);
        },
        no_event, -5.5, 0.4, 0},
+      // The joints' largest rates lie between any points they could be sampled at: a joint runs at its
+      // velocity limit, never beyond it (which would fail the channel).
+      {"a SCARA line at the joints' velocity limit", kSlowJoints, ScaraAt(10.937, 4.242),
+       [](ChannelCycle &k) { k.line(-5.365, 4.817, 1000); }, no_event, -5.365, 4.817, 0},
+      {"a SCARA line at the joints' velocity limit, passing its base closely", kSlowJoints, ScaraAt(4.095, 1.620),
+       [](ChannelCycle &k) { k.line(-5.629, -1.881, 1000); }, no_event, -5.629, -1.881, 0},
+      {"a SCARA arc at the joints' velocity limit", kSlowJoints, ScaraAt(12, 3),
+       [](ChannelCycle &k) { k.circle(12, 3, -4, -1, false, 1000); }, no_event, 12, 3, 0},
+      // Near its base the joints' rates change fast along the path: a joint accelerates by the change of
+      // its rate times the velocity squared, which the velocity is held to as well.
+      {"a SCARA line near its base with joints that accelerate slowly", kSluggishJoints, ScaraAt(8, 1.5),
+       [](ChannelCycle &k) { k.line(-8, 1.5, 1000); }, no_event, -8, 1.5, 0},
+      {"a SCARA line farther from its base with joints that accelerate slowly", kSluggishJoints, ScaraAt(8, 6),
+       [](ChannelCycle &k) { k.line(-8, 6, 1000); }, no_event, -8, 6, 0},
       {"the velocity limit lowered under the running path", kAxes, nothing,
        [](ChannelCycle &k) { k.line(100, 0, 50); },
        [](ChannelCycle &k, int n) {
@@ -185,7 +215,7 @@ TEST(ChannelLimits, EveryAxisStaysWithinItsLimitsOrTheChannelFails) {
     EXPECT_NEAR(k.st().YPos, c.y, 1e-9);
     for (int a = 0; a < 2; ++a) {
       EXPECT_LE(scope[a].v, c.limits.veloMax * (1 + 1e-9)) << "axis " << a << " at cycle " << scope[a].v_at;
-      EXPECT_LE(scope[a].a, c.limits.acc * (1 + 1e-6)) << "axis " << a << " at cycle " << scope[a].a_at;
+      EXPECT_LE(scope[a].a, std::min(c.limits.acc, c.limits.dcc) * (1 + 1e-6)) << "axis " << a << " at cycle " << scope[a].a_at;
       const double jerk = c.straight ? c.limits.jerk : 2 * c.limits.acc / kT;
       EXPECT_LE(scope[a].j, jerk * (1 + 1e-6)) << "axis " << a << " at cycle " << scope[a].j_at;
     }
