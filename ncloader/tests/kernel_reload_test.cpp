@@ -164,8 +164,9 @@ TEST(KernelReload, LapsedHoldNeverUndoesAnsweredWrites) {
     EXPECT_FALSE(k.hal().Para.UpdatePara);
     if (lapses == 1) {
       EXPECT_EQ(r.status, LOADER_DONE) << r.out;
-      EXPECT_TRUE(r.Has(Colour::Yellow, "[Warn] The hold on the parameter block ran out while the file was read: the "
-                                        "block is taken again and the file applied to it once more"))
+      EXPECT_TRUE(r.Has(Colour::Yellow, "[Warn] The hold on the parameter block ran out while the file was read: "
+                                        "nothing of the above is written, the block is taken again and the file "
+                                        "applied to it once more"))
           << r.out;
       EXPECT_EQ(k.para(0).dData[AxisVeloMax], 123.0);
     } else {
@@ -175,6 +176,46 @@ TEST(KernelReload, LapsedHoldNeverUndoesAnsweredWrites) {
                                      "meanwhile stand"))
           << r.out;
       EXPECT_EQ(k.para(0).dData[AxisVeloMax], 0.0);
+    }
+  }
+}
+
+// The attempt whose hold ran out reported on the kernel as it stood then: a drive powered then and
+// unpowered when the file is applied again gets the file's output scale, and the load is clean; the other
+// way round the scale stays, with the red line of the attempt that is written.
+TEST(KernelReload, RetakeReportsTheAttemptItWrites) {
+  for (bool powered_first : {true, false}) {
+    SCOPED_TRACE(powered_first);
+    MoveFixture k(2);
+    auto power = [&](bool on) {
+      k.hal().Axis[0].Special[SpecialCmd_Power].Power.Enable = on ? 1 : 0;
+      k.step(3);
+      ASSERT_EQ(k.priv(0).bPower, on);
+    };
+    power(powered_first);
+    TempDir dir;
+    const std::string path = dir.write("NcConfig.ini", Axis(0, "", "0.002") + Axis(1, ""));
+    int held = 0;
+    auto lapse_then_switch = [&] {
+      if (++held == 1) {
+        MC_Para_t &para = k.hal().Para;
+        for (int i = 0; i < 1000 && nc_para_hold::Flag(nc_para_hold::Load(para)); ++i) k.cycle();
+        ASSERT_FALSE(nc_para_hold::Flag(nc_para_hold::Load(para)));
+      } else {
+        power(!powered_first);
+      }
+    };
+    LoaderRun r = RunLoader(&k.hal(), {"-init", "-path", path}, std::chrono::milliseconds(50), lapse_then_switch);
+    ASSERT_EQ(held, 2) << r.out;
+    const std::string line =
+        "[Error] (Axis_0)The drive is powered: DD_AXIS_OUTPUT_SCALE and BD_ENCODER_DIRECTION stay as they are";
+    if (powered_first) {
+      EXPECT_EQ(r.status, LOADER_DONE) << r.out;
+      EXPECT_EQ(k.para(0).dData[AxisOutPutScale], 0.002);
+    } else {
+      EXPECT_EQ(r.status, LOADER_ERRORS) << r.out;
+      EXPECT_TRUE(r.Has(Colour::Red, line)) << r.out;
+      EXPECT_EQ(k.para(0).dData[AxisOutPutScale], 0.001);
     }
   }
 }
