@@ -94,6 +94,8 @@ TEST(ChannelLimits, EveryAxisStaysWithinItsLimitsOrTheChannelFails) {
   // Joints whose velocity limit bounds a fast path, and joints that turn fast but accelerate slowly.
   const AxisLimits kSlowJoints{100.0, 5000.0, 5000.0, 1e6};
   const AxisLimits kSluggishJoints{5000.0, 1000.0, 1000.0, 1e5};
+  // Axes fast for the acceleration they have.
+  const AxisLimits kFastAxes{1000.0, 1000.0, 1000.0, 1e5};
   auto nothing = [](ChannelCycle &) {};
   auto no_event = [](ChannelCycle &, int) {};
   auto scara = [](ChannelCycle &k) {
@@ -179,6 +181,17 @@ TEST(ChannelLimits, EveryAxisStaysWithinItsLimitsOrTheChannelFails) {
        [](ChannelCycle &k) { k.line(-8, 1.5, 1000); }, no_event, -8, 1.5, 0},
       {"a SCARA line farther from its base with joints that accelerate slowly", kSluggishJoints, ScaraAt(8, 6),
        [](ChannelCycle &k) { k.line(-8, 6, 1000); }, no_event, -8, 6, 0},
+      // The override scales the path's time: a change of it adds the path's velocity times its change per
+      // second to the path's acceleration, so at a high feed it changes no faster than the path may brake.
+      {"a pause and a start at a high feed", kFastAxes, nothing, [](ChannelCycle &k) { k.line(3000, 0, 800); },
+       [](ChannelCycle &k, int n) {
+         if (n == 1500) k.command(ItpCmd_Pause);
+         if (n == 4000) k.start();
+       },
+       3000, 0, 0, true},
+      {"the override cut to a tenth and back at a high feed", kFastAxes, nothing,
+       [](ChannelCycle &k) { k.line(3000, 0, 800); },
+       [](ChannelCycle &k, int n) { Override(k, n >= 1500 && n < 3000 ? 0.1 : 1.0); }, 3000, 0, 0, true},
       {"the velocity limit lowered under the running path", kAxes, nothing,
        [](ChannelCycle &k) { k.line(100, 0, 50); },
        [](ChannelCycle &k, int n) {
