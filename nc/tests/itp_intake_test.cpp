@@ -398,7 +398,9 @@ TEST(ItpIntake, ScaraReachAndStartPoint)
     EXPECT_EQ(f.ch().hand, 1);  // the joint reference of the channel's first velocities
     EXPECT_EQ(f.ch().fInner_1, 0.0);
     EXPECT_NEAR(f.ch().fOuter_1, M_PI / 2, 1e-12);
-    EXPECT_EQ(f.line(20, 0, 20), 0);  // exactly at full reach
+    // Exactly at full reach the arms stand stretched: the outer joint's rate grows without bound on the
+    // way there, so the element passes the reach check but no velocity keeps the joints within their limits.
+    EXPECT_EQ(f.line(20, 0, 20), MC_ERROR_ITP_AREA_CANNOTARRIVE);
 }
 
 TEST(ItpIntake, JoinToTheRunningSegmentStartsFromRest)
