@@ -11,6 +11,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMinLine = 0.0001;          // a line shorter than this has no length
 constexpr double kSmoothTurn = kPi / 10.0;   // up to this turn the next segment continues smoothly
 constexpr double kReversal = 0.9 * kPi;      // from this turn on the path stops and turns back
+// Share of an arc's acceleration limit its centripetal acceleration may take (sqrt(3/4)), leaving half of
+// it to the tangential one.
+constexpr double kArcNormal = 0.8660254037844386;
 // Coordinates and centre offsets beyond this are refused: a double still resolves them to 1e-7, so an
 // arc's two radii can be told apart within the 1e-6 they may differ by.
 constexpr double kMaxCoord = 1e9;
@@ -537,8 +540,13 @@ int NCI_LimitItpVel(int n, MQ_ItpData *data)
         }
     }
     if (data->type == MQ_Circle) {
+        // On an arc every axis speeds up and slows down in turn: its centripetal and tangential
+        // accelerations add up, within the smaller of the path's acceleration and deceleration, to at most
+        // that (the centripetal one to sqrt(3/4) of it, the tangential one to half).
         const double R = data->Coords.Circle.radius;
-        m.v = PM_Min3(PM_Sqrt(m.a * R), PM_Sqrt3(R * R * m.j), m.v);
+        const double a = PM_Min(m.a, m.d);
+        m.a = m.d = 0.5 * a;
+        m.v = PM_Min3(PM_Sqrt(kArcNormal * a * R), PM_Sqrt3(R * R * m.j), m.v);
     }
     return 0;
 }
