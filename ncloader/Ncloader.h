@@ -131,6 +131,8 @@ class Ncloader {
   bool ChannelHoldsAxes(int channel) const;
   // The kernel reports the axis's drive powered.
   bool AxisPowered(int axis) const;
+  // The channel in Auto or Manual whose axis list (as the kernel holds it) names the axis; -1 none.
+  int HoldingChannel(int axis) const;
   // A list the kernel would refuse to run, each reason with its red line.
   bool ChannelListUsable(int channel, const int *ids, int num, const char *keep);
   // Takes the lists read (channel_lists_) that share no axis with another channel's (see ChannelPara.cpp).

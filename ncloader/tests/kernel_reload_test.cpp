@@ -10,6 +10,7 @@
 
 #include "nc/NC_ParaHold.h"
 #include "nc/NC_Ring.h"
+#include "nc/tests/nc_channel_fixture.h"
 #include "nc/tests/nc_move_fixture.h"
 #include "ncloader/tests/loader_fixture.h"
 
@@ -177,6 +178,45 @@ TEST(KernelReload, LapsedHoldNeverUndoesAnsweredWrites) {
           << r.out;
       EXPECT_EQ(k.para(0).dData[AxisVeloMax], 0.0);
     }
+  }
+}
+
+// A channel in Auto runs its path on axes 0 and 1: -init keeps the type of a held axis where the file makes
+// it one the channel cannot move (the path would fail), with its red line; a gantry master it can move is
+// taken.
+TEST(KernelReload, AxisOfARunningChannelKeepsAType) {
+  struct Case {
+    const char *name, *type;
+    double want;
+    bool refused;
+  } cases[] = {
+      {"an encoder axis", "DD_AXIS_TYPE = 1\n", 0.0, true},
+      {"a gantry slave", "DD_AXIS_TYPE = 3\nDD_GANTRY_MASTER = 2\nBD_GANTRY_DIRECTION = 1\nDD_GANTRY_MAX_DIFF = 5\n",
+       0.0, true},
+      {"a gantry master", "DD_AXIS_TYPE = 2\n", 2.0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelCycle k(3, 1);
+    k.mode(ItpMode_Auto);
+    ASSERT_EQ(k.st().Mode, ItpMode_Auto);
+    k.line(20, 0, 20);
+    k.start();
+    k.step(300);
+    TempDir dir;
+    const std::string file = Axis(0, "") + Axis(1, c.type) + Axis(2, kMaster) +
+                             "[CHANNEL_0]\nAXIS_NUM = 2\nAXIS_ID_0 = 0\nAXIS_ID_1 = 1\n";
+    LoaderRun r =
+        RunLoader(&k.hal(), {"-init", "-path", dir.write("NcConfig.ini", file)}, std::chrono::milliseconds(3000));
+    EXPECT_EQ(r.status, c.refused ? LOADER_ERRORS : LOADER_DONE) << r.out;
+    EXPECT_EQ(r.Has(Colour::Red, "[Error] (Axis_1)Chan_0 holds the axis (mode Auto or Manual): DD_AXIS_TYPE stays as "
+                                 "it is"),
+              c.refused)
+        << r.out;
+    EXPECT_EQ(k.para(1).dData[AxisType], c.want);
+    k.step_until([&] { return k.state() != ItpState_Running; });
+    EXPECT_EQ(k.error(), 0);
+    EXPECT_NEAR(k.pos(0), 20.0, 1e-9);
   }
 }
 
