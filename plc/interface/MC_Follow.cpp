@@ -74,9 +74,15 @@ Axis_Buf_t FollowEntry(const Follow& f) {
 
 // Both drivers: the posting machine on iFollowInState, left only through the entry's Error. The
 // kernel's Done (following established) keeps the entry current, so the block stays Busy and
-// Active and goes on refreshing it.
+// Active and goes on refreshing it. A new request (a rising Execute) while the entry is live
+// restarts the block: a new entry replaces the live one, and the outputs show the new entry's
+// outcome, never the Done the replaced one had reached.
 void FollowDriver(AXIS_REF* Axis, bool Execute, FunctionState* fs, const Follow& f, IEC_BOOL* Hs_Done,
                   IEC_BOOL* H1_Done, const mc::Outputs& o) {
+  if (Execute && !fs->lastFollowIn && fs->iFollowInState == STATE_RUN) {
+    fs->iFollowInState = STATE_INIT;
+    mc::clear_outcome(o);
+  }
   bool live = false;
   bool hs = false, h1 = false;
   mc::run_command(

@@ -4,7 +4,8 @@
 // A follow-in or leapfrog entry stays live in the buffered ring for as long as following lasts: the
 // block rewrites its heights and distance at every call and shows Busy and Active until the kernel
 // ends the entry with an error (51 when a newer aborting entry, typically the follow-out, replaced
-// it). Heights are compared as doubles and stored as single precision: at the rising edge a value that
+// it). A new rising edge of Execute while the entry is live posts a new entry in its place (a
+// restart): Done, H1_Done and Hs_Done then belong to the new entry. Heights are compared as doubles and stored as single precision: at the rising edge a value that
 // does not fit a float (no number, or beyond the float range), or a height the head would follow at or
 // below the sheet (0 or below as a float), refuses the entry with MC_ERROR_PARAMETER_NOT_CORRECT; a
 // live value beyond the range is written as the infinity of its sign, and a live height at or below 0

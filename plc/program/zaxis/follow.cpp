@@ -89,9 +89,13 @@ void FB_ZAXISFOLLOWCONTROL_body__(FB_ZAXISFOLLOWCONTROL* data__) {
         }
       }
       break;
-    case kFollowIn:
+    case kFollowIn: {
+      // The outcome counts only once the motion block has run with this request (its Execute was
+      // already high): until then its Done may still be the one of the entry this request replaces.
+      const bool requested = ZOUT(G_ZFOLLOWIN, EXECUTE);
       ZIN(G_ZFOLLOWIN, EXECUTE, 1);
       ZIN(G_ZFOLLOWIN, DISABLENEGATIVE, 0);
+      if (!requested) break;
       if (ZOUT(G_ZFOLLOWIN, DONE)) {
         ZSET(G_BOZFOLLOWDONE, true);
         ZSET(G_BZFOLLOWDONE, true);
@@ -104,6 +108,7 @@ void FB_ZAXISFOLLOWCONTROL_body__(FB_ZAXISFOLLOWCONTROL* data__) {
         set_state(data__, kFollowInError);
       }
       break;
+    }
     case kFollowOut:
       ZIN(G_ZFOLLOWOUT, EXECUTE, 1);
       ZIN(G_ZFOLLOWIN, EXECUTE, 0);

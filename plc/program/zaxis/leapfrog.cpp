@@ -140,10 +140,13 @@ void FB_ZAXISFOLLOWSMOOTH_body__(FB_ZAXISFOLLOWSMOOTH* data__) {
         plc_set_member(b.NZFOLLOWSMOOTHSTATE, kIdle);
       }
       break;
-    case kRunning:
+    case kRunning: {
+      // The outcome counts only once the motion block has run with this request (see follow.cpp).
+      const bool requested = ZOUT(G_BZFOLLOWSMOOTH, EXECUTE);
       ZIN(G_BZFOLLOWSMOOTH, EXECUTE, 1);
       ZIN_NUMBER(G_BZFOLLOWSMOOTH, PIERCEHEIGHT, ZG(G_BZFOLLOWSMOOTHPIERCEHT));
       ZIN_NUMBER(G_BZFOLLOWSMOOTH, CUTHEIGHT, ZG(G_BZFOLLOWSMOOTHCUTHT));
+      if (!requested) break;
       if (ZOUT(G_BZFOLLOWSMOOTH, PIERCESTART)) ZSET(G_BZFOLLOWSMOOTHPIERCESTART, true);
       if (ZOUT(G_BZFOLLOWSMOOTH, PIERCEEND)) {
         ZIN(G_BZFOLLOWSMOOTH, EXECUTE, 0);
@@ -155,6 +158,7 @@ void FB_ZAXISFOLLOWSMOOTH_body__(FB_ZAXISFOLLOWSMOOTH* data__) {
         plc_set_member(b.NZFOLLOWSMOOTHSTATE, kError);
       }
       break;
+    }
     default:
       break;
   }

@@ -329,14 +329,12 @@ TEST(FollowIn, LiveEntryFollowsHeightsAndDistanceUntilTheKernelEndsIt) {
   EXPECT_EQ(b.out.o.Active, 1);
   EXPECT_EQ(b.fs.iFollowInState, STATE_RUN);
 
-  // Execute falling keeps the block following, and a new edge posts nothing.
+  // Execute falling keeps the block following.
   b.in.cur = 3.0;
   b.call(false);
   EXPECT_EQ(b.out.o.Busy, 1);
   EXPECT_EQ(b.out.o.Active, 1);
   EXPECT_EQ(m.curH, 3.0f);
-  b.call(true);
-  b.call(false);
   EXPECT_EQ(nc_ring::count(nc.axis(0).BufQueue), 1);
 
   // A newer aborting entry ends it: with Execute FALSE the block returns to idle without a word,
@@ -349,6 +347,38 @@ TEST(FollowIn, LiveEntryFollowsHeightsAndDistanceUntilTheKernelEndsIt) {
   EXPECT_EQ(b.out.pierce_start | b.out.pierce_end, 0);
   EXPECT_EQ(b.fs.iFollowInState, STATE_INIT);
   EXPECT_EQ(std::memcmp(&e, &ended, sizeof(e)), 0);
+}
+
+// A new rising Execute while the entry follows is a new request: it posts a new entry in its place,
+// and the block shows that entry's outcome, not the Done (or pierce end) the first one had reached.
+TEST(FollowIn, ANewEdgeWhileFollowingPostsANewEntryAndShowsItsOutcome) {
+  for (Adapter a : {Adapter::FollowIn2, Adapter::FollowInSmooth}) {
+    NcStandIn nc;
+    FollowBlock b(a);
+    b.call(true);
+    Axis_Buf_t& first = nc.buf(0, 0);
+    first.BufData.MoveFollowIn.H1_Done = 1;
+    nc_ring::finish_done(first);
+    nc_ring::mark_active(first);
+    b.call(true);
+    b.call(false);
+    EXPECT_TRUE(b.out.o.Done || b.out.pierce_end);
+
+    b.call(true);
+    EXPECT_EQ(nc_ring::count(nc.axis(0).BufQueue), 2);
+    EXPECT_EQ(b.out.o.Done, 0);
+    EXPECT_EQ(b.out.pierce_start | b.out.pierce_end, 0);
+    Axis_Buf_t& second = nc.buf(0, 1);
+    nc_ring::mark_active(second);
+    b.call(true);
+    EXPECT_EQ(b.out.o, out(false, true, true, false, false, 0));
+    EXPECT_EQ(b.out.pierce_start | b.out.pierce_end, 0);
+    second.BufData.MoveFollowIn.H1_Done = 1;
+    nc_ring::finish_done(second);
+    nc_ring::mark_active(second);
+    b.call(true);
+    EXPECT_TRUE(b.out.o.Done || b.out.pierce_end);
+  }
 }
 
 TEST(LeapFrog, ShowsTheLeapAndKeepsRemainingTimeAndDistanceLive) {

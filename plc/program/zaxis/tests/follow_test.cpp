@@ -2,9 +2,11 @@
 // the axis state and the motion instances' outputs played by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <tuple>
 
+#include "nc/tests/nc_sheet_fixture.h"
 #include "plc/program/zaxis/tests/z_kernel_fixture.h"
 
 namespace {
@@ -288,6 +290,77 @@ TEST_F(RefusedOnTheKernel, AHeightOrTimeThatIsNoNumber) {
   EXPECT_EQ(G(G_BZFOLLOWCLOSE), 0);
   EXPECT_EQ(G(G_BZFOLLOWSMOOTHPIERCEEND), 0);
   EXPECT_EQ(posted(), before) << "nothing reached the kernel";
+}
+
+// A second request on the same block while its entry still follows is answered only by its own
+// completion: a follow-in at a new height posts a new entry and is Done once in place at that height
+// (not by the Done the first entry had reached), a second leapfrog posts and lifts again. The kernel
+// follows a sheet 20 (follow-in) or 1 (leapfrog) below Z's zero, its reading taken from the gap.
+struct FollowOnASheet : WithKernel {
+  double surface = -20.0;
+  double gap() { return k.priv(0).fCurActPos - surface; }
+  void sheet_cycle(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      k.pins(0).heightCap = ReadingFor(gap());
+      SETL(G_FZAXISHEIGHT, gap());
+      cycle();
+    }
+  }
+  FollowOnASheet() {
+    FollowParameters(k.para(0));
+    IdentityFit(k.aux().Axis[0].stCali);
+  }
+};
+
+TEST_F(FollowOnASheet, ASecondFollowInIsDoneAtItsOwnHeight) {
+  ASSERT_TRUE(power_up());
+  for (double h : {1.0, 5.0, 2.0}) {
+    const uint32_t before = posted();
+    SETL(G_FZFOLLOWHEIGHT, h);
+    G(G_BZFOLLOWEXECUTE) = 1;
+    sheet_cycle();
+    EXPECT_EQ(G(G_BZFOLLOWDONE), 0) << h;
+    int i = 0;
+    for (; i < 10000 && !G(G_BZFOLLOWDONE); ++i) sheet_cycle();
+    ASSERT_EQ(G(G_BZFOLLOWDONE), 1) << h;
+    EXPECT_EQ(posted() - before, 1u) << h;
+    EXPECT_NEAR(gap(), h, 0.1) << h;
+    EXPECT_GT(i, 50) << h << ": answered before the head could reach the height";
+    sheet_cycle(300);
+    EXPECT_EQ(axis().NCTOPLC.AXISSTATE, zaxis_state::kFollowing);
+  }
+}
+
+TEST_F(FollowOnASheet, ASecondLeapfrogLiftsAgain) {
+  k.para(0).bData[EnableLimitPos] = 1;
+  k.para(0).dData[SWLimitPos] = 100.0;
+  surface = -1.0;
+  ASSERT_TRUE(power_up());
+  for (int n = 0; n < 2; ++n) {
+    const uint32_t before = posted();
+    SETL(G_FZLEAPUPHEIGHT, 10.0);
+    SETL(G_FZLEAPDOWNHEIGHT, 1.0);
+    SETL(G_FZLEAPCUTHEIGHT, 1.0);
+    SETL(G_FZLEAPPIERCETIME, 0.0);
+    SETL(G_FZLEAPHEIGHT, 3.0);
+    double rem = 0.5;
+    SETL(G_FZLEAPTIME_REM, rem);
+    G(G_BZLEAPFORGENABLE) = 1;
+    sheet_cycle();
+    double highest = 0.0;
+    for (int i = 0; i < 5000 && !G(G_BZLEAPFORGDONE); ++i) {
+      if (G(G_BZLEAPDONE)) rem = std::max(0.0, rem - 0.001);
+      SETL(G_FZLEAPTIME_REM, rem);
+      SETL(G_DIMOTIONDISTANCE, rem * 100);
+      sheet_cycle();
+      highest = std::max(highest, gap());
+    }
+    ASSERT_EQ(G(G_BZLEAPFORGDONE), 1) << n;
+    EXPECT_EQ(posted() - before, 1u) << n;
+    EXPECT_GT(highest, 9.0) << n << ": the leap did not lift";
+    EXPECT_NEAR(gap(), 1.0, 0.1) << n;
+    sheet_cycle(300);
+  }
 }
 
 // The smooth follow-in's wait for the end of following ends: a failed follow-out (or Z lost) is its
