@@ -221,6 +221,7 @@ TEST(FollowIn, AHeightAtOrBelowTheSheetIsRefused) {
   };
   for (const Case& c : cases) {
     NcStandIn nc;
+    nc.set_state(0, MC_Axis_StandStill);
     FollowBlock b(c.adapter);
     b.in.*c.field = c.value;
     b.call(true);
@@ -354,6 +355,7 @@ TEST(FollowIn, LiveEntryFollowsHeightsAndDistanceUntilTheKernelEndsIt) {
 TEST(FollowIn, ANewEdgeWhileFollowingPostsANewEntryAndShowsItsOutcome) {
   for (Adapter a : {Adapter::FollowIn2, Adapter::FollowInSmooth}) {
     NcStandIn nc;
+    nc.set_state(0, MC_Axis_StandStill);
     FollowBlock b(a);
     b.call(true);
     Axis_Buf_t& first = nc.buf(0, 0);

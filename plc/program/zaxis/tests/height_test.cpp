@@ -962,6 +962,7 @@ TEST(ExternalHead, Step40IsDoneOnlyWhenTheNcTookTheHeight) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     NcStandIn nc;
+    nc.set_state(3, MC_Axis_StandStill);
     Prester f(3);
     MC_Axis_RdWdPara& q = nc.axis(3).RdWdPara;
     f.scan();  // the first scan's write
