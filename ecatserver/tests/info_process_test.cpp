@@ -292,6 +292,9 @@ long statusKiB(pid_t pid, const std::string &name)
 // reader's answer has begun, and it stops taking it; the server holds every answer meanwhile.)
 TEST(EcatServerInformation, SlowReadersOfALargeAnswerHoldBoundedMemory)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed memory in quarantine";
+#endif
     EcatServer server;
     ASSERT_EQ(server.process->nextLine(), "start1 server");
     const pid_t pid = server.process->pid();

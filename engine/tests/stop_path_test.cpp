@@ -25,6 +25,11 @@ using engine_test::Machine;
 using engine_test::SdoStand;
 using Clock = std::chrono::steady_clock;
 
+// What "at once" means here: a stop stuck behind the SDO calls waits tens of seconds, one that gets
+// through takes milliseconds (the latency benchmark measures it); the bound leaves room for a loaded
+// machine and the sanitizer build.
+constexpr auto kPrompt = 5s;
+
 // Whether tasksim prints a command line that begins with `prefix` within `time` (lines before it are
 // passed over).
 bool commandWithin(Machine& machine, const std::string& prefix, std::chrono::milliseconds time) {
@@ -38,8 +43,8 @@ bool commandWithin(Machine& machine, const std::string& prefix, std::chrono::mil
   }
 }
 
-// A jog stop and an emergency stop on fresh connections: each answered 0 within a second, and the
-// task controller reads each within a second.
+// A jog stop and an emergency stop on fresh connections: each answered 0 promptly, and the task
+// controller reads each promptly.
 void expectStopsGetThrough(Machine& machine) {
   const struct {
     const char* what;
@@ -54,8 +59,8 @@ void expectStopsGetThrough(Machine& machine) {
     Client client(machine.port());
     const auto began = Clock::now();
     EXPECT_EQ(0, s.call(client));
-    EXPECT_LT(Clock::now() - began, 1s) << "the stop waited";
-    EXPECT_TRUE(commandWithin(machine, s.line, 1s)) << "the task controller did not read it";
+    EXPECT_LT(Clock::now() - began, kPrompt) << "the stop waited";
+    EXPECT_TRUE(commandWithin(machine, s.line, kPrompt)) << "the task controller did not read it";
   }
 }
 
@@ -80,10 +85,10 @@ TEST(EngineStopPath, StopsGetThroughWhileSdoCallsHangInEverySlot) {
   std::string version;
   const auto began = Clock::now();
   panel->Th_getEngineVersion(version);
-  EXPECT_LT(Clock::now() - began, 1s) << "an ordinary call waited behind the SDO calls";
+  EXPECT_LT(Clock::now() - began, kPrompt) << "an ordinary call waited behind the SDO calls";
 
   int refused = 0;
-  const auto within = Clock::now() + 1s;
+  const auto within = Clock::now() + kPrompt;
   for (auto& c : sdo) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(within - Clock::now());
     if (c->answerWithin(std::max(left, std::chrono::milliseconds(0)))) {
