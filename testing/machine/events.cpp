@@ -156,6 +156,13 @@ std::string Event::text() const {
   return s;
 }
 
+MachineConfig GenerateConfig(uint32_t seed) {
+  Rng r(seed ^ 0x9e3779b9u);
+  MachineConfig c;
+  c.table_type = pick(r, 3);
+  return c;
+}
+
 Events GenerateEvents(uint32_t seed, long duration_ms) {
   Rng r(seed);
   Events out;

@@ -54,7 +54,9 @@ struct Event {
 };
 using Events = std::vector<Event>;
 
-// The events of a run of `duration_ms` from `seed`.
+// The machine and the events of a run of `duration_ms` from `seed`.
+struct MachineConfig;
+MachineConfig GenerateConfig(uint32_t seed);
 Events GenerateEvents(uint32_t seed, long duration_ms);
 
 // The event's action on the machine (and on the observer's stop watch); its end (a button released,

@@ -36,9 +36,9 @@ std::string describe(const ScanState& s) {
 
 }  // namespace
 
-RunOutcome RunEvents(const Events& events, long duration_ms) {
+RunOutcome RunEvents(const MachineConfig& config, const Events& events, long duration_ms) {
   RunOutcome out;
-  auto machine = std::make_unique<Machine>();
+  auto machine = std::make_unique<Machine>(config);
   Machine& m = *machine;
   Observer observer;
   if (!m.make_ready()) {
@@ -70,15 +70,17 @@ RunOutcome RunEvents(const Events& events, long duration_ms) {
       if (!message.empty()) {
         out.failure = {inv.name, message, m.now() - start, describe(s)};
         out.ran_ms = t + 1;
+        out.coverage = observer.coverage();
         return out;
       }
     }
   }
   out.ran_ms = duration_ms;
+  out.coverage = observer.coverage();
   return out;
 }
 
-Events ShrinkEvents(const Events& events, const RunOutcome& failing, int max_runs) {
+Events ShrinkEvents(const MachineConfig& config, const Events& events, const RunOutcome& failing, int max_runs) {
   Events best = events;
   long horizon = failing.failure.at + 2000;
   int runs = 0;
@@ -93,7 +95,7 @@ Events ShrinkEvents(const Events& events, const RunOutcome& failing, int max_run
         for (size_t k = 0; k < best.size(); ++k)
           if (k < i || k >= i + chunk) candidate.push_back(best[k]);
         ++runs;
-        const RunOutcome o = RunEvents(candidate, horizon);
+        const RunOutcome o = RunEvents(config, candidate, horizon);
         if (o.failed() && o.failure.invariant == failing.failure.invariant) {
           best = std::move(candidate);
           horizon = o.failure.at + 2000;
@@ -108,26 +110,31 @@ Events ShrinkEvents(const Events& events, const RunOutcome& failing, int max_run
   return best;
 }
 
-std::string FailureReport(uint32_t seed, const Events& events, const RunOutcome& outcome) {
-  std::string r = "seed " + std::to_string(seed) + ": invariant \"" + outcome.failure.invariant + "\" failed at " +
-                  std::to_string(outcome.failure.at) + " ms: " + outcome.failure.message + "\n";
+std::string FailureReport(uint32_t seed, const MachineConfig& config, const Events& events,
+                          const RunOutcome& outcome) {
+  std::string r = "seed " + std::to_string(seed) + " (" + config.text() + "): invariant \"" +
+                  outcome.failure.invariant + "\" failed at " + std::to_string(outcome.failure.at) +
+                  " ms: " + outcome.failure.message + "\n";
   r += outcome.failure.state;
   r += "events (" + std::to_string(events.size()) + "):\n";
   for (const Event& e : events) r += e.text() + "\n";
   return r;
 }
 
-std::string RunSeed(uint32_t seed, long duration_ms, int shrink_runs, long* ran_ms) {
+std::string RunSeed(uint32_t seed, long duration_ms, int shrink_runs, long* ran_ms, Coverage* coverage) {
+  const MachineConfig config = GenerateConfig(seed);
   const Events events = GenerateEvents(seed, duration_ms);
-  const RunOutcome outcome = RunEvents(events, duration_ms);
+  const RunOutcome outcome = RunEvents(config, events, duration_ms);
   if (ran_ms) *ran_ms = outcome.ran_ms;
+  if (coverage) coverage->add(outcome.coverage);
   if (!outcome.failed()) return "";
-  std::string report = FailureReport(seed, events, outcome);
+  std::string report = FailureReport(seed, config, events, outcome);
   if (shrink_runs > 0) {
-    const Events shorter = ShrinkEvents(events, outcome, shrink_runs);
-    const RunOutcome again = RunEvents(shorter, outcome.failure.at + 2000);
+    const Events shorter = ShrinkEvents(config, events, outcome, shrink_runs);
+    const RunOutcome again = RunEvents(config, shorter, outcome.failure.at + 2000);
     if (again.failed() && shorter.size() < events.size())
-      report += "shrunk to " + std::to_string(shorter.size()) + " events:\n" + FailureReport(seed, shorter, again);
+      report += "shrunk to " + std::to_string(shorter.size()) + " events:\n" +
+                FailureReport(seed, config, shorter, again);
   }
   return report;
 }

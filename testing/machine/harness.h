@@ -8,6 +8,8 @@
 #include <string>
 
 #include "events.h"
+#include "machine.h"
+#include "observer.h"
 
 struct Failure {
   std::string invariant;  // empty while nothing failed
@@ -19,20 +21,23 @@ struct Failure {
 struct RunOutcome {
   Failure failure;
   long ran_ms = 0;
+  Coverage coverage;
   bool failed() const { return !failure.invariant.empty(); }
 };
 
 // Makes the machine ready, then runs `events` for `duration_ms`, checking the invariants after every
 // cycle; stops at the first failure.
-RunOutcome RunEvents(const Events& events, long duration_ms);
+RunOutcome RunEvents(const MachineConfig& config, const Events& events, long duration_ms);
 
 // A shorter list that still fails the same invariant, from removing events while it does (at most
 // `max_runs` runs).
-Events ShrinkEvents(const Events& events, const RunOutcome& failing, int max_runs);
+Events ShrinkEvents(const MachineConfig& config, const Events& events, const RunOutcome& failing, int max_runs);
 
 // The report of a failure: seed, invariant, message, state, and the events to replay it.
-std::string FailureReport(uint32_t seed, const Events& events, const RunOutcome& outcome);
+std::string FailureReport(uint32_t seed, const MachineConfig& config, const Events& events,
+                          const RunOutcome& outcome);
 
 // Runs seed `seed` for `duration_ms`; on a failure shrinks it (within `shrink_runs` runs) and returns
 // the report, otherwise an empty string.
-std::string RunSeed(uint32_t seed, long duration_ms, int shrink_runs, long* ran_ms = nullptr);
+std::string RunSeed(uint32_t seed, long duration_ms, int shrink_runs, long* ran_ms = nullptr,
+                    Coverage* coverage = nullptr);

@@ -10,6 +10,7 @@ constexpr long kStopBoundMs = 500;        // a stop has reached everything by th
 constexpr long kMcodeBoundMs = 120000;    // no M code waits longer without an alarm
 constexpr long kSequenceBoundMs = 120000; // no sequence waits longer without an alarm
 constexpr double kPositionTolerance = 0.01;
+constexpr double kLiftCoordinate = -2.0;  // the machine's G_FLIFTCOORD
 constexpr double kSheetTolerance = 0.05;  // the nozzle's least gap while following
 // The drive's state reaches the PLC through the kernel's status a cycle or two late, and the brake
 // output is written in the next scan.
@@ -192,8 +193,22 @@ std::string McodeAnsweredByItsOwnCompletion(const ScanState& s) {
         return code + format(" completed with Z at %.4f", s.z.position);
       break;
     case 106:
-      if (!(s.z.position >= -2.0 - kPositionTolerance))
+      if (!(s.z.position >= kLiftCoordinate - kPositionTolerance))
         return code + format(" completed with Z at %.4f, below the lift coordinate", s.z.position);
+      break;
+    case 143:
+      if (m.p == 2.0 && !(s.z.position >= kLiftCoordinate - kPositionTolerance))
+        return code + format(" completed with Z at %.4f, below the lift coordinate", s.z.position);
+      break;
+    case 124:
+    case 125:
+      if (s.gas_request != (m.code == 124)) return code + " completed with the gas request not switched";
+      break;
+    case 154:
+    case 155:
+      if (m.p >= 1 && m.p <= 16 && m.p == std::floor(m.p) &&
+          ((s.aux_outputs >> (static_cast<int>(m.p) - 1)) & 1) != (m.code == 154))
+        return code + " completed with its output not switched";
       break;
     case 109:
       if (!s.z_following) return code + " completed while Z does not follow";

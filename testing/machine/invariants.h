@@ -54,6 +54,7 @@ struct ScanState {
   int32_t power_word = 0;
   uint32_t frequency_word = 0, duty_word = 0;
   bool gas_request = false, master_valve = false, valve[3] = {false, false, false};
+  uint16_t aux_outputs = 0;  // the sixteen auxiliary outputs of M154 / M155, output n in bit n - 1
   unsigned gas_type = 0;
   int32_t gas_word = 0;  // master pressure word
   // Sequences, in this scan and in the one before (the laser block runs ahead of the sequencer in the

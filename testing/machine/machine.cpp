@@ -29,7 +29,7 @@ constexpr int32_t kTouchReading = 2153794;
 
 }  // namespace
 
-Machine::Machine() {
+Machine::Machine(const MachineConfig& config) {
   kernel_ = std::make_unique<KernelFixture>(kKernelAxes);
   NcShmem = &kernel_->hal();
   __CURRENT_TIME1 = {0, 0};
@@ -40,7 +40,7 @@ Machine::Machine() {
   ext_ = reinterpret_cast<PRG_Q7MVERSION2EXT*>(PLCSTRUCT->RESOURCE0__INSTANCE2);
   cncpin_ = reinterpret_cast<PRG_CNCPIN*>(PLCSTRUCT->RESOURCE0__INSTANCE3);
   configure_kernel();
-  configure_plc();
+  configure_plc(config);
   default_layers();
 }
 
@@ -78,9 +78,10 @@ void Machine::configure_kernel() {
 
 // What the panel's parameter download and the machine builder leave in the PLC: the settings of
 // the process HAL test's machine (Z following on the kernel's height, lift coordinate -2), the
-// servo focus, the TK laser source, three gases with their supply sensors, three bus slaves and an
-// HE exchange table; every normally closed contact closed.
-void Machine::configure_plc() {
+// servo focus, the TK laser source, three gases with their supply sensors, three bus slaves and the
+// exchange table of the configuration with its valves as the table tests leave them; every normally
+// closed contact closed.
+void Machine::configure_plc(const MachineConfig& config) {
   GSET(G_FLIFTCOORD, -2.0);
   GSET(G_FZAXISVEL, 50.0);
   GSET(G_NHOMINGMODE, 2);
@@ -116,7 +117,13 @@ void Machine::configure_plc() {
   GSET(G_FFAXISMAXPOSERROR, 5.0);
   GSET(G_DCURMODE, 2.0);
   GSET(G_BSWITCHTABLEOPEN, 1);
-  GSET(G_TABLE_MODLE, 0);
+  table.type = config.table_type;
+  GSET(G_TABLE_MODLE, config.table_type);
+  GSET(G_BOCYLINDER_B, 1);
+  GSET(G_BODOWNCYLINDER_B, 1);
+  GSET(G_BOUPCYLINDER_A, 1);
+  GSET(G_BOUPBOLT_B, 1);
+  GSET(G_BODOWNBOLT_B, 1);
 #define POLARITY(raw, polarity, out) GSET(polarity, 1);
   PLC_SWITCHBOARD_INPUTS(POLARITY)
 #undef POLARITY
@@ -226,19 +233,34 @@ void Machine::outside_parts() {
   BOOL* op_inputs[3] = {__IX0_123, __IX0_124, __IX0_125};
   for (int s = 0; s < 3; ++s) *op_inputs[s] = !faults.slave_down[s];
 
-  // The HE table: travel while the brake is released, clamps after their valves.
+  // The exchange table: HE pulls while its brake is released; ME has a travel and a lift motor, and
+  // forward with up lifts, backward with down lowers; DE travels and lifts hydraulically.
   ExchangeTable& t = table;
-  t.carriage.step(GGET(G_BOTABLE_F) != 0, GGET(G_BOTABLE_R) != 0, GGET(G_BOTABLE_HS) != 0, GGET(G_BOTABLE_LS) != 0,
-                  GGET(G_BOHIGHTTABLEBRAKE) != 0);
+  const bool he = t.type == 0, me = t.type == 1;
+  const bool travel_power = he ? GGET(G_BOHIGHTTABLEBRAKE) != 0 : me ? GGET(G_BOFRONTBACKMOTOR) != 0 : true;
+  t.carriage.step(GGET(G_BOTABLE_F) && !GGET(G_BOTABLE_U), GGET(G_BOTABLE_R) && !GGET(G_BOTABLE_D),
+                  GGET(G_BOTABLE_HS) != 0, GGET(G_BOTABLE_LS) != 0, travel_power);
+  if (!me || GGET(G_BOUPDOWNMOTOR))
+    t.lift.step(GGET(G_BOTABLE_U) && (!me || GGET(G_BOTABLE_F)), GGET(G_BOTABLE_D) && (!me || GGET(G_BOTABLE_R)));
   t.main.step(GGET(G_BOCYLINDER_B) != 0, GGET(G_BOCYLINDER_A) != 0);
+  t.upper.step(GGET(G_BOUPCYLINDER_B) != 0, GGET(G_BOUPCYLINDER_A) != 0);
+  t.lower.step(GGET(G_BODOWNCYLINDER_B) != 0, GGET(G_BODOWNCYLINDER_A) != 0);
   t.up_bolt.step(GGET(G_BOUPBOLT_B) != 0, GGET(G_BOUPBOLT_A) != 0);
   t.down_bolt.step(GGET(G_BODOWNBOLT_B) != 0, GGET(G_BODOWNBOLT_A) != 0);
   GSET(G_BITABLEF_INPLACE, t.carriage.front());
   GSET(G_BITABLER_INPLACE, t.carriage.rear());
   GSET(G_BITABLE1SLOW, t.carriage.front_slow() && !t.carriage.front());
   GSET(G_BITABLE2SLOW, t.carriage.rear_slow() && !t.carriage.rear());
+  GSET(G_BITABLEUPINPLACE, t.lift.up());
+  GSET(G_BITABLEDOWNINPLACE, t.lift.down());
+  GSET(G_BIUPTABLE_CHECK, 0);
+  GSET(G_BIDOWNTABLE_CHECK, 1);
   GSET(G_BICYLINDEROPEN, t.main.loose);
   GSET(G_BICYLINDERLOCK, t.main.clamped);
+  GSET(G_BICYLINDERUPOPEN, t.upper.loose);
+  GSET(G_BICYLINDERUPLOCK, t.upper.clamped);
+  GSET(G_BICYLINDERDOWNOPEN, t.lower.loose);
+  GSET(G_BICYLINDERDOWNLOCK, t.lower.clamped);
   GSET(G_BIUPBOLTLOOSE, t.up_bolt.loose);
   GSET(G_BIUPBOLTCLAMP, t.up_bolt.clamped);
   GSET(G_BIDOWNBOLTLOOSE, t.down_bolt.loose);

@@ -33,6 +33,12 @@ struct Operator {
   bool table_forward = false, table_backward = false;  // panel buttons, held
 };
 
+// What differs between the machines a run may be on.
+struct MachineConfig {
+  int table_type = 0;  // the exchange table: 0 HE, 1 ME, 2 DE
+  std::string text() const { return "exchange table of type " + std::to_string(table_type); }
+};
+
 // Faults the outside parts can show (besides the drive, sheet and gas faults in their models).
 struct Faults {
   bool slave_down[3] = {false, false, false};  // an EtherCAT slave out of OP
@@ -42,7 +48,7 @@ struct Faults {
 
 class Machine {
  public:
-  Machine();
+  explicit Machine(const MachineConfig& config = MachineConfig{});
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -89,7 +95,7 @@ class Machine {
   void plc_scan();
   void kernel_cycle();
   void configure_kernel();
-  void configure_plc();
+  void configure_plc(const MachineConfig& config);
   void default_layers();
 
   std::unique_ptr<KernelFixture> kernel_;

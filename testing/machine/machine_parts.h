@@ -111,21 +111,25 @@ struct LaserSource {
   }
 };
 
-// The HE exchange table: one carriage between rear and front that travels while its brake is
-// released and a direction and speed output is on, and the main cylinder and two bolts whose
-// sensors follow their valves (the models of the table tests).
+// The exchange table of the type the machine is configured with (0 HE, 1 ME, 2 DE): a carriage between
+// rear and front that travels while its drive is on and a direction and speed output is on, the lift
+// of the two-level tables, and the cylinders and bolts whose sensors follow their valves (the models
+// of the table tests). It starts as the table tests start it: at the rear, the lift up, the lower
+// level loaded, the main and lower cylinders and both bolts clamped.
 struct ExchangeTable {
+  int type = 0;
   TableCarriage carriage;
-  Clamp main, up_bolt, down_bolt;
+  TableLift lift;
+  Clamp main, upper, lower, up_bolt, down_bolt;
   ExchangeTable() {
-    carriage.length = 1000.0;
     carriage.fast = 0.5;
     carriage.slow = 0.1;
-    carriage.at_front();
-    for (Clamp* c : {&main, &up_bolt, &down_bolt}) {
+    carriage.at_rear();
+    lift.position = lift.height;
+    for (Clamp* c : {&main, &upper, &lower, &up_bolt, &down_bolt}) {
       c->delay_ms = 30;
-      c->command_clamp = c->clamped = true;
-      c->loose = false;
+      c->command_clamp = c->clamped = c != &upper;
+      c->loose = !c->clamped;
     }
   }
 };

@@ -48,11 +48,12 @@ int main(int argc, char** argv) {
   }
   const long budget_ms = minutes * 60000;
   long machine_ms = 0, failed = 0, ran = 0;
+  Coverage coverage;
   const auto wall0 = std::chrono::steady_clock::now();
   for (long seed = first; (seeds < 0 || ran < seeds) && machine_ms < budget_ms; ++seed, ++ran) {
     long ms = 0;
     const auto t0 = std::chrono::steady_clock::now();
-    const std::string report = RunSeed(static_cast<uint32_t>(seed), seconds * 1000, static_cast<int>(shrink), &ms);
+    const std::string report = RunSeed(static_cast<uint32_t>(seed), seconds * 1000, static_cast<int>(shrink), &ms, &coverage);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     machine_ms += ms;
     if (!report.empty()) {
@@ -67,5 +68,6 @@ int main(int argc, char** argv) {
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
   std::printf("%ld seeds, %ld failed, %.1f min of machine time in %.1f min\n", ran, failed, machine_ms / 60000.0,
               wall / 60.0);
+  std::printf("went through: %s\n", coverage.text().c_str());
   return failed == 0 ? 0 : 1;
 }

@@ -63,7 +63,8 @@ TEST(MachineHarness, ASeedReplaysScanForScan) {
   const Events a = GenerateEvents(12345, 20000), b = GenerateEvents(12345, 20000);
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].text(), b[i].text());
-  const RunOutcome first = RunEvents(a, 20000), second = RunEvents(b, 20000);
+  const MachineConfig config = GenerateConfig(12345);
+  const RunOutcome first = RunEvents(config, a, 20000), second = RunEvents(config, b, 20000);
   EXPECT_EQ(first.failure.invariant, second.failure.invariant);
   EXPECT_EQ(first.failure.at, second.failure.at);
   EXPECT_EQ(first.failure.state, second.failure.state);

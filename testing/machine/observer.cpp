@@ -30,6 +30,28 @@ bool operator_wait(int code) {
 
 }  // namespace
 
+void Coverage::add(const Coverage& o) {
+  gate_ms += o.gate_ms;
+  following_ms += o.following_ms;
+  piercing_ms += o.piercing_ms;
+  paused_ms += o.paused_ms;
+  table_moving_ms += o.table_moving_ms;
+  z_moving_ms += o.z_moving_ms;
+  mcodes_completed += o.mcodes_completed;
+  stops += o.stops;
+  alarms_raised += o.alarms_raised;
+}
+
+std::string Coverage::text() const {
+  char buf[300];
+  std::snprintf(buf, sizeof buf,
+                "laser gate on %.1f s, Z following %.1f s, piercing %.1f s, Z moving %.1f s, layer paused %.1f s, "
+                "table moving %.1f s; %ld M codes completed, %ld stops, %ld alarms raised",
+                gate_ms / 1000.0, following_ms / 1000.0, piercing_ms / 1000.0, z_moving_ms / 1000.0,
+                paused_ms / 1000.0, table_moving_ms / 1000.0, mcodes_completed, stops, alarms_raised);
+  return buf;
+}
+
 double StoppingDistance(Machine& m, int axis, double v) {
   const MC_Axis_para& p = m.kernel().para(axis);
   const double a = std::max(1.0, p.dData[AxisDcc]);
@@ -39,6 +61,7 @@ double StoppingDistance(Machine& m, int axis, double v) {
 }
 
 void Observer::stop_event(Machine& m, const char* what) {
+  ++coverage_.stops;
   if (stop_.active) return;  // the first stop's bound holds
   stop_.active = true;
   stop_.event = what;
@@ -75,13 +98,13 @@ void Observer::alarms(ScanState& s) {
   s.any_alarm = false;
   for (int i = 0; i < 400; ++i) {
     s.alarm[i] = global_get(&table.ALARMARRAY[i]);
-    if (s.alarm[i] != 0 && last_alarm_[i] != s.alarm[i]) last_alarm_raise_ = s.t;
+    if (s.alarm[i] != 0 && last_alarm_[i] != s.alarm[i]) last_alarm_raise_ = s.t, ++coverage_.alarms_raised;
     s.any_alarm = s.any_alarm || s.alarm[i] != 0;
     last_alarm_[i] = s.alarm[i];
   }
   for (int i = 0; i < 200; ++i) {
     s.nc_alarm[i] = global_get(&table.NCALARMARRAY[i]);
-    if (s.nc_alarm[i] != 0 && last_nc_alarm_[i] != s.nc_alarm[i]) last_alarm_raise_ = s.t;
+    if (s.nc_alarm[i] != 0 && last_nc_alarm_[i] != s.nc_alarm[i]) last_alarm_raise_ = s.t, ++coverage_.alarms_raised;
     s.any_alarm = s.any_alarm || s.nc_alarm[i] != 0;
     last_nc_alarm_[i] = s.nc_alarm[i];
   }
@@ -138,9 +161,21 @@ void Observer::waits(Machine& m, ScanState& s) {
   }
 }
 
-void Observer::requests(ScanState& s) {
+void Observer::requests(Machine& m, ScanState& s) {
   std::string& r = s.motion_requests;
   r.clear();
+  // The Z and focus blocks' own moves, running or paused.
+  const FB_ZAXISLISTEN& z = m.main_program()->ZAXISLISTEN;
+  const FB_FAXISLISTEN& f = m.main_program()->FAXISLISTEN;
+  const std::pair<const char*, long> states[] = {
+      {"Z absolute move", z.FBZAIXSABS.NABSSTATE.value},
+      {"Z relative move", z.FBZAXISREL.NRELSTATE.value},
+      {"Z cyclic move", z.CYCLEZRELMOVE.ICYCLEZRELMOVESTATES.value},
+      {"Z lift", z.FBZAXISLIFT.NLIFTSTATE.value == 7 ? 0 : z.FBZAXISLIFT.NLIFTSTATE.value},
+      {"focus relative move", f.FRELATIVEMOTION.NFRELSWITCH.value},
+      {"focus absolute move", f.FABSOLUTEMOTION.NABSOLUTESWITCH.value}};
+  for (auto [name, state] : states)
+    if (state != 0) add(r, (std::string(name) + " in " + std::to_string(state)).c_str());
 #define FLAG(name) \
   if (GGET(name)) add(r, #name);
   FLAG(G_BZFOLLOWEXECUTE)
@@ -241,6 +276,11 @@ const ScanState& Observer::observe(Machine& m) {
   s.valve[1] = *__QX0_13;
   s.valve[2] = *__QX0_14;
   s.gas_type = GGET(G_UGAS_TYPE);
+  s.aux_outputs = 0;
+  BOOL* const aux[16] = {__QX0_356, __QX0_357, __QX0_358, __QX0_359, __QX0_360, __QX0_361, __QX0_362, __QX0_363,
+                         __QX0_364, __QX0_365, __QX0_366, __QX0_367, __QX0_368, __QX0_369, __QX0_370, __QX0_371};
+  for (int i = 0; i < 16; ++i)
+    if (*aux[i]) s.aux_outputs |= static_cast<uint16_t>(1u << i);
   s.gas_word = *__QD0_55;
   s.last_start_state = s.start_state;
   s.last_end_state = s.end_state;
@@ -262,7 +302,7 @@ const ScanState& Observer::observe(Machine& m) {
   s.table_brake_released = GGET(G_BOHIGHTTABLEBRAKE);
   s.machine_lock = GGET(G_BOMACHINELOCK);
   s.carriage_moving = s.table_motor && s.table_brake_released;
-  requests(s);
+  requests(m, s);
   outputs(m, s);
   mcode(m, s);
   waits(m, s);
@@ -273,5 +313,13 @@ const ScanState& Observer::observe(Machine& m) {
   if (held && stop_.active && std::strcmp(stop_.event, "emergency stop") != 0) stop_ = StopScan{};
   s.stop = stop_;
   if (stop_.active) s.stop.since_ms = s.t - stop_at_;
+  Coverage& c = coverage_;
+  c.gate_ms += s.gate;
+  c.following_ms += s.z_following;
+  c.piercing_ms += s.piercing_state >= 85 && s.piercing_state <= 215;
+  c.paused_ms += s.start_state >= 600 && s.start_state <= 620;
+  c.table_moving_ms += s.carriage_moving;
+  c.z_moving_ms += s.z.velocity != 0.0;
+  c.mcodes_completed += s.mcode.completed;
   return s;
 }

@@ -8,6 +8,14 @@
 #include "invariants.h"
 #include "machine.h"
 
+// How much of the machine a run went through: milliseconds in a few kinds of state, and events.
+struct Coverage {
+  long gate_ms = 0, following_ms = 0, piercing_ms = 0, paused_ms = 0, table_moving_ms = 0, z_moving_ms = 0;
+  long mcodes_completed = 0, stops = 0, alarms_raised = 0;
+  void add(const Coverage& o);
+  std::string text() const;
+};
+
 class Observer {
  public:
   // A program stop, reset or emergency stop came now (before the cycle that takes it).
@@ -17,6 +25,7 @@ class Observer {
 
   // The state of the cycle that just ran.
   const ScanState& observe(Machine& m);
+  const Coverage& coverage() const { return coverage_; }
 
  private:
   struct Sequence {
@@ -28,10 +37,11 @@ class Observer {
   void alarms(ScanState& s);
   void mcode(Machine& m, ScanState& s);
   void waits(Machine& m, ScanState& s);
-  static void requests(ScanState& s);
+  static void requests(Machine& m, ScanState& s);
   static void outputs(Machine& m, ScanState& s);
 
   ScanState s_;
+  Coverage coverage_;
   StopScan stop_;
   long stop_at_ = 0;
   long last_alarm_raise_ = -1;
