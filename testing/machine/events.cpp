@@ -218,7 +218,9 @@ Events GenerateEvents(uint32_t seed, long duration_ms) {
       }
     }
     out.push_back(e);
-    const double gap = -std::log(1.0 - uniform(r, 0.0, 0.999)) * 2500.0;
+    // Mostly a few seconds between events; now and then a long quiet stretch, so that a wait without
+    // an end outlasts its bound.
+    const double gap = chance(r, 0.01) ? uniform(r, 125000, 200000) : -std::log(1.0 - uniform(r, 0.0, 0.999)) * 3000.0;
     t += static_cast<long>(gap) + (IsStop(e) ? 700 : 20);
   }
   return out;

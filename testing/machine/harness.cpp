@@ -36,7 +36,20 @@ std::string describe(const ScanState& s) {
 
 }  // namespace
 
-RunOutcome RunEvents(const MachineConfig& config, const Events& events, long duration_ms) {
+std::string ScanLine(const ScanState& s) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf,
+                "%7ld start %3d end %3d pierce %3d | req %d gate %d freq %u duty %u | gas %d t%u m%d v%d%d%d w%d | "
+                "Z s%d %.4f v%.4f gap %.4f brake %d | F s%d %.4f v%.4f | M%d %s",
+                s.t, s.start_state, s.end_state, s.piercing_state, s.laser_request, s.gate, s.frequency_word,
+                s.duty_word, s.gas_request, s.gas_type, s.master_valve, s.valve[0], s.valve[1], s.valve[2],
+                s.gas_word, s.z.state, s.z.position, s.z.velocity, s.gap, s.z_brake_open, s.focus.state,
+                s.focus.position, s.focus.velocity, s.mcode.code, s.motion_requests.c_str());
+  return buf;
+}
+
+RunOutcome RunEvents(const MachineConfig& config, const Events& events, long duration_ms,
+                     const std::function<void(const ScanState&)>& on_scan) {
   RunOutcome out;
   auto machine = std::make_unique<Machine>(config);
   Machine& m = *machine;
@@ -45,7 +58,7 @@ RunOutcome RunEvents(const MachineConfig& config, const Events& events, long dur
     out.failure = {"machine ready", "the drives did not come up or Z and the focus did not home", 0, ""};
     return out;
   }
-  const long start = m.now();
+  observer.start_clock(m);
   // Ends of held buttons and faults, by time.
   std::vector<std::pair<long, const Event*>> ends;
   size_t next = 0;
@@ -65,17 +78,19 @@ RunOutcome RunEvents(const MachineConfig& config, const Events& events, long dur
     }
     m.cycle();
     const ScanState& s = observer.observe(m);
+    if (on_scan) on_scan(s);
     for (const NamedInvariant& inv : kInvariants) {
+      if (out.failed()) break;
       std::string message = inv.check(s);
       if (!message.empty()) {
-        out.failure = {inv.name, message, m.now() - start, describe(s)};
+        out.failure = {inv.name, message, s.t, describe(s)};
         out.ran_ms = t + 1;
         out.coverage = observer.coverage();
-        return out;
+        if (!on_scan) return out;
       }
     }
   }
-  out.ran_ms = duration_ms;
+  if (!out.failed()) out.ran_ms = duration_ms;
   out.coverage = observer.coverage();
   return out;
 }

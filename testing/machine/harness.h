@@ -27,7 +27,12 @@ struct RunOutcome {
 
 // Makes the machine ready, then runs `events` for `duration_ms`, checking the invariants after every
 // cycle; stops at the first failure.
-RunOutcome RunEvents(const MachineConfig& config, const Events& events, long duration_ms);
+// `on_scan`, when given, sees every scan's state (machine_run's --trace), and the run goes on after a
+// failure (only the first is kept).
+RunOutcome RunEvents(const MachineConfig& config, const Events& events, long duration_ms,
+                     const std::function<void(const ScanState&)>& on_scan = nullptr);
+// One line of a scan's state, for a trace.
+std::string ScanLine(const ScanState& s);
 
 // A shorter list that still fails the same invariant, from removing events while it does (at most
 // `max_runs` runs).

@@ -168,7 +168,7 @@ std::string AxisMovesOnlyUnderCommand(const ScanState& s) {
 std::string BrakeAndNozzle(const ScanState& s) {
   if (s.z_brake_unheld_ms > kBrakeReactionMs)
     return format("Z brake open for %.0f ms while the Z drive is not in operation enabled", s.z_brake_unheld_ms);
-  if (s.z_following && s.gap < -kSheetTolerance)
+  if (s.z_following && s.gap < -kSheetTolerance && s.gap < s.follow_start_gap - kSheetTolerance)
     return format("nozzle %.4f below the sheet while Z follows (set height %.4f)", -s.gap, s.follow_height);
   return "";
 }

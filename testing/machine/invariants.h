@@ -70,6 +70,7 @@ struct ScanState {
   bool z_brake_open = false, z_drive_enabled = false, z_following = false;
   long z_brake_unheld_ms = 0;  // how long the brake has been open with the drive not in operation enabled
   double gap = 0.0, follow_height = 0.0;
+  double follow_start_gap = 0.0;  // the gap when Z began to follow (an operator may have jogged it in)
   // Exchange table.
   bool table_motor = false, table_brake_released = false, machine_lock = false, carriage_moving = false;
   // Requests the PLC has pending for a motion (names, comma-separated; empty for none).
@@ -93,7 +94,7 @@ std::string GateOnlyWhileCutting(const ScanState& s);
 //    stopping distance it had then.
 std::string AxisMovesOnlyUnderCommand(const ScanState& s);
 // 4. The Z brake is open only while the Z drive is in operation enabled; the nozzle never goes below
-//    the sheet while Z follows.
+//    the sheet while Z follows (nor deeper than it began, when it began to follow below it).
 std::string BrakeAndNozzle(const ScanState& s);
 // 5. An M code is completed only when what it asked for happened, or with an alarm; none waits
 //    longer than 120 s without an alarm.

@@ -19,8 +19,8 @@ namespace {
 // The seeds of the CI run and the machine time of each; MACHINE_SEEDS and MACHINE_SECONDS change
 // them for a run by hand (the long run is machine_run).
 constexpr uint32_t kFirstSeed = 1;
-constexpr int kSeeds = 40;
-constexpr long kSecondsPerSeed = 90;
+constexpr int kSeeds = 30;
+constexpr long kSecondsPerSeed = 150;
 
 long env(const char* name, long fallback) {
   const char* v = std::getenv(name);
@@ -106,6 +106,7 @@ TEST(MachineHarness, EveryInvariantCatchesItsFault) {
       {"the nozzle 1 mm into the sheet while following", 3,
        [](ScanState& s) {
          s.z_following = true;
+         s.follow_start_gap = 2.0;
          s.gap = -1.0;
        }},
       {"M112 P-5 completed with Z at 0", 4,

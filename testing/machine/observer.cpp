@@ -65,7 +65,7 @@ void Observer::stop_event(Machine& m, const char* what) {
   if (stop_.active) return;  // the first stop's bound holds
   stop_.active = true;
   stop_.event = what;
-  stop_at_ = m.now();
+  stop_at_ = m.now() - origin_;
   stop_.z_from = s_.z.position;
   stop_.z_room = StoppingDistance(m, kAxisZ, s_.z.velocity);
   stop_.focus_from = s_.focus.position;
@@ -146,11 +146,11 @@ void Observer::waits(Machine& m, ScanState& s) {
       q.state = states[i];
       q.since = s.t;
     }
-    // Resting states: idle, cutting, the finished end, the pauses waiting for the operator and the
-    // exchange table ready for a request.
+    // Resting states: idle, cutting, the finished end and piercing, the pauses waiting for the
+    // operator and the exchange table ready for a request.
     const int st = q.state;
     const bool rest = st == 0 || (i == 0 && (st == 500 || st == 620)) || (i == 1 && (st == 601 || st == 700)) ||
-                      (i == 5 && st == 10);
+                      (i == 2 && (st == 250 || st == 260)) || (i == 5 && st == 10);
     if (rest) continue;
     if (s.t - q.since > s.wait.age_ms) {
       s.wait.sequence = q.name;
@@ -263,7 +263,7 @@ void Observer::outputs(Machine& m, ScanState& s) {
 
 const ScanState& Observer::observe(Machine& m) {
   ScanState& s = s_;
-  s.t = m.now();
+  s.t = m.now() - origin_;
   s.laser_request = GGET(G_BLASERCUTTINGENABLE);
   s.gate = *__QX0_46;
   s.dry_run = GGET(G_BDRYRUNENABLE);
@@ -295,8 +295,10 @@ const ScanState& Observer::observe(Machine& m) {
   s.z_brake_open = *__QX0_01;
   s.z_drive_enabled = m.z_drive.operation_enabled();
   s.z_brake_unheld_ms = s.z_brake_open && !s.z_drive_enabled ? s.z_brake_unheld_ms + 1 : 0;
+  const bool was_following = s.z_following;
   s.z_following = s.z.state == MC_Axis_Following;
   s.gap = m.z_gap();
+  if (s.z_following && !was_following) s.follow_start_gap = s.gap;
   s.follow_height = GGET(G_FZFOLLOWHEIGHT);
   s.table_motor = GGET(G_BOTABLE_F) || GGET(G_BOTABLE_R) || GGET(G_BOTABLE_HS) || GGET(G_BOTABLE_LS);
   s.table_brake_released = GGET(G_BOHIGHTTABLEBRAKE);

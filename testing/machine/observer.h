@@ -23,6 +23,8 @@ class Observer {
   // An operator action that may start motion again ends the stop's watch.
   void operator_event() { stop_ = StopScan{}; }
 
+  // Times count from here (the machine made ready).
+  void start_clock(const Machine& m) { origin_ = m.now(); }
   // The state of the cycle that just ran.
   const ScanState& observe(Machine& m);
   const Coverage& coverage() const { return coverage_; }
@@ -42,6 +44,7 @@ class Observer {
 
   ScanState s_;
   Coverage coverage_;
+  long origin_ = 0;
   StopScan stop_;
   long stop_at_ = 0;
   long last_alarm_raise_ = -1;
