@@ -40,7 +40,7 @@ double integer_word(Rng& r, int lo, int hi, double odd = 0.4) {
 // An M code a part program (or the MDI) may carry besides the layer flow, with its words.
 ProgramLine side_mcode(Rng& r, double odd) {
   switch (pick(r, 14)) {
-    case 0: return ProgramLine::mcode(111, word(r, -3, 5, odd), word(r, 1, 50, odd));
+    case 0: return ProgramLine::mcode(111, word(r, -3, 3, odd), word(r, 1, 50, odd));
     case 1: return ProgramLine::mcode(112, word(r, -15, 0, odd), word(r, 1, 50, odd));
     case 2: return ProgramLine::mcode(106);
     case 3: return ProgramLine::mcode(143, chance(r, 0.5) ? 2.0 : 0.0);
@@ -49,7 +49,7 @@ ProgramLine side_mcode(Rng& r, double odd) {
     case 6: return ProgramLine::mcode(124);
     case 7: return ProgramLine::mcode(125);
     case 8: return ProgramLine::mcode(121);
-    case 9: return chance(r, 0.5) ? ProgramLine::mcode(150, word(r, 0.5, 5, odd), word(r, 1, 30, odd))
+    case 9: return chance(r, 0.7) ? ProgramLine::mcode(150, word(r, 0.5, 2, odd), word(r, 1, 30, odd))
                                   : ProgramLine::mcode(150, 0, 0, 1);
     case 10: return ProgramLine::mcode(chance(r, 0.5) ? 154 : 155, integer_word(r, 1, 16, odd));
     case 11: return ProgramLine::mcode(chance(r, 0.5) ? 132 : 133, integer_word(r, 1, 2, odd));
@@ -198,8 +198,9 @@ Events GenerateEvents(uint32_t seed, long duration_ms) {
     } else if (roll < 54) {
       e = make(t, EventKind::kDrivePower, 0, 0, 0, 50 + pick(r, 2000));
     } else if (roll < 62) {
+      // One to three M codes from the panel's MDI, one after the other.
       e = make(t, EventKind::kMdi);
-      e.program = {side_mcode(r, 0.4)};
+      for (int n = 1 + pick(r, 3); n > 0; --n) e.program.push_back(side_mcode(r, 0.3));
     } else if (roll < 72) {
       const LayerSlot& s = kLayerSlots[pick(r, sizeof kLayerSlots / sizeof kLayerSlots[0])];
       const double v = s.integer ? integer_word(r, int(s.lo), int(s.hi)) : word(r, s.lo, s.hi);

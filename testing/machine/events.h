@@ -29,7 +29,7 @@ enum class EventKind : uint8_t {
   kTableButton,     // a: 1 forward, -1 backward; held for `duration`
   kTableExchange,   // the panel's one-key exchange
   kDrivePower,      // the all-axes power switch off for `duration`
-  kMdi,             // one M code from the panel's MDI, run as a one-line program while idle
+  kMdi,             // M codes from the panel's MDI, run as a program while idle
   kLayerSlot,       // slot b of layer a := x, and the panel's reload
   // Faults of the outside parts, each for `duration`.
   kDriveFault,      // drive a (0 Z, 1 focus, 2 X, 3 Y, 4 Y1); b: 0 fault bit, 1 out of operation without it

@@ -12,6 +12,7 @@ struct AxisScan {
   int state = 0;            // MC_Axis_... of the kernel
   double position = 0.0;    // set position
   double velocity = 0.0;    // set velocity
+  double acceleration = 0.0;  // set acceleration
   double stop_distance = 0.0;  // what it needs to stop from this velocity at its deceleration
   // Since the axis left motion without a command (error stop, stopping, or a command that ended),
   // where it was then and what it needed to stop; `unguided` while that lasts.

@@ -52,12 +52,14 @@ std::string Coverage::text() const {
   return buf;
 }
 
-double StoppingDistance(Machine& m, int axis, double v) {
+double StoppingDistance(Machine& m, int axis, double v, double a) {
   const MC_Axis_para& p = m.kernel().para(axis);
-  const double a = std::max(1.0, p.dData[AxisDcc]);
+  const double dcc = std::max(1.0, p.dData[AxisDcc]);
   const double j = std::max(1.0, p.dData[AxisJerk]);
   const double s = std::fabs(v);
-  return s * s / (2.0 * a) + s * (a / j + 0.003);
+  const double on = std::max(0.0, v >= 0.0 ? a : -a);  // acceleration in the direction of motion
+  const double peak = s + on * on / (2.0 * j);
+  return peak * ((on + dcc) / j + dcc / j + 0.003) + peak * peak / (2.0 * dcc);
 }
 
 void Observer::stop_event(Machine& m, const char* what) {
@@ -67,9 +69,9 @@ void Observer::stop_event(Machine& m, const char* what) {
   stop_.event = what;
   stop_at_ = m.now() - origin_;
   stop_.z_from = s_.z.position;
-  stop_.z_room = StoppingDistance(m, kAxisZ, s_.z.velocity);
+  stop_.z_room = StoppingDistance(m, kAxisZ, s_.z.velocity, s_.z.acceleration);
   stop_.focus_from = s_.focus.position;
-  stop_.focus_room = StoppingDistance(m, kAxisFocus, s_.focus.velocity);
+  stop_.focus_room = StoppingDistance(m, kAxisFocus, s_.focus.velocity, s_.focus.acceleration);
 }
 
 void Observer::axis(Machine& m, int a, AxisScan& out, AxisScan& last) {
@@ -78,7 +80,8 @@ void Observer::axis(Machine& m, int a, AxisScan& out, AxisScan& last) {
   now.state = st.iState[NTP_AxisState];
   now.position = st.dState[NTP_SetPos];
   now.velocity = st.dState[NTP_SetVelo];
-  now.stop_distance = StoppingDistance(m, a, now.velocity);
+  now.acceleration = st.dState[NTP_SetAcc];
+  now.stop_distance = StoppingDistance(m, a, now.velocity, now.acceleration);
   if (moving_state(now.state)) {
     now.unguided = false;
   } else if (last.unguided) {
@@ -149,7 +152,7 @@ void Observer::waits(Machine& m, ScanState& s) {
     // Resting states: idle, cutting, the finished end and piercing, the pauses waiting for the
     // operator and the exchange table ready for a request.
     const int st = q.state;
-    const bool rest = st == 0 || (i == 0 && (st == 500 || st == 620)) || (i == 1 && (st == 601 || st == 700)) ||
+    const bool rest = st == 0 || (i == 0 && (st == 500 || st == 620)) || (i == 1 && (st == 601 || st == 720)) ||
                       (i == 2 && (st == 250 || st == 260)) || (i == 5 && st == 10);
     if (rest) continue;
     if (s.t - q.since > s.wait.age_ms) {

@@ -57,6 +57,7 @@ class Observer {
                             {"table preparation"}};
 };
 
-// What a kernel axis needs to stop from velocity v at its configured deceleration and jerk, with a
-// few cycles of reaction.
-double StoppingDistance(Machine& m, int axis, double v);
+// What a kernel axis needs to stop from velocity v and acceleration a at its configured deceleration
+// and jerk, with a few cycles of reaction: an acceleration that still drives it on first ramps down
+// to the deceleration at the jerk.
+double StoppingDistance(Machine& m, int axis, double v, double a);
