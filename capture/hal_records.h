@@ -54,6 +54,14 @@ static_assert(offsetof(HalPinHead, signal) == 3 * sizeof(HalOffset) &&
 static_assert(offsetof(HalSigHead, data_ptr) == sizeof(HalOffset) && offsetof(HalParamHead, data_ptr) == sizeof(HalOffset),
               "HAL signal and parameter records");
 
+// A thread's leading members: its place in the HAL's list, its floating-point flag and its period.
+struct HalThreadHead {
+  HalOffset next_ptr;
+  int uses_fp;
+  long period;  // nanoseconds, as the HAL runs the thread
+};
+static_assert(offsetof(HalThreadHead, period) == (sizeof(HalOffset) == 8 ? 16 : 8), "HAL thread record");
+
 // Kinds of HAL source a capture channel names.
 enum HalSourceKind : int { kHalPin = 0, kHalSignal = 1, kHalParam = 2 };
 

@@ -19,6 +19,17 @@ void Take(double &dst, double v) {
   if (std::isfinite(v)) dst = v;
 }
 
+// A set height is a height above the sheet: one at or below 0 would drive the head into it. A
+// live one that is not above 0 is not taken (the last stays), as one that is no number.
+bool HeightUsable(double h) { return h > 0.0 && std::isfinite(h); }
+void TakeHeight(double &dst, double h) {
+  if (HeightUsable(h)) dst = h;
+}
+
+// Share of the set height the axis may move towards the sheet while its height reading stays
+// bit-identical.
+constexpr double kFrozenMove = 0.3;
+
 bool AllFinite(std::initializer_list<float> values) {
   for (float v : values)
     if (!std::isfinite(v)) return false;
@@ -33,18 +44,26 @@ double Follow_Gethtrip(int n) {
 }
 
 // The values a follow or leapfrog entry gives every cycle, and its H1_Done: for a single set
-// height it shows in place; through a node it comes on once the node is reached and stays.
+// height it shows in place; through a node it comes on once the node is reached and stays. The
+// PLC's height (used when the axis does not measure its own) that is no number is a sensor the
+// PLC reports lost: following is abandoned, it does not go on on the last height.
 template <class Entry>
-void TakeFollowValues(MQ_Follow &q, Entry &m, bool single) {
+void TakeFollowValues(MQ_Follow &q, Entry &m, bool single, bool own_height) {
   Plan_Follow &F = q.plan.follow;
   F.downstop = m.DownStop != 0;
-  Take(F.curH, m.curH);
+  if (!own_height) {
+    const double h = m.curH;
+    if (std::isfinite(h))
+      F.curH = h;
+    else
+      MQ_Follow_Fail(&q, MC_ERROR_CURHEIGHT_NOT_CORRECT);
+  }
   Take(F.dis, m.Dis);
   if (single) {
-    Take(F.setH, m.setH1);
+    TakeHeight(F.setH, m.setH1);
     nc_ring::store_flag(m.H1_Done, q.inplace);
   } else {
-    Take(F.setH, m.setH2);
+    TakeHeight(F.setH, m.setH2);
     if (MQ_GetNodeIsDone(&q) || q.inplace) nc_ring::store_flag(m.H1_Done, true);
   }
 }
@@ -63,7 +82,14 @@ int StartFollow(int n, int type, const Entry &m) {
   const double d = PM_Min_Nonzero(std::fabs(m.Dcc), P.dData[FollowDcc]);
   // The controller divides by them: following needs all three.
   if (!Plan_VelUsable(v) || !Plan_AccUsable(a) || !Plan_AccUsable(d)) return MC_ERROR_AXIS_CONFIG_ERROR;
-  if (type == AxisCmd_FollowIn || type == AxisCmd_LeapFrog) {
+  const bool single = type == AxisCmd_FollowIn || type == AxisCmd_LeapFrog;
+  // The heights followed lie above the sheet.
+  if (!HeightUsable(m.setH1) || (!single && !HeightUsable(m.setH2))) return MC_ERROR_PARAMETER_NOT_CORRECT;
+  // A pierce height and time that give no speed through the node would park the head at the
+  // pierce height until the time-out.
+  if (!single && !(Plan_NodeVel(m.setH1, m.setH2, m.t_Hs, P.dData[FollowInWidth], d, v) > 0.0))
+    return MC_ERROR_PARAMETER_NOT_CORRECT;
+  if (single) {
     NC_Follow_Init(n, m.setH1, v, a, d);
     return 0;
   }
@@ -73,10 +99,19 @@ int StartFollow(int n, int type, const Entry &m) {
   F.H_s[1] = m.setH2;
   F.node_num = 2;
   F.t_s[0] = m.t_Hs;
-  // A pierce height and time that give no speed through the node would park the head at the
-  // pierce height: a follow-in until its time-out, a leapfrog (which has none) for good.
-  if (!(Plan_Follow_NodeVel(&F) > 0.0)) return MC_ERROR_PARAMETER_NOT_CORRECT;
   return 0;
+}
+
+// The approach's time-out: counted down while following is not in place, until it first is.
+// One that is no number ends the approach as 0 does: it is a guard.
+void CountApproach(MQ_Follow *q, bool inplace) {
+  if (inplace) q->reached = true;
+  if (q->reached) return;
+  q->downtime -= q->plan.follow.period;
+  if (!(q->downtime >= 0)) {
+    q->downtimeout = true;
+    MQ_Follow_Fail(q, MC_ERROR_FOLLOW_TIME_OUT);
+  }
 }
 
 }  // namespace
@@ -84,6 +119,8 @@ int StartFollow(int n, int type, const Entry &m) {
 void MQ_Follow_Reset(MQ_Follow *q) {
   q->step_follow = 0;
   q->execute = q->inplace = q->stop = q->done = q->active = q->downtimeout = false;
+  q->error = 0;
+  q->reached = q->watch = false;
   Plan_Leapfrog_Init(&q->plan);
   Plan_Follow_Init(&q->plan.follow);
 }
@@ -107,7 +144,7 @@ void MQ_Follow_Cycle(MQ_Follow *q) {
       }
       break;
     case 10:
-      if (q->stop) {
+      if (q->stop || q->error != 0) {
         q->done = false;
         q->step_follow = 11;
         break;
@@ -115,6 +152,8 @@ void MQ_Follow_Cycle(MQ_Follow *q) {
       Plan_Leapfrog_Cycle(&q->plan, true, q->remainT, q->remainDis, q->h_trip);
       q->v_out = q->plan.fCalVel;
       q->inplace = q->plan.bFrogDone;
+      // The descent lands in following: it has the approach's time-out.
+      if (q->plan.iLeapfrogFlag == 30) CountApproach(q, F.bInplace);
       break;
     case 11:
       Plan_Leapfrog_Cycle(&q->plan, false, 0.0, 0.0, 0.0);
@@ -125,7 +164,7 @@ void MQ_Follow_Cycle(MQ_Follow *q) {
       }
       break;
     case 20:
-      if (q->stop) {
+      if (q->stop || q->error != 0) {
         Plan_Follow_Cycle(&F, false);
         q->v_out = F.fCalVel;
         q->done = false;
@@ -135,15 +174,9 @@ void MQ_Follow_Cycle(MQ_Follow *q) {
       Plan_Follow_Cycle(&F, true);
       q->inplace = F.bInplace;
       q->v_out = F.fCalVel;
-      if (!q->inplace) {
-        // The approach is abandoned with a stop once it has taken longer than the time-out.
-        // A time-out that is no number ends the approach as 0 does: it is a guard.
-        q->downtime -= F.period;
-        if (!(q->downtime >= 0)) {
-          q->downtimeout = true;
-          q->step_follow = 21;
-        }
-      }
+      // The approach is abandoned with a stop once it has taken longer than the time-out.
+      CountApproach(q, q->inplace);
+      if (q->error != 0) q->step_follow = 21;
       break;
     case 21:
       Plan_Follow_Cycle(&F, false);
@@ -156,6 +189,10 @@ void MQ_Follow_Cycle(MQ_Follow *q) {
     default:
       break;
   }
+}
+
+void MQ_Follow_Fail(MQ_Follow *q, int error) {
+  if (q->error == 0) q->error = error;
 }
 
 bool MQ_GetHsIsDone(const MQ_Follow *q) { return q->plan.bHsDone; }
@@ -253,17 +290,21 @@ void NC_HandleBuf_Follow_Cycle(int n, int idx) {
   q.execute = true;
   // Codes 20 and 21 follow their first height, the node codes 22 and 23 their second.
   const bool single = type == AxisCmd_FollowIn || type == AxisCmd_LeapFrog;
+  const bool own_height = NC_Para(n).bData[HeightType] != 0;
   if (FollowCode(type)) {
-    TakeFollowValues(q, E.BufData.MoveFollowIn, single);
+    TakeFollowValues(q, E.BufData.MoveFollowIn, single, own_height);
   } else if (LeapfrogCode(type)) {
     MoveLeapFrog_ctrl &m = E.BufData.MoveLeapFrog;
-    TakeFollowValues(q, m, single);
+    TakeFollowValues(q, m, single, own_height);
     q.h_trip = Follow_Gethtrip(n);
     Take(q.remainT, m.RemainT);
     Take(q.remainDis, m.RemainDis);
     if (MQ_GetHsIsDone(&q)) nc_ring::store_flag(m.Hs_Done, true);
   }
-  if (NC_Para(n).bData[HeightType]) F.curH = p.fCurActH;  // the kernel's own height measurement
+  if (own_height) {
+    F.curH = p.fCurActH;  // the kernel's own height measurement
+    NC_Follow_WatchReading(n);
+  }
   F.pos_cmd = p.fCurSetPos;
   F.pos_fb = p.fCurActPos;
   const MC_MotionSpecial *s = NC_Axis(n).Special;
@@ -273,4 +314,40 @@ void NC_HandleBuf_Follow_Cycle(int n, int idx) {
   F.anrs_enable = s[SpecialCmd_Anrs].Anrs.Enable != 0;
   F.anrs_level = Level(s[SpecialCmd_Anrs].Anrs.Level);
   F.edge_enable = s[SpecialCmd_EdgeAnvs].EdgeAnvs.Enable != 0;
+}
+
+void NC_Follow_WatchReading(int n) {
+  NC_private_axis_t &p = NC_Priv(n);
+  MQ_Follow &q = p.stFollow;
+  const Plan_Follow &F = q.plan.follow;
+  const int32_t cap = Pin_GetHeightCap(n);
+  // Watched while the controller drives the axis on the height (not while a leapfrog lifts or
+  // waits), and only within the sensor's reliable range: beyond it (where the controller drops
+  // its adaptive gain too) the reading stands legitimately while the head approaches.
+  const bool driving = q.step_follow == 20 || (q.step_follow == 10 && q.plan.iLeapfrogFlag == 30);
+  if (!q.watch || cap != q.cap || !driving || !(F.curH < F.maxH - 2.0)) {
+    q.watch = true;
+    q.cap = cap;
+    q.cap_pos = p.fCurActPos;
+    return;
+  }
+  // The head has come towards the sheet by more than the share of the set height, and the
+  // reading has not moved: the controller would take the head's own motion for the sheet's.
+  if (!(q.cap_pos - p.fCurActPos <= kFrozenMove * F.setH)) MQ_Follow_Fail(&q, MC_ERROR_CURHEIGHT_NOT_CORRECT);
+}
+
+double NC_Follow_ParaClamp(int id, double value) {
+  constexpr double kNoLimit = 1e20;
+  switch (id) {
+    case FollowInWidth:
+    case FollowKp:
+    case FollowTimeOut:
+    case FrogDownDis:
+    case LPFreq:
+    case TdKiH0: return PM_Limit(0.0, value, kNoLimit);
+    case HCompPeriod:
+    case DelayPeriod_cf: return PM_Limit(0.0, value, 100.0);
+    case FollowWeight: return PM_Limit(0.0, value, 1.0);
+    default: return value;
+  }
 }

@@ -4,6 +4,8 @@
 // from a follow entry and feeds it the entry's values every cycle.
 #pragma once
 
+#include <cstdint>
+
 #include "nc/Plan_Frog.h"
 
 struct MQ_Follow {
@@ -20,15 +22,32 @@ struct MQ_Follow {
   double remainDis;   // remaining distance of the cross move (leapfrog)
   double override;    // velocity factor of the axis, written every cycle; the plans ignore it
   bool downtimeout;   // the approach took longer than FollowTimeOut
-  double downtime;    // time-out left, counted down while following is not in place
+  double downtime;    // time-out left, counted down until following is first in place (for a
+                      // leapfrog from the start of its descent)
   Plan_Frog plan;     // the leapfrog plan; plan.follow is the follow controller of both types
+  int error;          // the error following is abandoned with (time-out, height reading), 0 none
+  bool reached;       // in place since the start: the approach time-out counts no more
+  bool watch;         // the reading watch holds a reference (cap, cap_pos)
+  int32_t cap;        // the kernel's own sensor reading when it last changed
+  double cap_pos;     // the axis's position then
 };
 
 void MQ_Follow_Init(MQ_Follow *q);
 // Back to idle; velocity, move type, leapfrog inputs, time-out left and parameters stay.
 void MQ_Follow_Reset(MQ_Follow *q);
-// One cycle of the queue; the axis cycle runs it every cycle.
+// One cycle of the queue; the axis cycle runs it every cycle. Following that has an error
+// (q->error) is stopped as on a stop request.
 void MQ_Follow_Cycle(MQ_Follow *q);
+// Abandons following with `error` (the first error stays).
+void MQ_Follow_Fail(MQ_Follow *q, int error);
+// The kernel's own height reading of axis n, watched while the follow controller drives the
+// axis: a reading that stays bit-identical while the axis moves towards the sheet by more than a
+// few tenths of the set height is one the sensor or its fieldbus no longer refreshes, and
+// abandons following with MC_ERROR_CURHEIGHT_NOT_CORRECT. Call it every cycle the axis follows on its own height,
+// after the controller's curH is written.
+void NC_Follow_WatchReading(int n);
+// The loader's clamps of the follow parameters, applied to a value written at run time.
+double NC_Follow_ParaClamp(int id, double value);
 // The leapfrog has passed its leap height.
 bool MQ_GetHsIsDone(const MQ_Follow *q);
 // The head has reached the node height (a leapfrog only once its cross move has ended).

@@ -141,6 +141,37 @@ int MQ_Itp_ModLastCmd(MQ_ItpQueue *q, const MQ_ItpData *d)
 
 bool MQ_Itp_LastIsRunning(const MQ_ItpQueue *q) { return q->Active && MQ_Itp_GetUsedQ(q) == 1; }
 
+bool MQ_Itp_AtRest(const MQ_ItpQueue *q)
+{
+    const MQ_Plan &mq = q->stPlan;
+    return !q->Active || (mq.v_out == 0.0 && mq.feed_1 <= 0.0 && mq.feed.average <= 0.0);
+}
+
+bool MQ_Itp_CanSlowTo(const MQ_ItpQueue *q, const MQ_ItpData *newest)
+{
+    if (!q->Active) {
+        return true;
+    }
+    const int used = MQ_Itp_GetUsedQ(q);
+    if (used < 2) {
+        return false;
+    }
+    const VEL_TYPE type = static_cast<VEL_TYPE>(q->stPlan.plan.type);
+    // Backwards from the newest segment: the highest velocity each can start at.
+    MQ_CmdData m = newest->move;
+    m.v0 = m.v;
+    double u = ReachableStart(type, &m);
+    for (int i = 0, k = Prev(q->wIdx); i < used - 2; ++i) {
+        k = Prev(k);
+        m = q->data[k].move;
+        m.ve = PM_Min(m.ve, u);
+        m.v0 = m.v;
+        u = ReachableStart(type, &m);
+    }
+    const double fixed = q->stPlan.data.ve;
+    return fixed <= u + 1e-9 * (1.0 + u);
+}
+
 void MQ_Itp_Reset(MQ_ItpQueue *q)
 {
     q->rIdx = q->wIdx;

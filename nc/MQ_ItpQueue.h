@@ -52,6 +52,14 @@ int MQ_Itp_ModLastCmd(MQ_ItpQueue *q, const MQ_ItpData *d);
 // The newest segment is the one being executed: its planner runs on a copy of it, so the slot can no
 // longer change how it moves.
 bool MQ_Itp_LastIsRunning(const MQ_ItpQueue *q);
+// The path can still slow down from the running segment's end velocity (which its planner holds) to the
+// end velocity of `newest`, a changed copy of the newest queued segment, at its end: every queued segment
+// reaches the end velocity the next one can start from within its length, never above the end velocity it
+// has now (the look-ahead only lowers them). True while no segment runs; false when the newest segment is
+// the one running.
+bool MQ_Itp_CanSlowTo(const MQ_ItpQueue *q, const MQ_ItpData *newest);
+// The path moves no more: no segment runs, or it stands with the override come down to 0.
+bool MQ_Itp_AtRest(const MQ_ItpQueue *q);
 // Discards every segment and drops the planner's motion at once; CurPoint keeps its value.
 void MQ_Itp_Reset(MQ_ItpQueue *q);
 // One control cycle with the override: runs the segment at the read index and, where it ends inside the

@@ -564,12 +564,13 @@ void NC_HandleBufQueue(int a) {
       // An error first: the exchange would ask following to go on.
       if (error_check()) break;
       NC_HandleBuf_Follow_Cycle(a, cur);
-      if (p.stFollow.inplace) {
-        ShowDoneActive(e);
-      } else if (p.stFollow.downtimeout) {
-        // The approach is abandoned: following brakes to rest before anything else starts.
-        NC_BufCmd_Done(a, &e, MC_ERROR_FOLLOW_TIME_OUT);
+      if (p.stFollow.error != 0) {
+        // Following is abandoned (its time-out, a height reading it cannot trust): it brakes to
+        // rest before anything else starts.
+        NC_BufCmd_Done(a, &e, p.stFollow.error);
         keep_settling();
+      } else if (p.stFollow.inplace) {
+        ShowDoneActive(e);
       }
       break;
     case Buf_FollowOut:

@@ -136,6 +136,10 @@ CalStep Cal_MoveProcess(int a) {
   if (p.iErrorBuf != 0) return {p.iErrorBuf, true};
   switch (c.iMoveSwitchFlag) {
     case 0:
+      // Requests an earlier run left unanswered (it was aborted) are withdrawn first: their
+      // batches would be taken into this calibration.
+      nc_ring::store_flag(aux.bRecordRequest, false);
+      nc_ring::store_flag(aux.bFitRequest, false);
       nc_ring::store_flag(aux.bSynComplete, false);
       nc_ring::store_flag(aux.bSynRequest, true);
       c.iMoveSwitchFlag = 1;

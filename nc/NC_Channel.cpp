@@ -25,6 +25,19 @@ void ForEachAxis(int c, F f)
     }
 }
 
+// The same for the channel's own axes: every one of them while it holds its axes; otherwise those that no
+// other channel holds (a reset or the status of this channel leaves another channel's path alone).
+template <typename F>
+void ForEachOwnAxis(int c, F f)
+{
+    const bool holds = NCI_HoldsAxes(c);
+    ForEachAxis(c, [&](int i, int a) {
+        if (holds || !NC_Priv(a).bItpMode) {
+            f(i, a);
+        }
+    });
+}
+
 bool RunsOwnMoves(int a)
 {
     const int type = NC_GetAxisType(a);
@@ -34,11 +47,87 @@ bool RunsOwnMoves(int a)
 // The channel hands no velocity to its axis any more.
 void SetItpVel(int a, double v) { NC_Priv(a).fItpVelCmd = Finite(v) ? v : 0.0; }
 
+bool SameLength(double a, double b) { return a == b || (a != a && b != b); }
+
+// The parameters still name the axes and kinematics the channel took.
+bool SameAxes(const MC_Chan_para &para, const NC_ChanAxes_t &axes)
+{
+    if (para.AxisNum != axes.AxisNum || para.MotionModel != axes.MotionModel) {
+        return false;
+    }
+    for (int i = 0, num = axes.AxisNum < CHAN_AXIS_MAX ? axes.AxisNum : CHAN_AXIS_MAX; i < num; ++i) {
+        if (para.AxisID[i] != axes.AxisID[i]) {
+            return false;
+        }
+    }
+    return axes.MotionModel != 1 ||
+           (SameLength(para.InnerArmLen, axes.InnerArmLen) && SameLength(para.OuterArmLen, axes.OuterArmLen));
+}
+
+// Gives the axes the channel holds back to their own commands: no velocity from the channel, out of
+// interpolation.
+void GiveBackAxes(int c)
+{
+    ForEachAxis(c, [](int, int a) {
+        NC_Priv(a).bItpMode = false;
+        SetItpVel(a, 0.0);
+    });
+    NCI_Priv(c).bGiveBack = false;
+    NCI_Priv(c).iMode = ItpMode_AxisCtrl;
+}
+
+// The axes and kinematics of this cycle. While the channel holds its axes it keeps what it took: a change
+// of its parameters meanwhile (the axis list, an axis id, the motion model or the arms), or an axis that
+// no longer runs moves of its own, fails the channel; its path brakes to rest on what it took, and then
+// the channel gives its axes back.
+void TrackAxes(int c)
+{
+    NC_private_chan_t &ch = NCI_Priv(c);
+    const MC_Chan_para &para = NCI_Para(c);
+    if (!NCI_HoldsAxes(c)) {
+        NCI_TakeAxes(c);
+        return;
+    }
+    if (ch.bGiveBack) {
+        return;
+    }
+    bool same = SameAxes(para, ch.stAxes);
+    ForEachAxis(c, [&](int, int a) { same = same && RunsOwnMoves(a); });
+    if (same) {
+        return;
+    }
+    ch.bGiveBack = true;
+    if (ch.iChanErrorCode == 0) {
+        ch.iChanErrorCode = MC_ERROR_ITP_AXISERROR;
+    }
+    // No Start in this cycle either.
+    ch.iState = ItpState_ErrorStop;
+}
+
 }  // namespace
+
+void NCI_TakeAxes(int c)
+{
+    const MC_Chan_para &para = NCI_Para(c);
+    NC_ChanAxes_t &axes = NCI_Priv(c).stAxes;
+    axes.AxisNum = para.AxisNum;
+    for (int i = 0; i < CHAN_AXIS_MAX; ++i) {
+        axes.AxisID[i] = para.AxisID[i];
+    }
+    axes.MotionModel = para.MotionModel;
+    axes.InnerArmLen = para.InnerArmLen;
+    axes.OuterArmLen = para.OuterArmLen;
+}
+
+bool NCI_HoldsAxes(int c)
+{
+    const int mode = NCI_Priv(c).iMode;
+    return mode == ItpMode_Auto || mode == ItpMode_Manual;
+}
 
 int NCI_ChanAxisNum(int c)
 {
-    const int num = NCI_Para(c).AxisNum;
+    const int num = NCI_Axes(c).AxisNum;
     return num < 0 ? 0 : (num > CHAN_AXIS_MAX ? CHAN_AXIS_MAX : num);
 }
 
@@ -47,13 +136,13 @@ int NCI_ChanAxis(int c, int i)
     if (i < 0 || i >= NCI_ChanAxisNum(c)) {
         return -1;
     }
-    const int a = NCI_Para(c).AxisID[i];
+    const int a = NCI_Axes(c).AxisID[i];
     return NC_AxisConfigured(a) ? a : -1;
 }
 
 void NCI_GetSplitAxisCoord(int c, PmCartScara *coord)
 {
-    const MC_Chan_para &para = NCI_Para(c);
+    const NC_ChanAxes_t &para = NCI_Axes(c);
     const int ax = NCI_ChanAxis(c, 0);
     const int ay = NCI_ChanAxis(c, 1);
     switch (para.MotionModel) {
@@ -120,7 +209,7 @@ int NCI_CheckChanCmd(int mode, int state, int cmd)
 
 bool NCI_CheckChanConfig(int c)
 {
-    const MC_Chan_para &para = NCI_Para(c);
+    const NC_ChanAxes_t &para = NCI_Axes(c);
     if (para.AxisNum < 2 || para.AxisNum > CHAN_AXIS_MAX) {
         return false;
     }
@@ -185,8 +274,9 @@ void ResetChannel(int c)
     NC_private_chan_t &ch = NCI_Priv(c);
     ch.iChanErrorCode = 0;
     MQ_Itp_Reset(&ch.stItpQueue);
-    // Encoder axes and gantry slaves have no reset of this kind: they would hold the channel in Reset.
-    ForEachAxis(c, [&](int, int a) {
+    // Encoder axes and gantry slaves have no reset of this kind: they would hold the channel in Reset. An
+    // axis another channel holds is that channel's to reset.
+    ForEachOwnAxis(c, [&](int, int a) {
         if (!RunsOwnMoves(a)) {
             return;
         }
@@ -194,6 +284,7 @@ void ResetChannel(int c)
         if (!p.bItpMode) {
             CancelOwnCommands(a);
         }
+        SetItpVel(a, 0.0);
         p.iResetSwitchFlag = 1;
         p.iCurMode = Mode_Reset;
     });
@@ -201,7 +292,8 @@ void ResetChannel(int c)
     // The path is gone: its axes get velocity 0 in this cycle, and nothing they reported before the reset
     // is noted against the channel.
     ch.bactive_1 = false;
-    ch.iPlanState = 20;
+    ch.bHandedOff = false;
+    ch.iPlanState = 0;
     ch.iState = ItpState_StandStill;
 }
 
@@ -220,11 +312,7 @@ int SetMode(int c, int r)
         return MC_ERROR_ITP_CHAN_IS_RUNNING;
     }
     if (r == ItpMode_AxisCtrl) {
-        ForEachAxis(c, [](int, int a) {
-            NC_Priv(a).bItpMode = false;
-            SetItpVel(a, 0.0);
-        });
-        ch.iMode = r;
+        GiveBackAxes(c);
         return 0;
     }
     if (!NCI_CheckChanConfig(c)) {
@@ -375,9 +463,12 @@ void HandleBufQueue(int c)
             break;
         }
     }
+    // The override scales the path's time: its velocities with it, its accelerations with its square and
+    // its jerk with its cube. The path already runs at the smallest acceleration and jerk of the channel's
+    // axes and its feed within their velocity limits, so an override above 1 runs as 1.
     const double f = g_NC.hal->Chan[c].Status.VelFactor;
     if (Finite(f) && f >= 0.0) {
-        ch.fFeedrate = f;
+        ch.fFeedrate = PM_Min(f, 1.0);
     } else {
         ch.iChanErrorCode = MC_ERROR_ITP_VELFACTORERROR;
         ch.fFeedrate = 0.0;
@@ -405,7 +496,7 @@ bool ScaraJoints(double L1, double L2, double x, double y, int hand, double *inn
 bool HandOff(int c)
 {
     NC_private_chan_t &ch = NCI_Priv(c);
-    const MC_Chan_para &para = NCI_Para(c);
+    const NC_ChanAxes_t &para = NCI_Axes(c);
     const double *point = ch.stItpQueue.CurPoint;
     const double T = g_NC.ServoPeriod;
     bool error = false;
@@ -454,11 +545,29 @@ bool HandOff(int c)
     return error;
 }
 
+// An axis's output stage held back part of the velocity the channel handed it in the last cycle (a step
+// beyond its slew limit, or a velocity beyond its AxisVeloMax): the axis is off the path from there on.
+// That fails the channel; it is never a path reported done.
+void CheckHandedOff(int c)
+{
+    NC_private_chan_t &ch = NCI_Priv(c);
+    if (!ch.bHandedOff) {
+        return;
+    }
+    ch.bHandedOff = false;
+    bool held = false;
+    ForEachAxis(c, [&](int, int a) { held = held || NC_Priv(a).bSlewLimited; });
+    if (held && ch.iChanErrorCode == 0) {
+        ch.iChanErrorCode = MC_ERROR_ITP_AXISERROR;
+    }
+}
+
 // Hands the path's motion to the axes from the cycle the path queue becomes active up to and including the
 // cycle it comes to its end point; the cycle after, the axes get velocity 0.
 void UpdateMoveModule(int c)
 {
     NC_private_chan_t &ch = NCI_Priv(c);
+    CheckHandedOff(c);
     const bool active = ch.stItpQueue.Active;
     const bool ended = !active && ch.bactive_1;
     if (active && !ch.bactive_1) {
@@ -469,11 +578,13 @@ void UpdateMoveModule(int c)
         if (HandOff(c)) {
             ch.iChanErrorCode = MC_ERROR_ITP_AXISERROR;
         }
+        ch.bHandedOff = true;
         if (ended && ch.iPlanState == 10) {
             ch.iPlanState = 20;
         }
     } else if (ch.iPlanState == 20) {
         ForEachAxis(c, [](int, int a) { SetItpVel(a, 0.0); });
+        ch.bHandedOff = true;
         ch.iPlanState = 0;
     }
     ch.bactive_1 = active;
@@ -488,7 +599,7 @@ void UpdateStatus(int c)
         ch.iState = ItpState_ErrorStop;
     } else {
         bool reset = false, error = false, unpowered = false;
-        ForEachAxis(c, [&](int, int a) {
+        ForEachOwnAxis(c, [&](int, int a) {
             const NC_private_axis_t &p = NC_Priv(a);
             reset = reset || p.iCurMode == Mode_Reset;
             error = error || p.iErrorCode != 0;
@@ -519,7 +630,7 @@ void UpdateStatus(int c)
     st.SetVel = PM_Sqrt(st.XVel * st.XVel + st.YVel * st.YVel);
     st.SetPos = ch.stItpQueue.stPlan.s_out;
     st.ErrorCode = ch.iChanErrorCode;
-    st.MotionModel = NCI_Para(c).MotionModel;
+    st.MotionModel = NCI_Axes(c).MotionModel;
 
     const NC_Pin_chan_t &pin = g_NC.pin->Chan[c];
     *pin.uChanMode = static_cast<uint32_t>(st.Mode);
@@ -539,6 +650,7 @@ void UpdateStatus(int c)
 void NC_MultipleControl(int c)
 {
     NC_private_chan_t &ch = NCI_Priv(c);
+    TrackAxes(c);
     HandleCmdQueue(c);
     HandleBufQueue(c);
     MQ_Itp_Cycle(&ch.stItpQueue, ch.fFeedrate);
@@ -546,6 +658,14 @@ void NC_MultipleControl(int c)
     if (ch.stItpQueue.stPlan.refused) {
         ch.iChanErrorCode = MC_ERROR_AXIS_CONFIG_ERROR;
     }
+    // Axes to give back: a path braked to rest on them is over (it could never be resumed), and once it has
+    // handed its last velocity the axes go back.
+    if (ch.bGiveBack && ch.stItpQueue.Active && MQ_Itp_AtRest(&ch.stItpQueue)) {
+        MQ_Itp_Reset(&ch.stItpQueue);
+    }
     UpdateMoveModule(c);
+    if (ch.bGiveBack && !ch.stItpQueue.Active && ch.iPlanState == 0) {
+        GiveBackAxes(c);
+    }
     UpdateStatus(c);
 }

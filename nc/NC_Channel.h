@@ -9,6 +9,12 @@
 inline NC_private_chan_t &NCI_Priv(int c) { return *g_NC.pri->ChanPri[c]; }
 inline MC_Chan_para &NCI_Para(int c) { return g_NC.hal->Para.ChanPara[c]; }
 
+// The channel holds its axes: Mode Auto or Manual.
+bool NCI_HoldsAxes(int c);
+// The axes and kinematics the channel runs on (taken when it took its axes, see NC_ChanAxes_t).
+inline const NC_ChanAxes_t &NCI_Axes(int c) { return NCI_Priv(c).stAxes; }
+// Takes the axes and kinematics from the channel's parameters (each cycle while it holds no axes).
+void NCI_TakeAxes(int c);
 // Number of channel axes, AxisNum within 0 .. 24.
 int NCI_ChanAxisNum(int c);
 // NC axis of channel axis i, or -1 when the configuration names no configured axis there.
@@ -16,8 +22,9 @@ int NCI_ChanAxis(int c, int i);
 
 // Refusal of channel command `cmd` in channel mode `mode` and state `state`: 0 admitted, else the error.
 int NCI_CheckChanCmd(int mode, int state, int cmd);
-// The channel's configuration lets it drive its axes: 2 to 24 distinct configured axes that run moves of
-// their own (continuous axes, gantry masters), a known motion model and, for a SCARA, arms of a length.
+// The axes and kinematics the channel runs on let it drive its axes: 2 to 24 distinct configured axes that
+// run moves of their own (continuous axes, gantry masters), a known motion model and, for a SCARA, arms of
+// a length.
 bool NCI_CheckChanConfig(int c);
 // Path settings of a new program: absolute coordinates, no blending, no feed, and the smallest non-zero
 // acceleration, deceleration and jerk of the channel's axes.

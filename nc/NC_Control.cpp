@@ -320,7 +320,7 @@ int ParaWrite(int a, const Axis_RdWd_t &req) {
     else if (id == AxisDefaultVel)
       para.dData[id] = value < para.dData[id] ? value : para.dData[id];
     else
-      para.dData[id] = value;
+      para.dData[id] = NC_Follow_ParaClamp(id, value);  // within the bounds the loader sets
     return MC_ERROR_NO_ERROR;
   }
   return MC_ERROR_NO_ERROR;

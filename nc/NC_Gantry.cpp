@@ -104,6 +104,8 @@ void NC_GantryMaster_Module(int n) {
     const bool same = g.bDir != 0;
 
     q.bGantryPowerCmd = enable;
+    q.bGantryListed = true;
+    q.iGantryMaster = n;
     // Without a scale from the slave's counts to axis units its difference cannot be watched.
     if (!NC_LimitSet(scale)) p.iErrorCode = MC_ERROR_AXIS_CONFIG_ERROR;
     if (SlaveDriveFault(s)) {
@@ -134,7 +136,19 @@ void NC_GantryMaster_Module(int n) {
   p.bGantryReset = false;
 }
 
-void NC_GantrySlave_Module(int n) { NC_ClearSingleCmd(n, MC_ERROR_AXIS_TYPE_IS_GANTRYSLAVE); }
+// A slave that no master lists any more (the lists rewritten under a running gantry) has nobody to
+// power it or to watch it: its power request goes, and the master that listed it last is refused
+// (46) for as long as the slave hangs on no master, rather than run without its other side.
+void NC_GantrySlave_Module(int n) {
+  NC_private_axis_t &p = NC_Priv(n);
+  if (!p.bGantryListed) {
+    p.bGantryPowerCmd = false;
+    const int m = p.iGantryMaster;
+    if (NC_AxisConfigured(m) && m != n) NC_LatchError(m, MC_ERROR_AXIS_CONFIG_ERROR);
+  }
+  p.bGantryListed = false;
+  NC_ClearSingleCmd(n, MC_ERROR_AXIS_TYPE_IS_GANTRYSLAVE);
+}
 
 void NC_GantryResetSlaveDrives(int n) {
   int ids[GANTRY_SLAVE_MAX];

@@ -165,5 +165,6 @@ bool NC_GetH_Warn(int a) {
     return false;
   }
   timer += g_NC.ServoPeriod;
-  return timer > para.dData[HWarnFilterTime];
+  // A filter time that is no number mutes no warning.
+  return !(timer <= para.dData[HWarnFilterTime]);
 }

@@ -75,6 +75,7 @@ void NC_Kernel_Start(int n, int m, long period_nsec) {
     MQ_Move_Init(&p.stSuperPlan, T);
     p.iVelAdjustMode_1 = -1;
     p.stMove.iCmdIdx = -1;
+    p.iGantryMaster = -1;
     p.iBufStartSlot = -1;
     p.iSuperStartSlot = -1;
     p.stFollow.plan.follow.period = T;

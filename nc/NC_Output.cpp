@@ -101,14 +101,19 @@ __attribute__((noinline, cold)) double FiniteSourceVelocity(int a) {
 // The set velocity beyond the axis's velocity limit: a coupled or additive velocity beyond it, or
 // motion sources that add up beyond it (a superimposed move on a main move at the limit). The axis
 // fails, and the set velocity and those sources are held to the limit while the axis brakes (and
-// a coupling brings its masters to rest). Sources within the limit on an axis a channel moves (the
-// channel plans its axes' velocities and holds its own errors) or in the self-tuning's strokes (at
-// their own velocity, which the axis's limit does not bound) pass.
+// a coupling brings its masters to rest). On an axis a channel moves, sources within the limit are
+// held to it without an axis error: what is held back shows as slew-limited, and the channel fails
+// its path with its own error. The self-tuning's strokes (at their own velocity, which the axis's
+// limit does not bound) pass.
 __attribute__((noinline, cold)) void SetVelBeyondLimit(int a, double vmax) {
   NC_private_axis_t &p = NC_Priv(a);
   const double vlim = vmax * kLimitSlack;
   const bool external = std::fabs(p.stCouple.fCalVel) > vlim || std::fabs(p.fAdditiveVel) > vlim;
-  if (!external && (p.bItpMode || p.iCurMode == Mode_SelfTuning)) return;
+  if (!external && p.bItpMode) {
+    p.fCurSetVel = p.fCurSetVel_1 = Clamp(p.fCurSetVel, -vmax, vmax);
+    return;
+  }
+  if (!external && p.iCurMode == Mode_SelfTuning) return;
   NC_LatchError(a, MC_ERROR_PROFILE_BEYOND_MAX_VEL);
   p.stCouple.fCalVel = Clamp(p.stCouple.fCalVel, -vmax, vmax);
   p.fAdditiveVel = Clamp(p.fAdditiveVel, -vmax, vmax);

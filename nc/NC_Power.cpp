@@ -17,6 +17,8 @@ void NC_Power_Module(int a) {
   NC_private_axis_t &p = NC_Priv(a);
   ManagePower_ctrl &pw = NC_Axis(a).Special[SpecialCmd_Power].Power;
   const NC_Pin_axis_t &pin = g_NC.pin->Pin[a];
+  // Only a gantry slave is powered with its master: an axis that is no slave any more keeps no request.
+  if (p.bGantryPowerCmd && NC_GetAxisType(a) != AxisType_GantrySlave) p.bGantryPowerCmd = false;
   const uint32_t w = *pin.uDriveStatus;
   // Without a scale from axis units to drive counts there is no position command to give.
   const bool scale_ok = NC_LimitSet(NC_Para(a).dData[AxisOutPutScale]);

@@ -158,6 +158,10 @@ struct NC_private_axis_t {
   double fDriveResetCount; // seconds spent in the drive fault reset
   bool bLastGantryPower;   // previous gantry power state
   int iGantryErrRecord;    // gantry position difference in motor counts
+  // On a gantry slave: a master listed it since the slave's last cycle, and the master that listed it
+  // last (-1 none).
+  bool bGantryListed;
+  int iGantryMaster;
   NC_private_move_t stMove;
   MoveHome_ctrl stHomeCmd;  // the running home command, copied when it was taken
   // Each on a cache line of its own start (the record is allocated on one), so the delay
@@ -178,6 +182,16 @@ struct NC_private_axis_t {
 };
 static_assert(offsetof(NC_private_axis_t, stOutPins) == 256, "per-cycle scalars in four cache lines");
 
+// The axes and kinematics a channel runs on. Taken from its parameters in every cycle while the channel
+// holds no axes; from Mode Auto or Manual on kept as they were when it took its axes, until it gives them
+// back, whatever segment 301 says meanwhile.
+struct NC_ChanAxes_t {
+  int AxisNum;  // as the parameters give it (NCI_ChanAxisNum keeps it within 0 .. 24)
+  int AxisID[24];
+  int MotionModel;
+  double InnerArmLen, OuterArmLen;
+};
+
 struct NC_private_chan_t {
   int iState;
   int iMode;  // channel mode, ItpMode_AxisCtrl after start
@@ -194,6 +208,11 @@ struct NC_private_chan_t {
   double CurPoint_1[24];
   PmCartesian stCurVelCmd;
   MQ_ItpQueue stItpQueue;
+  NC_ChanAxes_t stAxes;
+  // The parameters changed under the axes the channel holds: it gives them back once its path is at rest.
+  bool bGiveBack;
+  // Velocities went to the axes in the last cycle, and their output stages have run on them since.
+  bool bHandedOff;
 };
 
 struct NC_Private_data_t {

@@ -36,17 +36,24 @@ double getCurh(int a) {
   return e != nullptr ? nc_ring::read_once(e->CmdData.MoveSelfTuning.CurHeight) : NAN;
 }
 
-// The follow controller's inputs of this cycle.
-void Tune_FollowInputs(int a) {
+// The follow controller's inputs of this cycle; false when the height is no number. Following
+// does not go on on the last height then: the self-tuning ends with an error and following
+// stops. The kernel's own reading is watched as a follow entry's is.
+bool Tune_FollowInputs(int a) {
   NC_private_axis_t &p = NC_Priv(a);
   Plan_Follow &F = p.stFollow.plan.follow;
   const double h = getCurh(a);
-  if (std::isfinite(h)) F.curH = h;
+  if (!std::isfinite(h)) return false;
+  F.curH = h;
   F.pos_cmd = p.fCurSetPos;
   F.pos_fb = p.fCurActPos;
   F.dis = 0.0;
   F.downstop = false;
+  if (NC_Para(a).bData[HeightType]) NC_Follow_WatchReading(a);
+  return true;
 }
+
+constexpr TuneStep kNoHeight{MC_ERROR_CURHEIGHT_NOT_CORRECT, false};
 
 bool Tune_Plan(int a, double s, double v) { return Cali_Plan(a, s, v, NC_Para(a).dData[AxisJerk]); }
 
@@ -154,31 +161,36 @@ TuneStep Tune_Process(int a) {
           !Usable(para.dData[AxisDefaultVel]) || !Usable(para.dData[AxisAcc]) || !Usable(para.dData[AxisDcc]) ||
           !Usable(para.dData[AxisJerk]))
         return {MC_ERROR_AXIS_CONFIG_ERROR, false};
+      // A request an earlier run left unanswered (it was aborted) is withdrawn: its answer
+      // would be taken for one of this run's data sets.
+      nc_ring::store_flag(d.bCalFH_Request, false);
+      nc_ring::store_flag(d.bCalCF_Request, false);
       NC_Follow_Init(a, kFollowHeight, v, p.stMove.fAcc, p.stMove.fDcc);
       q.plan.follow.followtype = 0;
       q.execute = true;
       t.pos = p.fCurSetPos;
-      Tune_FollowInputs(a);
+      if (!Tune_FollowInputs(a)) return kNoHeight;
       t.iSwitchFlag = 10;
       return kRunning;
     }
     case 10:
-      Tune_FollowInputs(a);
+      if (!Tune_FollowInputs(a)) return kNoHeight;
+      // Abandoned at its time-out, or on a reading that no longer lives.
+      if (q.error != 0) return {q.error, false};
       if (q.inplace) {
         q.stop = true;
         t.delay = 0.0;
         t.iSwitchFlag = 20;
-      } else if (q.downtimeout) {
-        return {MC_ERROR_FOLLOW_TIME_OUT, false};
       }
       return kRunning;
     case 20: {
       if (!q.done) {
-        Tune_FollowInputs(a);
+        if (!Tune_FollowInputs(a)) return kNoHeight;
         return kRunning;
       }
-      // A height that is no number does not show the head clear of the sheet.
-      if (!(getCurh(a) >= 0.01)) return {MC_ERROR_SELFTUNING_HIT_PANEL, false};
+      const double h = getCurh(a);
+      if (!std::isfinite(h)) return kNoHeight;
+      if (!(h >= 0.01)) return {MC_ERROR_SELFTUNING_HIT_PANEL, false};
       if (NC_GetAxisSetPos(a) + kStroke > NC_GetMaxLimitPos(a) - 0.5)
         return {MC_ERROR_SELFTUNING_TRAVEL_TOO_SMALL, false};
       t.delay += g_NC.ServoPeriod;

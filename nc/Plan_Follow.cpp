@@ -15,6 +15,17 @@ double Limit(double x, double lo, double hi) { return PM_Limit(lo, x, hi); }
 // The planner's smoothing windows, in whole cycles.
 int Window(const Plan_Follow *f) { return NC_TruncI32(f->lpfreq); }
 
+// Counts a height condition of this cycle into n (the cycles in a row it has held); true once it
+// has held for the measurement delay. One bad sample (a glitch of the sensor or its fieldbus)
+// never ends a phase, reports the node height reached, or in place.
+bool Held(const Plan_Follow *f, int &n, bool cond) {
+  const int need = Plan_Follow_HoldCycles(f);
+  n = cond ? (n < need ? n + 1 : need) : 0;
+  return n >= need;
+}
+
+bool InBand(double h, double target, double width) { return std::fabs(target - h) <= width; }
+
 // ---- height prediction ------------------------------------------------------------------
 // The measured height belongs to the axis position of some cycles ago: the commanded position
 // delayed by cf cycles and the feedback delayed by fh cycles tell how far the axis has moved
@@ -46,12 +57,16 @@ void delay_cycle(Plan_Follow *f) {
 
 void stable_init(Plan_Follow *f) {
   f->b_stable = true;
+  f->b_crossed = false;
+  f->n_cross = 0;
   f->iStableFlag = 0;
   f->s_stable = 0.0;
 }
 
 void follow_down_init(Plan_Follow *f) {
   f->h_err_1 = f->setH - f->curH;
+  // The sample the follow-down starts on is the first of those its end counts.
+  f->n_down = InBand(f->curH, f->setH, f->width) ? 1 : 0;
   Plan_AccLine_Init(&f->plan_T, Window(f), f->period, 0.0, f->acc, f->dcc * kThird, f->vel, 100.0);
   if (f->followtype == 0) {
     f->kp_active = true;
@@ -82,18 +97,27 @@ double crossing_overshoot(const Plan_Follow *f) {
 }
 
 // Records the crossing of the set height and, with trig, settles; 1 once settled (out is then
-// left alone), else 0 with the velocity request in out.
+// left alone), else 0 with the velocity request in out. Runs once per cycle. A crossing counts
+// once it has held for the measurement delay; the overshoot is recorded from its first sample
+// on, and dropped again when the height comes back before the crossing has held.
 int stable_cycle(Plan_Follow *f, bool trig, double curV, double *out) {
-  const bool crossed = (f->curH > f->setH) != f->h_state_1;
+  const bool across = (f->curH > f->setH) != f->h_state_1;
+  const bool crossed = Held(f, f->n_cross, across);
+  if (crossed) f->b_crossed = true;
   switch (f->iStableFlag) {
     case 0:
-      if (crossed) {
+      if (across) {
         if (f->b_stable) {
           f->s_stable = crossing_overshoot(f);
           f->b_stable = false;
         }
         f->s_stable += f->period * curV;
-        if (trig) f->iStableFlag = 10;
+      } else if (!f->b_crossed) {
+        f->b_stable = true;
+        f->s_stable = 0.0;
+      }
+      if (trig && crossed) {
+        f->iStableFlag = 10;
       } else if (trig) {
         f->iStableFlag = 5;
         f->t_stable = (f->cf + f->fh - 1.0) * f->period;
@@ -131,14 +155,17 @@ int stable_cycle(Plan_Follow *f, bool trig, double curV, double *out) {
   }
 }
 
-// Speed limit on the way down to the node band.
+// Speed limit on the way down to the node band. Each sample within the band limits the speed
+// to the node speed; the node counts as reached once the band has held for the measurement
+// delay.
 double Node_Ve_Cal(Plan_Follow *f) {
   if (f->node_num == 1) return f->vel;
   if (f->curH > f->H_s[0] + f->width) {
+    f->n_node = 0;
     const double rest = f->curH + f->dh + f->plan_T.s_rem - f->width - f->H_s[0];
     return PM_Max(PM_Min(PM_Sqrt(f->v_node * f->v_node + 2.0 * f->dcc * kThird * rest), f->vel), f->v_node);
   }
-  f->H_d = true;
+  if (Held(f, f->n_node, true)) f->H_d = true;
   return f->v_node;
 }
 
@@ -171,7 +198,10 @@ double adaptive_gain(Plan_Follow *f, double curV) {
 bool follow_down_cycle(Plan_Follow *f, double curV, double *v) {
   const double vm = Node_Ve_Cal(f);
   const double e = f->setH - f->curH;
-  if (std::fabs(e) <= f->width || f->h_err_1 * e <= 0) f->iFollowDown = f->followtype == 0 ? 5 : 30;
+  // Within the band, or across the set height since the follow-down began: the stop strategy,
+  // once that has held for the measurement delay.
+  if (Held(f, f->n_down, std::fabs(e) <= f->width || f->h_err_1 * e <= 0))
+    f->iFollowDown = f->followtype == 0 ? 5 : 30;
   bool done = false;
   switch (f->iFollowDown) {
     case 0: {
@@ -242,20 +272,16 @@ void followin_init(Plan_Follow *f, double curV) {
 double followin_cycle(Plan_Follow *f, double curV) {
   const double hA = PM_Min(ANRS_cycle(f), f->curH);
   const double sH = Edge_cycle(f);
-  double vz;
-  if (!TdKi_on(f)) {
-    vz = f->kp_ * (sH - hA);
-  } else {
-    // Surface rate (feed-forward) plus the proportional correction.
-    const double x = ADRC_TD_cycle(&f->td1, f->pos_fb_n - hA);
-    vz = x + f->kp_ * (sH - hA);
-    if (vz < 0) {
-      // No faster down than a move that can still stop at half the set height.
-      const double d = 0.5 * sH - (hA + f->dh);
-      vz = PM_Max(vz, Plan_GetAccLineDis(f->period, curV, 0.0, f->acc, f->acc * kThird, f->vel, d));
-    }
-  }
+  // The proportional correction, with the surface rate (feed-forward) when the differentiator runs.
+  double vz = f->kp_ * (sH - hA);
+  if (TdKi_on(f)) vz += ADRC_TD_cycle(&f->td1, f->pos_fb_n - hA);
   if (std::fabs(f->dis) > 1e-6) vz = vz * f->weight + f->dis / f->period;
+  if (vz < 0) {
+    // No faster down than a move that can still stop at half the set height, whatever asks for
+    // the motion: the surface rate, the correction or the PLC's displacement.
+    const double d = 0.5 * sH - (hA + f->dh);
+    vz = PM_Max(vz, Plan_GetAccLineDis(f->period, curV, 0.0, f->acc, f->acc * kThird, f->vel, d));
+  }
   double v = dv_limit(f, vz);
   if (f->edge_enable) v = Limit(v, -20.0, 20.0);
   return ANVS_cycle2(f, v, sH, hA);
@@ -284,6 +310,8 @@ bool follow_out(Plan_Follow *f) {
 
 void follow_init(Plan_Follow *f) {
   f->kp_active = false;
+  f->n_node = 0;
+  f->n_band = InBand(f->curH, f->setH, f->width) ? 1 : 0;
   delay_init(f);
   if (f->node_num == 1) {
     start_follow_down(f);
@@ -305,6 +333,10 @@ void follow_in(Plan_Follow *f) {
   const double curV = f->fCalVel;
   bool inplace = false;
   delay_cycle(f);
+  // In place is reported only while the measured height lies within the band around the set
+  // height in effect (raised by edge suppression in closed-loop following).
+  const double target = f->iFollowIn == 20 && f->state_edge == 10 ? f->setH_edge : f->setH;
+  const bool in_band = Held(f, f->n_band, InBand(f->curH, target, f->width));
   switch (f->iFollowIn) {
     case 5:
       if (Plan_AccLine_Cycle(&f->plan_T)) start_follow_down(f);
@@ -336,7 +368,7 @@ void follow_in(Plan_Follow *f) {
     v = Limit(v, -f->vel, f->vel);
   const double a = inplace ? f->acc * f->period : PM_Max(2.0 * f->acc, 10000.0) * f->period;
   f->fCalVel = curV + Limit(v - curV, -a, a);
-  f->bInplace = inplace;
+  f->bInplace = inplace && in_band;
 }
 
 }  // namespace
@@ -385,11 +417,20 @@ double GetNodeVel(double t, double dh, double d, double vm) {
   return PM_Max(0.0, PM_Min(d * (t - PM_Sqrt(q)), vm));
 }
 
+int Plan_Follow_HoldCycles(const Plan_Follow *follow) {
+  const double n = std::ceil(follow->fh);
+  return n > 2.0 ? (n < 99.0 ? static_cast<int>(n) : 99) : 2;
+}
+
+double Plan_NodeVel(double h1, double h2, double t, double width, double dcc, double vel) {
+  const double D = h1 - h2;
+  const double dh = D - width > 0 ? D - width : D;
+  return GetNodeVel(t, dh, dcc * kThird, vel);
+}
+
 double Plan_Follow_NodeVel(const Plan_Follow *follow) {
   const Plan_Follow &f = *follow;
-  const double D = f.H_s[0] - f.H_s[1];
-  const double dh = D - f.width > 0 ? D - f.width : D;
-  return GetNodeVel(f.t_s[0], dh, f.dcc * kThird, f.vel);
+  return Plan_NodeVel(f.H_s[0], f.H_s[1], f.t_s[0], f.width, f.dcc, f.vel);
 }
 
 double Plan_GetNodeT(const Plan_Follow *follow, double H) {

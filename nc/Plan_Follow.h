@@ -45,9 +45,10 @@ struct Plan_Follow {
   double pos_fb;   // feedback position of the height axis
 
   // outputs
-  bool bInplace;   // the set height is reached (settle and closed-loop phases)
+  bool bInplace;   // the set height is reached: settle or closed-loop phase, and the measured
+                   // height within the band for the measurement delay
   bool bStopDone;  // at rest after a stop, or idle without enable
-  bool H_d;        // the head has come down to the node band
+  bool H_d;        // the head has come down to the node band (for the measurement delay)
   double fCalVel;  // velocity command of this cycle
   double test1, test2, test3, test4;  // diagnostics of the adaptive gain (pins test1 .. test4)
 
@@ -65,6 +66,7 @@ struct Plan_Follow {
   double k_ph;      // last measured ratio of axis speed to height-change speed
   stLinearPredict stPre;
   bool b_stable, h_state_1;
+  bool b_crossed;           // a crossing of the set height has held for the measurement delay
   int iStableFlag;
   double t_stable, s_stable;
   stADRC_TD td1, td2;
@@ -76,6 +78,12 @@ struct Plan_Follow {
   double kp_;               // loop gain in effect this cycle
   double alimit_vel_1;      // loop velocity of the previous cycle after the level damping
   Plan_AccLine plan_T;      // approach moves, settle correction, planned stops
+  // Cycles in a row a height condition has held; one counts only once it has held for the
+  // measurement delay (Plan_Follow_HoldCycles), so one bad sample ends no phase.
+  int n_down;   // the follow-down's end: within the band, or across the set height
+  int n_cross;  // across the set height (the settle's crossing)
+  int n_node;   // within the node band
+  int n_band;   // within the in-place band
 };
 
 // Back to idle: outputs cleared, velocity 0, planner reset. Parameters, inputs and the rest of
@@ -83,12 +91,18 @@ struct Plan_Follow {
 int Plan_Follow_Init(Plan_Follow *follow);
 // One cycle; Enable true follows, false stops. Returns 0.
 int Plan_Follow_Cycle(Plan_Follow *follow, bool Enable);
+// Samples in a row a height condition must hold before it counts: the measurement delay fh
+// (the sensor's lag in cycles), at least 2 so that one sample never counts, at most 99.
+int Plan_Follow_HoldCycles(const Plan_Follow *follow);
 // Speed v such that moving for time t at v and then braking at d to rest covers dh; at most vm.
 double GetNodeVel(double t, double dh, double d, double vm);
 // The speed a two-height approach passes the node height H_s[0] with, on its way to H_s[1]
 // within t_s[0]. Not above 0 when no such speed exists (a negative or far too long time, a
 // node height at or below the final one): the head would stop at the node for good.
 double Plan_Follow_NodeVel(const Plan_Follow *follow);
+// The same for node height h1, final height h2, time t, in-place band width, deceleration dcc
+// and highest velocity vel.
+double Plan_NodeVel(double h1, double h2, double t, double width, double dcc, double vel);
 // Estimated time from height H down (or up) to the follow height H_s[0], smoothing included.
 double Plan_GetNodeT(const Plan_Follow *follow, double H);
 

@@ -32,12 +32,15 @@ void Lift(Plan_Follow &F, double h) {
   Plan_AccLine_Init(&F.plan_T, Window(F), F.period, 0.0, F.acc, F.dcc, F.vel, h);
 }
 
-// Plans the lift from the present height: as high as the lift allows when the time budget
-// covers it, else the highest the budget allows, never below the leap height.
-void leapfrog_init(Plan_Frog &g, double remainT) {
+// Plans the lift from the start height (the lowest measured over the measurement delay): as
+// high as the lift allows when the time budget covers it, else the highest the budget allows,
+// never below the leap height; and never beyond the room up to the positive software limit
+// (h_trip), as a further lift.
+void leapfrog_init(Plan_Frog &g, double remainT, double h_trip) {
   Plan_Follow &F = g.follow;
-  const double c = F.curH;
-  const double hTop = PM_Max(c + g.liftH, F.H_s[0]);
+  const double c = g.h_start;
+  const double room = h_trip > 0.0 ? h_trip : 0.0;  // none when it is no number
+  const double hTop = PM_Min(PM_Max(c + g.liftH, F.H_s[0]), c + room);
   const double hL = PM_Min(PM_Max(g.leapH, c), hTop);
   double hT;
   if (g.leapT > TimeUpDown(F, hL, hTop)) {
@@ -56,7 +59,7 @@ void leapfrog_init(Plan_Frog &g, double remainT) {
     hT = lo;
   }
   g.h_1 = c;
-  g.h_lift = PM_Max(0.0, hT - c);
+  g.h_lift = PM_Max(0.0, PM_Min(hT, hTop) - c);
   g.h_i = c;
   g.t_all = remainT;
   if (g.h_lift > kLiftMin) {
@@ -111,6 +114,7 @@ int Plan_Leapfrog_Init(Plan_Frog *frog) {
   frog->bFrogDone = false;
   frog->bHsDone = false;
   frog->fCalVel = 0.0;
+  frog->n_start = 0;
   Plan_AccLine_Reset(&frog->follow.plan_T, frog->follow.period);
   return 0;
 }
@@ -124,9 +128,16 @@ int Plan_Leapfrog_Cycle(Plan_Frog *frog, bool Enable, double remainT, double rem
         g.bStopDone = true;
         g.bFrogDone = false;
         g.fCalVel = 0.0;
-      } else {
-        leapfrog_init(g, remainT);
+        g.n_start = 0;
+        break;
       }
+      g.h_start = g.n_start == 0 ? F.curH : PM_Min(g.h_start, F.curH);
+      if (++g.n_start < Plan_Follow_HoldCycles(&F)) {
+        g.bStopDone = false;
+        g.fCalVel = 0.0;
+        break;
+      }
+      leapfrog_init(g, remainT, h_trip);
       break;
     case 5: {
       if (!Enable) {

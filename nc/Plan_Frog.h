@@ -21,10 +21,14 @@ struct Plan_Frog {
   double h_1;        // measured height at the start
   double t_all;      // the cross move's remaining time at the start
   Plan_Follow follow;
+  int n_start;       // samples of the start height taken so far
+  double h_start;    // the lowest of them: the height the lift is planned from
 };
 
 // Back to idle: flags cleared, velocity 0, the follow planner reset. Returns 0.
 int Plan_Leapfrog_Init(Plan_Frog *frog);
 // One cycle; Enable false stops. remainT and remainDis: what is left of the cross move; h_trip:
-// room for a further lift. Returns 0.
+// room above the axis for a lift. The lift is planned once the start height has been measured for
+// the measurement delay (from the lowest of those samples: one that reads too high would report
+// the leap height passed with the head below it). Returns 0.
 int Plan_Leapfrog_Cycle(Plan_Frog *frog, bool Enable, double remainT, double remainDis, double h_trip);

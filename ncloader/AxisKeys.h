@@ -34,7 +34,8 @@ constexpr const char *CAL_HEIGHT_KEY = "CAL_HEIGHT";  // "%s_%d" with the point 
 constexpr int DEFAULT_CALIBRATION_NUM = 16;
 extern const double kDefaultCalibration[DEFAULT_CALIBRATION_NUM];
 
-// AxisType values of a gantry pair.
+// AxisType values: an axis of moves of its own, and those of a gantry pair.
+constexpr double AXIS_TYPE_CONTINUOUS = 0;
 constexpr double AXIS_TYPE_GANTRY_MASTER = 2;
 constexpr double AXIS_TYPE_GANTRY_SLAVE = 3;
 

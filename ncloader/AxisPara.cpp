@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "ncloader/AxisKeys.h"
 #include "ncloader/Ncloader.h"
@@ -27,6 +28,8 @@ CONFIG_SECTION *Ncloader::AxisSection(int axis) {
 int Ncloader::ReadAxisData(int axes) {
   int result = -1;
   axis_sections_.assign(axes, nullptr);
+  // The gantry pairs the kernel runs now, should the pairs of this file fail.
+  const std::unique_ptr<MC_Para_t> before = FirstRead ? std::make_unique<MC_Para_t>(*ParaBuf) : nullptr;
   for (int a = 0; a < axes; ++a) {
     con_.Print(Colour::Green, "Axis_%d read start....", a);
     CONFIG_SECTION *section = AxisSection(a);
@@ -41,7 +44,7 @@ int Ncloader::ReadAxisData(int axes) {
     con_.Print(Colour::Green, "Axis_%d read complete!", a);
     con_.Blank();
   }
-  if (FirstRead) ReadGantryPass(axes);
+  if (FirstRead) ReadGantryPass(axes, *before);
   return result;
 }
 
@@ -168,14 +171,31 @@ int Ncloader::RdWrAxisData(int axis, CONFIG_SECTION *section) {
   clamp(Backlash, kNoLimit);
 
   if (FirstRead) {
+    const double scale = d[AxisOutPutScale];
+    const uint8_t dir = ParaBuf->AxisPara[axis].bData[EncoderDir];
     ReadAxisKeys(section, axis, 61, 61);
     if (d[AxisOutPutScale] == 0) d[AxisOutPutScale] = 0.0001;
     // Only the four axis types: a stray value must not make the axis a gantry slave.
     const AxisKey &type = Key(62);
     ReadAxisDouble(section, type.key, type.index, axis, type.def, IsAxisType, "an axis type (0 to 3)");
     ReadAxisKeys(section, axis, 63, 63);
+    // The drive's position command would jump by the whole position: as the kernel refuses such a
+    // write, so does the loader while the drive is powered.
+    uint8_t &new_dir = ParaBuf->AxisPara[axis].bData[EncoderDir];
+    if ((d[AxisOutPutScale] != scale || (new_dir != 0) != (dir != 0)) && AxisPowered(axis)) {
+      con_.Print(Colour::Red,
+                 "[Error] (Axis_%d)The drive is powered: DD_AXIS_OUTPUT_SCALE and BD_ENCODER_DIRECTION stay as they "
+                 "are",
+                 axis);
+      d[AxisOutPutScale] = scale;
+      new_dir = dir;
+    }
   }
   return 0;
+}
+
+bool Ncloader::AxisPowered(int axis) const {
+  return __atomic_load_n(&NcData->Axis[axis].Special[SpecialCmd_Power].Power.Status, __ATOMIC_RELAXED) != 0;
 }
 
 // Without -init only the slave's maximum difference is read here; with -init the gantry pairs are
@@ -194,43 +214,73 @@ int Ncloader::RdWrGantryIni(int axis, CONFIG_SECTION *section) {
 }
 
 // Every slave list of the configured axes is made anew, so a second -init run registers each
-// slave once, and each slave is checked against its master's type as read in this run.
-void Ncloader::ReadGantryPass(int axes) {
+// slave once, and each slave is checked against its master's type as read in this run. The pairs
+// are taken whole or not at all: a slave that cannot be registered, or one that no master lists
+// (its section missing), would be left powered by nobody the PLC can switch off, and its master
+// would run alone. Then every axis keeps the gantry set-up the kernel runs now (`before`): the
+// types of the gantry axes, the slave lists, the slaves' direction and difference, and the output
+// scales of the axes paired now.
+void Ncloader::ReadGantryPass(int axes, const MC_Para_t &before) {
   for (int a = 0; a < axes; ++a) {
     GantryPara &g = ParaBuf->AxisPara[a].stGantry;
     g.iSlaveNum = 0;
     std::memset(g.iSlaveId, 0, sizeof g.iSlaveId);
   }
+  bool ok = true;
   for (int s = 0; s < axes; ++s)
     if (axis_sections_[s] != nullptr && ParaBuf->AxisPara[s].dData[AxisType] == AXIS_TYPE_GANTRY_SLAVE)
-      RegisterGantrySlave(s, axis_sections_[s]);
+      ok = RegisterGantrySlave(s, axis_sections_[s]) && ok;
+  for (int s = 0; s < axes; ++s) {
+    if (ParaBuf->AxisPara[s].dData[AxisType] != AXIS_TYPE_GANTRY_SLAVE) continue;
+    bool listed = false;
+    for (int m = 0; m < axes && !listed; ++m) {
+      const GantryPara &g = ParaBuf->AxisPara[m].stGantry;
+      for (int i = 0; i < g.iSlaveNum && !listed; ++i) listed = g.iSlaveId[i] == s;
+    }
+    if (!listed && axis_sections_[s] == nullptr) {
+      con_.Print(Colour::Red, "Gantry Error(Axis_%d):The gantry slave has no section and no gantry master lists it!", s);
+      ok = false;
+    }
+  }
+  if (ok) return;
+  con_.Print(Colour::Red,
+             "Gantry Error:The gantry pairs of this file are not taken: every axis keeps the gantry set-up it runs with "
+             "(axis types 2 and 3, slave lists, direction and difference, output scales of the paired axes)!");
+  for (int a = 0; a < axes; ++a) {
+    MC_Axis_para &now = ParaBuf->AxisPara[a];
+    const MC_Axis_para &old = before.AxisPara[a];
+    const auto gantry = [](double type) { return type == AXIS_TYPE_GANTRY_MASTER || type == AXIS_TYPE_GANTRY_SLAVE; };
+    if (gantry(now.dData[AxisType]) || gantry(old.dData[AxisType])) now.dData[AxisType] = old.dData[AxisType];
+    if (gantry(old.dData[AxisType])) now.dData[AxisOutPutScale] = old.dData[AxisOutPutScale];
+    now.stGantry = old.stGantry;
+  }
 }
 
-void Ncloader::RegisterGantrySlave(int s, CONFIG_SECTION *section) {
+bool Ncloader::RegisterGantrySlave(int s, CONFIG_SECTION *section) {
   const int axes = static_cast<int>(axis_sections_.size());
   const CONFIG_DATA *md = get_config_key(section, GANTRY_MASTER_KEY);
   if (md == nullptr) {
     con_.Print(Colour::Red, "Gantry Error(Axis_%d):The type of axis is gantry slave,but the setting of master ID is no!", s);
-    return;
+    return false;
   }
   int m;
   if (!ParseInteger(md->value, &m) || m < 0 || m >= axes) {
     con_.Print(Colour::Red, "Gantry Error(Axis_%d):The setting of master ID  is wrong!", s);
-    return;
+    return false;
   }
   MC_Axis_para &master = ParaBuf->AxisPara[m];
   MC_Axis_para &slave = ParaBuf->AxisPara[s];
   if (master.dData[AxisType] != AXIS_TYPE_GANTRY_MASTER) {
     con_.Print(Colour::Red, "Gantry Error(Axis_%d):The axis type of master must be gantry master!", s);
-    return;
+    return false;
   }
   if (std::fabs(slave.dData[AxisOutPutScale]) != std::fabs(master.dData[AxisOutPutScale])) {
     con_.Print(Colour::Red, "Gantry Error(Axis_%d):The master and slave's gear ratio must be same!", s);
-    return;
+    return false;
   }
   if (master.stGantry.iSlaveNum >= GANTRY_SLAVE_MAX) {
     con_.Print(Colour::Red, "Gantry Error(Axis_%d):The slaves of gantry master are full!", s);
-    return;
+    return false;
   }
   master.stGantry.iSlaveId[master.stGantry.iSlaveNum++] = s;
 
@@ -251,6 +301,7 @@ void Ncloader::RegisterGantrySlave(int s, CONFIG_SECTION *section) {
     ReportBadValue("Axis", s, GANTRY_MAX_DIFF_KEY, diff->value, "a number", "the value stays as it was");
   else
     slave.stGantry.dMaxDiff = v;
+  return true;
 }
 
 // The table is taken only when every height is there and rises; otherwise the default table.

@@ -118,8 +118,10 @@ void Ncloader::ReadCamTable(CONFIG_SECTION *count_section, int k, MC_CamPoints *
     return;
   }
 
-  // Values of a point whose keys are missing stay 0.
+  // Every point is read (and each incomplete one reported); a point without all its values would
+  // stand in the table at values it was never given, so such a table stays empty.
   CamPointValues pts[CAM_POINT_MAX] = {};
+  int incomplete = 0;
   for (int j = 0; j < points; ++j) {
     const int p = j + 1;
     CamPointValues &v = pts[j];
@@ -128,7 +130,14 @@ void Ncloader::ReadCamTable(CONFIG_SECTION *count_section, int k, MC_CamPoints *
         ReadCamTableY_3(section, p, &v.y3) != 0) {
       con_.Print(Colour::Red, "CamTable:Get \"CAMTABLE_%d_POINT_%d\" error!", t, p);
       con_.Print(Colour::Green, "Table_%d read complete!", k);
+      if (incomplete == 0) incomplete = p;
     }
+  }
+  if (incomplete != 0) {
+    con_.Print(Colour::Red, "CamTable:point %d of \"CAMTABLE_%d\" is incomplete: the table stays empty", incomplete,
+               t);
+    con_.Print(Colour::Green, "Table_%d read complete", k);
+    return;
   }
   // The kernel finds its segment by a search over ascending master positions.
   for (int j = 1; j < points; ++j) {
@@ -168,6 +177,16 @@ void Ncloader::ReadCamTable(CONFIG_SECTION *count_section, int k, MC_CamPoints *
         con_.Print(Colour::Green, "Table_%d read complete", k);
         return;
       }
+    }
+    // The line in place of a law is held to the same end test as the fits: one whose master span
+    // overflows (a slope of 0 between far ends) meets neither point.
+    if (fit.failure[0] != '\0' && !CamSegmentMeetsEnds(fit.law, fit.coef, pts[s], pts[s + 1])) {
+      con_.Print(Colour::Red,
+                 "CamTable:CAMTABLE_%d segment %d cannot be stored, not even as a straight line through its end "
+                 "points (%s): the table stays empty",
+                 t, s + 1, fit.failure);
+      con_.Print(Colour::Green, "Table_%d read complete", k);
+      return;
     }
     if (fit.failure[0] != '\0') {
       con_.Print(Colour::Red, "CamTable:CAMTABLE_%d segment %d is stored as Polynom1 through its end points: %s", t,

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "nc/NC_Ring.h"
+#include "ncloader/AxisKeys.h"
 #include "ncloader/Ncloader.h"
 #include "ncloader/values.h"
 
@@ -10,7 +12,50 @@ namespace {
 
 constexpr double kNoLimit = 1e20;
 
+bool Lists(const MC_Chan_para &p, int axis) {
+  const int num = p.AxisNum < 0 ? 0 : (p.AxisNum > CHAN_AXIS_MAX ? CHAN_AXIS_MAX : p.AxisNum);
+  for (int i = 0; i < num; ++i)
+    if (p.AxisID[i] == axis) return true;
+  return false;
+}
+
 }  // namespace
+
+bool Ncloader::ChannelHoldsAxes(int channel) const {
+  const int32_t mode = nc_ring::load_relaxed(NcData->Chan[channel].Status.Mode);
+  return mode == ItpMode_Auto || mode == ItpMode_Manual;
+}
+
+// The kernel's own checks of a channel's axis list, so a list it would refuse is not taken: no axis twice,
+// only axes that run moves of their own (continuous axes and gantry masters, by the types of this load),
+// and no axis another channel lists.
+bool Ncloader::ChannelListUsable(int channel, const int *ids, int num, const char *keep) {
+  bool ok = true;
+  for (int n = 0; n < num; ++n) {
+    char key[32];
+    std::snprintf(key, sizeof key, "AXIS_ID_%d", n);
+    const int a = ids[n];
+    bool twice = false;
+    for (int k = 0; k < n; ++k) twice = twice || ids[k] == a;
+    const double type = ParaBuf->AxisPara[a].dData[AxisType];
+    if (twice) {
+      con_.Print(Colour::Red, "[Error] (Chan_%d)%s:%d names an axis the list has already,%s", channel, key, a, keep);
+      ok = false;
+    } else if (type != AXIS_TYPE_CONTINUOUS && type != AXIS_TYPE_GANTRY_MASTER) {
+      con_.Print(Colour::Red,
+                 "[Error] (Chan_%d)%s:%d is an axis of type %g, which a channel cannot move (only types 0 and 2),%s",
+                 channel, key, a, type, keep);
+      ok = false;
+    }
+    for (int o = 0; o < ReadChannelNum(); ++o) {
+      if (o != channel && Lists(ParaBuf->ChanPara[o], a)) {
+        con_.Print(Colour::Red, "[Error] (Chan_%d)%s:%d is an axis of Chan_%d too,%s", channel, key, a, o, keep);
+        ok = false;
+      }
+    }
+  }
+  return ok;
+}
 
 int Ncloader::ReadChannelData(int channels) {
   int result = -1;
@@ -46,7 +91,14 @@ int Ncloader::RdWrChannelData(int channel, CONFIG_SECTION *, CONFIG_INI *config)
   }
   MC_Chan_para &p = ParaBuf->ChanPara[channel];
   bool ok;
-  if (FirstRead) {
+  if (FirstRead && ChannelHoldsAxes(channel)) {
+    // The kernel runs the channel on the axes it took: a list or kinematics written under it would fail
+    // the channel.
+    con_.Print(Colour::Red,
+               "[Error] (Chan_%d)The channel holds its axes (mode Auto or Manual): its axis list and kinematics stay as "
+               "they are",
+               channel);
+  } else if (FirstRead) {
     // The axis list is taken whole or not at all: a missing id, an axis the kernel does not run,
     // or a bad value, leaves the list as it was.
     const char *const kKeep = "the axis list stays as it was";
@@ -71,7 +123,7 @@ int Ncloader::RdWrChannelData(int channel, CONFIG_SECTION *, CONFIG_INI *config)
         list_ok = false;
       }
     }
-    if (list_ok) {
+    if (list_ok && ChannelListUsable(channel, ids, num, kKeep)) {
       p.AxisNum = num;
       std::memcpy(p.AxisID, ids, sizeof(int) * num);
     }

@@ -228,10 +228,25 @@ int Ncloader::Load() {
     con_.Print(Colour::Red, "AxisPara:read_iniconfig error!");
     return LOADER_NO_FILE;
   }
-  TakeParameterBlock();
-  ReadAxisData(ReadAxisNum());
-  ReadChannelData(ReadChannelNum());
-  ReturnParameterBlock();
+  // A hold that ran out while the file was read (the loader stopped or starved) may have let the PLC
+  // write parameters, answered Done, into the block after the snapshot: the snapshot is never copied
+  // back then. The block is taken again, with a fresh snapshot, and the file applied to it once more.
+  for (int attempt = 1;; ++attempt) {
+    TakeParameterBlock();
+    if (WhileHeld) WhileHeld();
+    ReadAxisData(ReadAxisNum());
+    ReadChannelData(ReadChannelNum());
+    if (ReturnParameterBlock()) break;
+    if (attempt == kHoldAttempts) {
+      con_.Print(Colour::Red,
+                 "The hold on the parameter block ran out again while the file was read: nothing of the axis and "
+                 "channel sections is written, parameter writes answered meanwhile stand");
+      break;
+    }
+    con_.Print(Colour::Yellow,
+               "[Warn] The hold on the parameter block ran out while the file was read: the block is taken again "
+               "and the file applied to it once more");
+  }
   ReadCamTableIni();
   con_.Print(Colour::Green, "Read Axis para complete!");
   return LOADER_DONE;
@@ -278,24 +293,25 @@ void Ncloader::TakeParameterBlock() {
       break;
     }
   }
-  if (!nc_para_hold::Renew(live, LeaseMs()))
-    con_.Print(Colour::Yellow, "[Warn] The hold on the parameter block ran out before it was copied");
+  // (A hold that ran out before this copy is found when the block goes back.)
   std::memcpy(ParaBuf.get(), &live, sizeof(MC_Para_t));
   nc_para_hold::Release(*ParaBuf, update_para_found_);
 }
 
-void Ncloader::ReturnParameterBlock() {
+bool Ncloader::ReturnParameterBlock() {
   MC_Para_t &live = NcData->Para;
-  if (!nc_para_hold::Renew(live, LeaseMs()))
-    con_.Print(Colour::Yellow,
-               "[Warn] The hold on the parameter block ran out while the file was read: parameter writes answered "
-               "meanwhile are overwritten");
+  if (!nc_para_hold::Renew(live, LeaseMs())) {
+    // The kernel dropped the hold: the flag is no longer the loader's to put back.
+    DisarmRestore();
+    return false;
+  }
   // Everything after the hold's word, then the word itself.
   constexpr size_t skip = sizeof(uint32_t);
   std::memcpy(reinterpret_cast<char *>(&live) + skip, reinterpret_cast<const char *>(ParaBuf.get()) + skip,
               sizeof(MC_Para_t) - skip);
   nc_para_hold::Release(live, update_para_found_);
   DisarmRestore();
+  return true;
 }
 
 uint16_t Ncloader::LeaseMs() const {
@@ -320,11 +336,17 @@ int Ncloader::Upload() {
     return LOADER_ERRORS;
   }
   iniBatchBegin();
+  uploaded_.clear();
   UploadIniData(axes);
+  if (!UploadReadsBack()) {
+    iniFileFree();
+    return LOADER_ERRORS;
+  }
   const int written = iniBatchCommit();
   iniFileFree();
   if (!written) {
-    con_.Print(Colour::Red, "Upload Axis para failed: \"%s\" could not be written!", IniPath.c_str());
+    con_.Print(Colour::Red, "Upload Axis para failed: \"%s\" could not be written: %s!", IniPath.c_str(),
+               std::strerror(iniWriteError()));
     return LOADER_ERRORS;
   }
   con_.Print(Colour::Green, "Upload Axis para complete!");

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,8 @@ class Ncloader {
   void LoadCalibrationPara(const char *section, int axis);
   void LoadGantryPara(const char *section, int slave, int master);
   int LoadDoublePara(const char *section, const char *key, double value);
+  // Every value written reads back as the load reads the file (see Upload.cpp).
+  bool UploadReadsBack();
 
   // Options and state.
   std::vector<std::string> suffixs;
@@ -107,6 +110,8 @@ class Ncloader {
   // Lease of the hold (at most 65,535 ms): how long the PLC stays locked out should the loader die
   // inside the hand-over. Renewed while the loader waits; reading the file takes far less.
   std::chrono::milliseconds ParaLease{3000};
+  // Called once the block is copied, before the file is applied to it (a test holds the loader there).
+  std::function<void()> WhileHeld;
 
   Console &console() { return con_; }
 
@@ -114,14 +119,22 @@ class Ncloader {
   int Load();
   int Upload();
   void TakeParameterBlock();
-  void ReturnParameterBlock();
+  // Copies the working copy back while the hold still stands; false (nothing copied) when it ran out.
+  bool ReturnParameterBlock();
+  static constexpr int kHoldAttempts = 2;
   uint16_t LeaseMs() const;
   void ReadAxisKeys(CONFIG_SECTION *section, int axis, int first, int last);
   void ReadAxisDouble(CONFIG_SECTION *section, const char *key, int index, int axis, double def,
                       bool (*valid)(double), const char *what);
   const CONFIG_DATA *ChanEntry(CONFIG_SECTION *section, const char *key, int channel);
-  void ReadGantryPass(int axes);
-  void RegisterGantrySlave(int slave, CONFIG_SECTION *section);
+  // The channel runs in Auto or Manual: the kernel holds its axes.
+  bool ChannelHoldsAxes(int channel) const;
+  // The kernel reports the axis's drive powered.
+  bool AxisPowered(int axis) const;
+  // A list the kernel would refuse to run, each reason with its red line.
+  bool ChannelListUsable(int channel, const int *ids, int num, const char *keep);
+  void ReadGantryPass(int axes, const MC_Para_t &before);
+  bool RegisterGantrySlave(int slave, CONFIG_SECTION *section);
   void ReportBadValue(const char *owner, int number, const char *key, const char *text, const char *what,
                       const char *fallback);
   CONFIG_SECTION *AxisSection(int axis);
@@ -138,6 +151,12 @@ class Ncloader {
   CONFIG_INI *config_ = nullptr;  // the file, parsed once per run
   std::vector<CONFIG_SECTION *> axis_sections_;  // per axis, null when missing
   bool update_para_found_ = false;
+  // What the upload wrote, to be read back before the file is written.
+  struct UploadedKey {
+    std::string section, key;
+    double value;
+  };
+  std::vector<UploadedKey> uploaded_;
 };
 
 #endif  // NCLOADER_NCLOADER_H

@@ -6,6 +6,7 @@
 #include "ncloader/AxisKeys.h"
 #include "ncloader/Ncloader.h"
 #include "ncloader/iniedit.h"
+#include "ncloader/values.h"
 
 // Every load stores a calibration table of 1 to 30 points for each axis it reads; the kernel
 // starts with none. An axis without one holds the kernel's start values, not a configuration.
@@ -46,8 +47,11 @@ int Ncloader::UploadIniData(int axes) {
 }
 
 void Ncloader::LoadAxisBoolPara(const char *section, const char *key, int index, int axis) {
-  if (iniSetInt(section, key, NcData->Para.AxisPara[axis].bData[index] != 0 ? 1 : 0, 10) == 0)
+  const int v = NcData->Para.AxisPara[axis].bData[index] != 0 ? 1 : 0;
+  if (iniSetInt(section, key, v, 10) == 0)
     con_.Print(Colour::Red, "(%s)%s:could not be written!", section, key);
+  else
+    uploaded_.push_back({section, key, static_cast<double>(v)});
 }
 
 void Ncloader::LoadAxisDoublePara(const char *section, const char *key, int index, int axis) {
@@ -70,8 +74,11 @@ void Ncloader::LoadGantryPara(const char *section, int slave, int master) {
   const GantryPara &g = NcData->Para.AxisPara[slave].stGantry;
   LoadDoublePara(section, GANTRY_MASTER_KEY, master);
   LoadDoublePara(section, GANTRY_MAX_DIFF_KEY, g.dMaxDiff);
-  if (iniSetInt(section, GANTRY_DIRECTION_KEY, g.bDir != 0 ? 1 : 0, 10) == 0)
+  const int dir = g.bDir != 0 ? 1 : 0;
+  if (iniSetInt(section, GANTRY_DIRECTION_KEY, dir, 10) == 0)
     con_.Print(Colour::Red, "(%s)%s:could not be written!", section, GANTRY_DIRECTION_KEY);
+  else
+    uploaded_.push_back({section, GANTRY_DIRECTION_KEY, static_cast<double>(dir)});
 }
 
 // A value that is not a number is left out: the file keeps what it had.
@@ -84,5 +91,31 @@ int Ncloader::LoadDoublePara(const char *section, const char *key, double value)
     con_.Print(Colour::Red, "(%s)%s:could not be written!", section, key);
     return -1;
   }
+  uploaded_.push_back({section, key, value});
   return 0;
+}
+
+// The reader and the editor have grammars of their own: a header the editor takes for a section
+// (other letter case, blanks inside the brackets, a ";" comment behind it) may be one the load does
+// not read as that section, so a value written there would never be loaded. Every value written
+// must read back, as the load reads the file, to what was written.
+bool Ncloader::UploadReadsBack() {
+  const std::string text = iniText();
+  CONFIG_INI *ini = parse_iniconfig(text.data(), text.size());
+  bool ok = ini != nullptr;
+  for (const UploadedKey &u : uploaded_) {
+    if (!ok) break;
+    const CONFIG_DATA *d = get_config_key(get_config_section(ini, u.section.c_str()), u.key.c_str());
+    double v;
+    if (d == nullptr || !ParseNumber(d->value, &v) || v != u.value) {
+      con_.Print(Colour::Red,
+                 "Upload Axis para failed: the load would not read %s of [%s] back from \"%s\" (the file holds a "
+                 "section header or key the load reads otherwise: other letter case, blanks inside the brackets or "
+                 "a comment behind it), the file is left as it is!",
+                 u.key.c_str(), u.section.c_str(), IniPath.c_str());
+      ok = false;
+    }
+  }
+  free_config(ini);
+  return ok;
 }

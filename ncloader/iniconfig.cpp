@@ -138,7 +138,13 @@ CONFIG_INI *read_iniconfig(const char *path) {
   char *text = nullptr;
   size_t size = 0;
   if (!ReadFile(path, &text, &size)) return nullptr;
+  CONFIG_INI *ini = parse_iniconfig(text, size);
+  std::free(text);
+  return ini;
+}
 
+CONFIG_INI *parse_iniconfig(const char *text, size_t size) {
+  if (text == nullptr) return nullptr;
   Builder b;
   bool ok = true;
   const char *p = text;
@@ -151,7 +157,6 @@ CONFIG_INI *read_iniconfig(const char *path) {
     ok = b.Line(p, content_end);
     p = lf != nullptr ? lf + 1 : end;
   }
-  std::free(text);
   if (ok && b.first == nullptr) {
     b.first = static_cast<CONFIG_SECTION *>(std::calloc(1, sizeof(CONFIG_SECTION)));
     ok = b.first != nullptr;

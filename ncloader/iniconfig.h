@@ -14,6 +14,8 @@
 #ifndef NCLOADER_INICONFIG_H
 #define NCLOADER_INICONFIG_H
 
+#include <cstddef>
+
 struct CONFIG_DATA {
   char *key;
   char *value;  // null for a line without "="
@@ -37,6 +39,8 @@ constexpr int INI_READER_LINE_MAX = 4097;
 // file, or one with no section, yields an empty list: a single section without name, entries
 // or successor.
 CONFIG_INI *read_iniconfig(const char *path);
+// The same for a file's text held in memory (size bytes; null when text is null or memory runs out).
+CONFIG_INI *parse_iniconfig(const char *text, size_t size);
 void free_config(CONFIG_INI *ini);
 
 CONFIG_SECTION *get_config_section(CONFIG_INI *ini, const char *section);

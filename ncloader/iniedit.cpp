@@ -145,6 +145,7 @@ struct Editor {
   bool batch = false;
   bool dirty = false;
   IniWriteFunction write = nullptr;
+  int error = 0;  // errno of the last rewrite that failed
 };
 
 Editor g_ed;
@@ -261,8 +262,20 @@ bool WriteAll(int fd, const std::string &s) {
   return true;
 }
 
-// Writes the text over the file through a temporary file in the same directory.
+// Writes the text into the open file from its start and cuts it there. A failure part-way leaves
+// the file partly written: the path for files that cannot be replaced.
+bool WriteInPlace(int fd, const std::string &text) {
+  return lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, text) &&
+         ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0;
+}
+
+// Writes the text over the file. The caller must be able to write the file itself: renaming over a
+// file needs only the directory's permission, which would replace a read-only file. A regular file
+// of one name is replaced through a temporary file in the same directory (flushed and renamed, so a
+// failure leaves the old file whole); a file of more names (hard links) or no regular file is
+// written in place, so every name keeps seeing it.
 bool Rewrite(const std::string &text) {
+  g_ed.error = 0;
   // A link is followed, so the link stays and its target changes.
   char resolved[PATH_MAX];
   const std::string target = realpath(g_ed.filename.c_str(), resolved) != nullptr ? resolved : g_ed.filename;
@@ -270,6 +283,18 @@ bool Rewrite(const std::string &text) {
   struct stat st{};
   const bool existed = stat(target.c_str(), &st) == 0;
   if (existed) {
+    const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      g_ed.error = errno;
+      return false;
+    }
+    if (st.st_nlink > 1 || !S_ISREG(st.st_mode)) {
+      bool ok = WriteInPlace(fd, text);
+      if (!ok) g_ed.error = errno != 0 ? errno : EIO;
+      ok = close(fd) == 0 && ok;
+      return ok;
+    }
+    close(fd);
     mode = st.st_mode & 07777;
   } else {
     const mode_t mask = umask(0);
@@ -278,13 +303,17 @@ bool Rewrite(const std::string &text) {
   }
   std::string tmp = target + ".XXXXXX";
   const int fd = mkstemp(&tmp[0]);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    g_ed.error = errno;
+    return false;
+  }
   bool ok = fchmod(fd, mode) == 0;
   if (ok && existed && geteuid() == 0) ok = fchown(fd, st.st_uid, st.st_gid) == 0;
   ok = ok && WriteAll(fd, text) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok) ok = rename(tmp.c_str(), target.c_str()) == 0;
   if (!ok) {
+    g_ed.error = errno != 0 ? errno : EIO;
     unlink(tmp.c_str());
     return false;
   }
@@ -446,3 +475,7 @@ int iniBatchCommit() {
 }
 
 void iniSetWriteFunction(IniWriteFunction fn) { g_ed.write = fn; }
+
+int iniWriteError() { return g_ed.error; }
+
+std::string iniText() { return g_ed.loaded ? Joined() : std::string(); }

@@ -9,12 +9,15 @@
 //
 // One file at a time (the state is the process's). Outside a batch every change rewrites the file;
 // between iniBatchBegin and iniBatchCommit changes stay in memory and the commit writes once. A
-// rewrite goes to a temporary file in the same directory, which is flushed and renamed over the
-// file with the file's permissions, so a failed rewrite leaves the old file whole.
+// file the process may not write is not rewritten. A rewrite goes to a temporary file in the same
+// directory, which is flushed and renamed over the file with the file's permissions, so a failed
+// rewrite leaves the old file whole; a file of several names (hard links) is written in place, so
+// each name keeps seeing it.
 #ifndef NCLOADER_INIEDIT_H
 #define NCLOADER_INIEDIT_H
 
 #include <cstddef>
+#include <string>
 #include <sys/types.h>
 
 // Longest path the editor takes (a path of 256 or more characters is refused).
@@ -53,6 +56,11 @@ int iniSetDouble(const char *section, const char *key, double value);
 // the file as it is on disk again.
 int iniBatchBegin();
 int iniBatchCommit();
+
+// The system's error number of the last rewrite that failed (0 after one that did not).
+int iniWriteError();
+// The file as it reads once the changes taken so far are written.
+std::string iniText();
 
 // The write(2) the rewrite uses; null restores it. For tests that make a rewrite fail part-way.
 using IniWriteFunction = ssize_t (*)(int fd, const void *data, size_t size);

@@ -8,6 +8,7 @@
 #include "rtapi_app.h"
 #include "hal.h"
 
+#include "capture/module_support.h"
 #include "nc/NC_Kernel.h"
 #include "nc/NC_Print.h"
 
@@ -28,7 +29,6 @@ RTAPI_MP_LONG(NC_period_nsec, "Period of NC");
 
 // Lookup of the HAL library (its private header is not used here); the result is only
 // tested for null.
-extern "C" void *halpr_find_thread_by_name(const char *name);
 
 namespace {
 
@@ -125,15 +125,6 @@ int CreateHalPin(NC_Pin_control_t *pin, int n, int m) {
 }
 
 // A failed start releases what it holds: segments, then the component.
-// The HAL keeps a thread after the component that created it is unloaded, and this HAL
-// has no call to delete one: a load after an unload finds nc-thread still there and
-// takes it over instead of failing on the name.
-bool ThreadLeftByEarlierLoad() {
-  if (halpr_find_thread_by_name("nc-thread") == nullptr) return false;
-  rtapi_print_msg(RTAPI_MSG_INFO, "NC: nc-thread exists already, taken over\n");
-  return true;
-}
-
 int Fail() {
   if (shm_id >= 0) rtapi_shmem_delete(shm_id, comp_id);
   if (aux_id >= 0) rtapi_shmem_delete(aux_id, comp_id);
@@ -222,7 +213,9 @@ extern "C" int rtapi_app_main(void) {
     return Fail();
   }
   rtapi_print_msg(RTAPI_MSG_INFO, "NC: init_threads() starting...\n");
-  if (hal_create_thread("nc-thread", NC_period_nsec, 1) < 0 && !ThreadLeftByEarlierLoad()) {
+  // nc-thread left by an earlier load is taken over only at the period asked for now.
+  if (hal_create_thread("nc-thread", NC_period_nsec, 1) < 0 &&
+      !capture::ThreadLeftByEarlierLoad("NC", "nc-thread", static_cast<unsigned long>(NC_period_nsec))) {
     rtapi_print_msg(RTAPI_MSG_ERR, "NC: failed to create %ld nsec plc thread\n", NC_period_nsec);
     rtapi_print_msg(RTAPI_MSG_ERR, "NC: init_threads() failed\n");
     release_private();

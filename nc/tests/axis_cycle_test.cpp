@@ -107,6 +107,30 @@ TEST(ParaWrite, LimitsThePlannersCannotUseAreRefused) {
   }
 }
 
+// The follow parameters written at run time keep to the bounds the loader holds them to: a
+// negative loop gain (positive feedback), band or time-out is stored as 0, delays beyond 100
+// cycles as 100, a weight beyond 1 as 1. Values within the bounds are stored as they are.
+TEST(ParaWrite, FollowParametersKeepTheLoadersBounds) {
+  struct Case {
+    int id;
+    double value, stored;
+  } cases[] = {
+      {FollowKp, -20.0, 0.0},       {FollowKp, 35.0, 35.0},        {FollowInWidth, -0.1, 0.0},
+      {FollowInWidth, 0.3, 0.3},    {FollowTimeOut, -1.0, 0.0},    {FrogDownDis, -5.0, 0.0},
+      {HCompPeriod, 500.0, 100.0},  {HCompPeriod, -2.0, 0.0},      {DelayPeriod_cf, 101.0, 100.0},
+      {DelayPeriod_cf, 3.0, 3.0},   {FollowWeight, 2.0, 1.0},      {FollowWeight, -0.5, 0.0},
+      {FollowWeight, 0.25, 0.25},   {LPFreq, -1.0, 0.0},           {TdKiH0, -20.0, 0.0},
+      {SWLimitNeg, -30.0, -30.0},
+  };
+  KernelFixture k(1);
+  for (const Case &c : cases) {
+    const int slot = PostPara(k, RDWD_TYPE_DOUBLE, c.id, c.value);
+    k.cycle();
+    EXPECT_TRUE(Req(k, slot).Done) << c.id << " " << c.value;
+    EXPECT_EQ(k.para(0).dData[c.id], c.stored) << c.id << " " << c.value;
+  }
+}
+
 // The drive's direction and the scale to its counts are not changed under a powered drive: the
 // position command would jump by the whole position. Writing the value already there is answered
 // Done; with the drive off the write is taken.

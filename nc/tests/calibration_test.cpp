@@ -237,6 +237,28 @@ TEST(HeightCalibration, ExchangeFlagsLeftFromAnEarlierRun) {
     EXPECT_TRUE(k.cmd(0, slot).Done) << k.cmd(0, slot).ErrorID;
   }
   {
+    // Requests an aborted run left unanswered are withdrawn as the next run starts: the
+    // application, back only now, takes none of the old run's batches into the new calibration.
+    CalRig k;
+    const int first = k.calibrate();
+    ASSERT_TRUE(k.run_until_state(14));
+    k.serving = false;
+    ASSERT_TRUE(k.run_until_state(15));
+    const int reset = k.post_reset();
+    k.run_until_answered(reset, 5000);
+    ASSERT_TRUE(k.cmd(0, first).Error);
+    ASSERT_TRUE(k.aux().Axis[0].stCali.bRecordRequest);
+    k.log.clear();
+    const int slot = k.calibrate();
+    k.run();
+    k.serving = true;
+    ASSERT_LT(k.run_until_answered(slot), 50000);
+    EXPECT_TRUE(k.cmd(0, slot).Done) << k.cmd(0, slot).ErrorID;
+    ASSERT_FALSE(k.log.empty());
+    EXPECT_EQ(k.log[0].event, auxsim::Event::Sync);
+    EXPECT_EQ(k.served(auxsim::Event::Batch).size(), 30u);
+  }
+  {
     // A fit error published with the completion fails the calibration.
     CalRig k;
     const int slot = k.calibrate();

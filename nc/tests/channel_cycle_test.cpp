@@ -123,12 +123,6 @@ TEST(ChannelCommands, RefusalsSetTheErrorAndStopTheChannelInTheSameCycle) {
        ItpCmd_Mode, ItpMode_Auto, MC_ERROR_ITP_AXISERROR, ItpMode_AxisCtrl},
       {"Auto with a SCARA arm that is no number", [](ChannelCycle &f) { f.channel(0, {0, 1}, 1, kNaN, 10.0); },
        ItpCmd_Mode, ItpMode_Auto, MC_ERROR_ITP_AXISERROR, ItpMode_AxisCtrl},
-      {"Start after the configuration changed",
-       [&](ChannelCycle &f) {
-         in_auto(f);
-         f.channel(0, {0, 0});
-       },
-       ItpCmd_Start, 0, MC_ERROR_ITP_AXISERROR, ItpMode_Auto},
       {"Auto with an axis on a move of its own",
        [](ChannelCycle &f) {
          f.post(0, AxisCmd_Absolute, 10.0);
@@ -262,6 +256,113 @@ TEST(ChannelCommands, EntriesOfTheOtherRingAreTakenOffWithoutEffect) {
   EXPECT_EQ(f.state(), ItpState_StandStill);
   EXPECT_EQ(f.hal().Chan[0].BufQueue.RdIdx, f.hal().Chan[0].BufQueue.WdIdx);
   EXPECT_EQ(f.hal().Chan[0].CmdQueue.RdIdx, f.hal().Chan[0].CmdQueue.WdIdx);
+}
+
+// Channel 0 over axes 0, 1 in Auto and channel 1 over axes 1, 2 in axis control: a Reset of channel 1 resets
+// its axis 2 and leaves axis 1, which channel 0's path holds, alone; both channels leave Reset.
+TEST(ChannelCommands, ResetLeavesAnAxisAnotherChannelHoldsAlone) {
+  ChannelCycle f(3, 2);
+  f.channel(1, {1, 2});
+  Auto(f, 0);
+  f.line(0.75, 0.75, 20);
+  f.start(0);
+  f.step(30);
+  ASSERT_EQ(f.state(0), ItpState_Running);
+  f.command(ItpCmd_Reset, 0, 1);
+  f.step();
+  EXPECT_EQ(f.priv(1).iCurMode, Mode_IDLE);
+  EXPECT_EQ(f.priv(2).iCurMode, Mode_Reset);
+  f.step_until([&] { return f.state(0) != ItpState_Running; });
+  EXPECT_EQ(f.state(0), ItpState_StandStill);
+  EXPECT_EQ(f.error(0), 0);
+  EXPECT_NEAR(f.pos(0), 0.75, 1e-9);
+  EXPECT_NEAR(f.pos(1), 0.75, 1e-9);
+  EXPECT_EQ(f.state(1), ItpState_StandStill);
+  EXPECT_EQ(f.error(1), 0);
+  // Channel 0's own reset is taken.
+  Reset(f, 0);
+  EXPECT_EQ(f.error(0), 0);
+  EXPECT_EQ(f.state(0), ItpState_StandStill);
+}
+
+// ---- the axes a channel holds -------------------------------------------------------------------------------
+
+// A channel runs on the axes and kinematics it took with Mode Auto. A change of its parameters under a running
+// path fails the channel: the path brakes along its line on what the channel took, and once it is at rest
+// the channel gives every axis back to its own commands. An axis named only by the new parameters is never
+// moved.
+TEST(ChannelAxes, ParametersChangedUnderARunningPathFailTheChannelAndGiveTheAxesBack) {
+  struct Case {
+    std::string name;
+    std::function<void(ChannelCycle &, int)> change;  // at the cycles after the path has run 1000
+  };
+  const std::vector<Case> cases = {
+      {"the axis list shortened", [](ChannelCycle &f, int) { f.hal().Para.ChanPara[0].AxisNum = 1; }},
+      {"an axis id changed", [](ChannelCycle &f, int) { f.hal().Para.ChanPara[0].AxisID[1] = 2; }},
+      {"the motion model changed and back",
+       [](ChannelCycle &f, int n) { f.hal().Para.ChanPara[0].MotionModel = n == 0 ? 5 : 0; }},
+      {"an axis made an encoder axis", [](ChannelCycle &f, int) { f.para(1).dData[AxisType] = AxisType_EncoderAxis; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelCycle f(3, 1);
+    Auto(f);
+    f.line(60, 80, 20);
+    f.start();
+    f.step(1000);
+    ASSERT_EQ(f.state(), ItpState_Running);
+    c.change(f, 0);
+    f.step();
+    c.change(f, 1);
+    EXPECT_EQ(f.error(), MC_ERROR_ITP_AXISERROR);
+    EXPECT_EQ(f.state(), ItpState_ErrorStop);
+    // Braking along the line, within the axes' acceleration.
+    double v0 = f.priv(0).fCurSetVel;
+    ASSERT_GE(f.step_until([&] {
+      EXPECT_LE(std::fabs(f.priv(0).fCurSetVel - v0), 1000.0 * kT * (1 + 1e-9));
+      v0 = f.priv(0).fCurSetVel;
+      return !f.chan().stItpQueue.Active;
+    }, 2000), 0);
+    f.step(3);
+    // (An encoder axis follows its counter from the change on.)
+    const bool runs_own_moves = f.para(1).dData[AxisType] == AxisType_ContinuousAxis;
+    if (runs_own_moves) {
+      EXPECT_NEAR(f.pos(0) * 80.0, f.pos(1) * 60.0, 1e-6) << "on the line";
+    }
+    EXPECT_LT(f.pos(0), 60.0);
+    EXPECT_EQ(f.st().Mode, ItpMode_AxisCtrl);
+    EXPECT_EQ(f.error(), MC_ERROR_ITP_AXISERROR);
+    for (int a : {0, 1}) {
+      EXPECT_FALSE(f.priv(a).bItpMode) << a;
+      EXPECT_EQ(f.priv(a).fItpVelCmd, 0.0) << a;
+      EXPECT_EQ(f.priv(a).fCurSetVel, 0.0) << a;
+    }
+    EXPECT_EQ(f.pos(2), 0.0) << "an axis the channel never took";
+    // The axis answers its own commands again.
+    if (runs_own_moves) {
+      const int slot = f.post(1, AxisCmd_Absolute, 10.0);
+      f.run_until_answered(1, slot);
+      EXPECT_TRUE(f.entry(1, slot).Done);
+    }
+  }
+}
+
+// With no path running the channel gives the axes back at once; the restored list is taken again.
+TEST(ChannelAxes, ListChangedWhileTheChannelHoldsItsAxesGivesThemBack) {
+  ChannelCycle f;
+  Auto(f);
+  f.hal().Para.ChanPara[0].AxisNum = 1;
+  f.step();
+  EXPECT_EQ(f.error(), MC_ERROR_ITP_AXISERROR);
+  EXPECT_EQ(f.st().Mode, ItpMode_AxisCtrl);
+  EXPECT_FALSE(f.priv(1).bItpMode);
+  EXPECT_EQ(f.status(1).iState[NTP_AxisState], MC_Axis_StandStill);
+  f.hal().Para.ChanPara[0].AxisNum = 2;
+  Reset(f);
+  f.mode(ItpMode_Auto);
+  EXPECT_EQ(f.error(), 0);
+  EXPECT_EQ(f.st().Mode, ItpMode_Auto);
+  EXPECT_TRUE(f.priv(1).bItpMode);
 }
 
 // ---- status -----------------------------------------------------------------------------------------------
@@ -603,6 +704,36 @@ TEST(ChannelPath, DriveDroppingOutStopsThePath) {
   EXPECT_NEAR(f.pos(1), 1.0, 1e-9);
 }
 
+// A three-axis channel's path runs in the x-y plane: its third axis stays where it stands, and an element
+// that would move it is refused (501) before anything moves, wherever that axis's soft limits lie.
+TEST(ChannelPath, ThirdAxisIsNotMovedByThePath) {
+  ChannelCycle f(3, 1);
+  f.channel(0, {0, 1, 2});
+  f.priv(2).fDelta = -19.0;
+  f.priv(2).iHomeFlag = 1;
+  f.para(2).bData[EnableLimitPos] = f.para(2).bData[EnableLimitNeg] = 1;
+  f.para(2).dData[SWLimitPos] = 10.0;
+  f.para(2).dData[SWLimitNeg] = -20.0;
+  Auto(f);
+  f.line(10, 0, 20);
+  RunPath(f);
+  EXPECT_EQ(f.error(), 0);
+  EXPECT_NEAR(f.pos(0), 10.0, 1e-9);
+  EXPECT_EQ(f.pos(2), -19.0);
+  for (double z : {50.0, 5.0}) {
+    Itp_Buf_t e = LineEntry(10, 5, 20);
+    e.CmdPara.Line.z = z;
+    const int slot = f.element(e);
+    f.start();
+    f.step(50);
+    EXPECT_EQ(f.error(), MC_ERROR_ITP_CIRCLEERROR) << z;
+    EXPECT_EQ(f.hal().Chan[0].BufQueue.RdIdx, slot);
+    EXPECT_EQ(f.pos(1), 0.0);
+    EXPECT_EQ(f.pos(2), -19.0);
+    Reset(f);
+  }
+}
+
 // A failing element after elements taken in the same cycle: those are still planned to their ends.
 TEST(ChannelPath, ElementsBeforeAFailingOneStillComeToRestAtTheirEnd) {
   ChannelCycle f;
@@ -665,25 +796,32 @@ TEST(ChannelScara, PointOutOfReachIsRefusedAtIntake) {
   EXPECT_EQ(f.hal().Chan[0].BufQueue.RdIdx, slot);
 }
 
-// A line through the hole the shorter outer arm cannot reach: the joints stop when the point leaves reach
-// and stay stopped while the path brakes, also where the point comes back into reach.
-TEST(ChannelScara, PointLeavingReachInMotionStopsTheJoints) {
-  ChannelCycle f(2, 1, {500.0, 20000.0, 20000.0, 1e6});
-  Scara(f, 0.0, 90.0, 10.0, 9.0);
-  f.line(-10, -7.8, 20);
-  f.start();
-  ASSERT_GE(f.step_until([&] { return f.error() != 0; }), 0);
-  EXPECT_EQ(f.error(), MC_ERROR_ITP_AREA_CANNOTARRIVE);
-  EXPECT_EQ(f.state(), ItpState_ErrorStop);
-  bool back_in_reach = false;
-  f.step_until([&] {
-    EXPECT_EQ(f.priv(0).fItpVelCmd, 0.0);
-    EXPECT_EQ(f.priv(1).fItpVelCmd, 0.0);
-    const double *p = f.chan().stItpQueue.CurPoint;
-    back_in_reach = back_in_reach || std::hypot(p[0], p[1]) > 1.0 + 1e-3;
-    return !f.chan().stItpQueue.Active;
-  });
-  EXPECT_TRUE(back_in_reach) << "the braking path comes back into reach";
+// A line or an arc through the hole the shorter outer arm cannot reach, or beyond the arms' full reach on
+// its way: the joints would turn without bound, so the element is refused before the path moves.
+TEST(ChannelScara, PathThroughThePoseTheArmsCannotTakeIsRefusedAtIntake) {
+  struct Case {
+    const char *name;
+    std::function<int(ChannelCycle &)> post;
+  };
+  const std::vector<Case> cases = {
+      {"a line through the hole", [](ChannelCycle &f) { return f.line(-10, -7.8, 20); }},
+      // Full circles from the point (10, 9) where the joints stand.
+      {"a circle through the hole", [](ChannelCycle &f) { return f.circle(10, 9, -5, -4.5, false, 20); }},
+      {"a circle beyond the full reach", [](ChannelCycle &f) { return f.circle(10, 9, 5, 4.5, true, 20); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelCycle f(2, 1, {500.0, 20000.0, 20000.0, 1e6});
+    Scara(f, 0.0, 90.0, 10.0, 9.0);
+    const double inner = f.pos(0), outer = f.pos(1);
+    const int slot = c.post(f);
+    f.start();
+    f.step(20);
+    EXPECT_EQ(f.error(), MC_ERROR_ITP_AREA_CANNOTARRIVE);
+    EXPECT_EQ(f.hal().Chan[0].BufQueue.RdIdx, slot);
+    EXPECT_EQ(f.pos(0), inner);
+    EXPECT_EQ(f.pos(1), outer);
+  }
 }
 
 }  // namespace

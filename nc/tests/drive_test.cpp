@@ -181,19 +181,25 @@ TEST(DrivePower, NoPowerWithoutAnOutputScale) {
   }
 }
 
+// A gantry slave's drive, powered by the request its master sets (the master listing it in every cycle).
 TEST(DrivePower, GantryMasterRequestPowersTheDrive) {
   KernelFixture k(1);
+  k.para(0).dData[AxisType] = AxisType_GantrySlave;
+  auto listed_cycle = [&] {
+    k.priv(0).bGantryListed = true;
+    k.cycle();
+  };
   k.priv(0).bGantryPowerCmd = true;
   k.pins(0).driveStatus = KernelFixture::kOperationEnabled;
-  k.cycle();
+  listed_cycle();
   EXPECT_EQ(k.pins(0).driveControl, 31u);
   EXPECT_TRUE(k.priv(0).bPower);
   k.pins(0).driveStatus = 0xF;
-  k.cycle();
+  listed_cycle();
   EXPECT_FALSE(k.priv(0).bGantryPowerCmd);
   EXPECT_FALSE(k.priv(0).bPower);
   k.pins(0).driveStatus = KernelFixture::kOperationEnabled;
-  k.cycle();
+  listed_cycle();
   EXPECT_EQ(k.pins(0).driveControl, 6u);
 }
 

@@ -155,20 +155,199 @@ TEST(FollowIn, HeightFromTheEntryOrTheKernel) {
     EXPECT_EQ(Ctl(k).maxH, own ? 40.0 : 10.0) << own;  // Calibrationheight
     EXPECT_EQ(Ctl(k).curH, own ? k.priv(0).fCurActH : 7.5) << own;
     EXPECT_EQ(Ctl(k).dis, 0.25);
-    // Values the PLC rewrites are taken every cycle, unless they are no number.
+    // Values the PLC rewrites are taken every cycle, unless they are no number. (A height of
+    // the PLC's that is no number ends following: PlcHeightThatIsNoNumberAbandonsFollowing.)
     k.entry(0, slot).BufData.MoveFollowIn.setH1 = 2.0f;
     k.entry(0, slot).BufData.MoveFollowIn.curH = 6.5f;
     k.run();
     EXPECT_EQ(Ctl(k).setH, 2.0);
     EXPECT_EQ(Ctl(k).curH, own ? k.priv(0).fCurActH : 6.5) << own;
     k.entry(0, slot).BufData.MoveFollowIn.setH1 = kNaN;
-    k.entry(0, slot).BufData.MoveFollowIn.curH = kNaN;
+    if (own) k.entry(0, slot).BufData.MoveFollowIn.curH = kNaN;  // not used: the kernel measures
     k.entry(0, slot).BufData.MoveFollowIn.Dis = INFINITY;
     k.run();
     EXPECT_EQ(Ctl(k).setH, 2.0);
     EXPECT_EQ(Ctl(k).curH, own ? k.priv(0).fCurActH : 6.5) << own;
     EXPECT_EQ(Ctl(k).dis, 0.25);
     EXPECT_TRUE(std::isfinite(k.priv(0).stFollow.v_out));
+    EXPECT_FALSE(k.entry(0, slot).Error) << own;
+  }
+}
+
+// Heights are above the sheet: a follow or leapfrog entry whose set height (or, through a node,
+// its pierce or cut height) is 0 or below is refused with 1 and the head stays where it is; one
+// that replaces a running following leaves the head at rest where following stopped.
+TEST(FollowIn, SetHeightsAtOrBelowZeroAreRefused) {
+  struct Case {
+    int type;
+    double h1, h2;
+  } cases[] = {
+      {AxisCmd_FollowIn, 0.0, 0.0},   {AxisCmd_FollowIn, -1.0, -1.0},   {AxisCmd_FollowIn, -1e-30, 1.0},
+      {AxisCmd_LeapFrog, 0.0, 0.0},   {AxisCmd_LeapFrog, -1.0, -1.0},   {AxisCmd_Smooth, 4.0, 0.0},
+      {AxisCmd_Smooth, 4.0, -1.0},    {AxisCmd_Smooth, -1.0, -2.0},     {AxisCmd_FrogSmooth, 4.0, 0.0},
+      {AxisCmd_FrogSmooth, 0.0, -1.0},
+  };
+  auto post = [](SheetFixture &k, const Case &c) {
+    const bool frog = c.type == AxisCmd_LeapFrog || c.type == AxisCmd_FrogSmooth;
+    return frog ? k.leapfrog(c.type, c.h1, c.h2, 3.0, 10.0, 0.5, 50.0, 0.2) : k.follow(c.type, c.h1, c.h2, 0.2);
+  };
+  for (const Case &c : cases) {
+    for (bool following : {false, true}) {
+      SheetFixture k(20.0);
+      if (following) k.following(1.0, 300);
+      const double at = k.gap();
+      const int slot = post(k, c);
+      for (int i = 0; i < 2000 && !k.entry(0, slot).Error && !k.entry(0, slot).Done; ++i) k.run();
+      EXPECT_TRUE(k.entry(0, slot).Error) << c.type << " " << c.h1 << " " << c.h2;
+      EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_PARAMETER_NOT_CORRECT) << c.type << " " << c.h1;
+      for (int i = 0; i < 1000 && k.priv(0).iCurMode != Mode_IDLE; ++i) k.run();
+      EXPECT_FALSE(k.priv(0).stFollow.active) << c.type << " " << c.h1;
+      EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE) << c.type << " " << c.h1;
+      k.run(200);
+      EXPECT_NEAR(k.gap(), at, 0.02) << c.type << " " << c.h1 << " " << following;
+    }
+  }
+}
+
+// A set height rewritten to 0 or below while following runs is not taken: the head keeps the
+// last set height it had and the entry stays Done.
+TEST(FollowIn, LiveSetHeightAtOrBelowZeroIsNotTaken) {
+  for (int type : {AxisCmd_FollowIn, AxisCmd_Smooth}) {
+    for (float live : {0.0f, -2.0f, -1e-30f}) {
+      SheetFixture k(20.0);
+      const int slot = type == AxisCmd_FollowIn ? k.follow(type, 1.0) : k.follow(type, 4.0, 1.0, 0.2);
+      k.run_until_inplace();
+      k.run(300);
+      ASSERT_TRUE(k.entry(0, slot).Done) << type;
+      MoveFollowIn_ctrl &m = k.entry(0, slot).BufData.MoveFollowIn;
+      m.setH1 = m.setH2 = live;
+      double lowest = k.gap();
+      for (int i = 0; i < 3000; ++i) {
+        k.run();
+        lowest = std::min(lowest, k.gap());
+      }
+      EXPECT_EQ(Ctl(k).setH, 1.0) << type << " " << live;
+      EXPECT_NEAR(k.gap(), 1.0, 0.02) << type << " " << live;
+      EXPECT_GT(lowest, 0.98) << type << " " << live;
+      EXPECT_TRUE(k.entry(0, slot).Done) << type << " " << live;
+      EXPECT_FALSE(k.entry(0, slot).Error) << type << " " << live;
+    }
+  }
+}
+
+// The kernel's own reading frozen while the head follows (a fieldbus that stops refreshing the
+// pin): the surface feed-forward takes the head's own motion for the sheet's, and at rest the
+// head drifts down, over a falling sheet faster. Once the head has come a few tenths of the set
+// height towards the sheet on a bit-identical reading, following is abandoned with 115 and the
+// head brakes to rest, clear of the sheet.
+TEST(FollowIn, FrozenReadingAbandonsFollowing) {
+  for (double fall : {0.0, 5.0}) {
+    SheetFixture k(20.0);
+    const int slot = k.following(1.0, 500);
+    ASSERT_TRUE(k.entry(0, slot).Done);
+    const uint32_t held = k.pins(0).heightCap;
+    k.sensor = [held](uint32_t) { return held; };
+    double lowest = k.gap();
+    int cycles = 0;
+    for (; cycles < 30000 && !k.entry(0, slot).Error; ++cycles) {
+      k.surface -= fall * 0.001;
+      k.run();
+      lowest = std::min(lowest, k.gap());
+    }
+    EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_CURHEIGHT_NOT_CORRECT) << fall;
+    for (int i = 0; i < 2000 && k.priv(0).iCurMode != Mode_IDLE; ++i) {
+      k.surface -= fall * 0.001;
+      k.run();
+      lowest = std::min(lowest, k.gap());
+    }
+    EXPECT_FALSE(k.priv(0).stFollow.active) << fall;
+    EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE) << fall;
+    EXPECT_GT(lowest, 0.6) << fall << " after " << cycles << " cycles";
+    const double at = k.priv(0).fCurSetPos;
+    k.run(100);
+    EXPECT_EQ(k.priv(0).fCurSetPos, at) << fall;
+  }
+}
+
+// A clean, steady follow: over a still sheet the head stands still and its reading stays
+// bit-identical for as long as it follows, and after the sheet steps (up and down) it does
+// again. No frozen reading there: the head has not moved while the reading stood.
+TEST(FollowIn, ASteadyReadingOverAStillSheetIsNoFault) {
+  SheetFixture k(20.0);
+  const int slot = k.following(1.0, 0);
+  int stood = 0, longest = 0;
+  uint32_t last = k.pins(0).heightCap;
+  for (int i = 0; i < 40000; ++i) {
+    if (i == 15000) k.surface += 0.4;
+    if (i == 25000) k.surface -= 3.0;
+    k.run();
+    stood = k.pins(0).heightCap == last ? stood + 1 : 0;
+    longest = std::max(longest, stood);
+    last = k.pins(0).heightCap;
+  }
+  EXPECT_GT(longest, 2000);  // seconds on one reading
+  EXPECT_FALSE(k.entry(0, slot).Error) << k.entry(0, slot).ErrorID;
+  EXPECT_TRUE(k.entry(0, slot).Done);
+  EXPECT_NEAR(k.gap(), 1.0, 0.02);
+}
+
+// Following on the height the PLC writes (HeightType clear): a height that turns into no number
+// is a sensor the PLC reports lost. Following is abandoned with 115 and brakes to rest; it does
+// not go on on the last height, during the approach nor in place.
+TEST(FollowIn, PlcHeightThatIsNoNumberAbandonsFollowing) {
+  for (bool in_place : {false, true}) {
+    SheetFixture k(20.0);
+    k.para(0).bData[HeightType] = 0;
+    const int slot = k.follow(AxisCmd_FollowIn, 1.0);
+    MoveFollowIn_ctrl &m = k.entry(0, slot).BufData.MoveFollowIn;
+    for (int i = 0; i < 5000 && (in_place ? !k.entry(0, slot).Done : i < 100); ++i) {
+      m.curH = static_cast<float>(k.gap());
+      k.run();
+    }
+    ASSERT_EQ(static_cast<bool>(k.entry(0, slot).Done), in_place);
+    m.curH = kNaN;
+    double lowest = k.gap();
+    for (int i = 0; i < 2000 && (k.priv(0).iCurMode != Mode_IDLE || !k.entry(0, slot).Error); ++i) {
+      k.run();
+      lowest = std::min(lowest, k.gap());
+    }
+    EXPECT_TRUE(k.entry(0, slot).Error) << in_place;
+    EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_CURHEIGHT_NOT_CORRECT) << in_place;
+    EXPECT_FALSE(k.priv(0).stFollow.active) << in_place;
+    EXPECT_GT(lowest, in_place ? 0.95 : 5.0) << in_place;
+    const double at = k.priv(0).fCurSetPos;
+    k.run(100);
+    EXPECT_EQ(k.priv(0).fCurSetPos, at) << in_place;
+  }
+}
+
+// One bad sample during the approach (the reading at the sheet, or beyond the sensor's reach,
+// for one cycle) ends no phase: the entry answers Done, and the pierce height counts as reached,
+// only with the measured height where it should be.
+TEST(FollowIn, OneBadSampleIsNotInPlace) {
+  for (const uint32_t bad : {ReadingFor(0.0), ReadingFor(100.0)}) {
+    for (int type : {AxisCmd_FollowIn, AxisCmd_Smooth}) {
+      SheetFixture k(20.0);
+      int cycle = 0;
+      k.sensor = [&](uint32_t r) { return cycle == 100 ? bad : r; };
+      const int slot = type == AxisCmd_FollowIn ? k.follow(type, 1.0) : k.follow(type, 5.0, 1.0, 0.2);
+      const Axis_Buf_t &e = k.entry(0, slot);
+      double pierce_at = -1.0;
+      for (; cycle < 5000 && !e.Done; ++cycle) {
+        k.run();
+        if (pierce_at < 0.0 && e.BufData.MoveFollowIn.H1_Done) pierce_at = k.gap();
+      }
+      ASSERT_TRUE(e.Done) << bad << " " << type;
+      EXPECT_GT(cycle, 150) << bad << " " << type;
+      EXPECT_NEAR(k.priv(0).fCurActH, 1.0, 0.1) << bad << " " << type;
+      EXPECT_NEAR(k.gap(), 1.0, 0.15) << bad << " " << type;
+      if (type == AxisCmd_Smooth) {
+        EXPECT_GT(pierce_at, 0.0) << bad;
+        EXPECT_LE(pierce_at, 5.0 + 0.1 + 0.15) << bad;
+      }
+      k.run(500);
+      EXPECT_NEAR(k.gap(), 1.0, 0.02) << bad << " " << type;
+    }
   }
 }
 

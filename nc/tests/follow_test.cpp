@@ -97,17 +97,18 @@ TEST(FollowController, NodeHeight) {
     r.run_until([] { return false; }, 500);
     EXPECT_NEAR(r.gap(), 2.0, 0.02);
   }
-  // From above: the node flag comes on in the first cycle within the node band, and the head
-  // passes the node at no more than the node speed.
+  // From above: the node flag comes on once the height has been within the node band for the
+  // measurement delay (fh, 2 samples), and the head passes the node at no more than the node
+  // speed.
   {
     Rig r(20.0, 1.0);
     r.node(3.0, 1.0, 0.2);
     r.cycle();
     EXPECT_EQ(r.f.iFollowIn, 10);
+    int within = 0;
     ASSERT_TRUE(r.run_until([&] {
-      if (!r.f.H_d) {
-        EXPECT_GT(r.f.curH, 3.0 + r.f.width);
-      }
+      within = r.f.curH <= 3.0 + r.f.width ? within + 1 : 0;
+      EXPECT_EQ(r.f.H_d, within >= 2) << within;
       return r.f.H_d;
     }));
     EXPECT_LE(r.f.curH, 3.0 + r.f.width);

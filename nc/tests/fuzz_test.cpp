@@ -5,7 +5,8 @@
 // tables, special slots, the calibration and tuning records. The loader's configuration is written
 // back now and then and errors are reset, as a machine's operator would, so the axes keep moving.
 // After every cycle no output pin holds a value that is no number, and every axis moves within its
-// velocity limit or is in an error.
+// velocity limit or is in an error. Following alone, its configuration and sensor sound, under a PLC
+// that writes hostile values: the nozzle never goes below the sheet.
 //
 // NC_FUZZ_RUNS runs (default 4) of NC_FUZZ_CYCLES cycles each (default 50,000; the full check is
 // 200,000), seeded from NC_FUZZ_SEED (default 1) and the run's number.
@@ -20,6 +21,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <algorithm>
 
 #include "nc/tests/nc_channel_fixture.h"
 #include "nc/tests/nc_couple_fixture.h"
@@ -31,6 +33,12 @@ namespace {
 long EnvOr(const char *name, long fallback) {
   const char *v = std::getenv(name);
   return v != nullptr && *v != '\0' ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+bool Chance(std::mt19937 &rng, int one_in) { return std::uniform_int_distribution<int>(0, one_in - 1)(rng) == 0; }
+template <class T>
+T Pick(std::mt19937 &rng, std::initializer_list<T> v) {
+  return v.begin()[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng)];
 }
 
 // What each axis does.
@@ -138,10 +146,10 @@ class FuzzMachine : public CoupleFixture {
     size_t n;
   };
 
-  bool Chance(int one_in) { return std::uniform_int_distribution<int>(0, one_in - 1)(rng_) == 0; }
+  bool Chance(int one_in) { return ::Chance(rng_, one_in); }
   template <class T>
   T Pick(std::initializer_list<T> v) {
-    return v.begin()[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng_)];
+    return ::Pick(rng_, v);
   }
   std::string Where(long n, int a) { return "cycle " + std::to_string(n) + ", axis " + std::to_string(a); }
 
@@ -365,8 +373,8 @@ class FuzzMachine : public CoupleFixture {
     if (now - raised_[a] <= kLimitWindow) return true;
     const NC_private_axis_t &p = priv(a);
     if (p.iErrorCode != 0 || p.iErrorBuf != 0) return true;
-    // A channel plans its axes' velocities itself; the self-tuning strokes at their own velocity.
-    if (p.bItpMode || p.iCurMode == Mode_SelfTuning) return true;
+    // The self-tuning strokes at its own velocity.
+    if (p.iCurMode == Mode_SelfTuning) return true;
     return std::fabs(p.fCurSetVel) <= std::fmax(vmax, kVeloMax) * (1.0 + 1e-9);
   }
 
@@ -408,4 +416,203 @@ TEST(KernelFuzz, GarbageInTheSegmentsNeverReachesAnOutputPinOrUnlimitsAnAxis) {
   }
 }
 
+
+// Following under a hostile PLC: one height axis over a sheet, its configuration and its sensor
+// sound (the kernel measures the height itself), while the PLC posts follow and leapfrog entries
+// with hostile heights, speeds and times, writes hostile values (and values that are no number)
+// into the live entry and the suppression slots, ends following with follow-outs and stops, and the
+// sheet drops away by any amount or rises under a following head slower than it can follow. The
+// nozzle never goes below the sheet: every set height the kernel follows lies above it. A reading
+// that lives is never taken for a frozen one.
+class FollowFuzz : public SheetFixture {
+ public:
+  explicit FollowFuzz(uint32_t seed) : SheetFixture(20.0), rng_(seed) {
+    MC_Axis_para &p = para(0);
+    p.bData[EnableLimitPos] = 1;
+    p.dData[SWLimitPos] = 60.0;
+    p.dData[FrogDownDis] = 5.0;
+    priv(0).iHomeFlag = 1;
+    aux().AppLoad = 1;
+  }
+
+  void Cycle() {
+    const NC_private_axis_t &p = priv(0);
+    if (p.iErrorCode != 0 || p.iAxisState == MC_Axis_ErrorStop) {
+      if (Chance(20)) Reset();
+    } else if (Chance(p.stFollow.active ? 3000 : 200)) {
+      Post();
+    } else if (Chance(6000)) {
+      follow_out();
+    } else if (Chance(20000)) {
+      post_stop(0, Pick({0.0f, 300.0f, 1e9f}));
+    }
+    Axis_Buf_t *e = Live();
+    if (e != nullptr) {
+      Cross(*e);
+      if (Chance(30)) Rewrite(*e);
+    }
+    if (Chance(400)) Special();
+    Sheet();
+    run();
+  }
+
+  // Empty when all holds.
+  std::string Check(long n) {
+    if (!(gap() > 0.0)) return "cycle " + std::to_string(n) + ": the nozzle is " + std::to_string(-gap()) + " into the sheet";
+    const int slot = priv(0).iBufStartSlot;
+    if (slot >= 0 && slot < AXIS_BUF_QUEUE_NUM && entry(0, slot).ErrorID == MC_ERROR_CURHEIGHT_NOT_CORRECT)
+      return "cycle " + std::to_string(n) + ": a living reading was taken for a frozen one";
+    return {};
+  }
+
+  long following = 0, leapfrogs = 0;
+  void Tally() {
+    const MQ_Follow &q = priv(0).stFollow;
+    if (q.active && q.plan.follow.iFollowIn == 20) ++following;
+  }
+
+ private:
+  bool Chance(int one_in) { return ::Chance(rng_, one_in); }
+  template <class T>
+  T Pick(std::initializer_list<T> v) {
+    return ::Pick(rng_, v);
+  }
+  // A set height: one to follow at, or one that must not be taken.
+  float Height() {
+    if (Chance(2)) return Pick<float>({0.3f, 0.5f, 1.0f, 1.0f, 2.0f, 5.0f, 15.0f});
+    return Pick<float>({0.0f, -0.0f, -1.0f, -1e9f, -1e-30f, 1e9f, 3.4e38f, std::numeric_limits<float>::quiet_NaN(),
+                        INFINITY, -INFINITY});
+  }
+  float Any() {
+    return Pick<float>({0.0f, -1.0f, 1.0f, 0.5f, 10.0f, 1e-30f, -1e-30f, 1e9f, -1e9f, 3.4e38f, -3.4e38f,
+                        std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY,
+                        std::uniform_real_distribution<float>(-100.0f, 100.0f)(rng_)});
+  }
+  // A distance per cycle the PLC adds: a path coordinate's change, or garbage.
+  float Displacement() {
+    return Pick<float>({0.0f, 0.0f, 0.001f, -0.001f, 0.05f, -0.05f, -1.0f, -1e9f, 1e9f,
+                        std::numeric_limits<float>::quiet_NaN(), -INFINITY});
+  }
+
+  // The running follow or leapfrog entry, if any.
+  Axis_Buf_t *Live() {
+    const int slot = priv(0).iBufStartSlot;
+    if (slot < 0 || slot >= AXIS_BUF_QUEUE_NUM) return nullptr;
+    Axis_Buf_t &e = entry(0, slot);
+    const bool follow = e.Type >= AxisCmd_FollowIn && e.Type <= AxisCmd_FrogSmooth;
+    return follow && e.Active && !e.Error ? &e : nullptr;
+  }
+
+  void Reset() {
+    Axis_Cmd_t r{};
+    r.Type = AxisCmd_Reset;
+    nc_ring::post(hal().Axis[0].CmdQueue, r);
+  }
+
+  void Post() {
+    const int type = Pick({AxisCmd_FollowIn, AxisCmd_FollowIn, AxisCmd_Smooth, AxisCmd_LeapFrog, AxisCmd_FrogSmooth});
+    const float h1 = Height(), h2 = Chance(3) ? Height() : Pick({0.5f, 1.0f, 2.0f});
+    const float tHs = Pick<float>({0.0f, 0.1f, 0.5f, -1.0f, 1e9f, std::numeric_limits<float>::quiet_NaN()});
+    const float vel = Pick<float>({0.0f, 20.0f, -30.0f, 1e9f, 1e-30f});
+    Axis_Buf_t e{};
+    e.Type = type;
+    e.BufferMode = MC_Aborting;
+    if (type == AxisCmd_LeapFrog || type == AxisCmd_FrogSmooth) {
+      MoveLeapFrog_ctrl &m = e.BufData.MoveLeapFrog;
+      m.setH1 = h1;
+      m.setH2 = h2;
+      m.t_Hs = tHs;
+      m.Vel = vel;
+      m.LeapH = Pick<float>({3.0f, 0.0f, -5.0f, 50.0f, 1e9f});
+      m.LiftH = Pick<float>({10.0f, 30.0f, 0.0f, -10.0f, 1e9f});
+      cross_ = Pick<float>({0.5f, 1.0f, 3.0f, 0.0f, -1.0f});
+      m.RemainT = cross_;
+      m.RemainDis = 50.0f;
+      ++leapfrogs;
+    } else {
+      MoveFollowIn_ctrl &m = e.BufData.MoveFollowIn;
+      m.setH1 = h1;
+      m.setH2 = h2;
+      m.t_Hs = tHs;
+      m.Vel = vel;
+    }
+    post(0, e);
+  }
+
+  // The PLC's cross move of a leapfrog: it runs once the leap height is passed.
+  void Cross(Axis_Buf_t &e) {
+    if (e.Type != AxisCmd_LeapFrog && e.Type != AxisCmd_FrogSmooth) return;
+    MoveLeapFrog_ctrl &m = e.BufData.MoveLeapFrog;
+    if (m.Hs_Done) cross_ = std::max(0.0f, cross_ - 0.001f);
+    m.RemainT = cross_;
+    m.RemainDis = 20.0f * cross_;
+  }
+
+  void Rewrite(Axis_Buf_t &e) {
+    const bool frog = e.Type == AxisCmd_LeapFrog || e.Type == AxisCmd_FrogSmooth;
+    MoveFollowIn_ctrl &f = e.BufData.MoveFollowIn;
+    MoveLeapFrog_ctrl &g = e.BufData.MoveLeapFrog;
+    switch (std::uniform_int_distribution<int>(0, 5)(rng_)) {
+      case 0: (frog ? g.setH1 : f.setH1) = Height(); break;
+      case 1: (frog ? g.setH2 : f.setH2) = Height(); break;
+      case 2: (frog ? g.curH : f.curH) = Any(); break;  // not used: the kernel measures
+      case 3: (frog ? g.Dis : f.Dis) = Displacement(); break;
+      case 4: (frog ? g.DownStop : f.DownStop) = Chance(2); break;
+      default:
+        if (frog) {
+          g.RemainT = Any();
+          g.RemainDis = Any();
+        }
+        break;
+    }
+  }
+
+  void Special() {
+    MC_MotionSpecial *s = hal().Axis[0].Special;
+    s[SpecialCmd_Anvs].Anvs.Enable = Chance(2);
+    s[SpecialCmd_Anvs].Anvs.Level = Pick<int32_t>({1, 5, 10, 0, -3, 1000, INT32_MIN});
+    s[SpecialCmd_Anvs].Anvs.MoveVel = Pick<double>({50.0, 0.0, -1e9, 1e300, std::nan("")});
+    s[SpecialCmd_Anrs].Anrs.Enable = Chance(2);
+    s[SpecialCmd_Anrs].Anrs.Level = Pick<int32_t>({1, 5, 10, 0, 99});
+    s[SpecialCmd_EdgeAnvs].EdgeAnvs.Enable = Chance(3);
+  }
+
+  // The sheet drops away by any amount at any time; it rises only under a head that follows it on
+  // its own (the PLC gives no displacement, which weakens the loop), and slower than the head
+  // follows: with a suppression on (which may hold the head's speed down to 1.0), slower than that.
+  void Sheet() {
+    if (Chance(3000)) surface -= std::uniform_real_distribution<double>(0.05, 20.0)(rng_);
+    if (Chance(2000)) rise_ = Pick({0.0, 0.0, 2.0, 5.0});
+    const MQ_Follow &q = priv(0).stFollow;
+    const Plan_Follow &F = q.plan.follow;
+    const bool following = q.active && F.iFollowIn == 20 && !(std::fabs(F.dis) > 1e-6) &&
+                           (q.step_follow == 20 || (q.step_follow == 10 && q.plan.iLeapfrogFlag == 30));
+    const double most = F.anvs_enable || F.anrs_enable || F.edge_enable ? 0.8 : 5.0;
+    if (following) surface += std::min(rise_, most) * 0.001;
+  }
+
+  std::mt19937 rng_;
+  float cross_ = 0.0f;
+  double rise_ = 0.0;
+};
+
+TEST(KernelFuzz, FollowingOnHostileValuesNeverPutsTheNozzleBelowTheSheet) {
+  const long runs = EnvOr("NC_FUZZ_RUNS", 4);
+  const long cycles = EnvOr("NC_FUZZ_CYCLES", 50000) * 2;
+  const long seed = EnvOr("NC_FUZZ_SEED", 1);
+  for (long r = 0; r < runs; ++r) {
+    auto *k = new FollowFuzz(static_cast<uint32_t>(seed * 104729 + r));
+    std::string fault;
+    for (long n = 0; n < cycles && fault.empty(); ++n) {
+      k->Cycle();
+      fault = k->Check(n);
+      k->Tally();
+    }
+    EXPECT_TRUE(fault.empty()) << "run " << r << ": " << fault;
+    EXPECT_GT(k->following, cycles / 10) << "run " << r;
+    EXPECT_GT(k->leapfrogs, 0) << "run " << r;
+    std::printf("run %ld: following %ld leapfrogs %ld\n", r, k->following, k->leapfrogs);
+    delete k;
+  }
+}
 }  // namespace

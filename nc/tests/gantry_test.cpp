@@ -351,6 +351,48 @@ TEST(Gantry, SlaveListedByTwoMastersFollowsOneOfThem) {
   EXPECT_EQ(k.priv(0).iErrorCode, 0);
 }
 
+// The master's list rewritten under a running gantry so that no master lists the slave any more: the
+// slave loses its power request, and its master is refused (46) for as long as that lasts, its reset
+// included; listed again, the pair runs after the master's reset. An axis that is no slave any more keeps
+// no power request either.
+TEST(Gantry, SlaveThatNoMasterListsAnyMoreIsUnpoweredAndItsMasterRefused) {
+  GantryFixture k(2);
+  k.gantry(0, {1});
+  k.enable(0);
+  ASSERT_TRUE(k.power_up({0, 1}));
+  auto reset_master = [&] {
+    Axis_Cmd_t reset{};
+    reset.Type = AxisCmd_Reset;
+    const int slot = nc_ring::post(k.hal().Axis[0].CmdQueue, reset);
+    const Axis_Cmd_t &e = k.hal().Axis[0].CmdQueue.CmdBuf[slot];
+    for (int i = 0; i < 100 && !e.Done && !e.Error; ++i) k.step();
+    k.step(2);
+  };
+  k.para(0).stGantry.iSlaveNum = 0;
+  k.step(3);
+  EXPECT_FALSE(k.priv(1).bGantryPowerCmd);
+  EXPECT_FALSE(k.priv(1).bPower);
+  EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_AXIS_CONFIG_ERROR);
+  reset_master();
+  EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_AXIS_CONFIG_ERROR);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_ErrorStop);
+  k.enable(0, false);
+  k.step(3);
+  EXPECT_FALSE(k.priv(0).bPower);
+  EXPECT_FALSE(k.priv(1).bPower);
+
+  k.para(0).stGantry.iSlaveNum = 1;
+  k.enable(0);
+  reset_master();
+  EXPECT_EQ(k.priv(0).iErrorCode, 0);
+  EXPECT_TRUE(k.power_up({0, 1}));
+
+  k.para(1).dData[AxisType] = AxisType_ContinuousAxis;
+  k.step(3);
+  EXPECT_FALSE(k.priv(1).bGantryPowerCmd);
+  EXPECT_FALSE(k.priv(1).bPower);
+}
+
 TEST(Gantry, SlaveListIsReadWithinItsBounds) {
   // Slave 1 is a proper one; each list also holds something else: the master gets 46 and
   // the proper slave still follows.

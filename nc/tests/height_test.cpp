@@ -276,6 +276,12 @@ TEST(HeightWarning, FilteredOverTime) {
   const double timer = k.priv(0).stCalibration.h_filter;
   EXPECT_FALSE(warn());
   EXPECT_EQ(k.priv(0).stCalibration.h_filter, timer);
+
+  // A filter time that is no number does not mute the warning: it comes on at once.
+  nc_ring::store_flag(k.aux().AppLoad, true);
+  p.dData[HWarnHeight] = h + 5.0;
+  p.dData[HWarnFilterTime] = std::nan("");
+  EXPECT_TRUE(warn());
 }
 
 }  // namespace

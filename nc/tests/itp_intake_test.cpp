@@ -286,25 +286,44 @@ TEST(ItpIntake, VelocityFromTheElementOrTheModalFeed)
 
 TEST(ItpIntake, RefusedElementsChangeNothing)
 {
+    // After a line to (1, 0): the path runs in the x-y plane at z 0, so an end point or an arc centre off
+    // it is refused (a channel's third axis is never moved by its path); coordinates beyond 1e9 cannot be
+    // resolved to the 1e-6 an arc's radii are held to.
     struct Case {
         const char *name;
-        bool circle;
-        double x, y, i, vel;
+        bool circle, relative;
+        double x, y, z, i, k, vel;
         int want;
     } cases[] = {
-        {"line end no number", false, kNaN, 0, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
-        {"line end infinite", false, 5, INFINITY, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
-        {"line velocity no number", false, 5, 0, 0, kNaN, MC_ERROR_PARAMETER_NOT_CORRECT},
-        {"circle centre no number", true, 0, 0, kNaN, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
-        {"circle end no number", true, kNaN, 0, 1, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"line end no number", false, false, kNaN, 0, 0, 0, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"line end infinite", false, false, 5, INFINITY, 0, 0, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"line velocity no number", false, false, 5, 0, 0, 0, 0, kNaN, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"circle centre no number", true, false, 0, 0, 0, kNaN, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"circle end no number", true, false, kNaN, 0, 0, 1, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"line end beyond 1e9", false, false, 2e9, 0, 0, 0, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"relative line end beyond 1e9", false, true, 1e9, 0, 0, 0, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"circle centre offset 1e17", true, false, 1, 0, 0, 1e17, 0, 20, MC_ERROR_PARAMETER_NOT_CORRECT},
+        {"line to z 50", false, false, 10, 0, 50, 0, 0, 20, MC_ERROR_ITP_CIRCLEERROR},
+        {"relative line up by 1", false, true, 1, 0, 1, 0, 0, 20, MC_ERROR_ITP_CIRCLEERROR},
+        {"circle centre at k 10", true, false, 11, 0, 0, 5, 10, 20, MC_ERROR_ITP_CIRCLEERROR},
+        {"circle centre at k 1", true, false, 11, 0, 0, 5, 1, 20, MC_ERROR_ITP_CIRCLEERROR},
+        {"circle end at z 1", true, false, 11, 0, 1, 5, 0, 20, MC_ERROR_ITP_CIRCLEERROR},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ChannelFixture f;
         ASSERT_EQ(f.line(1, 0, 20), 0);
+        f.ch().bCoordSizeType = c.relative;
         const MQ_ItpData before = f.seg(0);
         const double feed = f.ch().fFeedVel;
-        EXPECT_EQ(c.circle ? f.circle(c.x, c.y, c.i, 0, false, c.vel) : f.line(c.x, c.y, c.vel), c.want);
+        Itp_Buf_t e = c.circle ? CircleEntry(c.x, c.y, c.i, 0, false, c.vel) : LineEntry(c.x, c.y, c.vel);
+        if (c.circle) {
+            e.CmdPara.Circle.z = c.z;
+            e.CmdPara.Circle.k = c.k;
+        } else {
+            e.CmdPara.Line.z = c.z;
+        }
+        EXPECT_EQ(NCI_HandleMoveItp(0, &e), c.want);
         EXPECT_EQ(f.used(), 1);
         EXPECT_EQ(f.seg(0).move.ve, before.move.ve);
         EXPECT_EQ(f.ch().fFeedVel, feed);
@@ -366,6 +385,7 @@ TEST(ItpIntake, ScaraReachAndStartPoint)
     ChannelFixture f({50, 1000, 1000, 1e4}, 1);
     f.hal().Para.ChanPara[0].InnerArmLen = 10;
     f.hal().Para.ChanPara[0].OuterArmLen = 10;
+    f.start();
     f.at(0, 90);  // joints at 0 and 90 degrees: the point (10, 10)
     PmCartScara coord{};
     NCI_GetSplitAxisCoord(0, &coord);
@@ -403,26 +423,60 @@ TEST(ItpIntake, JoinToTheRunningSegmentStartsFromRest)
     EXPECT_EQ(segs[1].move.v0, 0.0);
 }
 
-TEST(ItpIntake, BlendBehindTheRunningSegmentKeepsToThePath)
+// Largest step the path makes while it runs on the blend arc `arc`.
+double LargestStepOn(const std::vector<PmCartesian> &pts, const MQ_ItpData &arc)
 {
-    // A fast long line and a short one behind it, then a corner: the short one is trimmed although the
-    // running line already ends at the velocity planned for its full length.
-    ChannelFixture f({200.0, 1000.0, 1000.0, 10000.0});
-    f.corner(ItpCorner_Circle, 1.0);
-    ASSERT_EQ(f.line(20, 0, 150), 0);
-    ASSERT_EQ(f.line(21, 0, 150), 0);
-    f.lookahead();
-    for (int n = 0; n < 50; ++n) f.step();
-    ASSERT_TRUE(f.q().Active);
-    ASSERT_EQ(f.used(), 2);
-    ASSERT_EQ(f.line(21, 5, 150), 0);
-    f.lookahead();
-    ASSERT_EQ(f.used(), 4);
-    const std::vector<MQ_ItpData> segs = Segments(f);
-    const std::vector<PmCartesian> pts = f.run();
-    ExpectOnPath(pts, segs, 150);
-    EXPECT_EQ(pts.back().x, 21.0);
-    EXPECT_EQ(pts.back().y, 5.0);
+    double step = 0.0;
+    for (size_t n = 1; n < pts.size(); ++n) {
+        if (DistFrom(arc, pts[n]) < 1e-9 && DistFrom(arc, pts[n - 1]) < 1e-9) {
+            step = std::max(step, Dist(pts[n], pts[n - 1]));
+        }
+    }
+    return step;
+}
+
+TEST(ItpIntake, BlendBehindTheRunningSegmentOnlyWhereThePathCanSlowDownForIt)
+{
+    // Feed 50, tolerance 1, two collinear lines, and a line turning by 150 degrees posted while the first
+    // runs. The running line ends at the velocity its plan has; the line behind it, shortened by the blend,
+    // must still slow down from there to the arc's velocity.
+    struct Case {
+        const char *name;
+        double second;  // end of the second line
+        bool blended;
+    } cases[] = {
+        {"the shortened line too short to slow down in", 51, false},
+        {"the shortened line long enough", 80, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChannelFixture f;
+        f.corner(ItpCorner_Circle, 1.0);
+        ASSERT_EQ(f.line(50, 0, 50), 0);
+        ASSERT_EQ(f.line(c.second, 0, 50), 0);
+        f.lookahead();
+        for (int n = 0; n < 300; ++n) f.step();
+        ASSERT_TRUE(f.q().Active);
+        ASSERT_EQ(f.used(), 2);
+        const double ex = c.second - 10 * std::cos(30 * M_PI / 180), ey = 10 * std::sin(30 * M_PI / 180);
+        ASSERT_EQ(f.line(ex, ey, 50), 0);
+        f.lookahead();
+        ASSERT_EQ(f.used(), c.blended ? 4 : 3);
+        const std::vector<MQ_ItpData> segs = Segments(f);
+        const std::vector<PmCartesian> pts = f.run();
+        ExpectOnPath(pts, segs, 50);
+        EXPECT_EQ(pts.back().x, ex);
+        EXPECT_EQ(pts.back().y, ey);
+        if (c.blended) {
+            // The arc is run within its velocity bound.
+            EXPECT_LE(LargestStepOn(pts, segs[2]), segs[2].move.v * kT * (1 + 1e-6));
+        } else {
+            // The corner is reached at rest, the running line untouched.
+            EXPECT_EQ(segs[1].Coords.Line.end.x, c.second);
+            EXPECT_EQ(segs[1].move.ve, 0.0);
+            EXPECT_EQ(segs[2].move.v0, 0.0);
+        }
+    }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(LeapfrogQueue, LiftsCrossesAndLandsInFollowing) {
   for (int type : {AxisCmd_LeapFrog, AxisCmd_FrogSmooth}) {
     SheetFixture k(1.0);
     k.para(0).dData[FrogDownDis] = 10.0;
-    k.para(0).dData[FollowTimeOut] = 0.0;  // a leapfrog has no time-out
+    k.para(0).dData[FollowTimeOut] = 2.0;  // the descent lands well within its time-out
     const bool node = type == AxisCmd_FrogSmooth;
     const int slot = node ? k.leapfrog(type, 4.0, 1.0, 3.0, 10.0, 0.5, 50.0, 0.2)
                           : k.leapfrog(type, 1.0, 0.0, 3.0, 10.0, 0.5, 50.0);
@@ -173,6 +173,76 @@ TEST(LeapfrogQueue, CrossMoveValuesAndRoomAbove) {
   k.para(0).dData[SWLimitPos] = 30.0;
   k.run();
   EXPECT_NEAR(Queue(k).h_trip, 30.0 - k.priv(0).fCurSetPos - 0.5, 0.01);  // a cycle's move apart
+}
+
+// A leapfrog's descent has an end: the follow time-out counts from the descent on while the
+// landing is not in place (the lift and the wait at the top are the cross move's). Over a sheet
+// that has dropped out of reach during the cross move the entry ends with 114, after the time-out
+// and not before the descent, and the head brakes to rest.
+TEST(LeapfrogQueue, DescentEndsAtTheFollowTimeOut) {
+  for (int type : {AxisCmd_LeapFrog, AxisCmd_FrogSmooth}) {
+    SheetFixture k(1.0);
+    k.para(0).dData[FollowTimeOut] = 0.5;
+    const int slot = k.leapfrog(type, type == AxisCmd_LeapFrog ? 1.0 : 4.0, 1.0, 3.0, 10.0, 2.0, 50.0, 0.2);
+    MoveLeapFrog_ctrl &m = k.entry(0, slot).BufData.MoveLeapFrog;
+    CrossMove cross(2.0, 50.0);
+    int descent = -1, i = 0;
+    for (; i < 10000 && !k.entry(0, slot).Error; ++i) {
+      cross.renew(m);
+      if (m.Hs_Done) k.surface = -300.0;
+      k.run();
+      if (descent < 0 && Queue(k).plan.iLeapfrogFlag == 30) descent = i;
+    }
+    ASSERT_GT(descent, 2000) << type;  // after the cross move of 2 s
+    EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_FOLLOW_TIME_OUT) << type;
+    EXPECT_GE(i - descent, 500) << type;
+    EXPECT_LE(i - descent, 505) << type;
+    for (int j = 0; j < 2000 && k.priv(0).iCurMode != Mode_IDLE; ++j) k.run();
+    EXPECT_FALSE(Queue(k).active) << type;
+    EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE) << type;
+    const double at = k.priv(0).fCurSetPos;
+    k.run(100);
+    EXPECT_EQ(k.priv(0).fCurSetPos, at) << type;
+  }
+}
+
+// The first lift is bounded by the room up to the positive soft limit (less 0.5), as a further
+// lift is: the head 1 above the sheet, the limit 5 up and a lift of 30 take the head to 4.5,
+// nothing reaches the limit, and the leapfrog lands in following.
+TEST(LeapfrogQueue, FirstLiftStaysBelowTheSoftLimit) {
+  SheetFixture k(1.0);
+  k.para(0).bData[EnableLimitPos] = 1;
+  k.para(0).dData[SWLimitPos] = 5.0;
+  k.priv(0).iHomeFlag = 1;
+  const int slot = k.leapfrog(AxisCmd_LeapFrog, 1.0, 1.0, 3.0, 30.0, 1.0, 50.0);
+  MoveLeapFrog_ctrl &m = k.entry(0, slot).BufData.MoveLeapFrog;
+  CrossMove cross(1.0, 50.0);
+  double highest = 0.0;
+  for (int i = 0; i < 5000 && !k.entry(0, slot).Done && !k.entry(0, slot).Error; ++i) {
+    cross.renew(m);
+    k.run();
+    highest = std::max(highest, k.priv(0).fCurSetPos);
+  }
+  EXPECT_FALSE(k.entry(0, slot).Error) << k.entry(0, slot).ErrorID;
+  EXPECT_TRUE(k.entry(0, slot).Done);
+  EXPECT_LE(highest, 4.5 + 1e-9);
+  EXPECT_GT(highest, 4.4);
+  EXPECT_NEAR(k.gap(), 1.0, 0.15);
+}
+
+// One sample beyond the sensor's reach as the leapfrog starts does not pass for the start
+// height: Hs_Done (the cross move may begin) comes only with the head above the leap height.
+TEST(LeapfrogQueue, OneBadSampleAtTheStartPassesNoLeapHeight) {
+  for (int at = 0; at < 4; ++at) {
+    SheetFixture k(1.0);
+    int cycle = 0;
+    k.sensor = [&](uint32_t r) { return cycle == at ? ReadingFor(100.0) : r; };
+    const int slot = k.leapfrog(AxisCmd_LeapFrog, 1.0, 1.0, 3.0, 10.0, 5.0, 50.0);
+    const MoveLeapFrog_ctrl &m = k.entry(0, slot).BufData.MoveLeapFrog;
+    for (; cycle < 2000 && !m.Hs_Done; ++cycle) k.run();
+    ASSERT_TRUE(m.Hs_Done) << at;
+    EXPECT_GE(k.gap(), 3.0) << at;
+  }
 }
 
 TEST(LeapfrogQueue, NodeFlagNeedsTheCrossMoveOver) {

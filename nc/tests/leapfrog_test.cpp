@@ -20,6 +20,15 @@ void Leap(Rig &r, double leapT, double leapH = 3.0, double liftH = 10.0) {
   r.g.downDis = 100.0;
 }
 
+// The plan's start: it measures the start height for the measurement delay (fh, 2 samples) and
+// then plans the lift.
+void Start(Rig &r, double remainT, double remainDis) {
+  r.frog(true, remainT, remainDis);
+  EXPECT_EQ(r.g.iLeapfrogFlag, 0);
+  EXPECT_FALSE(r.g.bHsDone);
+  r.frog(true, remainT, remainDis);
+}
+
 // Runs the plan with the cross move standing at remainT until it waits at the top.
 bool LiftToTop(Rig &r, double remainT, int limit = 5000) {
   for (int i = 0; i < limit; ++i) {
@@ -47,7 +56,7 @@ TEST(Leapfrog, LiftFromTheTimeBudget) {
   for (const Case &c : cases) {
     Rig r(1.0, 1.0);
     Leap(r, c.leapT);
-    r.frog(true, c.leapT, 100.0);
+    Start(r, c.leapT, 100.0);
     EXPECT_EQ(r.g.iLeapfrogFlag, 5) << c.name;
     EXPECT_EQ(r.g.h_1, 1.0);
     EXPECT_EQ(r.g.t_all, c.leapT);
@@ -66,7 +75,7 @@ TEST(Leapfrog, LiftFromTheTimeBudget) {
 TEST(Leapfrog, HsDoneWhenThePlanPassesTheLeapHeight) {
   Rig r(1.0, 1.0);
   Leap(r, 100.0);
-  r.frog(true, 100.0, 100.0);
+  Start(r, 100.0, 100.0);
   double height_at_done = -1.0;
   for (int i = 0; i < 5000 && r.g.iLeapfrogFlag == 5; ++i) {
     const bool before = r.g.bHsDone;
@@ -81,18 +90,19 @@ TEST(Leapfrog, HsDoneWhenThePlanPassesTheLeapHeight) {
 }
 
 TEST(Leapfrog, NoLiftWhenTheHeadIsHighEnough) {
-  // Already above the leap height: a lift of 0.01 or less is skipped, Hs_Done comes at once.
+  // Already above the leap height: a lift of 0.01 or less is skipped, Hs_Done comes as the plan
+  // is made.
   for (double liftH : {0.005, 0.01, 0.0, -2.0}) {
     Rig r(5.0, 1.0);
     Leap(r, 100.0, 3.0, liftH);
-    r.frog(true, 100.0, 100.0);
+    Start(r, 100.0, 100.0);
     EXPECT_TRUE(r.g.bHsDone) << liftH;
     EXPECT_EQ(r.g.iLeapfrogFlag, 10) << liftH;
     EXPECT_EQ(r.g.fCalVel, 0.0);
   }
   Rig r(5.0, 1.0);
   Leap(r, 0.0);
-  r.frog(true, 0.0, 0.0);
+  Start(r, 0.0, 0.0);
   EXPECT_EQ(r.g.h_lift, 0.0);  // no time: not above where it is
   EXPECT_TRUE(r.g.bHsDone);
 }

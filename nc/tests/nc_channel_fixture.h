@@ -54,8 +54,11 @@ class ChannelFixture : public KernelFixture {
     start();
   }
 
-  // The path settings of a Start.
-  void start() { NCI_StartInit(0); }
+  // The axes and kinematics the channel parameters name, and the path settings of a Start.
+  void start() {
+    NCI_TakeAxes(0);
+    NCI_StartInit(0);
+  }
   void corner(int type, double tolerance) {
     ch().bCornerEnable = tolerance > 0.0;
     ch().iCornerType = type;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "nc/NC_Height.h"
 #include "nc/tests/nc_move_fixture.h"
@@ -149,13 +150,17 @@ class SheetFixture : public MoveFixture {
 
   double surface = 0.0;
   int lag = 2;  // cycles the reading is late
+  // What reaches the pin from the sheet's reading, when set: a sensor that glitches, freezes or
+  // whose fieldbus stops refreshing.
+  std::function<uint32_t(uint32_t)> sensor;
 
  private:
   void sense() {
     head_ = (head_ + 1) % kLagMax;
     past_[head_] = gap();
     const int l = lag < 0 ? 0 : (lag >= kLagMax ? kLagMax - 1 : lag);
-    pins(0).heightCap = ReadingFor(past_[(head_ - l + kLagMax) % kLagMax]);
+    const uint32_t reading = ReadingFor(past_[(head_ - l + kLagMax) % kLagMax]);
+    pins(0).heightCap = sensor ? sensor(reading) : reading;
   }
 
   double past_[kLagMax];

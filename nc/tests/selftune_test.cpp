@@ -197,6 +197,78 @@ TEST(SelfTuning, RunsOnTheHeightThePlcWrites) {
   EXPECT_EQ(k.data_sets.size(), 2u);
 }
 
+// A height following cannot trust ends the self-tuning with 115 and following brakes to rest,
+// the nozzle clear of the sheet: the PLC's height turning into no number (at the first cycle, or
+// while following down), or the kernel's own reading frozen while following down. (A command
+// that carries no number is refused as it comes.)
+TEST(SelfTuning, AHeightItCannotTrustEndsIt) {
+  struct Case {
+    const char *name;
+    bool own;  // HeightType: the kernel measures the height itself
+    int good;  // cycles with a good height before it goes bad
+    int error;
+  } cases[] = {
+      {"the PLC's height no number in the command", false, 0, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {"the PLC's height turns into no number as following starts", false, 1, MC_ERROR_CURHEIGHT_NOT_CORRECT},
+      {"the PLC's height turns into no number while following down", false, 100, MC_ERROR_CURHEIGHT_NOT_CORRECT},
+      {"the reading freezes while following down", true, 100, MC_ERROR_CURHEIGHT_NOT_CORRECT},
+  };
+  for (const Case &c : cases) {
+    TuneRig k;
+    k.para(0).bData[HeightType] = c.own;
+    int cycle = 0;
+    uint32_t held = 0;
+    k.sensor = [&]() {
+      if (cycle <= c.good) held = k.SheetReading(k.gap());
+      return held;
+    };
+    k.selftune(kHeight);
+    double lowest = k.gap();
+    for (; cycle < 20000 && !k.cmd(0, k.slot).Done && !k.cmd(0, k.slot).Error; ++cycle) {
+      k.cmd(0, k.slot).CmdData.MoveSelfTuning.CurHeight = cycle < c.good ? k.gap() : NAN;
+      k.run();
+      lowest = std::fmin(lowest, k.gap());
+    }
+    const Axis_Cmd_t &e = k.cmd(0, k.slot);
+    EXPECT_TRUE(e.Error) << c.name;
+    EXPECT_EQ(e.ErrorID, c.error) << c.name;
+    for (int i = 0; i < 2000 && k.priv(0).iCurMode != Mode_IDLE; ++i) {
+      k.run();
+      lowest = std::fmin(lowest, k.gap());
+    }
+    EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE) << c.name;
+    EXPECT_FALSE(k.priv(0).stFollow.active) << c.name;
+    EXPECT_GT(lowest, 1.0) << c.name;
+    const double at = k.priv(0).fCurSetPos;
+    k.run(100);
+    EXPECT_EQ(k.priv(0).fCurSetPos, at) << c.name;
+  }
+}
+
+// A request an aborted run left unanswered is withdrawn as the next run starts: the application,
+// back only now, answers the new run's data sets, not the old one's in their place.
+TEST(SelfTuning, RequestLeftByAnAbortedRunIsWithdrawn) {
+  TuneRig k;
+  k.serving = false;
+  k.selftune();
+  ASSERT_TRUE(k.run_until_state(35));
+  const int reset = k.post_reset();
+  k.run_until_answered(reset, 5000);
+  ASSERT_TRUE(k.cmd(0, k.slot).Error);
+  ASSERT_TRUE(k.aux().Axis[0].stTuning.bCalFH_Request);
+  k.selftune();
+  k.run();
+  EXPECT_FALSE(k.aux().Axis[0].stTuning.bCalFH_Request);
+  k.serving = true;
+  ASSERT_LT(k.run_until_answered(k.slot), 20000);
+  EXPECT_TRUE(k.cmd(0, k.slot).Done) << k.cmd(0, k.slot).ErrorID;
+  // Each answer was given to a data set of this run, complete when it was asked for.
+  ASSERT_EQ(k.log.size(), 2u);
+  EXPECT_EQ(k.log[0].event, auxsim::Event::TuneFH);
+  EXPECT_EQ(k.log[1].event, auxsim::Event::TuneCF);
+  for (const auxsim::Served &s : k.log) EXPECT_GT(s.mid, 0);
+}
+
 TEST(SelfTuning, ResetOrStopOnTheWay) {
   struct Case {
     const char *name;

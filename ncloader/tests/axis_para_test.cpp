@@ -178,6 +178,9 @@ struct GantryCase {
 };
 
 std::string Section(int a, const std::string &keys) { return "[AXIS_" + std::to_string(a) + "]\n" + keys; }
+const char *const kPairsNotTaken =
+    "Gantry Error:The gantry pairs of this file are not taken: every axis keeps the gantry set-up it runs with (axis "
+    "types 2 and 3, slave lists, direction and difference, output scales of the paired axes)!";
 const std::string kMaster = "DD_AXIS_TYPE = 2\n";
 const std::string kSlaveOf0 = "DD_AXIS_TYPE = 3\nDD_GANTRY_MASTER = 0\nBD_GANTRY_DIRECTION = 1\nDD_GANTRY_MAX_DIFF = 2\n";
 
@@ -195,11 +198,7 @@ TEST_F(LoaderTest, GantrySlavesRegisterWithTheirMaster) {
        "Gantry Error(Axis_1):The axis type of master must be gantry master!", nullptr},
       {"gear ratios differ", 2, Section(0, kMaster + "DD_AXIS_OUTPUT_SCALE = 0.001\n") + Section(1, kSlaveOf0),
        "Gantry Error(Axis_1):The master and slave's gear ratio must be same!", nullptr},
-      {"sixth slave", 7, six_slaves, "Gantry Error(Axis_6):The slaves of gantry master are full!",
-       [](LoaderTest &t) {
-         EXPECT_EQ(t.Axis(0).stGantry.iSlaveNum, 5);
-         EXPECT_EQ(t.Axis(0).stGantry.iSlaveId[4], 5);
-       }},
+      {"sixth slave", 7, six_slaves, "Gantry Error(Axis_6):The slaves of gantry master are full!", nullptr},
       {"mirrored slave", 2, Section(0, kMaster + "DD_AXIS_OUTPUT_SCALE = 0.0002\n") +
                                  Section(1, kSlaveOf0 + "DD_AXIS_OUTPUT_SCALE = -0.0002\n"),
        nullptr,
@@ -235,7 +234,16 @@ TEST_F(LoaderTest, GantrySlavesRegisterWithTheirMaster) {
     } else {
       EXPECT_EQ(r.status, LOADER_DONE) << r.out;
     }
-    if (c.check) c.check(*this);
+    if (c.check) {
+      c.check(*this);
+    } else {
+      // A pair that fails: none of the file's pairs is taken, every axis keeps the set-up it had.
+      EXPECT_TRUE(r.Has(Colour::Red, kPairsNotTaken)) << r.out;
+      for (int a = 0; a < c.axes; ++a) {
+        EXPECT_EQ(Axis(a).dData[AxisType], 0.0) << a;
+        EXPECT_EQ(Axis(a).stGantry.iSlaveNum, 0) << a;
+      }
+    }
   }
 }
 

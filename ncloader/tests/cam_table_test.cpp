@@ -138,12 +138,13 @@ TEST_F(CamTableTest, HostileTables) {
   missing_y.replace(missing_y.find("CAMTABLE_POINT_Y2 = 5\n"), 22, "");
   std::string bad_value = Table(6, {{0, 1, 0}, {4, 5, 0}}, {0});
   bad_value.replace(bad_value.find("CAMTABLE_POINT_Y2_1 = 0"), 23, "CAMTABLE_POINT_Y2_1 = nan");
-  const std::string file = std::string(kAxis) + Count(7, {60, 3, 3, -4, 2, 2, 3}) +
+  const std::string file = std::string(kAxis) + Count(8, {60, 3, 3, -4, 2, 2, 3, 2}) +
                            Table(1, sixty, std::vector<int>(59, 0)) +
                            Table(2, {{0, 0, 0}, {5, 1, 0}, {5, 2, 0}}, {0, 0}) + missing_y +
                            Table(4, {{0, 0, 0}, {1, 1, 0}}, {0}) +
                            Table(5, {{0, 1, 0}, {4, 3, 0}}, {9}) + bad_value +
-                           Table(7, {{0, 0, 0}, {1000, 0, 0}, {1010, 1, 0}}, {-1, 3});
+                           Table(7, {{0, 0, 0}, {1000, 0, 0}, {1010, 1, 0}}, {-1, 3}) +
+                           Table(8, {{-1e308, 0, 0}, {1e308, 1, 0}}, {9});
   const LoaderRun r = Load(file);
   EXPECT_EQ(r.status, LOADER_ERRORS);
   // More than 50 points: the first 50.
@@ -154,12 +155,11 @@ TEST_F(CamTableTest, HostileTables) {
   EXPECT_EQ(Cam().CamPoint[1].PointNum, 0);
   EXPECT_EQ(Cam().CamPoint[1].PointX[0], 0.0);
   EXPECT_TRUE(r.Has("CamTable:master positions of \"CAMTABLE_2\" are not strictly ascending")) << r.out;
-  // A missing Y: its messages, the value 0, the point's other values not read.
+  // A missing Y: its messages, and the table stays empty (the slave would run through a value never given).
   EXPECT_TRUE(r.Has(Colour::Red, "Ncloader:Get \"CAMTABLE_POINT_Y2\" error")) << r.out;
   EXPECT_TRUE(r.Has(Colour::Red, "CamTable:Get \"CAMTABLE_3_POINT_2\" error!")) << r.out;
-  EXPECT_EQ(Cam().CamPoint[2].PointNum, 3);
-  EXPECT_NEAR(NC_CamValue(Cam().CamPoint[2], 4.0), 0.0, 1e-9);
-  EXPECT_NEAR(NC_CamValue(Cam().CamPoint[2], 8.0), 2.0, 1e-9);
+  EXPECT_TRUE(r.Has(Colour::Red, "CamTable:point 2 of \"CAMTABLE_3\" is incomplete: the table stays empty")) << r.out;
+  EXPECT_EQ(Cam().CamPoint[2].PointNum, 0);
   // A negative count: empty.
   EXPECT_EQ(Cam().CamPoint[3].PointNum, 0);
   EXPECT_TRUE(r.Has(Colour::Red, "CamTable:point num of \"CAMTABLE_4\" is -4: the table stays empty")) << r.out;
@@ -170,9 +170,9 @@ TEST_F(CamTableTest, HostileTables) {
                     "CamTable:CAMTABLE_5 segment 1 is stored as Polynom1 through its end points: law 9 is not a cam "
                     "law (0 to 7)"))
       << r.out;
-  // NaN is no number: reported, read as missing.
+  // NaN is no number: reported, read as missing, the table empty.
   EXPECT_TRUE(r.Has(Colour::Red, "[Error] (CAMTABLE_6)CAMTABLE_POINT_Y2_1:\"nan\" is not a number")) << r.out;
-  EXPECT_TRUE(NC_CamTableValid(Cam().CamPoint[5]));
+  EXPECT_EQ(Cam().CamPoint[5].PointNum, 0);
   // A missing law, and a Polynom7 far from 0: lines.
   EXPECT_TRUE(r.Has(Colour::Red, "CamTable:Get \"CAMTABLE_TYPE_LINE1\" error!")) << r.out;
   EXPECT_TRUE(r.Has(Colour::Green, "Table_6 complete!")) << r.out;
@@ -184,8 +184,13 @@ TEST_F(CamTableTest, HostileTables) {
   EXPECT_NEAR(far.Solve[1][0], 0.1, 1e-12);
   EXPECT_NEAR(far.Solve[1][1], -100.0, 1e-9);
   EXPECT_TRUE(r.Has("CamTable:CAMTABLE_7 segment 2 is stored as Polynom1")) << r.out;
+  // A master span that overflows: the line in place of the law would meet neither point.
+  EXPECT_EQ(Cam().CamPoint[7].PointNum, 0);
+  EXPECT_TRUE(r.Has(Colour::Red, "CamTable:CAMTABLE_8 segment 1 cannot be stored, not even as a straight line through "
+                                 "its end points (law 9 is not a cam law (0 to 7)): the table stays empty"))
+      << r.out;
   // Every table the kernel is handed can run.
-  for (int k = 0; k < 7; ++k)
+  for (int k = 0; k < 8; ++k)
     if (Cam().CamPoint[k].PointNum >= 2) {
       EXPECT_TRUE(NC_CamTableValid(Cam().CamPoint[k])) << k;
     }

@@ -10,10 +10,10 @@ std::string AxisSections(int n) {
 }
 
 TEST_F(LoaderTest, ChannelAxisListsAndKinematics) {
-  KernelStart(6, 3);
+  KernelStart(36, 3);
   std::string ids;
-  for (int n = 0; n < 30; ++n) ids += "AXIS_ID_" + std::to_string(n) + " = " + std::to_string(n % 6) + "\n";
-  const std::string file = AxisSections(6) +
+  for (int n = 0; n < 30; ++n) ids += "AXIS_ID_" + std::to_string(n) + " = " + std::to_string(n + 6) + "\n";
+  const std::string file = AxisSections(36) +
                            "[CHANNEL_0]\nAXIS_NUM = 30\n" + ids +
                            "MOTION_MODEL = 1\nINNER_ARMLEN = 300\nOUTER_ARMLEN = -2\nPLAN_TYPE = 1\n"
                            "EMERG_DCC = 1e4\nEMERG_JERK = 2e5\n"
@@ -24,7 +24,7 @@ TEST_F(LoaderTest, ChannelAxisListsAndKinematics) {
   LoaderRun r = Load(file, {"-init", "-show"});
   EXPECT_EQ(r.status, LOADER_ERRORS) << r.out;  // channel 1 names two axes and gives one
   EXPECT_EQ(Chan(0).AxisNum, 24);
-  EXPECT_EQ(Chan(0).AxisID[23], 5);
+  EXPECT_EQ(Chan(0).AxisID[23], 29);
   EXPECT_EQ(Chan(0).MotionModel, 1);
   EXPECT_EQ(Chan(0).InnerArmLen, 300.0);
   EXPECT_EQ(Chan(0).OuterArmLen, 0.0);
@@ -45,7 +45,7 @@ TEST_F(LoaderTest, ChannelAxisListsAndKinematics) {
   EXPECT_TRUE(r.Has(Colour::Green, "Channel_2 read complete!")) << r.out;
 
   // Without -init only the planning values; a missing one becomes 0.
-  r = Load(AxisSections(6) + "[CHANNEL_0]\nAXIS_NUM = 1\nAXIS_ID_0 = 5\nMOTION_MODEL = 0\nPLAN_TYPE = 2\n"
+  r = Load(AxisSections(36) + "[CHANNEL_0]\nAXIS_NUM = 1\nAXIS_ID_0 = 5\nMOTION_MODEL = 0\nPLAN_TYPE = 2\n"
                              "[CHANNEL_1]\n[CHANNEL_2]\n",
            {"-follow"});
   EXPECT_EQ(Chan(0).AxisNum, 24);
@@ -85,6 +85,68 @@ TEST_F(LoaderTest, BadChannelValuesKeepTheListAndTheCartesianModel) {
   EXPECT_TRUE(r.Has(Colour::Red, "[Error] (Chan_2)AXIS_NUM:\"two\" is not an integer,the axis list stays as it was"))
       << r.out;
   EXPECT_TRUE(r.Has(Colour::Red, "[Error] (Chan_2)MOTION_MODEL:\"1.5\" is not an integer,will use 0")) << r.out;
+}
+
+// Lists the kernel would refuse to run keep the old list, each with its red line: an axis twice, a gantry
+// slave or an encoder axis, an axis of another channel.
+TEST_F(LoaderTest, ChannelListsTheKernelWouldRefuseKeepTheOldList) {
+  struct Case {
+    std::string name, list, line;
+  };
+  const std::vector<Case> cases = {
+      {"an axis twice", "AXIS_NUM = 2\nAXIS_ID_0 = 1\nAXIS_ID_1 = 1\n",
+       "[Error] (Chan_1)AXIS_ID_1:1 names an axis the list has already,the axis list stays as it was"},
+      {"a gantry slave", "AXIS_NUM = 2\nAXIS_ID_0 = 4\nAXIS_ID_1 = 5\n",
+       "[Error] (Chan_1)AXIS_ID_1:5 is an axis of type 3, which a channel cannot move (only types 0 and 2),the axis "
+       "list stays as it was"},
+      {"an encoder axis", "AXIS_NUM = 2\nAXIS_ID_0 = 2\nAXIS_ID_1 = 3\n",
+       "[Error] (Chan_1)AXIS_ID_1:3 is an axis of type 1, which a channel cannot move (only types 0 and 2),the axis "
+       "list stays as it was"},
+      {"an axis of channel 0", "AXIS_NUM = 2\nAXIS_ID_0 = 2\nAXIS_ID_1 = 0\n",
+       "[Error] (Chan_1)AXIS_ID_1:0 is an axis of Chan_0 too,the axis list stays as it was"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelStart(6, 2);
+    Chan(1).AxisNum = 1;
+    Chan(1).AxisID[0] = 2;
+    const std::string file = AxisSections(3) + "[AXIS_3]\nDD_AXIS_TYPE = 1\n[AXIS_4]\nDD_AXIS_TYPE = 2\n"
+                             "[AXIS_5]\nDD_AXIS_TYPE = 3\nDD_GANTRY_MASTER = 4\nBD_GANTRY_DIRECTION = 1\n"
+                             "DD_GANTRY_MAX_DIFF = 1\n"
+                             "[CHANNEL_0]\nAXIS_NUM = 2\nAXIS_ID_0 = 0\nAXIS_ID_1 = 1\n[CHANNEL_1]\n" + c.list;
+    LoaderRun r = Load(file);
+    EXPECT_EQ(r.status, LOADER_ERRORS) << r.out;
+    EXPECT_TRUE(r.Has(Colour::Red, c.line)) << r.out;
+    EXPECT_EQ(Chan(0).AxisNum, 2);
+    EXPECT_EQ(Chan(1).AxisNum, 1);
+    EXPECT_EQ(Chan(1).AxisID[0], 2);
+  }
+}
+
+// A channel in Auto or Manual runs on the axes the kernel handed it: -init leaves its list and kinematics
+// as they are, with a red line; the planning values are read as ever.
+TEST_F(LoaderTest, ChannelThatHoldsItsAxesKeepsItsList) {
+  for (int mode : {ItpMode_Auto, ItpMode_Manual, ItpMode_AxisCtrl}) {
+    SCOPED_TRACE(mode);
+    KernelStart(4, 1);
+    Chan(0).AxisNum = 2;
+    Chan(0).AxisID[0] = 0;
+    Chan(0).AxisID[1] = 1;
+    nc->Chan[0].Status.Mode = mode;
+    LoaderRun r = Load(AxisSections(4) +
+                       "[CHANNEL_0]\nAXIS_NUM = 1\nAXIS_ID_0 = 3\nMOTION_MODEL = 1\nINNER_ARMLEN = 5\nPLAN_TYPE = 2\n");
+    const bool holds = mode != ItpMode_AxisCtrl;
+    EXPECT_EQ(r.status, holds ? LOADER_ERRORS : LOADER_DONE) << r.out;
+    EXPECT_EQ(r.Has(Colour::Red, "[Error] (Chan_0)The channel holds its axes (mode Auto or Manual): its axis list "
+                                 "and kinematics stay as they are"),
+              holds)
+        << r.out;
+    EXPECT_EQ(Chan(0).AxisNum, holds ? 2 : 1);
+    EXPECT_EQ(Chan(0).AxisID[0], holds ? 0 : 3);
+    EXPECT_EQ(Chan(0).MotionModel, holds ? 0 : 1);
+    EXPECT_EQ(Chan(0).InnerArmLen, holds ? 0.0 : 5.0);
+    EXPECT_EQ(Chan(0).dData[ItpPlanType], 2.0);
+  }
 }
 
 TEST_F(LoaderTest, MissingChannelSectionLeavesTheChannelAsFound) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ncloader/iniedit.h"
@@ -164,6 +165,52 @@ TEST_F(IniEditor, RewriteKeepsPermissionsAndFollowsLinks) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(ReadFileText(path), "[S]\nA = 2\n");
+}
+
+// A file the process may not write is not replaced, although its directory would let a rename do it;
+// run as an unprivileged user (a child process when the test runs as root).
+TEST_F(IniEditor, ReadOnlyFileIsNotRewritten) {
+  const std::string before = "[S]\nA = 1\n";
+  const std::string path = dir_.write("NcConfig.ini", before);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  const auto attempt = [&] {
+    if (iniFileLoad(path.c_str()) != 1) return 2;
+    if (iniSetString("S", "A", "2") != 0) return 3;
+    return iniWriteError() == EACCES ? 0 : 4;
+  };
+  if (geteuid() != 0) {
+    EXPECT_EQ(attempt(), 0);
+  } else {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 ? attempt() : 5);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  EXPECT_EQ(ReadFileText(path), before);
+  struct stat st{};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// A file of two names is written in place: both names see the change, the link stays.
+TEST_F(IniEditor, HardLinkedFileIsWrittenInPlace) {
+  const std::string path = Load("[S]\nA = 1 ; keep\n");
+  const std::string other = dir_.file("other.ini");
+  ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+  struct stat before{}, after{};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  ASSERT_EQ(iniFileLoad(path.c_str()), 1);
+  EXPECT_EQ(iniSetString("S", "A", "22"), 1);
+  EXPECT_EQ(iniSetString("S", "A", "3"), 1);  // shorter again: the rest is cut
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(ReadFileText(path), "[S]\nA = 3 ; keep\n");
+  EXPECT_EQ(ReadFileText(other), "[S]\nA = 3 ; keep\n");
 }
 
 // Writes half of what it is given, then fails as a full disk does.

@@ -132,6 +132,25 @@ TEST_F(LoaderTest, UploadLeavesOutWhatTheFileCannotSay) {
   EXPECT_NE(text.find("DD_GANTRY_MASTER = 1.00000000"), std::string::npos);  // in AXIS_0, slave 0
 }
 
+// A header the editor takes for the axis's section but the load reads otherwise (or not at all): the upload
+// would write where the next load never reads. It is refused and the file left as it is.
+TEST_F(LoaderTest, UploadIntoAHeaderTheLoadReadsOtherwiseIsRefused) {
+  for (const std::string header : {"[axis_0]", "[ AXIS_0 ]", "[AXIS_0] ; the X axis"}) {
+    SCOPED_TRACE(header);
+    KernelStart(1, 0);
+    Axis(0).stCali.num = 1;
+    Axis(0).stCali.H[0] = 1;
+    Axis(0).dData[AxisVeloMax] = 750;
+    const std::string text = header + "\nDD_AXIS_VEL = 500\n[AXIS_0]\nDD_AXIS_VEL = 600\n";
+    const std::string path = dir.write("NcConfig.ini", text);
+    LoaderRun r = Run({"-path", path, "-upload"});
+    EXPECT_EQ(r.status, LOADER_ERRORS) << r.out;
+    EXPECT_TRUE(r.Has("Upload Axis para failed: the load would not read ")) << r.out;
+    EXPECT_FALSE(r.Has("Upload Axis para complete!")) << r.out;
+    EXPECT_EQ(ReadFileText(path), text);
+  }
+}
+
 // A record that no load ever filled holds the kernel's start values (zeros): writing them would
 // wipe the file. Axes never loaded are left out; with none loaded the file is not touched at all.
 TEST_F(LoaderTest, UploadOfAxesNeverLoadedIsRefused) {

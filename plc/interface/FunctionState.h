@@ -67,8 +67,10 @@ struct FunctionState {
   int32_t bufId;  // ring slot of the command in progress
   // per-block scratch
   IEC_BOOL boolPara;
-  int32_t iGenericVar1;  // a held stop instance: its stop phase (MC_STOP_held_body__)
-  int32_t iGenericVar2;  // jog, probing move, held stop: the code of a refused stop they post again
+  int32_t iGenericVar1;  // a held stop instance: its stop phase (MC_STOP_held_body__); a move, velocity,
+                         // gear or homing instance: its holder in the PLC program (stop_wait.h)
+  int32_t iGenericVar2;  // jog, probing move, held stop: the code of a refused stop they post again; a
+                         // move, velocity, gear or homing instance: the PLC program's start phase
   double dGenericVar1;
   double dGenericVar2;
   double dGenericVar3;

@@ -48,6 +48,10 @@ bool FitsEntry(const Follow& f) {
   return true;
 }
 
+// The heights the head follows lie above the sheet, as the kernel takes them (in single
+// precision): a set, pierce or cut height at or below 0 would drive the head into the sheet.
+bool HeightsAboveSheet(const Follow& f) { return to_float32(f.setH1) > 0.0f && to_float32(f.setH2) > 0.0f; }
+
 Axis_Buf_t FollowEntry(const Follow& f) {
   Axis_Buf_t e{};
   e.BufferMode = MC_Aborting;
@@ -81,7 +85,7 @@ void FollowDriver(AXIS_REF* Axis, bool Execute, FunctionState* fs, const Follow&
         const int32_t code = CheckAxisCmd(Axis->NCTOPLC.AXISSTATE, e.Type);
         if (code != 0) return mc::Start{-1, code};
         if (f.leapfrog && !(f.remainT > 0.0)) return mc::Start{-1, MC_ERROR_LEAPFROG_TIME_ERROR};
-        if (!FitsEntry(f)) return mc::Start{-1, MC_ERROR_PARAMETER_NOT_CORRECT};
+        if (!FitsEntry(f) || !HeightsAboveSheet(f)) return mc::Start{-1, MC_ERROR_PARAMETER_NOT_CORRECT};
         if (f.setH2 > f.setH1) return mc::Start{-1, MC_ERROR_SMOOTH_HEIGHT_ERROR};
         return mc::posted_or_full(InsertSingleBuf(Axis->NCADDR, e));
       },

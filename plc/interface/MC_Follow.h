@@ -5,9 +5,12 @@
 // block rewrites its heights and distance at every call and shows Busy and Active until the kernel
 // ends the entry with an error (51 when a newer aborting entry, typically the follow-out, replaced
 // it). Heights are compared as doubles and stored as single precision: at the rising edge a value that
-// does not fit a float (no number, or beyond the float range) refuses the entry with
-// MC_ERROR_PARAMETER_NOT_CORRECT; a live value beyond the range is written as the infinity of its
-// sign, which the kernel does not take (it keeps the last one). BufferMode is accepted and not
+// does not fit a float (no number, or beyond the float range), or a height the head would follow at or
+// below the sheet (0 or below as a float), refuses the entry with MC_ERROR_PARAMETER_NOT_CORRECT; a
+// live value beyond the range is written as the infinity of its sign, and a live height at or below 0
+// as it is: the kernel takes neither (it keeps the last height). A live measured height that is no
+// number, or beyond the float range, ends following in the kernel (MC_ERROR_CURHEIGHT_NOT_CORRECT)
+// when the kernel follows on it. BufferMode is accepted and not
 // used: the entries always carry MC_Aborting. There is no CommandAborted: an abort shows as Error 51.
 #pragma once
 
@@ -19,9 +22,9 @@
 // The follow-in driver (state byte iFollowInState, flag lastFollowIn): posts AxisCmd_FollowIn when
 // setH1 equals setH2, else AxisCmd_Smooth. Refused with the admission code of the axis state in the
 // reference's status mirror, then with MC_ERROR_PARAMETER_NOT_CORRECT for a value that does not fit
-// a float, with MC_ERROR_SMOOTH_HEIGHT_ERROR when setH2 lies above setH1, and with
-// MC_ERROR_BUFFERMOD_IS_FULL. While live, DownStop, setH1, setH2, curH and Dis follow the inputs;
-// the entry is written only while the kernel has not ended it.
+// a float or a setH1 or setH2 not above 0, with MC_ERROR_SMOOTH_HEIGHT_ERROR when setH2 lies above
+// setH1, and with MC_ERROR_BUFFERMOD_IS_FULL. While live, DownStop, setH1, setH2, curH and Dis follow
+// the inputs; the entry is written only while the kernel has not ended it.
 void _FB_FollowInGeneric(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, bool DownStop, double setH1,
                          double setH2, double curH, double Dis, double t_Hs, double Vel, double Acc, double Dcc,
                          double Jerk, IEC_BOOL* H1_Done, IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* Active,

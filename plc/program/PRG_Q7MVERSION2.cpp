@@ -144,12 +144,14 @@ void feed_state_ring(PRG_Q7MVERSION2* data__) {
   FB_MACHINESTATERINGBUFFER_body__(ring);
 }
 
-// Overrides of what the laser and gas blocks wrote in this scan: the panel's laser permission and
-// the emergency stop win, as they come after every block that drives these outputs.
+// Overrides of what the laser and gas blocks wrote in this scan: the laser interlock (the panel's
+// laser permission, the shut-off alarms, the emergency stop; the same test the fly-cut laser of
+// task 3 passes) and the emergency stop win, as they come after every block that drives these
+// outputs.
 void override_laser_and_gas(PRG_Q7MVERSION2* data__) {
   if (PLC_GLOBAL(G_NLASERBRAND) == 2) PLC_WRITE_GLOBAL(G_BOLASERENABLE, PLC_GLOBAL(G_BOEXTENIN));
   FB_ALARMCLOSELASER_body__(&data__->FBALARMCLOSELASER);
-  if (!PLC_GLOBAL(G_BLASERPOWERONHMI)) {
+  if (laser_interlock_closed(laser_interlock())) {
     PLC_WRITE_GLOBAL(G_BOLASERENABLE, false);
     PLC_WRITE_GLOBAL(G_NOUPWMFREQ, 0);
     PLC_WRITE_GLOBAL(G_NOUPWMDUTY, 0);
@@ -157,11 +159,6 @@ void override_laser_and_gas(PRG_Q7MVERSION2* data__) {
     PLC_WRITE_GLOBAL(G_NOULASERPOWERVALUE, 0);
   }
   if (PLC_GLOBAL(G_BCONTROLPANELEMERGENCYSTOP)) {
-    PLC_WRITE_GLOBAL(G_BOLASERENABLE, false);
-    PLC_WRITE_GLOBAL(G_NOULASERPOWERVALUE, 0);
-    PLC_WRITE_GLOBAL(G_NOUPWMFREQ, 0);
-    PLC_WRITE_GLOBAL(G_NOUPWMDUTY, 0);
-    PLC_WRITE_GLOBAL(G_NONOTRACEMICRODUTY, 0);
     PLC_WRITE_GLOBAL(G_BLASERDOTENABLE, false);
     PLC_WRITE_GLOBAL(G_BOMASTERVALVE, false);
     PLC_WRITE_GLOBAL(G_BOAIRVALVE, false);

@@ -31,3 +31,13 @@ inline T plc_read(const IecRef<T>& ref) {
 #define PLC_GLOBAL(member) plc_read(data__->member)
 // Guarded write of the global behind the member reference of the same name.
 #define PLC_WRITE_GLOBAL(member, v) PLC_SET_GLOBAL(member, data__->member, (v))
+
+// Guarded write of a global a block keeps no reference to (its record has no room for one):
+// skipped while the global's flags byte is not 0.
+template <class T, class V>
+inline void plc_store_global(T* value, IEC_BYTE global_flags, const V& v) {
+  if (global_flags != 0) return;
+  const T x = v;
+  std::memcpy(value, &x, sizeof x);
+}
+#define PLC_STORE_GLOBAL(name, v) plc_store_global(__GET_GLOBAL_##name(), __GET_GLOBALFLAGS_##name(), (v))

@@ -11,9 +11,15 @@
 #include "plc/interface/iec_std_functions.h"
 #include "plc/runtime/iec_types.h"
 
-// Whether `word` rounds to an integer in lo..hi. Rounding half away from zero maps exactly the open
-// interval (lo - 0.5, hi + 0.5) into lo..hi; a NaN fails both comparisons.
-constexpr bool plc_word_fits(LREAL word, LREAL lo, LREAL hi) { return word > lo - 0.5 && word < hi + 0.5; }
+// Whether `word` rounds to an integer in lo..hi. Rounding half away from zero takes a half at an end
+// of the range into the range only where the end lies away from zero from it: lo - 0.5 rounds to lo
+// for lo > 0 (0.5 to 1), hi + 0.5 rounds to hi for hi < 0; the other ends are open. A NaN fails every
+// comparison.
+constexpr bool plc_word_fits(LREAL word, LREAL lo, LREAL hi) {
+  const bool above = lo > 0.0 ? word >= lo - 0.5 : word > lo - 0.5;
+  const bool below = hi < 0.0 ? word <= hi + 0.5 : word < hi + 0.5;
+  return above && below;
+}
 
 template <class T>
 constexpr bool plc_word_fits(LREAL word) {

@@ -65,6 +65,25 @@ constexpr T* plc_element(T (&a)[N], I i) {
   return plc_index_in(i, static_cast<int64_t>(N)) ? &a[static_cast<std::size_t>(i)] : nullptr;
 }
 
+// Protective comparisons fail closed: a value or a limit that is not a number counts as beyond it.
+// plc_beyond: `v` above `max`; plc_short_of: `v` below `min`.
+inline bool plc_beyond(double v, double max) { return !(v <= max); }
+inline bool plc_short_of(double v, double min) { return !(v >= min); }
+
+// A time from the panel that delays a protection (a debounce, a confirmation) is bounded: below 0
+// none, beyond `max` the maximum, so no setting can hold an alarm or a limit switch back for long.
+// The common debounce time of the machine's contacts is at most PLC_FILTER_TIME_MAX_MS.
+constexpr int PLC_FILTER_TIME_MAX_MS = 50;
+inline TIME plc_time_within(TIME t, TIME max) {
+  if (iec_time::compare(t, TIME{0, 0}) < 0) return TIME{0, 0};
+  return iec_time::compare(t, max) > 0 ? max : t;
+}
+
+// A value that feeds an alarm, narrowed to INT: beyond the range it saturates, never wraps.
+constexpr INT plc_saturate_int(int64_t v) {
+  return static_cast<INT>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+}
+
 // Presets: milliseconds as FUN_MSTOS and LREAL_TO_TIME give them, whole seconds as INT_TO_TIME.
 inline TIME plc_ms(LREAL ms) { return __real_to_time(ms / 1000.0); }
 inline TIME plc_s(LINT s) { return __int_to_time(s); }

@@ -17,10 +17,27 @@ struct PLCANDPIN_MOMERY;
 // Segment base; set once by plc_bind_segment() (plc_segment.h), never changed while the module is loaded.
 extern PLCANDPIN_MOMERY* ALLMOMERY;
 
-// Base of the module-side area that holds records living outside the segment but referenced from it
-// (the located arrays' pointer tables). Set once by plc_bind_module_area().
+// Base and size of the module-side area that holds records living outside the segment but referenced
+// from it (the located arrays' pointer tables). Set once by plc_bind_module_area().
 extern uint8_t* plc_module_area;
-void plc_bind_module_area(void* base);
+extern uint32_t plc_module_area_bytes;
+void plc_bind_module_area(void* base, uint32_t bytes);
+
+// Bytes of the PLC memory segment (PLC_SEGMENT_BYTES, plc_segment.h): every segment reference stays
+// inside them.
+constexpr uint32_t PLC_SEGMENT_REF_SPAN = 3877456;
+
+// References are words of the segment that anyone attached to it can write. A reference whose
+// target does not lie wholly inside its segment (or module area) leads to a scratch value of the
+// module instead: a write through it changes nothing of the segment, a read gives what the scratch
+// holds. Each such access is counted in plc_refused_references.
+extern uint32_t plc_refused_references;
+template <class T>
+T* plc_reference_sink() {
+  alignas(16) static unsigned char sink[sizeof(T)];
+  __atomic_fetch_add(&plc_refused_references, 1u, __ATOMIC_RELAXED);
+  return reinterpret_cast<T*>(sink);
+}
 
 // Flags byte bits.
 constexpr IEC_BYTE PLC_FLAG_KEEP = 0x01;    // a block leaves this member / writes nothing through this reference
@@ -38,7 +55,13 @@ template <class T>
 struct SegmentRef {
   uint32_t offset;
 
-  T* get() const { return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(ALLMOMERY) + offset); }
+  static_assert(sizeof(T) <= PLC_SEGMENT_REF_SPAN, "a segment reference's target fits the segment");
+  // The word is read once: the bound holds for the offset that is used.
+  T* get() const {
+    const uint32_t at = __atomic_load_n(&offset, __ATOMIC_RELAXED);
+    if (__builtin_expect(at > PLC_SEGMENT_REF_SPAN - sizeof(T), 0)) return plc_reference_sink<T>();
+    return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(ALLMOMERY) + at);
+  }
   T& operator*() const { return *get(); }
   T* operator->() const { return get(); }
   bool bound() const { return offset != 0; }
@@ -56,7 +79,11 @@ template <class T>
 struct ModuleRef {
   uint32_t offset;
 
-  T* get() const { return reinterpret_cast<T*>(plc_module_area + offset); }
+  T* get() const {
+    const uint32_t at = __atomic_load_n(&offset, __ATOMIC_RELAXED);
+    if (__builtin_expect(uint64_t{at} + sizeof(T) > plc_module_area_bytes, 0)) return plc_reference_sink<T>();
+    return reinterpret_cast<T*>(plc_module_area + at);
+  }
   T& operator*() const { return *get(); }
   T* operator->() const { return get(); }
 

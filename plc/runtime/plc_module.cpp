@@ -1,5 +1,6 @@
 #include "plc/runtime/plc_module.h"
 
+#include "capture/module_support.h"
 #include "hal.h"
 #include "plc/interface/CNCInterface.h"
 #include "plc/interface/NCInterface.h"
@@ -9,10 +10,6 @@
 #include "plc/runtime/plc_segment.h"
 #include "plc/runtime/plc_segment_attach.h"
 #include "rtapi.h"
-
-// Lookup of the HAL library (its private header is not installed); the result is only tested for
-// null.
-extern "C" void* halpr_find_thread_by_name(const char* name);
 
 namespace {
 
@@ -29,14 +26,6 @@ int fail_start(bool plc_segment_attached) {
   return -1;
 }
 
-// The HAL keeps a thread after the component that created it is unloaded and offers no call to
-// delete it: a load after an unload finds the thread there and takes it over.
-bool thread_left_by_earlier_load() {
-  if (halpr_find_thread_by_name(kThread) == nullptr) return false;
-  rtapi_print_msg(RTAPI_MSG_INFO, "plc: %s exists already, taken over\n", kThread);
-  return true;
-}
-
 }  // namespace
 
 int init_local_comm_buffers() {
@@ -46,7 +35,9 @@ int init_local_comm_buffers() {
 
 int init_threads() {
   rtapi_print_msg(RTAPI_MSG_INFO, "plc: init_threads() starting...\n");
-  if (hal_create_thread(kThread, plc_period_nsec, 1) < 0 && !thread_left_by_earlier_load()) {
+  // A thread left by an earlier load is taken over only at the period asked for now.
+  if (hal_create_thread(kThread, plc_period_nsec, 1) < 0 &&
+      !capture::ThreadLeftByEarlierLoad("plc", kThread, static_cast<unsigned long>(plc_period_nsec))) {
     rtapi_print_msg(RTAPI_MSG_ERR, "plc: failed to create %ld nsec plc thread\n", plc_period_nsec);
     return -1;
   }

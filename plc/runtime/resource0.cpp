@@ -19,7 +19,7 @@ Resource0ModuleArea RESOURCE0_module_area = {};
 BOOL TASK1 = 0, TASK2 = 0, TASK3 = 0;
 
 void resource0_bind() {
-  plc_bind_module_area(&RESOURCE0_module_area);
+  plc_bind_module_area(&RESOURCE0_module_area, sizeof RESOURCE0_module_area);
   uint8_t* const plc_base = reinterpret_cast<uint8_t*>(PLCSTRUCT);
 #define PLC_GLOBALS_EXPAND BIND
 #include "plc/runtime/resource0_globals.inc"

@@ -91,7 +91,7 @@ extern "C" int rtapi_app_main(void) {
   }
   rtapi_print_msg(RTAPI_MSG_INFO, "pinprobe: init_threads() starting...\n");
   if (hal_create_thread("pinprobe-thread", get_period_nsec, 1) < 0 &&
-      !capture::ThreadLeftByEarlierLoad("pinprobe", "pinprobe-thread")) {
+      !capture::ThreadLeftByEarlierLoad("pinprobe", "pinprobe-thread", static_cast<unsigned long>(get_period_nsec))) {
     rtapi_print_msg(RTAPI_MSG_ERR, "pinprobe: failed to create %ld nsec plc thread\n", get_period_nsec);
     rtapi_print_msg(RTAPI_MSG_ERR, "pinprobe ERROR: init_threads() failed\n");
     return Fail();

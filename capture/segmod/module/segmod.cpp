@@ -102,7 +102,7 @@ extern "C" int rtapi_app_main(void) {
   }
   rtapi_print_msg(RTAPI_MSG_INFO, "unit: init_threads() starting...\n");
   if (hal_create_thread("unit-thread", unit_period_nsec, 1) < 0 &&
-      !capture::ThreadLeftByEarlierLoad("unit", "unit-thread")) {
+      !capture::ThreadLeftByEarlierLoad("unit", "unit-thread", static_cast<unsigned long>(unit_period_nsec))) {
     rtapi_print_msg(RTAPI_MSG_ERR, "unit: failed to create %ld nsec plc thread\n", unit_period_nsec);
     rtapi_print_msg(RTAPI_MSG_ERR, "unit ERROR: init_threads() failed\n");
     return Fail(-1);

@@ -123,6 +123,25 @@ TEST(MotcoreModule, UnloadReleasesBothSegmentsAndLoadsAgain) {
   EXPECT_NE(nc->Axis[3].NcToPlc.bState[NTP_DriveError], 0);
 }
 
+// nc-thread, left by an unloaded motcore, is taken over only at the period asked for: a reload with
+// another period is refused, naming both.
+TEST(MotcoreModule, AReloadWithAnotherPeriodIsRefused) {
+  HalSession hal;
+  hal.must("loadrt threads name1=keep-alive period1=1000000");
+  hal.must("loadrt motcore NC_period_nsec=2000000");
+  hal.must("unload motcore");
+  const halharness::Result r = hal.halcmd("loadrt motcore NC_period_nsec=3000000");
+  EXPECT_NE(r.status, 0);
+  EXPECT_FALSE(hal.exists("nc.shmem-size"));
+  EXPECT_FALSE(segment_exists(NC_SHM_KEY));
+  EXPECT_NE(hal.log().find("NC: nc-thread left by an earlier load runs at 2000000 nsec, not the 3000000 nsec asked for"),
+            std::string::npos)
+      << hal.log();
+  hal.must("loadrt motcore NC_period_nsec=2000000");
+  EXPECT_TRUE(hal.exists("nc.shmem-size"));
+  hal.must("unload motcore");
+}
+
 TEST(MotcoreModule, RefusesALoadWithoutAPeriod) {
   HalSession hal;
   for (const char *period : {"0", "-1000000"}) {

@@ -1,5 +1,7 @@
 #include "plc/program/alarm/head_climate.h"
 
+#include <cmath>
+
 #include "plc/interface/iec_std_functions.h"
 #include "plc/program/alarm/alarm_rows.h"
 
@@ -87,13 +89,17 @@ void optic_limits(Block* data__) {
   }
 }
 
+// The rise is computed wide and shown saturated to the INT range; a rise beyond the range upward (an
+// optic far above a cavity that reads "no sensor") raises the stop alarm whatever the limit.
 void optic_rises(Block* data__) {
   const bool enable = PLC_GLOBAL(G_BBSKEPROTECTLENSTEMPERALARMENABLE);
   const INT cavity = PLC_GLOBAL(G_NIBS12KCAVITYTEMPERATURE);
   for (const OpticRise& r : kRises) {
-    write(data__, r.rise, r.rise_flags, static_cast<INT>(value(data__, r.temperature) - cavity));
+    const int32_t wide = int32_t{value(data__, r.temperature)} - cavity;
+    write(data__, r.rise, r.rise_flags, plc_saturate_int(wide));
     const INT rise = value(data__, r.rise);
-    const bool stop = plc_tof(data__->*r.timer, rise > PLC_GLOBAL(G_NIPROTECTIVEWINDOWTEMPERRISEALARM2), kHold);
+    const bool beyond = wide > 32767 || rise > PLC_GLOBAL(G_NIPROTECTIVEWINDOWTEMPERRISEALARM2);
+    const bool stop = plc_tof(data__->*r.timer, beyond, kHold);
     INT number = 0;
     if (stop && enable)
       number = r.stop;
@@ -120,10 +126,11 @@ void rise_speed(Block* data__) {
       for (const OpticSpeed& r : kSpeeds)
         write(data__, r.speed, r.speed_flags,
               static_cast<INT>((value(data__, r.temperature) - (data__->*r.stored).value) / 100));
-      const INT limit = LREAL_TO_INT(1, nullptr, PLC_GLOBAL(G_NPROTECTIVEWINDOWTEMPERUPSPEED));
+      // The panel's limit, rounded, compared unnarrowed: one that is not a number raises the alarm.
+      const LREAL limit = std::round(PLC_GLOBAL(G_NPROTECTIVEWINDOWTEMPERUPSPEED));
       const bool enable = PLC_GLOBAL(G_BPROTECTIVEWINDOWTEMPERUPSPEED);
       for (const OpticSpeed& r : kSpeeds)
-        slot(data__, r.slot, value(data__, r.speed) > limit && enable ? r.number : 0);
+        slot(data__, r.slot, plc_beyond(value(data__, r.speed), limit) && enable ? r.number : 0);
       set_state(RISE_SPEED_START);
       break;
     }
@@ -133,9 +140,9 @@ void rise_speed(Block* data__) {
 }
 
 void dew_point(Block* data__) {
-  plc_set_member(data__->NDEWPOINTTEMPER,
-                 static_cast<INT>(PLC_GLOBAL(G_BIDEWPOINTOFFSET) + PLC_GLOBAL(G_NIBS12KEHUM)));
-  const INT dew = data__->NDEWPOINTTEMPER.value;
+  // Computed wide and compared before it is narrowed (saturated) into NDEWPOINTTEMPER.
+  const int32_t dew = int32_t{PLC_GLOBAL(G_BIDEWPOINTOFFSET)} + PLC_GLOBAL(G_NIBS12KEHUM);
+  plc_set_member(data__->NDEWPOINTTEMPER, plc_saturate_int(dew));
   const bool condensing = dew > PLC_GLOBAL(G_NIBS12KTOPPROTECTIVEWINDOWTEMPER) ||
                           dew > PLC_GLOBAL(G_NIBS12KFOCUSLENSTEMPERATURE) ||
                           dew > PLC_GLOBAL(G_NIBS12KBOTTOMPROTECTIVEWINDOWTEMPER);

@@ -340,12 +340,19 @@ void touch_panel_lift(Block* data__) {
   if (plc_rtrig(data__->R_TTOUCHPANELSTATE, touching)) PLC_WRITE_GLOBAL(G_BZTOUCHPANELAUTOLIFTEXCUT, 1);
 }
 
-// Slot 79 stays once the gantry's two sides have differed by the set error for the set time.
+// Slot 79 stays once the gantry's two sides have differed by the set error for the set time (at most
+// kGantryJointTimeMax, whatever the panel sets). An error or a set error that is not a number counts
+// as differing; a joint error without bound (a value the gantry refused to send to a drive) raises
+// the alarm at once while the drives have power, whether or not the joint check is on.
+constexpr TIME kGantryJointTimeMax = {5, 0};
 void gantry_joint(Block* data__) {
   TON& timer = data__->TONGANTRYAXISJOINTERROR;
-  if (std::fabs(PLC_GLOBAL(G_DGANTRYAXISJOINTERROR)) >= PLC_GLOBAL(G_DGANTRYAXISJOINTERRORSET) &&
-      PLC_GLOBAL(G_BGANTRYCALENABLE) && PLC_GLOBAL(G_BALLAXISPOWER)) {
-    if (plc_ton(timer, true, __real_to_time(PLC_GLOBAL(G_DGANTRYAXISJOINTERRORTIME)))) slot(data__, 79, 7);
+  const LREAL error = std::fabs(PLC_GLOBAL(G_DGANTRYAXISJOINTERROR));
+  const bool power = PLC_GLOBAL(G_BALLAXISPOWER) != 0;
+  if (power && std::isinf(error)) slot(data__, 79, 7);
+  if (!(error < PLC_GLOBAL(G_DGANTRYAXISJOINTERRORSET)) && PLC_GLOBAL(G_BGANTRYCALENABLE) && power) {
+    const TIME set_time = plc_time_within(__real_to_time(PLC_GLOBAL(G_DGANTRYAXISJOINTERRORTIME)), kGantryJointTimeMax);
+    if (plc_ton(timer, true, set_time)) slot(data__, 79, 7);
   } else {
     plc_ton_reset(timer);
   }

@@ -76,14 +76,19 @@ constexpr NcGroup kSwing{
     {NC(64, G_SWINGAXIS_ABS), NC(65, G_SWINGAXIS_REL), NC(66, G_SWINGAXIS_VEL), NC(67, G_SWINGAXIS_HOME),
      NC(68, G_SWINGAXIS_STOP), NC(69, G_SWINGAXIS_POWER), NC(71, G_SWINGAXIS_JOG), NC(72, G_SWINGAXIS_OVERRIDE)}};
 
+// The error id of an instance, through its reference: the id's own cell is bounded like any
+// reference (an offset that wraps reads nothing).
 USINT error_id(const Block* data__, const NcBlock& b) {
   const auto& ref = *reinterpret_cast<const SegmentRef<uint8_t>*>(reinterpret_cast<const uint8_t*>(data__) + b.pointer);
-  return reinterpret_cast<const IecCell<USINT>*>(ref.get() + b.errorid)->value;
+  const uint32_t at = ref.offset + b.errorid;
+  if (at < ref.offset) return 0;
+  return SegmentRef<IecCell<USINT>>{at}.get()->value;
 }
 
-void nc_slot(Block* data__, int slot, int number) {
+// The alarm number into its slot, saturated to the INT range: a number beyond it still shows.
+void nc_slot(Block* data__, int slot, int64_t number) {
   if (plc_ref_writable(data__->G_ALARM, __GET_GLOBALFLAGS_G_ALARM()))
-    data__->G_ALARM.value->NCALARMARRAY[slot] = static_cast<INT>(number);
+    data__->G_ALARM.value->NCALARMARRAY[slot] = plc_saturate_int(number);
 }
 
 void run(Block* data__, const NcGroup& g) {
@@ -101,9 +106,8 @@ void run(Block* data__, const NcGroup& g) {
     break;
   }
   const int32_t code = (data__->*g.axis).value->NCTOPLC.ERRORCODE;
-  // The code is the kernel's mirror of any value: the sum in 64 bits, the slot takes its low 16 bits.
-  if (code >= 2 && code != MC_ERROR_COMMANDABORT)
-    nc_slot(data__, g.axis_slot, static_cast<int>(int64_t{g.base} + code));
+  // The code is the kernel's mirror of any value: the sum in 64 bits, saturated into the slot.
+  if (code >= 2 && code != MC_ERROR_COMMANDABORT) nc_slot(data__, g.axis_slot, int64_t{g.base} + code);
 }
 
 }  // namespace

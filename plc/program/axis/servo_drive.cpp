@@ -87,6 +87,13 @@ void FB_SERVOENABLECONTROL_body__(FB_SERVOENABLECONTROL* data__) {
       if (b.BDRIVEERROR.value) {
         plc_run_ton(b.TONTIMEOUT, false);
         plc_set_member(b.NENABLESTATES, SERVO_STATE_FAULT_SEEN);
+      } else if (!b.BAXISENABLESTATUS.value) {
+        // Operation enabled lost without a fault (a short safe torque off, the drive's own quick
+        // stop): the enabled state ends as on a fault, so the held word 31 cannot take the drive back
+        // onto a command that moved on meanwhile. Only a new request enables it again.
+        plc_run_ton(b.TONTIMEOUT, false);
+        plc_set_member(b.NCONTROLWORD, SERVO_SHUTDOWN);
+        plc_set_member(b.NENABLESTATES, SERVO_STATE_FAULTED);
       }
       break;
     case SERVO_STATE_FAULT_SEEN:

@@ -22,6 +22,14 @@
 // The wait on a stop instance (stop_wait.h): the request raised, dropped at any end; the outcome.
 #define FSTOP_WAIT(instance) plc_stop_wait(*data__->instance)
 
+// The holders of the absolute move instances of the master, load and B axes, which the absolute moves
+// and the homings' offset moves share (stop_wait.h).
+namespace flycut_holder {
+constexpr int32_t kAbsolute = 1;
+constexpr int32_t kHoming = 2;
+constexpr int32_t kAbsoluteM507 = 3;  // the master's move asked by M507: M505 is no answer of it
+}  // namespace flycut_holder
+
 // Axis states of NCTOPLC.AXISSTATE.
 namespace flycut_state {
 constexpr DINT kDisabled = 1;

@@ -15,6 +15,8 @@ constexpr INT kFirstGear = 104;
 constexpr INT kPositionGear = 105;
 constexpr INT kGearOut = 200;
 constexpr INT kSlaveStop = 210;
+constexpr INT kThenGearIn = 2;     // 202, 212: a decoupling, then the coupling of M500
+constexpr INT kThenFirstGear = 4;  // 204, 214: a decoupling, then the first coupling of M502
 constexpr INT kFirstGearFailed = 1000;
 constexpr INT kPositionGearFailed = 1001;
 constexpr INT kSlaveStopFailed = 1002;
@@ -22,6 +24,11 @@ constexpr INT kSlaveStopFailed = 1002;
 // The refusal of a coupling whose synchronisation positions are no numbers: what the kernel would
 // answer, without posting.
 constexpr USINT kParameterNotCorrect = MC_ERROR_PARAMETER_NOT_CORRECT;
+
+// Where a decoupling goes when it has ended: idle, or on to the coupling asked meanwhile.
+constexpr INT after_decoupling(INT then) {
+  return then == kThenGearIn ? kWaitLine : then == kThenFirstGear ? kFirstGear : kIdle;
+}
 
 #define STATE(member) b.member.value
 #define SET_STATE(member, v) plc_set_member(b.member, (v))
@@ -66,10 +73,21 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
   const bool first_gear = plc_rtrig(b.RTRIGGER4, FG(G_BFLYCUTFIRSTGEAR));
   const bool end = plc_rtrig(b.RTRIGGER5, FG(G_BFLYCUTEND));
 
+  // A coupling asked while a decoupling (200) or its stop (210) is under way waits for its end: the
+  // decoupling goes on as 202/212 (then M500) or 204/214 (then M502), so that no stop or gear-out is
+  // left held with an outcome that a later wait would take for its own.
+  const INT before = STATE(NFLYCUTGEARSTATE);
+  const bool decoupling = before / 10 == kGearOut / 10 || before / 10 == kSlaveStop / 10;
+  const INT decoupling_base = before >= kSlaveStop && before < kSlaveStop + 10 ? kSlaveStop : kGearOut;
   if (gear_in) {  // M500
     FSET(G_BFLYCUTGEARINEXECUTE, false);
     FSET(G_BFLYCUTGEAROUTEXECUTE, false);
-    if (synchronised) {
+    if (decoupling) {
+      SET_STATE(NFLYCUTGEARSTATE, decoupling_base + kThenGearIn);
+      FSET(G_BFLYCUTGEARDONE, false);
+      plc_set_member(b.DFLYCUTGEARMASTERPOS,
+                     b.DFLYCUTGEARMASTERPOS.value + FG(G_DFLYCUTMASTERDIS) + FG(G_DFLYCUTFRAMELENGTH));
+    } else if (synchronised) {
       SET_STATE(NFLYCUTGEARSTATE, 110);
       FSET(G_BFLYCUTGEARDONE, true);
       flycut_acknowledge(data__, 500);
@@ -81,7 +99,9 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
     }
   }
   if (gear_out) {  // M501; also how the supervisor ends a coupling that waits when the program stops
-    if (synchronised) {
+    if (decoupling) {
+      SET_STATE(NFLYCUTGEARSTATE, decoupling_base);
+    } else if (synchronised) {
       SET_STATE(NFLYCUTGEARSTATE, kGearOut);
     } else {
       SET_STATE(NFLYCUTGEARSTATE, kIdle);
@@ -93,7 +113,7 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
   }
   if (first_gear) {  // M502
     FSET(G_BFLYCUTFIRSTGEAR, false);
-    SET_STATE(NFLYCUTGEARSTATE, kFirstGear);
+    SET_STATE(NFLYCUTGEARSTATE, decoupling ? decoupling_base + kThenFirstGear : kFirstGear);
     plc_set_member(b.DFLYCUTGEARMASTERPOS, master.NCTOPLC.ACTPOS);
     plc_set_member(b.DFLYCUTGEARSLAVEPOS, slave.NCTOPLC.ACTPOS);
   }
@@ -108,7 +128,23 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
     FIN(G_FLYCUTSLAVEGEARIN, EXECUTE, 0);
     FIN(G_FLYCUTGEARINPOS, EXECUTE, 0);
   }
-  if (reset) SET_STATE(NFLYCUTGEARSTATE, synchronised ? kGearOut : kIdle);
+  if (reset) {
+    if (!synchronised) {  // nothing left to decouple: a decoupling's gear-out and stop are dropped
+      FIN(G_FLYCUTGEAROUT, EXECUTE, 0);
+      if (decoupling) FIN(G_FLYCUTSLAVESTOP, EXECUTE, 0);
+    }
+    SET_STATE(NFLYCUTGEARSTATE, synchronised ? kGearOut : kIdle);
+  }
+
+  // The end of a decoupling: idle, or on to the coupling asked meanwhile (M502 records both axes
+  // where they came to rest).
+  auto end_decoupling = [&](INT then) {
+    if (then == kThenFirstGear) {
+      plc_set_member(b.DFLYCUTGEARMASTERPOS, master.NCTOPLC.ACTPOS);
+      plc_set_member(b.DFLYCUTGEARSLAVEPOS, slave.NCTOPLC.ACTPOS);
+    }
+    SET_STATE(NFLYCUTGEARSTATE, after_decoupling(then));
+  };
 
   switch (STATE(NFLYCUTGEARSTATE)) {
     case kWaitLine:
@@ -174,6 +210,9 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
       flycut_acknowledge(data__, 500);
       break;
     case kGearOut:
+    case kGearOut + kThenGearIn:
+    case kGearOut + kThenFirstGear: {
+      const INT then = STATE(NFLYCUTGEARSTATE) - kGearOut;
       FIN(G_FLYCUTGEAROUT, EXECUTE, 1);
       FIN(G_FLYCUTGEARINPOS, EXECUTE, 0);
       FIN(G_FLYCUTSLAVEGEARIN, EXECUTE, 0);
@@ -181,24 +220,27 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
         FIN(G_FLYCUTGEAROUT, EXECUTE, 0);
         if (slave.NCTOPLC.AXISSTATE == flycut_state::kStandstill) {
           flycut_acknowledge(data__, 501);
-          SET_STATE(NFLYCUTGEARSTATE, kIdle);
+          end_decoupling(then);
         } else {
-          SET_STATE(NFLYCUTGEARSTATE, kSlaveStop);
+          SET_STATE(NFLYCUTGEARSTATE, kSlaveStop + then);
         }
       } else if (FOUT(G_FLYCUTGEAROUT, ERROR)) {
         // Not decoupled (the kernel's answer shows as its alarm): the slave is stopped all the same.
         FIN(G_FLYCUTGEAROUT, EXECUTE, 0);
-        SET_STATE(NFLYCUTGEARSTATE, kSlaveStop);
+        SET_STATE(NFLYCUTGEARSTATE, kSlaveStop + then);
       }
       break;
+    }
     case kSlaveStop:
+    case kSlaveStop + kThenGearIn:
+    case kSlaveStop + kThenFirstGear:
       // A refused stop is posted again while the slave moves, its alarm shown; one that never came
       // into force before the slave came to rest is no decoupling done: M501 waits, the alarm stays.
       switch (FSTOP_WAIT(G_FLYCUTSLAVESTOP)) {
         case StopWait::kStopped:
         case StopWait::kAborted:
           flycut_acknowledge(data__, 501);
-          SET_STATE(NFLYCUTGEARSTATE, kIdle);
+          end_decoupling(STATE(NFLYCUTGEARSTATE) - kSlaveStop);
           break;
         case StopWait::kFailed:
           SET_STATE(NFLYCUTGEARSTATE, kSlaveStopFailed);
@@ -235,6 +277,13 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
   FSET(G_BFLYCUTSLAVEGEARSTATUS, synchronised);
 }
 
+namespace {
+constexpr INT kLineStart = 90;  // the start of the line on a free velocity instance
+constexpr INT kLineRuns = 100;
+constexpr INT kLineStopping = 110;  // paused
+constexpr INT kLineEnding = 200;    // M503 H0
+}  // namespace
+
 void FB_FLYCUTVELCONTROL_init__(FB_FLYCUTVELCONTROL* data__, BOOL retain) {
   plc_block_init_en(data__, retain);
   plc_init_member(data__->NMASTERVELSTATE, 0, retain);
@@ -259,11 +308,14 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
       FSET(G_BFLYCUTMASTERVELEXECUTE, false);
       FSET(G_BFLYCUTMASTERVELDONE, false);
     } else if (plc_word_to<INT>(i_word) == 0) {
+      // The line starts on a free velocity instance (90); a line that stops first stands (the stop
+      // ends and is dropped); a running line takes the new velocity.
       plc_set_member(b.DMASTERVEL, FG(G_DFLYCUTLOADVEL));
-      SET_STATE(NMASTERVELSTATE, 100);
+      const INT s = STATE(NMASTERVELSTATE);
+      if (s == kLineStopping || s == kLineEnding) plc_start_after_stop(*b.G_FLYCUTMASTERVEL);
+      if (s != kLineRuns) SET_STATE(NMASTERVELSTATE, kLineStart);
       FSET(G_BFLYCUTMASTERVELDONE, false);
       FSET(G_BFLYCUTMASTERVELEXECUTE, false);
-      FIN(G_FLYCUTMASTERVEL, EXECUTE, 0);
     } else {
       FSET(G_BFLYCUTMASTERVELDONE, true);
     }
@@ -278,6 +330,13 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
   if (FG(G_BTOUCHPANEL)) FSET(G_BTOUCHPANELSIG, true);
   if (FG(G_BPLCSTARTBUFFER) || FG(G_BPLCRESETBUFFER)) FSET(G_BTOUCHPANELSIG, false);
   if (plc_ton(b.TON1, FG(G_BTOUCHPANELSIG), plc_ms(100))) FSET(G_BTOUCHPANELSIG, false);
+
+  if (STATE(NMASTERVELSTATE) == kLineStart) {
+    if (FG(G_BPLCPAUSEBUFFER) && (!FG(G_BTOUCHPANELSIG) || FG(G_BTOUCHPANELSTOP)))
+      SET_STATE(NMASTERVELSTATE, kLineStopping);
+    else if (plc_motion_start(*b.G_FLYCUTMASTERVEL, *b.G_FLYCUTMASTERSTOP))
+      SET_STATE(NMASTERVELSTATE, kLineRuns);
+  }
 
   switch (STATE(NMASTERVELSTATE)) {
     case 100: {
@@ -301,10 +360,13 @@ void FB_FLYCUTVELCONTROL_body__(FB_FLYCUTVELCONTROL* data__) {
       if (const StopWait w = FSTOP_WAIT(G_FLYCUTMASTERSTOP); w != StopWait::kStopping)
         SET_STATE(NMASTERVELSTATE, w == StopWait::kStopped ? 120 : 0);
       break;
-    case 120:
-      if (FG(G_BPLCSTARTBUFFER)) SET_STATE(NMASTERVELSTATE, 100);
+    case 120:  // paused: the start resumes the line, a reset or an emergency stop end the pause
+      if (plc_paused(FG(G_BPLCSTARTBUFFER) != 0, false, FG(G_BPLCRESETBUFFER) != 0) == Paused::kEnd)
+        SET_STATE(NMASTERVELSTATE, 0);
+      else if (FG(G_BPLCSTARTBUFFER))
+        SET_STATE(NMASTERVELSTATE, kLineStart);
       break;
-    case 200:
+    case 200:  // M503 H0: done once the stop it posted has stopped the line
       FIN(G_FLYCUTMASTERVEL, EXECUTE, 0);
       if (const StopWait w = FSTOP_WAIT(G_FLYCUTMASTERSTOP); w != StopWait::kStopping) {
         if (w == StopWait::kStopped) FSET(G_BFLYCUTMASTERVELDONE, true);

@@ -67,6 +67,7 @@ void home_with_offset(MC_HOME& home, const HomeAxis& a, const Commands& c) {
       plc_set_unforced(home.EXECUTE, 1);
       if (home.DONE.value) {
         plc_set_unforced(home.EXECUTE, 0);
+        plc_take(*a.move, flycut_holder::kHoming);  // the offset move, on the absolute move's instance
         plc_set_member(a.state, 2);
       } else if (home.COMMANDABORTED.value || home.ERROR.value) {
         plc_set_unforced(home.EXECUTE, 0);
@@ -78,17 +79,27 @@ void home_with_offset(MC_HOME& home, const HomeAxis& a, const Commands& c) {
       }
       break;
     case 2:
-      if (!std::isfinite(a.offset.get()) || !std::isfinite(a.velocity.get())) {
-        plc_set_member(a.state, 0);  // an offset move to no number: refused, not homed
+      if (!std::isfinite(a.offset.get()) || !std::isfinite(a.velocity.get()) || a.velocity.get() < 0.0 ||
+          !plc_holds(*a.move, flycut_holder::kHoming)) {
+        // An offset move to no number, or at a speed below 0, is refused; an absolute request that
+        // took the instance ends the homing. Not homed either way.
+        plc_set_member(a.state, 0);
         break;
       }
+      if (c.stop) {
+        plc_set_member(a.state, kStopping);
+        break;
+      }
+      if (!plc_motion_start(*a.move, a.stop)) break;
       plc_set_unforced(a.move->EXECUTE, 1);
       plc_set_unforced(a.move->POSITION, a.offset.get());
       plc_set_unforced(a.move->VELOCITY, a.velocity.get());
       plc_set_member(a.state, 3);
       break;
     case 3:
-      if (a.move->DONE.value) {
+      if (!plc_holds(*a.move, flycut_holder::kHoming)) {
+        plc_set_member(a.state, 0);
+      } else if (a.move->DONE.value) {
         plc_set_unforced(a.move->EXECUTE, 0);
         a.done.set(true);
         plc_set_member(a.state, 0);
@@ -103,7 +114,7 @@ void home_with_offset(MC_HOME& home, const HomeAxis& a, const Commands& c) {
     case 20:
       plc_set_unforced(home.EXECUTE, 0);
       plc_set_unforced(a.stop.EXECUTE, 1);
-      if (c.stop) {
+      if (plc_pause_ends(c.stop, false)) {
         plc_set_member(a.state, kStopping);
       } else if (a.stop.DONE.value && c.start) {
         plc_set_unforced(a.stop.EXECUTE, 0);
@@ -115,15 +126,19 @@ void home_with_offset(MC_HOME& home, const HomeAxis& a, const Commands& c) {
       break;
     case kStopping:
       plc_set_unforced(home.EXECUTE, 0);
-      plc_set_unforced(a.move->EXECUTE, 0);
+      if (plc_holds(*a.move, flycut_holder::kHoming)) plc_set_unforced(a.move->EXECUTE, 0);
       if (plc_stop_wait(a.stop) != StopWait::kStopping) plc_set_member(a.state, 0);
       break;
     default:
       break;
   }
-  // Set zero and clear homed, after the state machine on the same instance. Only a set zero that
-  // was done makes the axis homed.
-  if (a.set_zero.get()) {
+  if (a.state.value == 0) plc_release(*a.move, flycut_holder::kHoming);
+  // Set zero and clear homed, after the state machine on the same instance; they wait while a homing
+  // runs and until the instance shows no earlier command, so that neither is answered by another
+  // command's done. Only a set zero that was done makes the
+  // axis homed.
+  const bool homing = a.state.value != 0 || !plc_may_raise(home);
+  if (a.set_zero.get() && !homing) {
     plc_set_unforced(home.HOMINGMODE, 4);
     plc_set_unforced(home.POSITION, 0.0);
     plc_set_unforced(home.EXECUTE, 1);
@@ -133,7 +148,7 @@ void home_with_offset(MC_HOME& home, const HomeAxis& a, const Commands& c) {
       a.set_zero.set(false);
     }
   }
-  if (a.clear_homed.get()) {
+  if (a.clear_homed.get() && !homing) {
     plc_set_unforced(home.HOMINGMODE, 1);  // unhome
     plc_set_unforced(home.EXECUTE, 1);
     a.done.set(false);
@@ -256,7 +271,10 @@ void FB_FLYCUTHOMECONTROL_body__(FB_FLYCUTHOMECONTROL* data__) {
     for (const HomeAxis* a : {&master, &slave, &load, &baxis}) {
       plc_set_member(a->state, 0);
       plc_set_unforced(a->stop.EXECUTE, 0);
-      if (a->move) plc_set_unforced(a->move->EXECUTE, 0);
+      if (a->move) {
+        plc_set_unforced(a->move->EXECUTE, 0);
+        plc_release(*a->move, flycut_holder::kHoming);
+      }
       a->set_zero.set(false);
       a->clear_homed.set(false);
     }

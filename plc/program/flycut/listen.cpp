@@ -57,6 +57,35 @@ void stop_the_line(FB_FLYCUTLINSTEN* data__) {
   if (FOUT(G_FLYCUTMASTERVEL, ERROR) && synchronised) FSET(G_BFLYCUTGEAROUTEXECUTE, true);
 }
 
+// A gear twin's gear-out that a velocity twin asked for (the twin in 10, 20 or 100: it takes its axis
+// out of the coupling to run it at its own velocity) leaves the axis moving for the twin: the gear
+// twin ends after the gear-out instead of stopping the axis (210), which would abort the twin's run.
+// The gear twin runs before the velocity twin in the scan and raises its stop only in 210's first
+// scan, so nothing has been stopped yet.
+constexpr INT kGearTwinStop = 210;
+void leave_decoupled_axis_to_its_velocity_twin(__IEC_INT_t& gear_state, const __IEC_INT_t& velocity_state) {
+  const INT v = velocity_state.value;
+  if (gear_state.value == kGearTwinStop && (v == 10 || v == 20 || v == 100)) plc_set_member(gear_state, 0);
+}
+
+// A coupling of the line that failed (the slave's gear control in 1000 or 1001, a gear twin in 500:
+// the kernel refused it) raises alarm 957 in slot 240, with the axis as its value (1 slave, 2 load,
+// 3 B), for as long as it stands; the waiting M code stays pending.
+constexpr int kCouplingAlarmSlot = 240;
+constexpr INT kCouplingAlarm = 957;
+void coupling_alarm(FB_FLYCUTLINSTEN* data__) {
+  FB_FLYCUTLINSTEN& b = *data__;
+  const INT slave = b.FBFLYCUTGEAR.NFLYCUTGEARSTATE.value;
+  const int axis = slave == 1000 || slave == 1001                 ? 1
+                   : b.FBFLYCUTLOADGEAR.NLOADGEARSTATE.value == 500 ? 2
+                   : b.FBFLYCUTBGEAR.NBGEARSTATE.value == 500       ? 3
+                                                                    : 0;
+  FB_FLYCUTPOWERCONTROL& alarms = b.FBFLYCUTPOWER;  // the block of the line that writes the alarm table
+  plc_set_alarm_slot(&alarms, kCouplingAlarmSlot, axis != 0 ? kCouplingAlarm : INT{0});
+  if (axis != 0 && plc_ref_writable(alarms.G_ALARM, __GET_GLOBALFLAGS_G_ALARM()))
+    alarms.G_ALARM.value->ALARMVALUEARRAY[kCouplingAlarmSlot] = static_cast<REAL>(axis);
+}
+
 bool usable(LREAL x) { return x > 0.0 && std::isfinite(x); }
 
 // The slave's stop distance from its speed and the Y acceleration pair, with a 30 % margin. An
@@ -95,7 +124,8 @@ void soft_limit_warnings(FB_FLYCUTLINSTEN* data__) {
   const LREAL d = b.DFLYCUTSLAVEAXISDISTANCE.value;
   const LREAL c = FG(G_DFLYCUTSLAVECOORD);
   const bool running = FG(G_DCURPLCSTATE) == 1.0;
-  if (FG(G_BFLYCUTSLAVEAXISNEGOPEN) && c < FG(G_DY1NEGSOFPOS) + d) {
+  // A coordinate, limit or distance that is not a number counts as past the limit.
+  if (FG(G_BFLYCUTSLAVEAXISNEGOPEN) && plc_short_of(c, FG(G_DY1NEGSOFPOS) + d)) {
     if (running) {
       FSET(G_BFLYCUTSLAVENEGSOFTWARN, true);
       FSET(G_BOCNCMOVEDISABLE, true);
@@ -103,7 +133,7 @@ void soft_limit_warnings(FB_FLYCUTLINSTEN* data__) {
   } else {
     FSET(G_BFLYCUTSLAVENEGSOFTWARN, false);
   }
-  if (FG(G_BFLYCUTSLAVEAXISPOSOPEN) && c > FG(G_DY1POSSOFPOS) - d) {
+  if (FG(G_BFLYCUTSLAVEAXISPOSOPEN) && plc_beyond(c, FG(G_DY1POSSOFPOS) - d)) {
     if (running) {
       FSET(G_BFLYCUTSLAVEPOSSOFTWARN, true);
       FSET(G_BOCNCMOVEDISABLE, true);
@@ -156,6 +186,9 @@ void FB_FLYCUTLINSTEN_body__(FB_FLYCUTLINSTEN* data__) {
   FB_FLYCUTBAXISGEAR_body__(&b.FBFLYCUTBGEAR);
   FB_VAXISVELCONTROL_body__(&b.FBVAXISVEL);
   FB_BAXISVELCONTROL_body__(&b.FBBAXISVEL);
+  leave_decoupled_axis_to_its_velocity_twin(b.FBFLYCUTLOADGEAR.NLOADGEARSTATE, b.FBVAXISVEL.NVAXISVELSTATE);
+  leave_decoupled_axis_to_its_velocity_twin(b.FBFLYCUTBGEAR.NBGEARSTATE, b.FBBAXISVEL.NBAXISVELSTATE);
+  coupling_alarm(data__);
   stop_the_line(data__);
 
   const bool reset = FG(G_BPLCRESETBUFFER) != 0;

@@ -1,6 +1,8 @@
 // Absolute moves (FB_FLYCUTABSCONTROL: M504 slave, M505 and M507 master, HMI requests for load and
 // B) with pause, resume and stop, and relative moves (FB_FLYCUTRELCONTROL), not resumed after a
-// pause. One routine per kind serves the four axes.
+// pause. One routine per kind serves the four axes. A request is answered only by the move it
+// started: a new request while the axis's move runs, pauses or stops takes the instance and starts
+// once it is free (11, 15); a program stop, a reset or an emergency stop end a paused move for good.
 #include "plc/program/flycut/flycut_support.h"
 
 namespace {
@@ -24,27 +26,56 @@ struct Commands {
   bool pause, start, stop;
 };
 
-constexpr INT kRefused = 1000;  // target or velocity no number: nothing moved, the M code waits
+constexpr INT kRefused = 1000;  // target or velocity no number, velocity below 0: nothing moved, the M code waits
+constexpr INT kStarting = 10;   // 11 and 15: the start of 1 and 5 on a free instance
+constexpr int32_t kHolder = flycut_holder::kAbsolute;
+constexpr int32_t kHolderM507 = flycut_holder::kAbsoluteM507;
+
+// States in which the routine holds the move instance, and those in which it holds the stop.
+bool holding(INT s) { return s == 1 || s == 5 || s == 11 || s == 15 || s == 20 || s == 25 || s == 26; }
+bool holds_stop(INT s) { return s == 20 || s == 25 || s == 30; }
+// The routine holds the instance, for its own request or for the master's M507.
+bool ours(const MC_MOVEABSOLUTE& m) { return plc_holds(m, kHolder) || plc_holds(m, kHolderM507); }
 
 template <class B>
 void absolute_move(B* data__, const AbsAxis& a, const Commands& c) {
+  INT s = a.state.value;
   if (plc_rtrig(a.trigger, a.request.get() || a.request2.get())) {
+    const bool m507 = a.request2.get() && !a.request.get();
     a.request.set(false);
     a.request2.set(false);
     a.done.set(false);
     a.done2.set(false);
     a.status.set(false);
-    plc_set_member(a.position, a.target.get());
-    plc_set_member(a.velocity, a.speed.get());
+    const LREAL position = a.target.get(), velocity = a.speed.get();
     INT next = 1;
     if (a.master && FG(G_BCAXISCROP)) {
       next = 5;
       FSET(G_BCAXISCROP, false);
     }
-    if (!std::isfinite(a.position.value) || !std::isfinite(a.velocity.value)) next = kRefused;
-    plc_set_member(a.state, next);
+    if (std::isfinite(position) && std::isfinite(velocity) && velocity >= 0.0) {
+      // A new request while a move runs, pauses or stops: it is answered by its own move only, which
+      // starts once the instance is free (the earlier move stopped, a held stop ended).
+      plc_set_member(a.position, position);
+      plc_set_member(a.velocity, velocity);
+      if (holds_stop(s)) plc_start_after_stop(a.move);
+      plc_take(a.move, m507 ? kHolderM507 : kHolder);
+      s = kStarting + next;
+    } else if (s == 0) {
+      s = kRefused;
+    }
   }
-  const INT s = a.state.value;
+  // A homing's offset move took the instance: the move ends unanswered.
+  if (holding(s) && !ours(a.move)) s = 0;
+  if (s == 11 || s == 15) {
+    if (c.stop) {
+      s = 30;
+    } else if (c.pause) {
+      s = s == 15 ? 25 : 20;
+    } else if (plc_motion_start(a.move, a.stop)) {
+      s -= kStarting;
+    }
+  }
   switch (s) {
     case 1:
     case 5:
@@ -56,57 +87,64 @@ void absolute_move(B* data__, const AbsAxis& a, const Commands& c) {
         plc_set_unforced(a.move.EXECUTE, 0);
         a.done.set(true);
         a.done2.set(true);
-        if (a.mcode) flycut_acknowledge(data__, a.mcode);
+        if (a.mcode && plc_holds(a.move, kHolder)) flycut_acknowledge(data__, a.mcode);
         a.status.set(false);
-        plc_set_member(a.state, 0);
+        s = 0;
         break;
       }
-      if (c.pause) plc_set_member(a.state, s == 5 ? 25 : 20);
-      if (c.stop) plc_set_member(a.state, 30);
+      if (c.pause) s = s == 5 ? 25 : 20;
+      if (c.stop) s = 30;
       if (a.move.COMMANDABORTED.value || a.move.ERROR.value) {
         plc_set_unforced(a.move.EXECUTE, 0);
-        plc_set_member(a.state, 0);
+        s = 0;
       }
       break;
     case 20:
     case 25:
       plc_set_unforced(a.move.EXECUTE, 0);
       plc_set_unforced(a.stop.EXECUTE, 1);
-      if (c.stop) {  // a program stop ends the paused move: it is not resumed by a later start
-        plc_set_member(a.state, 30);
+      if (plc_pause_ends(c.stop, false)) {  // a paused move ends: it is not resumed by a later start
+        s = 30;
       } else if (a.stop.DONE.value && c.start) {
         plc_set_unforced(a.stop.EXECUTE, 0);
-        plc_set_member(a.state, s == 20 ? 1 : 26);
+        s = s == 20 ? 11 : 26;
       }
       break;
     case 26:
-      if (c.stop)
-        plc_set_member(a.state, 0);
+      if (plc_pause_ends(c.stop, false))
+        s = 0;
       else if (!FG(G_BOCNCMOVEDISABLE))
-        plc_set_member(a.state, 5);
+        s = 15;
       break;
     case 30:
       plc_set_unforced(a.move.EXECUTE, 0);
       plc_set_unforced(a.stop.EXECUTE, 1);
       if (a.stop.DONE.value) {
         plc_set_unforced(a.stop.EXECUTE, 0);
-        plc_set_member(a.state, 0);
+        s = 0;
       }
       break;
     default:
       break;
   }
-  const INT after = a.state.value;
-  if ((after == 20 || after == 25 || after == 30) && plc_stop_given_up(a.stop)) {
+  if (holds_stop(s) && plc_stop_given_up(a.stop)) {
     plc_set_unforced(a.stop.EXECUTE, 0);
-    plc_set_member(a.state, 0);
+    s = 0;
   }
+  if (s == 0 || s == kRefused) {
+    plc_release(a.move, kHolder);
+    plc_release(a.move, kHolderM507);
+  }
+  plc_set_member(a.state, s);
 }
 
-void reset_move(__IEC_INT_t& state, IecCell<BOOL>& move, IecCell<BOOL>& stop) {
+template <class M>
+void reset_move(__IEC_INT_t& state, M& move, MC_STOP& stop) {
   plc_set_member(state, 0);
-  plc_set_unforced(move, 0);
-  plc_set_unforced(stop, 0);
+  plc_set_unforced(move.EXECUTE, 0);
+  plc_set_unforced(stop.EXECUTE, 0);
+  plc_release(move, kHolder);
+  plc_release(move, kHolderM507);
 }
 
 }  // namespace
@@ -157,7 +195,7 @@ void FB_FLYCUTABSCONTROL_body__(FB_FLYCUTABSCONTROL* data__) {
   for (const AbsAxis& a : axes) absolute_move(data__, a, c);
 
   if (FG(G_BPLCRESETBUFFER)) {
-    for (const AbsAxis& a : axes) reset_move(a.state, a.move.EXECUTE, a.stop.EXECUTE);
+    for (const AbsAxis& a : axes) reset_move(a.state, a.move, a.stop);
     FSET(G_BOM507DONE, false);
     FSET(G_BFLYCUTMASTERABSTATUS, false);
   }
@@ -180,8 +218,10 @@ void relative_move(const RelAxis& a, bool rapid, bool interrupt) {
   if (plc_rtrig(a.trigger, a.trigger_member.value != 0)) {
     plc_set_member(a.velocity, rapid ? a.fast.get() : a.slow.get());
     plc_set_member(a.trigger_member, 0);
-    // A step whose distance or velocity is no number is refused: nothing moves.
-    const bool numbers = std::isfinite(a.distance.value) && std::isfinite(a.velocity.value);
+    // A step whose distance or velocity is no number, or whose velocity is below 0, is refused:
+    // nothing moves.
+    const bool numbers =
+        std::isfinite(a.distance.value) && std::isfinite(a.velocity.value) && a.velocity.value >= 0.0;
     plc_set_member(a.state, numbers ? 1 : 0);
   }
   switch (a.state.value) {
@@ -255,6 +295,6 @@ void FB_FLYCUTRELCONTROL_body__(FB_FLYCUTRELCONTROL* data__) {
   const bool interrupt = FG(G_BPLCPAUSEBUFFER) || FG(G_BHMIFORCEPAUSEPLCAXISBUFFER) || FG(G_BPLCSTOPBUFFER);
   for (const RelAxis& a : axes) relative_move(a, FG(G_BRAPID) != 0, interrupt);
   if (FG(G_BPLCRESETBUFFER)) {
-    for (const RelAxis& a : axes) reset_move(a.state, a.move.EXECUTE, a.stop.EXECUTE);
+    for (const RelAxis& a : axes) reset_move(a.state, a.move, a.stop);
   }
 }

@@ -100,7 +100,8 @@ void FB_FLYCUTPOWERCONTROL_body__(FB_FLYCUTPOWERCONTROL* data__) {
     if (nominal > 0.0 && std::isfinite(nominal)) {
       plc_set_member(b.DFEEDRATELAXIS2, b.DMASTERVEL2.value / nominal);
       FSET(G_DFEEDRATELAXIS, b.DFEEDRATELAXIS2.value * 100.0);
-      if (FG(G_DFEEDRATELAXIS) > 100.0) plc_set_alarm_slot(data__, kLineSpeedAlarmSlot, kLineSpeedAlarm);
+      // A feed rate that is not a number (a running time that is not one) raises the alarm too.
+      if (plc_beyond(FG(G_DFEEDRATELAXIS), 100.0)) plc_set_alarm_slot(data__, kLineSpeedAlarmSlot, kLineSpeedAlarm);
     }
     FSET(G_BPIDMASTERVEL, false);
   }
@@ -108,7 +109,7 @@ void FB_FLYCUTPOWERCONTROL_body__(FB_FLYCUTPOWERCONTROL* data__) {
   // Position errors.
 #define POS_ERROR(axis, error, max, alarm)                                                     \
   FSET(error, std::fabs(b.axis.value->NCTOPLC.ACTPOS - b.axis.value->NCTOPLC.SETPOS)); \
-  FSET(alarm, FG(error) > FG(max));
+  FSET(alarm, plc_beyond(FG(error), FG(max)));
   POS_ERROR(AXIS_FLYCUTMASTER, G_FLYCUTMASTERPOSERROR, G_FFLYCUTMASTERMAXPOSERROR, G_BFLYCUTMASTERPOSERRORALARM)
   POS_ERROR(AXIS_FLYCUTSLAVE, G_FLYCUTSLAVEPOSERROR, G_FFLYCUTSLAVEMAXPOSERROR, G_BFLYCUTSLAVEPOSERRORALARM)
   POS_ERROR(AXIS_FLYCUTLOAD, G_FLYCUTLOADPOSERROR, G_FFLYCUTLOADMAXPOSERROR, G_BFLYCUTLOADPOSERRORALARM)

@@ -94,8 +94,11 @@ void velocity_twin(const VelTwin& t, const Shared& s) {
       else if (w != StopWait::kStopping)
         plc_set_member(t.state, 0);
       break;
-    case 120:
-      if (s.start) plc_set_member(t.state, 100);
+    case 120:  // paused: the start resumes the run; an emergency stop ends it (a program stop above)
+      if (plc_pause_ends(false, false))
+        plc_set_member(t.state, 0);
+      else if (s.start)
+        plc_set_member(t.state, 100);
       break;
     case 210:
       t.gear_in_request.set(true);

@@ -33,28 +33,28 @@ struct MoveTimers {
   TON& move;
 };
 
-// G_NOVOLTAGEVALUE for DFPOSFB by the table or the map. False when the map's range end on the side of
-// the target is too close to 0: the head's scan ends there and state 10 repeats.
+// G_NOVOLTAGEVALUE for DFPOSFB by the table or the map. kEndTooClose when the map's range end on the
+// side of the target is too close to 0 (the head's scan ends there and state 10 repeats); kOutOfRange
+// for a target that is no number or that the map cannot output: the count is left as it is.
 template <class B>
-bool set_voltage_count(B* data__) {
+FocusMapResult set_voltage_count(B* data__) {
   B& b = *data__;
   const LREAL x = b.DFPOSFB.value;
+  if (!std::isfinite(x)) return FocusMapResult::kOutOfRange;
   if (FG(G_BCHECKFOCUSDA)) {
     FSET(G_NOVOLTAGEVALUE, FUN_FOCUSCAILBRATION(*data__->G_FOCUSDAOUTPUTARR.value, FG(G_FOCUSDAGROUPNUM), x));
-    return true;
+    return FocusMapResult::kMapped;
   }
   const FocusVoltageMap map{FG(G_DMINPOSITION), FG(G_DMAXPOSITION), FG(G_DMAXVOLTAGE), FG(G_DZEROPOSITIONVOLTAGE),
                             FG(G_DMINVOLTAGE)};
   LREAL volts = b.DVOLTAGE.value;
   const FocusMapResult r = focus_linear_voltage(map, x, volts);
-  if (r == FocusMapResult::kEndTooClose) return false;
-  if (r == FocusMapResult::kMapped) {
-    plc_set_member(b.DINTERCEPT, map.zero_voltage);
-    plc_set_member(b.DSLOPE, x == 0.0 ? b.DSLOPE.value : (volts - map.zero_voltage) / x);
-    plc_set_member(b.DVOLTAGE, volts);
-  }
+  if (r != FocusMapResult::kMapped) return r;
+  plc_set_member(b.DINTERCEPT, map.zero_voltage);
+  plc_set_member(b.DSLOPE, x == 0.0 ? b.DSLOPE.value : (volts - map.zero_voltage) / x);
+  plc_set_member(b.DVOLTAGE, volts);
   FSET(G_NOVOLTAGEVALUE, FUN_FAXISVOLTAGETOANALOG(b.DVOLTAGE.value));
-  return true;
+  return FocusMapResult::kMapped;
 }
 
 // Takes a manual target, a request or a shift update while the head is idle; then marks a shift
@@ -62,7 +62,8 @@ bool set_voltage_count(B* data__) {
 template <class B>
 void select_target(B* data__, bool may_take) {
   B& b = *data__;
-  const LREAL shift = FG(G_FFOCUSSHIFTVALUE);
+  // A shift that is no number counts as none.
+  const LREAL shift = std::isfinite(FG(G_FFOCUSSHIFTVALUE)) ? FG(G_FFOCUSSHIFTVALUE) : 0.0;
   if (may_take && b.NSTATE.value == kIdle) {
     if (FG(G_BMNUALANALOGENABLE)) {
       plc_set_member(b.DFPOSFB, FG(G_NMNUALANALOGPOSITION) + shift);
@@ -95,7 +96,19 @@ bool run_move(B* data__, MoveTimers t) {
       plc_ton_reset(t.move);
       plc_ton_reset(t.com);
       plc_ton_reset(b.FOCUSTON);
-      if (!set_voltage_count(data__)) return false;
+      switch (set_voltage_count(data__)) {
+        case FocusMapResult::kEndTooClose:
+          return false;
+        case FocusMapResult::kOutOfRange:
+          // A target the head cannot be given: no move and no done; the overtime alarm says why the
+          // request is not answered, and the head keeps its last position.
+          FSET(G_BFOCUSOVERTIMEALARM, true);
+          plc_set_member(b.DFPOSFB, b.DFPOSFBLAST.value);
+          plc_set_member(b.NSTATE, kIdle);
+          return true;
+        default:
+          break;
+      }
       if (b.DFPOSFB.value == b.DFPOSFBLAST.value) {
         FSET(G_BFOCUSDONE, true);
         plc_set_member(b.NSTATE, kShortSettle);

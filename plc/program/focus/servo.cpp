@@ -81,7 +81,7 @@ void FB_FPOWER_body__(FB_FPOWER* data__) {
   if (FOUT(G_FPOWER, ERROR)) FSET(G_BFPOWERENABLE, false);
   const LREAL error = std::fabs(axis.NCTOPLC.ACTPOS - axis.NCTOPLC.SETPOS);
   FSET(G_FAXISPOSERROR, error);
-  FSET(G_BFAXISPOSERRORALARM, error > FG(G_FFAXISMAXPOSERROR));
+  FSET(G_BFAXISPOSERRORALARM, plc_beyond(error, FG(G_FFAXISMAXPOSERROR)));
 }
 
 // ---- homing ----
@@ -193,8 +193,12 @@ void FB_FAXISHOME_body__(FB_FAXISHOME* data__) {
   plc_set_member(b.NFHOMESWITCH, state);
   FSET(G_NFHOMESTATE, state);
 
-  // Set zero and the datum restore make the axis homed only when they were done.
-  if (FG(G_BSETFZEROPOS)) {
+  // Set zero, unhome and the datum restore share G_FHOME with the homing: they wait while a homing
+  // runs and until the instance shows no earlier command, so that none of them is answered by another
+  // command's done. Set zero and the datum restore make
+  // the axis homed only when they were done.
+  const bool homing = state != 0 || !plc_may_raise(*data__->G_FHOME);
+  if (FG(G_BSETFZEROPOS) && !homing) {
     home_direct(data__, 0.0);
     if (FOUT(G_FHOME, DONE) || FOUT(G_FHOME, ERROR)) {
       if (FOUT(G_FHOME, DONE)) FSET(G_BOFHOMEDONE, true);
@@ -202,7 +206,7 @@ void FB_FAXISHOME_body__(FB_FAXISHOME* data__) {
       FSET(G_BSETFZEROPOS, false);
     }
   }
-  if (FG(G_BCLEANFHOMED)) {
+  if (FG(G_BCLEANFHOMED) && !homing) {
     FIN(G_FHOME, HOMINGMODE, kHomeUnhome);
     FIN(G_FHOME, DISTANCE, 0.0);
     FIN(G_FHOME, EXECUTE, 1);
@@ -216,7 +220,7 @@ void FB_FAXISHOME_body__(FB_FAXISHOME* data__) {
     FSET(G_BRECOVERFDATUMMARK, false);
     plc_set_member(b.NRECOVERFDATUMMARKSTATE, 1);
   }
-  if (b.NRECOVERFDATUMMARKSTATE.value == 1) {
+  if (b.NRECOVERFDATUMMARKSTATE.value == 1 && !homing) {
     home_direct(data__, FG(G_FDATUMMARK1));
     if (FOUT(G_FHOME, DONE) || FOUT(G_FHOME, ERROR)) {
       if (FOUT(G_FHOME, DONE)) FSET(G_BOFHOMEDONE, true);
@@ -283,21 +287,39 @@ void FB_FABSOLUTE_init__(FB_FABSOLUTE* data__, BOOL retain) {
   faxis_bind_ncaddr();
 }
 
+namespace {
+constexpr INT kMoving = 10;
+constexpr INT kStarting = 11;  // the start on a free instance: an earlier move stopped first
+constexpr INT kStopping = 20;
+
+// A target that is no number, a speed below 0 or of no number: refused, nothing moves, no done.
+bool move_numbers(LREAL target, LREAL speed) {
+  return std::isfinite(target) && speed >= 0.0 && std::isfinite(speed);
+}
+}  // namespace
+
 void FB_FABSOLUTE_body__(FB_FABSOLUTE* data__) {
   if (!plc_block_runs(data__)) return;
   FB_FABSOLUTE& b = *data__;
   const bool fell =
       plc_ftrig(b.F_TRIGGER, b.BABSOLUTEENABLE.value || FG(G_BIABSOLUTECLOSE) || FG(G_BFIXEDABSEXECUTE));
 
-  if (FG(G_BFABSOLUTEENABLE) && b.NABSOLUTESWITCH.value == 0) {
-    plc_set_member(b.DPOSITION, FG(G_DANALOGPOSITION));
-    plc_set_member(b.DTARGETVEL, FG(G_BFPROGRESSFOCUSABS) ? FG(G_BFPROGRESSFOCUSVEL) : FG(G_BFAXISVEL));
+  // A request is taken also while a move runs or stops: it is answered by its own move only, which
+  // starts once the earlier one has stopped.
+  if (FG(G_BFABSOLUTEENABLE)) {
+    const LREAL target = FG(G_DANALOGPOSITION);
+    const LREAL speed = FG(G_BFPROGRESSFOCUSABS) ? FG(G_BFPROGRESSFOCUSVEL) : FG(G_BFAXISVEL);
     FSET(G_BFABSOLUTEENABLE, false);
     FSET(G_BFOCUSENABLE, false);
     FSET(G_BFOCUSDONE, false);
-    plc_set_member(b.NABSOLUTESWITCH, 10);
     plc_set_member(b.BABSCLOSE, 0);
     FSET(G_BFPROGRESSFOCUSABS, false);
+    if (move_numbers(target, speed)) {
+      plc_set_member(b.DPOSITION, target);
+      plc_set_member(b.DTARGETVEL, speed);
+      if (b.NABSOLUTESWITCH.value == kStopping) plc_start_after_stop(*b.G_FABSOLUTE);
+      plc_set_member(b.NABSOLUTESWITCH, kStarting);
+    }
   }
 
   if (fell) plc_set_member(b.BABSCLOSE, 1);
@@ -308,8 +330,14 @@ void FB_FABSOLUTE_body__(FB_FABSOLUTE* data__) {
     plc_set_member(b.BABSCLOSE, 0);
   }
 
+  if (b.NABSOLUTESWITCH.value == kStarting) {
+    if (FG(G_BPLCPAUSEBUFFER) || FG(G_BPLCSTOPBUFFER))
+      plc_set_member(b.NABSOLUTESWITCH, kStopping);
+    else if (plc_motion_start(*b.G_FABSOLUTE, *b.G_FPAUSE))
+      plc_set_member(b.NABSOLUTESWITCH, kMoving);
+  }
   switch (b.NABSOLUTESWITCH.value) {
-    case 10:
+    case kMoving:
       FIN(G_FABSOLUTE, EXECUTE, 1);
       FIN(G_FABSOLUTE, POSITION, b.DPOSITION.value);
       FIN(G_FABSOLUTE, VELOCITY, b.DTARGETVEL.value);
@@ -321,13 +349,13 @@ void FB_FABSOLUTE_body__(FB_FABSOLUTE* data__) {
         FSET(G_BFOCUSDONE, true);
         plc_set_member(b.NABSOLUTESWITCH, 0);
       }
-      if (FG(G_BPLCPAUSEBUFFER) || FG(G_BPLCSTOPBUFFER)) plc_set_member(b.NABSOLUTESWITCH, 20);
+      if (FG(G_BPLCPAUSEBUFFER) || FG(G_BPLCSTOPBUFFER)) plc_set_member(b.NABSOLUTESWITCH, kStopping);
       if (FOUT(G_FABSOLUTE, COMMANDABORTED) || FOUT(G_FABSOLUTE, ERROR)) {
         FIN(G_FABSOLUTE, EXECUTE, 0);
         plc_set_member(b.NABSOLUTESWITCH, 0);
       }
       break;
-    case 20:
+    case kStopping:
       FIN(G_FABSOLUTE, EXECUTE, 0);
       if (FSTOP_WAIT() != StopWait::kStopping) plc_set_member(b.NABSOLUTESWITCH, 0);
       break;
@@ -365,26 +393,45 @@ void FB_FRELATIVE_init__(FB_FRELATIVE* data__, BOOL retain) {
   faxis_bind_ncaddr();
 }
 
+// The relative move: 1 moves, 11 starts on a free instance, 10 pauses (the start resumes it to the
+// target set at the request), 20 ends through the stop (a program stop, a reset or an emergency stop
+// during the pause: a later start resumes nothing).
 void FB_FRELATIVE_body__(FB_FRELATIVE* data__) {
   if (!plc_block_runs(data__)) return;
   FB_FRELATIVE& b = *data__;
+  constexpr INT kRunning = 1, kPaused = 10, kStart = 11, kEnding = 20;
   const LREAL actual = b.G_FAXIS.value->NCTOPLC.ACTPOS;
 
   if (plc_rtrig(b.R_TRIGGER, b.BFRELENABLE.value || FG(G_BFIXEDRELEXECUTE))) {
     FSET(G_BFIXEDRELDONE, false);
+    LREAL distance = FG(G_DFIXEDRELPOS);
     if (b.BFRELENABLE.value) {
-      plc_set_member(b.DFRELTARGET, actual + b.DFRELDISTANCE.value);
+      distance = b.DFRELDISTANCE.value;
       plc_set_member(b.BFRELENABLE, 0);
     } else {
-      plc_set_member(b.DFRELTARGET, actual + FG(G_DFIXEDRELPOS));
       FSET(G_BFIXEDRELEXECUTE, false);
     }
-    plc_set_member(b.DTARGETVEL, FG(G_DRELVELOCITY));
-    plc_set_member(b.NFRELSWITCH, 1);
+    const LREAL speed = FG(G_DRELVELOCITY);
+    if (move_numbers(actual + distance, speed)) {
+      plc_set_member(b.DFRELTARGET, actual + distance);
+      plc_set_member(b.DTARGETVEL, speed);
+      const INT s = b.NFRELSWITCH.value;
+      if (s == kPaused || s == kEnding) plc_start_after_stop(*b.G_FRELATIVE);
+      plc_set_member(b.NFRELSWITCH, kStart);
+    }
   }
 
+  const bool ends = plc_pause_ends(plc_program_stop(), FG(G_BPLCRESETBUFFER) != 0);
+  if (b.NFRELSWITCH.value == kStart) {
+    if (plc_program_stop())
+      plc_set_member(b.NFRELSWITCH, kEnding);
+    else if (FG(G_BPLCPAUSEBUFFER))
+      plc_set_member(b.NFRELSWITCH, kPaused);
+    else if (plc_motion_start(*b.G_FRELATIVE, *b.G_FPAUSE))
+      plc_set_member(b.NFRELSWITCH, kRunning);
+  }
   switch (b.NFRELSWITCH.value) {
-    case 1:
+    case kRunning:
       FIN(G_FRELATIVE, EXECUTE, 1);
       FIN(G_FRELATIVE, DISTANCE, b.DFRELTARGET.value - actual);
       FIN(G_FRELATIVE, VELOCITY, b.DTARGETVEL.value);
@@ -397,19 +444,25 @@ void FB_FRELATIVE_body__(FB_FRELATIVE* data__) {
         FIN(G_FRELATIVE, EXECUTE, 0);
         plc_set_member(b.NFRELSWITCH, 0);
       }
-      if (FG(G_BPLCPAUSEBUFFER)) plc_set_member(b.NFRELSWITCH, 10);
+      if (FG(G_BPLCPAUSEBUFFER)) plc_set_member(b.NFRELSWITCH, kPaused);
+      if (plc_program_stop()) plc_set_member(b.NFRELSWITCH, kEnding);
       break;
-    case 10:
+    case kPaused:
       FIN(G_FRELATIVE, EXECUTE, 0);
       FIN(G_FPAUSE, EXECUTE, 1);
-      if (FOUT(G_FPAUSE, DONE) && FG(G_BPLCSTARTBUFFER)) {
+      if (ends) {
+        plc_set_member(b.NFRELSWITCH, kEnding);
+      } else if (FOUT(G_FPAUSE, DONE) && FG(G_BPLCSTARTBUFFER)) {
         FIN(G_FPAUSE, EXECUTE, 0);
-        plc_set_member(b.NFRELSWITCH, 1);
-      }
-      if (plc_stop_given_up(*data__->G_FPAUSE)) {
+        plc_set_member(b.NFRELSWITCH, kStart);
+      } else if (plc_stop_given_up(*data__->G_FPAUSE)) {
         FIN(G_FPAUSE, EXECUTE, 0);
         plc_set_member(b.NFRELSWITCH, 0);
       }
+      break;
+    case kEnding:
+      FIN(G_FRELATIVE, EXECUTE, 0);
+      if (FSTOP_WAIT() != StopWait::kStopping) plc_set_member(b.NFRELSWITCH, 0);
       break;
     default:
       break;

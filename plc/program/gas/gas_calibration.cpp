@@ -7,6 +7,7 @@
 #include "plc/interface/iec_std_functions.h"
 #include "plc/program/gas/gas_blocks.h"
 #include "plc/program/gas/gas_conversions.h"
+#include "plc/program/scan_stops.h"
 
 namespace {
 
@@ -163,6 +164,14 @@ void end_calibration(B* data__) {
   C::set_execute(data__, false);
   plc_set_member(C::state(data__), CAL_IDLE);
 }
+// A calibration that could not measure (a head pressure that is not a number, or no pressure at any
+// test voltage: supply off, sensor stuck) ends without its done flag and with the calibration-check
+// alarm 966 (slot 231), written unless that flag is forced.
+template <class B>
+void calibration_failed(B* data__) {
+  end_calibration(data__);
+  PLC_STORE_GLOBAL(G_BTRACALIBRATIONCHECK, BOOL{1});
+}
 
 // One measuring state: on to `next` once recorded, ended on a failed sensor.
 template <class B>
@@ -172,7 +181,7 @@ void measure_step(B* data__, LREAL volts, int entry, Accept accept, INT next) {
       plc_set_member(Cal<B>::state(data__), next);
       break;
     case Measured::SENSOR_FAILED:
-      end_calibration(data__);
+      calibration_failed(data__);
       break;
     case Measured::WAITING:
       break;
@@ -214,7 +223,7 @@ void sort_table(B* data__) {
   }
 }
 
-// `stop`: the abort command, a PLC reset, a pause or the emergency stop, taken by every calibration
+// `stop`: the abort command or a stop event of the scan, taken by every calibration
 // of the scan. A stopped calibration ends at once without its done flag, its valve closed and its
 // words at 0 in the same scan; while the stop stands no calibration starts.
 template <class B>
@@ -279,9 +288,9 @@ void cal_body(B* data__, bool another_runs, bool stop) {
       plc_set_member(state, CAL_REFINE);
       break;
     case CAL_REFINE:
-      // No positive step (no pressure at all): nothing to refine.
+      // No positive step: the pressure never rose with the voltage, there is no table to keep.
       if (k < 1 || k >= TEST_POINTS) {
-        plc_set_member(state, CAL_SORT);
+        calibration_failed(data__);
       } else if (v_hi <= C::ONE_POINT_UP_TO) {
         plc_set_member(data__->DAVOLREPAIR1, v_lo + (v_hi - v_lo) / 2.0);
         plc_set_member(state, CAL_HOLD_R1);
@@ -355,10 +364,11 @@ void cal_bind(FB_AIRCAL* data__, BOOL retain) {
   PLC_BIND_GLOBAL(G_STAIRCAL, retain);
 }
 
+// The abort command, or any stop event of the scan (scan_stops.h: reset, program stop, pause, the
+// emergency stop in every mode).
 template <class B>
 bool stop_requested(const B* data__) {
-  return PLC_GLOBAL(G_BPLCRESETBUFFER) || PLC_GLOBAL(G_BGASCALSTOP) || PLC_GLOBAL(G_BPLCPAUSEBUFFER) ||
-         PLC_GLOBAL(G_BCONTROLPANELEMERGENCYSTOP);
+  return PLC_GLOBAL(G_BGASCALSTOP) || scan_stops_any(scan_stops());
 }
 
 }  // namespace

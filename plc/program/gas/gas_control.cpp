@@ -7,6 +7,7 @@
 #include "plc/interface/iec_std_functions.h"
 #include "plc/program/gas/gas_blocks.h"
 #include "plc/program/gas/gas_conversions.h"
+#include "plc/program/gas/gas_request.h"
 #include "plc/runtime/plc_module_params.h"
 
 namespace {
@@ -204,8 +205,18 @@ void safety_pressure(FB_GASCONTROL* data__) {
   }
 }
 
+// The process gas request names a valve and a working pressure above 0 (gas_request.h).
+bool request_usable(const FB_GASCONTROL* data__) {
+  const UINT type = PLC_GLOBAL(G_UGAS_TYPE);
+  return type <= GAS_NITROGEN && gas_usable(type, (data__->*GAS_ROWS[type].working).value);
+}
+
+// Valves and words. A gas request that cannot be served (a type without a valve, a pressure that is
+// not a number above 0) opens nothing: every valve closes and every word is 0, as with the gas off;
+// the laser is not released on it (laser.h).
 void valves_and_words(FB_GASCONTROL* data__) {
-  if (!PLC_GLOBAL(G_BGAS_ENABLE) && !data__->BAUTOSAFESTATE.value) {
+  const bool requested = PLC_GLOBAL(G_BGAS_ENABLE) && request_usable(data__);
+  if (!requested && !data__->BAUTOSAFESTATE.value) {
     PLC_WRITE_GLOBAL(G_BOMASTERVALVE, 0);
     PLC_WRITE_GLOBAL(G_BOAIRVALVE, 0);
     PLC_WRITE_GLOBAL(G_BOOXYGENVALVE, 0);
@@ -266,7 +277,8 @@ void valve_feedback_alarms(FB_GASCONTROL* data__) {
                 __GET_GLOBALFLAGS_G_BNIRTOGENPRESSUREALARM());
 }
 
-// Supply pressure of the gas in use against its share of the request, only while the gas is on.
+// Supply pressure of the gas in use against its share of the request, only while the gas is on; a
+// supply or a request that is not a number raises the alarm (the check fails closed).
 void supply_alarms(FB_GASCONTROL* data__) {
   if (!PLC_GLOBAL(G_BGAS_ENABLE)) return;
   LREAL supply;
@@ -276,7 +288,7 @@ void supply_alarms(FB_GASCONTROL* data__) {
                                     PLC_GLOBAL(G_DNITOGEN_MAXPRESSUREVALUE));
       plc_set_member(data__->DGASRETTEMP, supply);
       delayed_alarm(data__, data__->TONNIRTOGENALARMDELAY2,
-                    supply < PLC_GLOBAL(G_DNITOGEN_PRESSURE) * PLC_GLOBAL(G_DNITOGEN_MAXFEEDPERCENTANCE) / 100.0,
+                    !(supply >= PLC_GLOBAL(G_DNITOGEN_PRESSURE) * PLC_GLOBAL(G_DNITOGEN_MAXFEEDPERCENTANCE) / 100.0),
                     data__->G_BNIRTOGENMAXPRESSUREALARM, __GET_GLOBALFLAGS_G_BNIRTOGENMAXPRESSUREALARM());
       break;
     case GAS_OXYGEN:
@@ -284,7 +296,7 @@ void supply_alarms(FB_GASCONTROL* data__) {
                                     PLC_GLOBAL(G_DOXYGEN_MAXPRESSUREVALUE));
       plc_set_member(data__->DGASRETTEMP, supply);
       delayed_alarm(data__, data__->TONOXYGENALARMDELAY2,
-                    supply < PLC_GLOBAL(G_DOXYGEN_PRESSURE) * PLC_GLOBAL(G_DOXYGEN_MAXFEEDPERCENTANCE) / 100.0,
+                    !(supply >= PLC_GLOBAL(G_DOXYGEN_PRESSURE) * PLC_GLOBAL(G_DOXYGEN_MAXFEEDPERCENTANCE) / 100.0),
                     data__->G_BOXYGENMAXPRESSUREALARM, __GET_GLOBALFLAGS_G_BOXYGENMAXPRESSUREALARM());
       break;
     case GAS_AIR:
@@ -292,7 +304,7 @@ void supply_alarms(FB_GASCONTROL* data__) {
                                     PLC_GLOBAL(G_DAIR_MAXPRESSUREVALUE));
       plc_set_member(data__->DGASRETTEMP, supply);
       delayed_alarm(data__, data__->TONAIRALARMDELAY2,
-                    supply < PLC_GLOBAL(G_DAIR_PRESSURE) * PLC_GLOBAL(G_DAIR_MAXFEEDPERCENTANCE) / 100.0,
+                    !(supply >= PLC_GLOBAL(G_DAIR_PRESSURE) * PLC_GLOBAL(G_DAIR_MAXFEEDPERCENTANCE) / 100.0),
                     data__->G_BAIRMAXPRESSUREALARM, __GET_GLOBALFLAGS_G_BAIRMAXPRESSUREALARM());
       break;
     default:

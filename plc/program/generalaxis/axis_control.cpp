@@ -79,12 +79,63 @@ void fail_homing(MC_AXISCONTROL& b, const N& nested) {
   plc_set_alarm_slot(&b, kMoveAlarmSlot, 1008);
 }
 
+// The sequences of the axis on its shared instances (HOME and MOVEABS): one runs at a time, a request
+// for another while one runs is refused with the refused sequence's alarm.
+enum Sequence { kHomingSequence, kAbsoluteSequence, kClampSequence };
+bool another_sequence_runs(const MC_AXISCONTROL& b, Sequence asking) {
+  return (asking != kHomingSequence && (b.NOAXISHOMESTATE.value != 0 || b.NOAXISHOMESTATE0.value != 0 ||
+                                        b.NOAXISHOMESTATE1.value != 0)) ||
+         (asking != kAbsoluteSequence && b.NOAXISABSSTATE.value != 0) ||
+         (asking != kClampSequence && b.ISTATE.value != 0);
+}
+
+constexpr INT kStartHome = 11;  // set zero or clear homed: the instance's last command dropped
+constexpr INT kRunHome = 10;
+
+void set_zero_or_unhome(MC_AXISCONTROL* data__, R_TRIG& trigger, bool request, __IEC_INT_t& state, INT mode) {
+  MC_AXISCONTROL& b = *data__;
+  if (plc_rtrig(trigger, request)) {
+    if (b.NOAXISHOMESTATE.value != 0 || b.NOAXISABSSTATE.value != 0 || b.ISTATE.value != 0) {
+      plc_set_alarm_slot(data__, kMoveAlarmSlot, 1008);
+    } else {
+      SET(HOME.EXECUTE, 0);
+      plc_set_member(state, kStartHome);
+    }
+  }
+  if (state.value == kStartHome) {
+    // HOME was called this scan with the EXECUTE of the scan before: once it shows no command, the
+    // outputs read from here on are this command's.
+    SET(HOME.EXECUTE, 0);
+    if (plc_motion_idle(b.HOME)) plc_set_member(state, kRunHome);
+    return;
+  }
+  if (state.value != kRunHome) return;
+  SET(HOME.HOMINGMODE, mode);
+  if (mode == kDirect) SET(HOME.POSITION, 0.0);
+  SET(HOME.EXECUTE, 1);
+  if (mode == kUnHome) SET(BOAXISHOMEDONE, 0);
+  if (ON(HOME.DONE)) {
+    if (mode == kDirect) SET(BOAXISHOMEDONE, 1);
+    SET(HOME.EXECUTE, 0);
+    plc_set_member(state, 0);
+  } else if (failed(b.HOME)) {  // refused (the axis moves) or aborted: no done, the homing alarm
+    take_failure(b, b.HOME);
+    SET(HOME.EXECUTE, 0);
+    plc_set_member(state, 0);
+    plc_set_alarm_slot(data__, kMoveAlarmSlot, 1008);
+  }
+}
+
 void homing(MC_AXISCONTROL* data__) {
   MC_AXISCONTROL& b = *data__;
   if (plc_rtrig(b.HOMETRIG, ON(BIAXISHOMEENABLE))) {
     SET(BIAXISHOMEENABLE, 0);
     SET(BOAXISHOMEDONE, 0);
-    SET(NOAXISHOMESTATE, 1);
+    if (another_sequence_runs(b, kHomingSequence)) {
+      plc_set_alarm_slot(data__, kMoveAlarmSlot, 1008);  // one sequence at a time: refused
+    } else {
+      SET(NOAXISHOMESTATE, 1);
+    }
   }
   const INT signal = b.NIAXISHOMESIGNAL.value;
   switch (b.NOAXISHOMESTATE.value) {
@@ -112,6 +163,10 @@ void homing(MC_AXISCONTROL* data__) {
       break;
     }
     case 2:
+      if (b.DIAXISHOMINGVEL.value < 0.0) {  // a homing speed below 0: the offset move is refused
+        fail_homing(b, b.MOVEABS);
+        break;
+      }
       SET(MOVEABS.EXECUTE, 1);
       SET(MOVEABS.POSITION, signal == 0 ? b.DIAXISHOMEOFFSET.value : signal == 1 ? -half_offset(b) : half_offset(b));
       SET(MOVEABS.VELOCITY, b.DIAXISHOMINGVEL.value);
@@ -153,7 +208,7 @@ void homing(MC_AXISCONTROL* data__) {
       const bool pause = b.NOAXISHOMESTATE.value == 20;
       if (plc_given_up(w)) {
         SET(NOAXISHOMESTATE, 0);
-      } else if (pause && stopped(data__)) {
+      } else if (pause && plc_pause_ends(stopped(data__), false)) {
         SET(NOAXISHOMESTATE, kStopped);
       } else if (w == StopWait::kStopped && (!pause || started(data__))) {
         SET(MOVESTOP.EXECUTE, 0);
@@ -165,44 +220,27 @@ void homing(MC_AXISCONTROL* data__) {
       break;
   }
 
-  // Set zero: the current position becomes 0.
-  if (plc_rtrig(b.SETZEROTRIG, ON(BISETAXISZEROPOS))) {
-    SET(HOME.EXECUTE, 0);
-    SET(NOAXISHOMESTATE0, 10);
-  }
-  if (b.NOAXISHOMESTATE0.value == 10) {
-    SET(HOME.HOMINGMODE, kDirect);
-    SET(HOME.POSITION, 0.0);
-    SET(HOME.EXECUTE, 1);
-    if (ON(HOME.DONE)) {
-      SET(BOAXISHOMEDONE, 1);
-      SET(HOME.EXECUTE, 0);
-      SET(NOAXISHOMESTATE0, 0);
-    }
-  }
-
-  // Clear homed: the axis loses its reference, and reports so.
-  if (plc_rtrig(b.UNHOMETRIG, ON(BICLEANAXISHOMED))) {
-    SET(HOME.EXECUTE, 0);
-    SET(NOAXISHOMESTATE1, 10);
-  }
-  if (b.NOAXISHOMESTATE1.value == 10) {
-    SET(HOME.HOMINGMODE, kUnHome);
-    SET(HOME.EXECUTE, 1);
-    SET(BOAXISHOMEDONE, 0);
-    if (ON(HOME.DONE)) {
-      SET(NOAXISHOMESTATE1, 0);
-      SET(HOME.EXECUTE, 0);
-    }
-  }
+  // Set zero (the current position becomes 0) and clear homed (the axis loses its reference, and
+  // reports so) on the homing instance: each starts on an idle instance (11, first one scan with
+  // EXECUTE low), never while the homing sequence holds it (refused with the homing alarm), and ends
+  // on done, or on the instance's refusal or abort with its failure and the homing alarm.
+  set_zero_or_unhome(data__, b.SETZEROTRIG, ON(BISETAXISZEROPOS), b.NOAXISHOMESTATE0, kDirect);
+  set_zero_or_unhome(data__, b.UNHOMETRIG, ON(BICLEANAXISHOMED), b.NOAXISHOMESTATE1, kUnHome);
 }
 
 void absolute_move(MC_AXISCONTROL* data__) {
   MC_AXISCONTROL& b = *data__;
   if (plc_rtrig(b.ABSTRIG, ON(BIAXISABSEXECUTE))) {
     SET(BOAXISABSDONE, 0);
-    SET(NOAXISABSSTATE, 1);
     if (b.DIAXISABSVELOCITY.value == 0.0) SET(DIAXISABSVELOCITY, 10.0);
+    const LREAL v = b.DIAXISABSVELOCITY.value;
+    if (another_sequence_runs(b, kAbsoluteSequence) || !std::isfinite(b.DIAXISABSPOSITION.value) ||
+        !std::isfinite(v) || v < 0.0) {
+      // One sequence at a time; a target or speed of no number, a speed below 0: refused.
+      plc_set_alarm_slot(data__, kMoveAlarmSlot, 1010);
+    } else {
+      SET(NOAXISABSSTATE, 1);
+    }
   }
   switch (b.NOAXISABSSTATE.value) {
     case 1:
@@ -233,7 +271,7 @@ void absolute_move(MC_AXISCONTROL* data__) {
       const bool pause = b.NOAXISABSSTATE.value == 20;
       if (plc_given_up(w)) {
         SET(NOAXISABSSTATE, 0);
-      } else if (stopped(data__)) {
+      } else if (plc_pause_ends(stopped(data__), false)) {
         SET(NOAXISABSSTATE, kStopped);
       } else if (w == StopWait::kStopped && (!pause || started(data__))) {
         SET(MOVESTOP.EXECUTE, 0);
@@ -293,7 +331,13 @@ void clamp_and_release(MC_AXISCONTROL* data__) {
     SET(CLAMPDONE, 0);
     SET(RELEASEDONE, 0);
     SET(BCMDFROM60, 0);
-    SET(ISTATE, 110);
+    if (another_sequence_runs(b, kClampSequence)) {  // one sequence at a time: refused
+      SET(ERROR, 1);
+      SET(ERRORID, 1002);
+      plc_set_alarm_slot(data__, kClampAlarmSlot, 1002);
+    } else {
+      SET(ISTATE, 110);
+    }
   }
   const bool clamp_edge = plc_rtrig(b.CLAMPTRIG, ON(CLAMPEXECUTE));
   const NCTOPLC_AXIS_REF& nc = b.AXIS.value.NCTOPLC;
@@ -314,7 +358,11 @@ void clamp_and_release(MC_AXISCONTROL* data__) {
       if (!ON(CLAMPEXECUTE)) SET(CLAMPDONE, 0);
       if (!ON(RELEASEENABLE)) SET(RELEASEDONE, 0);
       if (clamp_edge) {
-        if (ON(RELEASEENABLE)) {
+        if (another_sequence_runs(b, kClampSequence)) {
+          SET(ERROR, 1);
+          SET(ERRORID, 1002);
+          plc_set_alarm_slot(data__, kClampAlarmSlot, 1002);
+        } else if (ON(RELEASEENABLE)) {
           SET(ERROR, 1);
           SET(ERRORID, 1001);
           plc_set_alarm_slot(data__, kClampAlarmSlot, 1001);

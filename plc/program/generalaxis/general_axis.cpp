@@ -104,13 +104,10 @@ void copy_out(FB_GENERALAXISCONTROL* data__, int id) {
   GA_SET(G_GENERALAXISACTVELO, id, nc.ACTVELO);
 }
 
-template <class N>
-bool ended(const N& nested) {
-  return nested.DONE.value != 0 || nested.COMMANDABORTED.value != 0 || nested.ERROR.value != 0;
-}
-
 // The composite block took a request (its edge detector has seen it) and its sequence is back at 0:
-// it ended, also where no nested block reports it (a program stop withdraws the command).
+// it ended, done, failed, refused or withdrawn by a program stop. The outputs of the nested
+// instances are not read for it: in the first scans of a request they may still be those of an
+// earlier command (a refused set zero, a homing that ended before).
 bool sequence_ended(const R_TRIG& taken, const __IEC_INT_t& state) {
   return taken.M.value != 0 && state.value == 0;
 }
@@ -121,7 +118,7 @@ void requests(FB_GENERALAXISCONTROL* data__, int id) {
 
   if (plc_rtrig(b.HOMETRIG, GA_AT(G_BAXISHOMEENABLEARR, id) != 0)) plc_set_member(b.NHOMESTATE, 100);
   if (b.NHOMESTATE.value == 100) {
-    const bool end = ended(c.HOME) || sequence_ended(c.HOMETRIG, c.NOAXISHOMESTATE);
+    const bool end = sequence_ended(c.HOMETRIG, c.NOAXISHOMESTATE);
     plc_set_member(c.BIAXISHOMEENABLE, !end);
     if (end) {
       GA_SET(G_BAXISHOMEENABLEARR, id, 0);
@@ -132,17 +129,11 @@ void requests(FB_GENERALAXISCONTROL* data__, int id) {
   if (plc_rtrig(b.ABSTRIG, GA_AT(G_BAXISABSEXECUTEARR, id) != 0)) plc_set_member(b.NABSSTATE, 100);
   if (b.NABSSTATE.value == 100) {
     plc_set_member(c.BIAXISABSEXECUTE, 1);
-    if (c.MOVEABS.DONE.value) {
-      plc_set_member(c.BIAXISABSEXECUTE, 0);
-      GA_SET(G_BAXISABSEXECUTEARR, id, 0);
-      plc_set_member(b.NABSSTATE, 0);
-    } else if (c.MOVEABS.COMMANDABORTED.value || c.MOVEABS.ERROR.value) {
-      GA_SET(G_NOPERROR, id, 3);
-      GA_SET(G_NOPERRORID, id, c.MOVEABS.ERRORID.value);
-      plc_set_member(c.BIAXISABSEXECUTE, 0);
-      GA_SET(G_BAXISABSEXECUTEARR, id, 0);
-      plc_set_member(b.NABSSTATE, 0);
-    } else if (sequence_ended(c.ABSTRIG, c.NOAXISABSSTATE)) {  // ended by a program stop: no done
+    if (sequence_ended(c.ABSTRIG, c.NOAXISABSSTATE)) {  // done, failed, refused or ended by a stop
+      if (!c.BOAXISABSDONE.value && (c.MOVEABS.COMMANDABORTED.value || c.MOVEABS.ERROR.value)) {
+        GA_SET(G_NOPERROR, id, 3);
+        GA_SET(G_NOPERRORID, id, c.MOVEABS.ERRORID.value);
+      }
       plc_set_member(c.BIAXISABSEXECUTE, 0);
       GA_SET(G_BAXISABSEXECUTEARR, id, 0);
       plc_set_member(b.NABSSTATE, 0);
@@ -182,6 +173,13 @@ void requests(FB_GENERALAXISCONTROL* data__, int id) {
       GA_SET(G_BRELEASEENABLEARR, id, 0);
       plc_set_member(b.NCLAMPSTATE, 0);
     }
+  }
+
+  // A pause, a program stop and an emergency stop drop the axis's jog enables (M200 or the panel's):
+  // the jog stops and does not come back by itself.
+  if (plc_read(c.G_BPLCPAUSEBUFFER) || plc_read(c.G_BPLCSTOPBUFFER) || plc_emergency_stop()) {
+    GA_SET(G_BAXISJOGFORWARDENABLEARR, id, 0);
+    GA_SET(G_BAXISJOGBACKWARDENABLEARR, id, 0);
   }
 
   const bool reset = PLC_GLOBAL(G_BPLCRESETBUFFER) || PLC_GLOBAL(G_BAXISRESET);
@@ -233,7 +231,7 @@ void nc_alarms(FB_GENERALAXISCONTROL* data__, int id) {
     }
   }
   const int32_t code = c.AXIS.value.NCTOPLC.ERRORCODE;
-  if (code > 1 && code != kCommandAborted) slots[9] = static_cast<INT>(int64_t{base} + code);
+  if (code > 1 && code != kCommandAborted) slots[9] = plc_saturate_int(int64_t{base} + code);
 }
 
 }  // namespace

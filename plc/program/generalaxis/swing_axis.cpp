@@ -87,54 +87,88 @@ void power(Listen* data__) {
   SIN(G_SWINGAXIS_OVERRIDE, VELFACTOR, feed >= 0.0 && feed <= 100.0 ? feed / 100.0 : 1.0);
   const LREAL error = std::fabs(nc(data__).ACTPOS - nc(data__).SETPOS);
   SSET(G_FSWINGAXISPOSERROR, error);
-  SSET(G_BSWINGAXISPOSERRORALARM, error > SG(G_FSWINGAXISMAXPOSERROR));
+  SSET(G_BSWINGAXISPOSERRORALARM, plc_beyond(error, SG(G_FSWINGAXISMAXPOSERROR)));
 }
+
+// The holders of G_SWINGAXIS_ABS, which M129/M130 and the homing's offset move share (stop_wait.h).
+constexpr int32_t kAbsHolder = 1;
+constexpr int32_t kHomingHolder = 2;
+
+// M129 (open, to the set angle) and M130 (close, to 0) on G_SWINGAXIS_ABS. The state names the
+// request, so that the acknowledgement follows the request that started the move: 10 and 15 move
+// (M129, M130), 12 and 17 start on a free instance, 20 and 25 pause. A program stop, a reset or an
+// emergency stop end a move or a pause through the stop (50) and clear both requests and the set
+// angle; a newer request restarts the move.
+constexpr INT kOpenMove = 10, kCloseMove = 15, kStart = 2, kPause = 10;
 
 void absolute(Listen* data__) {
   FB_SWINGAXISABS& b = data__->SWINGAXISABS;
   if (!plc_block_runs(&b)) return;
-  if (plc_rtrig(b.OPENTRIG, SG(G_BSWINGENABLEM) != 0)) {
-    plc_set_member(b.NSWINGAXISABSSTATE, 10);
-    plc_set_member(b.DTARGET, SG(G_BUSERMCODESETANGLE) ? SG(G_DMCODESETANGLE) : SG(G_FSWINGAXISABSPOS));
+  MC_MOVEABSOLUTE& move = *data__->G_SWINGAXIS_ABS;
+  const bool open = plc_rtrig(b.OPENTRIG, SG(G_BSWINGENABLEM) != 0);
+  const bool close = plc_rtrig(b.CLOSETRIG, SG(G_BSWINGCLOSEM) != 0);
+  if (open || close) {
+    const INT s = b.NSWINGAXISABSSTATE.value;
+    const LREAL target = close ? 0.0 : SG(G_BUSERMCODESETANGLE) ? SG(G_DMCODESETANGLE) : SG(G_FSWINGAXISABSPOS);
+    if (std::isfinite(target)) {
+      plc_set_member(b.DTARGET, target);
+      if (s >= kOpenMove + kPause || s == kEnding) plc_start_after_stop(move);
+      plc_take(move, kAbsHolder);
+      plc_set_member(b.NSWINGAXISABSSTATE, (close ? kCloseMove : kOpenMove) + kStart);
+    }
   }
-  if (plc_rtrig(b.CLOSETRIG, SG(G_BSWINGCLOSEM) != 0)) {
-    plc_set_member(b.NSWINGAXISABSSTATE, 10);
-    plc_set_member(b.DTARGET, 0.0);
-  }
+  const INT s = b.NSWINGAXISABSSTATE.value;
+  if (s != 0 && s != kEnding && !plc_holds(move, kAbsHolder)) plc_set_member(b.NSWINGAXISABSSTATE, 0);  // homing took it
   if (SG(G_BPLCSTOPBUFFER) && b.NSWINGAXISABSSTATE.value != 0) plc_set_member(b.NSWINGAXISABSSTATE, kEnding);
-  switch (b.NSWINGAXISABSSTATE.value) {
+  const INT state = b.NSWINGAXISABSSTATE.value;
+  const INT request = state % 10 >= 5 ? kCloseMove : kOpenMove;  // 15, 17, 25: M130
+  switch (state) {
     case kEnding:
-      end_through_stop(data__, b.NSWINGAXISABSSTATE, *data__->G_SWINGAXIS_ABS);
+      end_through_stop(data__, b.NSWINGAXISABSSTATE, move);
+      SSET(G_BSWINGENABLEM, false);
+      SSET(G_BSWINGCLOSEM, false);
+      SSET(G_BUSERMCODESETANGLE, false);
       break;
-    case 10:
+    case kOpenMove + kStart:
+    case kCloseMove + kStart:
+      if (SG(G_BPLCPAUSEBUFFER))
+        plc_set_member(b.NSWINGAXISABSSTATE, request + kPause);
+      else if (plc_motion_start(move, *data__->G_SWINGAXIS_STOP))
+        plc_set_member(b.NSWINGAXISABSSTATE, request);
+      break;
+    case kOpenMove:
+    case kCloseMove:
       SIN(G_SWINGAXIS_ABS, EXECUTE, 1);
       SIN(G_SWINGAXIS_ABS, POSITION, b.DTARGET.value);
       SIN(G_SWINGAXIS_ABS, VELOCITY, 0.0);  // the axis's default velocity
       if (SOUT(G_SWINGAXIS_ABS, DONE)) {
         SIN(G_SWINGAXIS_ABS, EXECUTE, 0);
-        if (SG(G_BSWINGENABLEM)) {
+        if (state == kOpenMove) {
           acknowledge(data__, kM129);
           SSET(G_BSWINGENABLEM, false);
           SSET(G_BUSERMCODESETANGLE, false);
-        } else if (SG(G_BSWINGCLOSEM)) {
+        } else {
           acknowledge(data__, kM130);
           SSET(G_BSWINGCLOSEM, false);
         }
         plc_set_member(b.NSWINGAXISABSSTATE, 0);
       } else if (SG(G_BPLCPAUSEBUFFER)) {
-        plc_set_member(b.NSWINGAXISABSSTATE, 20);
+        plc_set_member(b.NSWINGAXISABSSTATE, state + kPause);
       } else if (SFAILED(G_SWINGAXIS_ABS)) {
         SIN(G_SWINGAXIS_ABS, EXECUTE, 0);
         SSET(G_BUSERMCODESETANGLE, false);
         plc_set_member(b.NSWINGAXISABSSTATE, 0);
       }
       break;
-    case 20:
+    case kOpenMove + kPause:
+    case kCloseMove + kPause:
       SIN(G_SWINGAXIS_ABS, EXECUTE, 0);
       SIN(G_SWINGAXIS_STOP, EXECUTE, 1);
-      if (SOUT(G_SWINGAXIS_STOP, DONE) && SG(G_BPLCSTARTBUFFER)) {
+      if (plc_pause_ends(false, SG(G_BPLCRESETBUFFER) != 0)) {
+        plc_set_member(b.NSWINGAXISABSSTATE, kEnding);
+      } else if (SOUT(G_SWINGAXIS_STOP, DONE) && SG(G_BPLCSTARTBUFFER)) {
         SIN(G_SWINGAXIS_STOP, EXECUTE, 0);
-        plc_set_member(b.NSWINGAXISABSSTATE, 10);
+        plc_set_member(b.NSWINGAXISABSSTATE, request + kStart);
       } else if (plc_stop_given_up(*data__->G_SWINGAXIS_STOP)) {
         SIN(G_SWINGAXIS_STOP, EXECUTE, 0);
         plc_set_member(b.NSWINGAXISABSSTATE, 0);
@@ -151,6 +185,7 @@ void absolute(Listen* data__) {
     SIN(G_SWINGAXIS_ABS, EXECUTE, 0);
     SIN(G_SWINGAXIS_STOP, EXECUTE, 0);
   }
+  if (b.NSWINGAXISABSSTATE.value == 0) plc_release(move, kAbsHolder);
 }
 
 void homing(Listen* data__) {
@@ -183,6 +218,7 @@ void homing(Listen* data__) {
       SIN(G_SWINGAXIS_HOME, HOMINGMODE, mode == 2 ? 4 : mode == 1 ? 5 : 0);
       if (SOUT(G_SWINGAXIS_HOME, DONE)) {
         SIN(G_SWINGAXIS_HOME, EXECUTE, 0);
+        plc_take(*data__->G_SWINGAXIS_ABS, kHomingHolder);
         plc_set_member(b.NSWITCHSTATE, 20);
       } else if (SG(G_BPLCPAUSEBUFFER)) {
         plc_set_member(b.NSWITCHSTATE, 40);
@@ -192,14 +228,22 @@ void homing(Listen* data__) {
       }
       break;
     }
-    case 20:
+    case 20:  // the offset move, on the instance of M129 and M130, starts on a free instance
+      if (!plc_holds(*data__->G_SWINGAXIS_ABS, kHomingHolder) || !std::isfinite(SG(G_DSWINGAXISHOMEOFFSET)) ||
+          !(SG(G_DSWINGAXISHOMEVEL) >= 0.0) || !std::isfinite(SG(G_DSWINGAXISHOMEVEL))) {
+        plc_set_member(b.NSWITCHSTATE, 0);
+        break;
+      }
+      if (!plc_motion_start(*data__->G_SWINGAXIS_ABS, *data__->G_SWINGAXIS_STOP)) break;
       SIN(G_SWINGAXIS_ABS, EXECUTE, 1);
       SIN(G_SWINGAXIS_ABS, POSITION, SG(G_DSWINGAXISHOMEOFFSET));
       SIN(G_SWINGAXIS_ABS, VELOCITY, SG(G_DSWINGAXISHOMEVEL));
       plc_set_member(b.NSWITCHSTATE, 30);
       break;
     case 30:
-      if (SOUT(G_SWINGAXIS_ABS, DONE)) {
+      if (!plc_holds(*data__->G_SWINGAXIS_ABS, kHomingHolder)) {  // M129 or M130 took it: not homed
+        plc_set_member(b.NSWITCHSTATE, 0);
+      } else if (SOUT(G_SWINGAXIS_ABS, DONE)) {
         SIN(G_SWINGAXIS_ABS, EXECUTE, 0);
         SSET(G_BSWINGAXISHOMEDONE, true);
         plc_set_member(b.NSWITCHSTATE, 0);
@@ -213,7 +257,9 @@ void homing(Listen* data__) {
     case 40:
       SIN(G_SWINGAXIS_HOME, EXECUTE, 0);
       SIN(G_SWINGAXIS_STOP, EXECUTE, 1);
-      if (SOUT(G_SWINGAXIS_STOP, DONE) && SG(G_BPLCSTARTBUFFER)) {
+      if (plc_pause_ends(false, false)) {
+        plc_set_member(b.NSWITCHSTATE, kEnding);
+      } else if (SOUT(G_SWINGAXIS_STOP, DONE) && SG(G_BPLCSTARTBUFFER)) {
         SIN(G_SWINGAXIS_STOP, EXECUTE, 0);
         plc_set_member(b.NSWITCHSTATE, 10);
       } else if (plc_stop_given_up(*data__->G_SWINGAXIS_STOP)) {
@@ -231,6 +277,7 @@ void homing(Listen* data__) {
     SIN(G_SWINGAXIS_ABS, EXECUTE, 0);
     SIN(G_SWINGAXIS_STOP, EXECUTE, 0);
   }
+  if (b.NSWITCHSTATE.value == 0) plc_release(*data__->G_SWINGAXIS_ABS, kHomingHolder);
 }
 
 void relative(Listen* data__) {
@@ -289,6 +336,10 @@ void relative(Listen* data__) {
       SSET(G_BFORWARDDONEFLAG, false);
       SSET(G_BBACKDONEFLAG, false);
       if (b.DVELOCITY.value == 0.0) plc_set_member(b.DVELOCITY, SG(G_FSWINGAXISRELVEL));
+      if (!std::isfinite(b.DTARGET.value) || !(b.DVELOCITY.value >= 0.0) || !std::isfinite(b.DVELOCITY.value)) {
+        plc_set_member(b.NRELSTATE, 0);  // a target or speed of no number, a speed below 0: refused
+        break;
+      }
       SIN(G_SWINGAXIS_REL, EXECUTE, 1);
       SIN(G_SWINGAXIS_REL, VELOCITY, b.DVELOCITY.value);
       SIN(G_SWINGAXIS_REL, DISTANCE, b.DTARGET.value - actual);
@@ -307,7 +358,9 @@ void relative(Listen* data__) {
     case 30:
       SIN(G_SWINGAXIS_REL, EXECUTE, 0);
       SIN(G_SWINGAXIS_STOP, EXECUTE, 1);
-      if (SOUT(G_SWINGAXIS_STOP, DONE) && SG(G_BPLCSTARTBUFFER)) {
+      if (plc_pause_ends(false, false)) {
+        plc_set_member(b.NRELSTATE, kEnding);
+      } else if (SOUT(G_SWINGAXIS_STOP, DONE) && SG(G_BPLCSTARTBUFFER)) {
         SIN(G_SWINGAXIS_STOP, EXECUTE, 0);
         plc_set_member(b.NRELSTATE, 20);
       } else if (plc_stop_given_up(*data__->G_SWINGAXIS_STOP)) {

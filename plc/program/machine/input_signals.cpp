@@ -1,5 +1,8 @@
 #include "plc/program/machine/input_signals.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "plc/interface/iec_std_functions.h"
 #include "plc/interface/iec_time.h"
 #include "plc/program/machine/block_frame.h"
@@ -64,6 +67,22 @@ static_assert(kRawPolarityCount + sizeof kActiveHighRows / sizeof kActiveHighRow
 const PlcGlobal<TIME> kFilterTime = PLC_GLOBAL_ACCESS(G_NFILTERTIME);
 const PlcGlobal<LREAL> kFilterTimeHmi = PLC_GLOBAL_ACCESS(G_NFILTERTIMEHMI);
 
+// The panel's filter time must not mute the limit switches and the emergency stop: it is taken in
+// whole milliseconds up to kFilterTimeMaxMs (beyond it, infinity too, the maximum; below 0 none); a
+// value that is not a number is refused and the last filter time stays. The emergency-stop row debounces at most
+// kEmergencyStopFilterMaxMs whatever the panel asks.
+constexpr LREAL kFilterTimeMaxMs = PLC_FILTER_TIME_MAX_MS;
+constexpr LREAL kEmergencyStopFilterMaxMs = 40.0;
+constexpr auto kEmergencyStopRow = &FB_IOINPUTFILTER::TON_FILTER10;
+
+LREAL time_ms(TIME t) { return static_cast<LREAL>(t.tv_sec) * 1000.0 + static_cast<LREAL>(t.tv_nsec) / 1.0e6; }
+TIME ms_time(LREAL ms) { return LREAL_TO_TIME(1, nullptr, FUN_MSTOS(1, nullptr, static_cast<DINT>(ms))); }
+// Whole milliseconds in 0..kFilterTimeMaxMs; `refused_ms` in place of a value that is not a number.
+LREAL bounded_filter_ms(LREAL ms, LREAL refused_ms) {
+  if (std::isnan(ms)) ms = refused_ms;
+  return std::round(std::clamp(ms, 0.0, kFilterTimeMaxMs));
+}
+
 void bind_contact(IOFILTER_ROW& row, const ContactGlobals& g, BOOL retain) {
   plc_bind_ref(row.RAW, g.raw, retain);
   plc_bind_ref(row.LOGIC, g.logic, retain);
@@ -73,8 +92,9 @@ void bind_contact(IOFILTER_ROW& row, const ContactGlobals& g, BOOL retain) {
 // --- FB_HARDSINGALHANDLE: the thirty signals, in the order of the scan ---
 
 // Rows of groups A and B run only while no bus slave is not operational; the test is made anew at
-// the start of each of the two groups.
-enum class SignalGroup : uint8_t { always, a, b };
+// the start of each group. The emergency stop is never held at its last level: while a slave is not
+// operational its input cannot be trusted, and the stop counts as pressed (group `stop`).
+enum class SignalGroup : uint8_t { always, a, stop, b };
 
 struct SignalRow {
   SignalGroup group;
@@ -92,7 +112,7 @@ const SignalRow kSignalRows[] = {
     PLC_SIGNAL(a, G_BFAXISZERO, G_BIFAXISZERO, G_BFAXISZEROLOGIC),
     PLC_SIGNAL(always, G_BCONTROLPANELPAUSE, G_BICONTROLPANELPAUSEFILTER, BCONTROLPANELPAUSE),
     PLC_SIGNAL(always, G_BCONTROLPANELSTOP, G_BICONTROLPANELSTOPFILTER, BCONTROLPANELSTOP),
-    PLC_SIGNAL(b, G_BCONTROLPANELEMERGENCYSTOP, G_BICONTROLPANELEMERGENCYSTOPFILTER, BCONTROLPANELEMERGENCYSTOP),
+    PLC_SIGNAL(stop, G_BCONTROLPANELEMERGENCYSTOP, G_BICONTROLPANELEMERGENCYSTOPFILTER, BCONTROLPANELEMERGENCYSTOP),
     PLC_SIGNAL(b, G_BFLYCUTMASTERPOSENABLE, G_BIFLYCUTMASTERPOSLIMIT, G_BFLYCUTMASTERPOSLOGIC),
     PLC_SIGNAL(b, G_BFLYCUTMASTERNEGENABLE, G_BIFLYCUTMASTERNEGLIMIT, G_BFLYCUTMASTERNEGLOGIC),
     PLC_SIGNAL(b, G_BFLYCUTMASTERAXISZERO, G_BIFLYCUTMASTERAXISZERO, G_BFLYCUTMASTERAXISZEROLOGIC),
@@ -197,16 +217,19 @@ void FB_IOINPUTFILTER_init__(FB_IOINPUTFILTER* data__, BOOL retain) {
 void FB_IOINPUTFILTER_body__(FB_IOINPUTFILTER* data__) {
   FB_IOINPUTFILTER* d = data__;
   if (!plc_block_runs(d)) return;
-  // The panel's milliseconds, rounded to whole milliseconds, as a TIME.
-  const DINT ms = LREAL_TO_DINT(1, nullptr, plc_read(d->G_NFILTERTIMEHMI));
-  plc_write(d->G_NFILTERTIME, kFilterTime, LREAL_TO_TIME(1, nullptr, FUN_MSTOS(1, nullptr, ms)));
-  const TIME filter_time = plc_read(d->G_NFILTERTIME);
+  // The panel's milliseconds, rounded to whole milliseconds and bounded, as a TIME; a forced
+  // G_NFILTERTIME is bounded the same way before the contacts use it.
+  const LREAL last_ms = bounded_filter_ms(time_ms(plc_read(d->G_NFILTERTIME)), kFilterTimeMaxMs);
+  plc_write(d->G_NFILTERTIME, kFilterTime, ms_time(bounded_filter_ms(plc_read(d->G_NFILTERTIMEHMI), last_ms)));
+  const LREAL filter_ms = bounded_filter_ms(time_ms(plc_read(d->G_NFILTERTIME)), kFilterTimeMaxMs);
+  const TIME filter_time = ms_time(filter_ms);
+  const TIME stop_filter_time = ms_time(std::min(filter_ms, kEmergencyStopFilterMaxMs));
 
   int r = 0;
   for (const RawPolarityRow& row : kRawPolarityRows) {
     const IOFILTER_ROW& refs = d->ROWS[r++];
     FB_10MSFILTER& f = d->*row.block;
-    plc_set_member(f.FILTERTIME, filter_time);
+    plc_set_member(f.FILTERTIME, row.block == kEmergencyStopRow ? stop_filter_time : filter_time);
     plc_set_member(f.LIMITLOGIC, plc_read(refs.LOGIC));
     plc_set_member(f.TON_IN, plc_read(refs.RAW));
     FB_10MSFILTER_body__(&f);
@@ -246,8 +269,12 @@ void FB_HARDSINGALHANDLE_body__(FB_HARDSINGALHANDLE* data__) {
       group = row.group;
       if (group != SignalGroup::always) held = plc_read(d->G_BSLAVEOPALARM) != 0;
     }
-    if (group != SignalGroup::always && held) continue;
     const HARDSIGNAL_ROW& refs = d->ROWS[r];
+    if (group == SignalGroup::stop && held) {
+      plc_write(refs.OUT, row.out, BOOL{1});
+      continue;
+    }
+    if (group != SignalGroup::always && held) continue;
     plc_write(refs.OUT, row.out, (plc_read(refs.IN) != 0) == (plc_read(refs.LOGIC) != 0));
   }
 }

@@ -1,8 +1,11 @@
 #include "plc/program/machine/run_frame_laser_dot.h"
 
+#include <cmath>
+
 #include "plc/interface/POUS_lib.h"
 #include "plc/interface/iec_time.h"
 #include "plc/program/machine/block_frame.h"
+#include "plc/program/scan_stops.h"
 #include "plc/runtime/configuration0.h"
 #include "plc/runtime/plc_module_params.h"
 
@@ -115,6 +118,13 @@ void FB_RUNFRAMELASERDOT_body__(FB_RUNFRAMELASERDOT* data__) {
   const TIME gas_delay = LREAL_TO_TIME(1, nullptr, FUN_MSTOS(1, nullptr, plc_read(d->G_NOPENGASDELAYTIME)));
   switch (d->NRUNFRAMELASERDOTSTATE.value) {
     case RUNFRAMEDOT_START: {
+      // A dot position that is not a number cannot be reached: refused before anything is switched
+      // on, with alarm 1113; M164 waits for the reset.
+      if (!std::isfinite(d->RUNFRAMEDOTPOS.value)) {
+        PLC_STORE_GLOBAL(G_BCUTHEIGHTALARM, BOOL{1});
+        plc_set_member(d->NRUNFRAMELASERDOTSTATE, RUNFRAMEDOT_IDLE);
+        break;
+      }
       const LREAL pressure = d->RUNFRAMEGASPRESSURE.value;
       plc_write(d->G_UGAS_TYPE, kGasType, d->RUNFRAMEGASTYPE.value);
       plc_write(d->G_DMASTER_PRESSURE, kMasterPressure, pressure);
@@ -179,8 +189,7 @@ void FB_RUNFRAMELASERDOT_body__(FB_RUNFRAMELASERDOT* data__) {
       break;
   }
 
-  // A pause or reset switches a running sequence off.
-  if (d->NRUNFRAMELASERDOTSTATE.value != RUNFRAMEDOT_IDLE &&
-      (plc_read(d->G_BPLCPAUSEBUFFER) || plc_read(d->G_BPLCRESETBUFFER)))
+  // Every stop event of the scan (scan_stops.h) switches a running sequence off.
+  if (d->NRUNFRAMELASERDOTSTATE.value != RUNFRAMEDOT_IDLE && scan_stops_any(scan_stops()))
     plc_set_member(d->NRUNFRAMELASERDOTSTATE, RUNFRAMEDOT_OFF);
 }

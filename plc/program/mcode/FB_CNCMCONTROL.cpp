@@ -1,6 +1,7 @@
 #include "plc/program/mcode/FB_CNCMCONTROL.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "plc/interface/iec_block.h"
@@ -36,8 +37,21 @@ struct McWords {
 INT to_int(LREAL x) { return plc_word_to<INT>(x); }
 
 // What an action made of its request: carried out and finished, carried out with its end left to a
-// later event, or not served at all (nothing recorded or counted, the request left pending).
-enum class McOutcome : uint8_t { kDone, kOpen, kUnserved };
+// later event, or not served at all (nothing recorded or counted, the request left pending); a
+// refused request is not served either, and raises the refusal alarm.
+enum class McOutcome : uint8_t { kDone, kOpen, kUnserved, kRefused };
+
+// A request the service refuses (a number word that is no number or out of range, a speed below 0,
+// an axis still busy with an earlier request) raises alarm 955 in slot 236 with the code as its
+// value, so that the operator sees why the part program waits; nothing else is touched and the
+// request waits for the reset.
+constexpr int kRefusalAlarmSlot = 236;
+constexpr INT kRefusalAlarm = 955;
+void refuse(FB_CNCMCONTROL* d, INT code) {
+  plc_set_alarm_slot(d, kRefusalAlarmSlot, kRefusalAlarm);
+  if (plc_ref_writable(d->G_ALARM, __GET_GLOBALFLAGS_G_ALARM()))
+    d->G_ALARM.value->ALARMVALUEARRAY[kRefusalAlarmSlot] = static_cast<REAL>(code);
+}
 
 CNC_MCONTROL& table(FB_CNCMCONTROL* d) { return *d->M.value; }
 
@@ -680,41 +694,54 @@ bool m200_jog_enable(FB_CNCMCONTROL* d, const McWords& w) {
   }
   return true;
 }
+// A move of an axis whose earlier request (a move answered at once with K0, a clamp, a release) has
+// not ended yet is refused: the axis serves one request at a time, and each is answered only by its
+// own end.
+bool axis_busy(FB_CNCMCONTROL* d, int h) {
+  return d->G_BAXISABSEXECUTEARR.value->table[h] || d->G_BCLAMPEXECUTEARR.value->table[h] ||
+         d->G_BRELEASEENABLEARR.value->table[h];
+}
+McOutcome open_or_done(bool done) { return done ? McOutcome::kDone : McOutcome::kOpen; }
+
 // Relative to the actual position of general axes 0 to 9; axis 10 has no reference: P as target.
-bool m201_relative_move(FB_CNCMCONTROL* d, const McWords& w) {
+McOutcome m201_relative_move(FB_CNCMCONTROL* d, const McWords& w) {
   const int h = general_axis(w);
-  if (h < 0) return false;
+  if (h < 0) return McOutcome::kUnserved;
+  if (axis_busy(d, h)) return McOutcome::kRefused;
   const AXIS_REF* axis = general_axis_ref(d, h);
   SET_AXIS_BOOL(G_BAXISABSEXECUTEARR, h, BOOL{1});
   SET_AXIS_LREAL(G_DAXISABSPOSITIONARR, h, axis ? w.P + actual_position(axis) : w.P);
   SET_AXIS_LREAL(G_DAXISABSVELOCITYARR, h, w.Q);
-  return to_int(w.K) == 0;
+  return open_or_done(to_int(w.K) == 0);
 }
-bool m202_absolute_move(FB_CNCMCONTROL* d, const McWords& w) {
+McOutcome m202_absolute_move(FB_CNCMCONTROL* d, const McWords& w) {
   const int h = general_axis(w);
-  if (h < 0) return false;
+  if (h < 0) return McOutcome::kUnserved;
+  if (axis_busy(d, h)) return McOutcome::kRefused;
   SET_AXIS_BOOL(G_BAXISABSEXECUTEARR, h, BOOL{1});
   SET_AXIS_LREAL(G_DAXISABSPOSITIONARR, h, w.P);
   SET_AXIS_LREAL(G_DAXISABSVELOCITYARR, h, w.Q);
-  return to_int(w.K) == 0;
+  return open_or_done(to_int(w.K) == 0);
 }
-bool m203_clamp(FB_CNCMCONTROL* d, const McWords& w) {
+McOutcome m203_clamp(FB_CNCMCONTROL* d, const McWords& w) {
   const int h = general_axis(w);
-  if (h < 0) return false;
+  if (h < 0) return McOutcome::kUnserved;
+  if (axis_busy(d, h)) return McOutcome::kRefused;
   SET_AXIS_BOOL(G_BCLAMPEXECUTEARR, h, BOOL{1});
   SET_AXIS_LREAL(G_DTORQUEARR, h, w.I);
   SET_AXIS_LREAL(G_DTORQUERAMPARR, h, w.J);
   SET_AXIS_LREAL(G_DCLAMPPOSARR, h, w.P);
   SET_AXIS_LREAL(G_DVELOCITYARR, h, w.Q);
-  return to_int(w.K) == 0;
+  return open_or_done(to_int(w.K) == 0);
 }
-bool m204_release(FB_CNCMCONTROL* d, const McWords& w) {
+McOutcome m204_release(FB_CNCMCONTROL* d, const McWords& w) {
   const int h = general_axis(w);
-  if (h < 0) return false;
+  if (h < 0) return McOutcome::kUnserved;
+  if (axis_busy(d, h)) return McOutcome::kRefused;
   SET_AXIS_BOOL(G_BRELEASEENABLEARR, h, BOOL{1});
   SET_AXIS_LREAL(G_DRELEASEPOSARR, h, w.P);
   SET_AXIS_LREAL(G_DVELOCITYARR, h, w.Q);
-  return to_int(w.K) == 0;
+  return open_or_done(to_int(w.K) == 0);
 }
 // The switch by I (0 zero, 1 positive limit, other negative limit) against the expected state J; a
 // switch in the wrong state raises its alarm (969, 979 or 989 plus the axis) and the request waits.
@@ -780,13 +807,32 @@ bool m504_slave_absolute(FB_CNCMCONTROL* d, const McWords& w) {
   SET(G_FFLYCUTSLAVEABSVELOCITY, w.H / 60.0);
   return w.P == 0.0;
 }
+// The next frame: the master moves by one part. On fly-cut type 1 B is coupled first when it is not:
+// the master's move is asked only once B is in gear (TESTFLAG marks the wait), and M505 is answered
+// no earlier, also with P0. A coupling the kernel refuses raises the line's coupling alarm and M505
+// waits for the reset; a request the task controller withdraws ends the wait, nothing moves.
 bool m505_next_frame(FB_CNCMCONTROL* d, const McWords& w) {
-  if (GET(G_DFLYCUTTYPE) == 1 && !GET(G_BFLYCUTBGEARSTATUS)) SET(G_BFLYCUTBGEARINEXECUTE, BOOL{1});
-  SET(G_BFLYCUTMASTERABSEXECUTE, BOOL{1});
   SET(G_FFLYCUTMASTERABSPOSITION, actual_position(d->AXIS_FLYCUTMASTER.value.get()) + GET(G_DFLYCUTMASTERDIS) +
                                       GET(G_DFLYCUTFRAMELENGTH));
   SET(G_FFLYCUTMASTERABSVELOCITY, GET(G_DFLYCUTLOADVEL));
+  if (GET(G_DFLYCUTTYPE) == 1 && !GET(G_BFLYCUTBGEARSTATUS)) {
+    SET(G_BFLYCUTBGEARINEXECUTE, BOOL{1});
+    plc_set_member(d->TESTFLAG, 1);
+    return false;
+  }
+  SET(G_BFLYCUTMASTERABSEXECUTE, BOOL{1});
   return w.P == 0.0;
+}
+bool m505_frame_after_b(FB_CNCMCONTROL* d, const McWords&) {
+  if (!d->TESTFLAG.value) return true;
+  if (entry(d, 405) == 0) {
+    plc_set_member(d->TESTFLAG, 0);
+  } else if (GET(G_BFLYCUTBGEARSTATUS)) {
+    plc_set_member(d->TESTFLAG, 0);
+    SET(G_BFLYCUTMASTERABSEXECUTE, BOOL{1});
+    if (table(d).PARAMETER_P[405] == 0.0) acknowledge(d, 405);
+  }
+  return true;
 }
 bool m506_flycut_end(FB_CNCMCONTROL* d, const McWords&) {
   SET(G_BFLYCUTEND, BOOL{1});
@@ -960,6 +1006,22 @@ McOutcome served(FB_CNCMCONTROL* d, const McWords& w) {
 #define GATED_WORDS(gate, code, action, ack, fit) \
   {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, served<action>, McAck::ack, UNCOUNTED, gate, false, fit}
 
+// A row whose action returns its outcome itself and converts number words.
+#define ROW_OUTCOME_WORDS(code, action, ack, counter, fit) \
+  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, action, McAck::ack, counter, nullptr, false, fit}
+
+// The word checks of the rows whose words reach a motion block: a target that is a number, a speed
+// that is a number not below 0 (0: the block's default speed).
+bool finite(LREAL x) { return std::isfinite(x); }
+bool speed_fits(LREAL v) { return v >= 0.0 && std::isfinite(v); }
+bool target_and_speed_fit(const McWords& w) { return finite(w.P) && speed_fits(w.Q); }
+// M150 H1 only stops the cycle.
+bool m150_words(const McWords& w) { return w.H == 1.0 || target_and_speed_fit(w); }
+bool m109_words(const McWords& w) { return w.Q == 1.0 || finite(w.P); }
+bool p_finite(const McWords& w) { return finite(w.P); }
+bool q_finite(const McWords& w) { return finite(w.Q); }
+bool m504_words(const McWords& w) { return finite(w.Q) && speed_fits(w.H); }
+
 // The word checks of the rows that convert words (to INT unless said otherwise).
 bool p_fits(const McWords& w) { return plc_word_fits<INT>(w.P); }
 bool q_fits(const McWords& w) { return plc_word_fits<INT>(w.Q); }
@@ -968,6 +1030,8 @@ bool axis_fits(const McWords& w) { return plc_word_fits(w.H, 0, kGeneralAxes - 1
 bool m166_words(const McWords& w) { return plc_word_fits<DINT>(w.H); }
 bool m200_words(const McWords& w) { return axis_fits(w) && plc_word_fits<INT>(w.I) && plc_word_fits<INT>(w.J); }
 bool axis_and_k_fit(const McWords& w) { return axis_fits(w) && plc_word_fits<INT>(w.K); }
+bool axis_move_fits(const McWords& w) { return axis_and_k_fit(w) && target_and_speed_fit(w); }
+bool m203_words(const McWords& w) { return axis_move_fits(w) && finite(w.I) && finite(w.J); }
 // M503: H always; I only starts the line (H1), where the line's velocity block converts it.
 bool m503_words(const McWords& w) { return plc_word_fits<INT>(w.H) && (to_int(w.H) != 1 || plc_word_fits<INT>(w.I)); }
 
@@ -985,10 +1049,10 @@ const McodeRow kRows[] = {
      nullptr, false},
     ROW(106, m106_lift, kIfDone, COUNTED(106)),
     ROW(108, m108_process_state, kAtOnce, COUNTED(108)),
-    ROW(109, m109_open_following, kIfDone, COUNTED(109)),
+    ROW_WORDS(109, m109_open_following, kIfDone, COUNTED(109), m109_words),
     ROW(110, m110_close_following, kLater, COUNTED(110)),
-    ROW(111, m111_z_relative, kLater, COUNTED(111)),
-    ROW(112, m112_z_absolute, kLater, COUNTED(112)),
+    ROW_WORDS(111, m111_z_relative, kLater, COUNTED(111), target_and_speed_fit),
+    ROW_WORDS(112, m112_z_absolute, kLater, COUNTED(112), target_and_speed_fit),
     ROW(113, m113_auto_crop, kAtOnce, COUNTED(113)),
     ROW_WORDS(114, m114_find_edge, kLater, COUNTED(114), p_fits),
     ROW_WORDS(115, m115_edge_calculation, kLater, COUNTED(115), q_fits),
@@ -998,7 +1062,7 @@ const McodeRow kRows[] = {
     ROW(117, m117_prepunching, kIfDone, COUNTED(117)),
     ROW(118, m118_layer_cut, kAtOnce, COUNTED(118)),
     ROW_WORDS(119, m119_controller_calibration, kIfDone, COUNTED(119), p_fits),
-    ROW(120, m120_z_velocity, kLater, COUNTED(120)),
+    ROW_WORDS(120, m120_z_velocity, kLater, COUNTED(120), p_finite),
     ROW(121, m121_cooling, kLater, COUNTED(121)),
     ROW(122, m122_rotation_on, kLater, COUNTED(122)),
     STEP(m122_rotation_done),
@@ -1011,7 +1075,7 @@ const McodeRow kRows[] = {
     ROW(128, m128_sensor_calibration, kLater, COUNTED(128)),
     ROW(129, m129_swing_enable, kLater, COUNTED(129)),
     ROW(130, m130_swing_close, kLater, COUNTED(130)),
-    ROW(131, m131_swing_angle, kAtOnce, COUNTED(131)),
+    ROW_WORDS(131, m131_swing_angle, kAtOnce, COUNTED(131), q_finite),
     ROW(132, m132_output_on, kAtOnce, COUNTED(132)),
     ROW(133, m133_output_off, kAtOnce, COUNTED(133)),
     ROW(134, m134_open, kLater, COUNTED(134)),
@@ -1026,7 +1090,7 @@ const McodeRow kRows[] = {
     ROW(147, m147_lead_off, kAtOnce, COUNTED(147)),
     ROW(148, m148_record, kAtOnce, COUNTED(148)),
     ROW(149, m149_slag_off, kAtOnce, COUNTED(149)),
-    ROW(150, m150_cyclic_z, kAtOnce, COUNTED(150)),
+    ROW_WORDS(150, m150_cyclic_z, kAtOnce, COUNTED(150), m150_words),
     ROW(152, m152_lead_circle_off, kAtOnce, COUNTED(152)),
     ROW(153, m153_technique_options, kAtOnce, COUNTED(153)),
     ROW_WORDS(154, m154_aux_on, kAtOnce, COUNTED(154), p_fits),
@@ -1041,10 +1105,10 @@ const McodeRow kRows[] = {
     ROW_WORDS(166, m166_vibration_suppression, kAtOnce, UNCOUNTED, m166_words),
     ROW_WORDS(167, m167_mdi_run_times, kAtOnce, UNCOUNTED, p_fits),
     ROW_WORDS(200, m200_jog_enable, kIfDone, COUNTED(200), m200_words),
-    ROW_WORDS(201, m201_relative_move, kIfDone, COUNTED(201), axis_and_k_fit),
-    ROW_WORDS(202, m202_absolute_move, kIfDone, COUNTED(202), axis_and_k_fit),
-    ROW_WORDS(203, m203_clamp, kIfDone, COUNTED(203), axis_and_k_fit),
-    ROW_WORDS(204, m204_release, kIfDone, COUNTED(204), axis_and_k_fit),
+    ROW_OUTCOME_WORDS(201, m201_relative_move, kIfDone, COUNTED(201), axis_move_fits),
+    ROW_OUTCOME_WORDS(202, m202_absolute_move, kIfDone, COUNTED(202), axis_move_fits),
+    ROW_OUTCOME_WORDS(203, m203_clamp, kIfDone, COUNTED(203), m203_words),
+    ROW_OUTCOME_WORDS(204, m204_release, kIfDone, COUNTED(204), axis_move_fits),
     ROW_WORDS(205, m205_axis_switch, kIfDone, COUNTED(205), axis_and_k_fit),
     ROW(206, m206_homing_check, kIfDone, COUNTED(206)),
     ROW(300, m300_save_record, kAtOnce, UNCOUNTED),
@@ -1056,9 +1120,10 @@ const McodeRow kRows[] = {
     GATED(flycut_line, 501, m501_gear_out, kLater),
     GATED(flycut_line, 502, m502_first_gear, kLater),
     GATED_WORDS(flycut_line, 503, m503_master_velocity, kAtOnce, m503_words),
-    GATED(flycut_line, 504, m504_slave_absolute, kIfDone),
+    GATED_WORDS(flycut_line, 504, m504_slave_absolute, kIfDone, m504_words),
     GATED(flycut_line, 505, m505_next_frame, kIfDone),
-    GATED(flycut_line, 507, m507_master_relative, kAtOnce),
+    GATED_STEP(flycut_line, m505_frame_after_b),
+    GATED_WORDS(flycut_line, 507, m507_master_relative, kAtOnce, target_and_speed_fit),
     ROW(506, m506_flycut_end, kAtOnce, UNCOUNTED),
     STEP(speed_move_gate),
     GATED(speed_moves_open, 508, m508_speed_start, kAtOnce),
@@ -1079,14 +1144,16 @@ const McodeRow kRows[] = {
     STEP(m521_close),
     ROW(522, m522_open, kLater, UNCOUNTED),
     STEP(m522_close),
-    ROW(523, m523_switch_axis_move, kAtOnce, UNCOUNTED),
+    ROW_WORDS(523, m523_switch_axis_move, kAtOnce, UNCOUNTED, q_finite),
     ROW(524, m524_switch_axis_confirmation, kLater, UNCOUNTED),
     STEP(m524_close),
     ROW(599, m599_confirmation, kLater, UNCOUNTED),
     STEP(m599_close),
 };
 
-void run_row(FB_CNCMCONTROL* d, const McodeRow& r) {
+// One row. In a reset scan a request's edge is taken but nothing acts on it: the reset, which runs
+// after the rows, answers every request of the scan, and no command flag set here outlives it.
+void run_row(FB_CNCMCONTROL* d, const McodeRow& r, bool reset_scan) {
   if (r.gate && !r.gate(d)) return;
   if (r.code == 0) {
     r.action(d, McWords{});
@@ -1096,11 +1163,16 @@ void run_row(FB_CNCMCONTROL* d, const McodeRow& r) {
   const INT request = entry(d, e);
   R_TRIG& detector = r.edge ? d->*r.edge : *d->R142;
   const bool rose = run_edge(detector, request != 0 || (r.also && r.also(d)));
+  if (reset_scan) return;
   if (!(r.fires == McEdge::kWhileOne ? request == 1 : rose)) return;
   const McWords w = words(d, e);
-  if (r.words_fit && !r.words_fit(w)) return;  // refused: waits for the reset
+  if (r.words_fit && !r.words_fit(w)) {  // refused: waits for the reset
+    refuse(d, r.code);
+    return;
+  }
   const McOutcome outcome = r.action(d, w);
-  if (outcome == McOutcome::kUnserved) return;
+  if (outcome == McOutcome::kRefused) refuse(d, r.code);
+  if (outcome == McOutcome::kUnserved || outcome == McOutcome::kRefused) return;
   const bool done = outcome == McOutcome::kDone;
   if (!r.keeps_current_code) SET(G_NCURMCODE, r.code);
   if (r.ack == McAck::kAtOnce || (r.ack == McAck::kIfDone && done)) acknowledge(d, e);
@@ -1139,6 +1211,7 @@ void reset(FB_CNCMCONTROL* d) {
   SET(G_BM162M101, BOOL{0});
   SET(G_BVIBRATIONSUPPESSIONM166, BOOL{0});
   SET(G_NCURMCODE, INT{0});
+  plc_set_member(d->TESTFLAG, 0);  // M505 waits no longer for B
 }
 
 // The pulses end once their timer has run 1,000 ms.
@@ -1227,7 +1300,8 @@ void FB_CNCMCONTROL_body__(FB_CNCMCONTROL* data__) {
     return;
   }
   plc_set_member(d->ENO, 1);
-  for (const McodeRow& r : kRows) run_row(d, r);
-  if (GET(G_BPLCRESETBUFFER)) reset(d);
+  const bool reset_scan = GET(G_BPLCRESETBUFFER) != 0;
+  for (const McodeRow& r : kRows) run_row(d, r, reset_scan);
+  if (reset_scan) reset(d);
   end_pulses(d);
 }

@@ -150,7 +150,7 @@ struct FB_CNCMCONTROL {
   __IEC_BOOL_t BROTATECLOSEDONE;  // set by the panel: the rotation of M123 is done
   R_TRIG R_ROTATECLOSEDONE;
   __IEC_INT_t TEST;
-  __IEC_BOOL_t TESTFLAG;
+  __IEC_BOOL_t TESTFLAG;  // M505 on fly-cut type 1: the frame move waits for B's coupling
   __IEC_INT_t NM141QVAULE;
   __IEC_LREAL_t DM141PVAULE;
   FB_POWECHANGE FBLASERPOWERADVANCE;  // the power step of M101

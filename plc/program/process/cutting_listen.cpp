@@ -19,9 +19,13 @@ void FB_CUTTINGLISTEN_body__(FB_CUTTINGLISTEN* data__) {
   if (!plc_block_runs(data__)) return;
   const LREAL type = data__->CURUSELAYEROBJ.value->DIRECUT_CUTTING.FCUTTINGTYPE;
   PLC_WRITE_GLOBAL(G_FCUTTINGTYPE, type);
+  // The sequencer of the other type first ends what it left active (a change of cutting type), so
+  // that the one that runs has the last word on laser, gas and the Z requests in this scan.
   if (PLC_GLOBAL(G_FCUTTINGTYPE) == 1.0) {
+    FB_PROCESSFOLLWOCUTHIGHTPOWER_idle__(&data__->FBPROCESSFOLLOWCUTHIGHTPOWER);
     FB_PROCESSCOORDCUTHIGHTPOWER_body__(&data__->FBPROCESSCOORDCUTHIGHTPOWER);
   } else {
+    FB_PROCESSCOORDCUTHIGHTPOWER_idle__(&data__->FBPROCESSCOORDCUTHIGHTPOWER);
     FB_PROCESSFOLLWOCUTHIGHTPOWER_body__(&data__->FBPROCESSFOLLOWCUTHIGHTPOWER);
   }
   FB_COOL_body__(&data__->FBCOOL);

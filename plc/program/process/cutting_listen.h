@@ -2,7 +2,8 @@
 //
 // FB_CUTTINGLISTEN takes the active layer's cutting type into G_FCUTTINGTYPE (its only writer) and
 // runs the coordinate-mode sequencer for type 1.0, the follow-mode one for any other (one per scan;
-// the other keeps its state untouched), then the process auxiliaries: the cooling pause and the
+// a sequence the other one left active, when the type changed under it, is ended as on a reset with
+// the part program left as it is), then the process auxiliaries: the cooling pause and the
 // process-end outputs, the slow start and end of cut unless the zero-focus test runs, and the
 // cleaning count while cleaning after piercing or after a layer is on.
 #pragma once

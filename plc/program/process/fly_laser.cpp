@@ -6,6 +6,7 @@
 #include "plc/interface/iec_std_functions.h"
 #include "plc/program/axis/block_support.h"
 #include "plc/program/number_word.h"
+#include "plc/program/process/laser_interlock.h"
 #include "plc/program/process/laser_words.h"
 
 namespace {
@@ -67,13 +68,21 @@ void empty_queue(FB_VKT3000* data__) {
   for (ST_FASTMFUNCTIONBUFFERLTEM& e : data__->ASTQUEUE.value.table) e = {FASTM_EMPTY, 0};
 }
 
+// The level off at once: the queue emptied and the static level of this scan's pattern off.
+void force_off(FB_VKT3000* data__) {
+  empty_queue(data__);
+  plc_set_member(data__->ELASTSTATE, FASTM_LAROFF);
+  plc_set_member(data__->BSTATECHANGED, 1);
+}
+
 void append(FB_VKT3000* data__, E_FASTMSTATE state, DINT time) {
   const DINT n = data__->NQUEUEDCOUNT.value;
   queue(data__)[n] = {state, time};
   plc_set_member(data__->NQUEUEDCOUNT, n + 1);
 }
 
-// The events of this scan into the queue; what does not fit is dropped whole and reported.
+// The events of this scan into the queue; what does not fit is dropped whole and reported. A
+// dropped OFF must not leave the level on: the queue is emptied and the level goes off in this scan.
 void enqueue(FB_VKT3000* data__) {
   const bool on = data__->BSWITCHON.value, off = data__->BSWITCHOFF.value;
   if (!on && !off) return;
@@ -83,6 +92,7 @@ void enqueue(FB_VKT3000* data__) {
   const DINT free_slots = PLC_QTR_QUEUE - data__->NQUEUEDCOUNT.value;
   if (free_slots < (on && off ? 2 : 1)) {
     raise_error(data__, 1);
+    if (off) force_off(data__);
     return;
   }
   if (on && off) {
@@ -102,12 +112,14 @@ void enqueue(FB_VKT3000* data__) {
   }
 }
 
-// One dequeued switch into the pattern.
-void apply_switch(FB_VKT3000* data__, const ST_FASTMFUNCTIONBUFFERLTEM& e) {
+// One dequeued switch into the pattern. A switch time before this scan is reported; an ON so late
+// is dropped, an OFF switches off at the scan's first slice (it must never be lost).
+void apply_switch(FB_VKT3000* data__, ST_FASTMFUNCTIONBUFFERLTEM e) {
   DWORD* words = data__->ABYOUTPUT.value.table;
   if (e.NSWITCHTIME < 0) {
     raise_error(data__, 2);
-    return;
+    if (e.ESTATE != FASTM_LAROFF) return;
+    e.NSWITCHTIME = 0;
   }
   // The slice within the word, rounded in REAL arithmetic (0 to 32), and the word (0 to 3).
   const REAL slices = static_cast<REAL>(e.NSWITCHTIME % WORD_MICROSECONDS) / 250.0f * 32.0f;
@@ -366,7 +378,8 @@ void FB_FLYPOWERON_init__(FB_FLYPOWERON* data__, BOOL retain) {
 
 void FB_FLYPOWERON_body__(FB_FLYPOWERON* data__) {
   if (!plc_block_runs(data__)) return;
-  if (!data__->BON.value) {
+  // The source is switched on only through the laser interlock, the test task 1 applies too.
+  if (!data__->BON.value || laser_interlock_closed(laser_interlock())) {
     PLC_WRITE_GLOBAL(G_NOULASERPOWERVALUE, 0);
     PLC_WRITE_GLOBAL(G_BOLASERENABLE, 0);
     PLC_WRITE_GLOBAL(G_NOUPWMFREQ, 0u);
@@ -460,6 +473,17 @@ struct FlyEdges {
 };
 
 bool cutting_state(INT s) { return s == 500 || s == 440; }
+// The path stands: a speed that is not a number counts as standing, so a pause always switches the
+// fly cut off.
+bool stands(const FB_VKT2000FLY_MICRO* data__) { return !(PLC_GLOBAL(G_FIXYCURRENTSPEEDFILTER) > STANDSTILL); }
+// A delay in ms as µs for the pattern generator: rounded and held at the DINT range; not a number: 0.
+DINT delay_us(LREAL ms) {
+  const LREAL us = ms * 1000.0;
+  if (std::isnan(us)) return 0;
+  if (us >= 2147483647.0) return INT32_MAX;
+  if (us <= -2147483648.0) return INT32_MIN;
+  return static_cast<DINT>(__real_to_sint(us));
+}
 bool running(const FB_VKT2000FLY_MICRO* data__) { return PLC_GLOBAL(G_DCURPLCSTATE) == 1.0; }
 void set_state(FB_VKT2000FLY_MICRO* data__, INT s) { plc_set_member(data__->NFLYCUTTINGSTATE, s); }
 
@@ -533,7 +557,7 @@ void fly_type2(FB_VKT2000FLY_MICRO* data__, const FlyEdges& e) {
   if (layer_state == 600 && fly_cut_on(data__)) set_state(data__, 620);
   switch (data__->NFLYCUTTINGSTATE.value) {
     case 620:
-      if (PLC_GLOBAL(G_FIXYCURRENTSPEEDFILTER) <= STANDSTILL) {
+      if (stands(data__)) {
         PLC_WRITE_GLOBAL(G_NOUPWMFREQ, 0u);
         PLC_WRITE_GLOBAL(G_NOUPWMDUTY, 0u);
         plc_set_member(data__->BQTRPWMENABLE, 0);
@@ -594,7 +618,7 @@ void fly_type1(FB_VKT2000FLY_MICRO* data__, const FlyEdges& e) {
       }
       break;
     case 620:
-      if (PLC_GLOBAL(G_FIXYCURRENTSPEEDFILTER) <= STANDSTILL) {
+      if (stands(data__)) {
         device_off(data__);
         fly_power(data__, false);
       }
@@ -715,15 +739,20 @@ void FB_VKT2000FLY_MICRO_body__(FB_VKT2000FLY_MICRO* data__) {
   if (ended || emergency) end_fly_cut(data__, type);
   const bool stopped = !running(data__) || emergency;
 
+  // The static level on every layer needs the laser request as well (a shut-off or a lost panel
+  // takes the request back) and the laser interlock open, as every laser-on write of every task;
+  // under a closed interlock the device's fly cut is off too.
+  const bool interlock = laser_interlock_closed(laser_interlock());
+  if (interlock && type == 1) device_off(data__);
   FB_VKT3000& pwm = data__->FB_VKT3000PWM;
-  plc_set_member(pwm.BLASERONBYPLC,
-                 (data__->BQTRPWMENABLE.value && !stopped) || PLC_GLOBAL(G_BLASERDOTENABLE));
+  const bool level = data__->BQTRPWMENABLE.value && PLC_GLOBAL(G_BLASERCUTTINGENABLE) && !stopped;
+  plc_set_member(pwm.BLASERONBYPLC, !interlock && (level || PLC_GLOBAL(G_BLASERDOTENABLE)));
   plc_set_member(pwm.BCLEAR, stopped);
   plc_set_member(pwm.QTRLASERON, PLC_GLOBAL(G_NIQTRLASERON_CNCPIN));
   plc_set_member(pwm.QTRLASERONTIME, PLC_GLOBAL(G_NIQTRLASERONTIME_CNCPIN));
   plc_set_member(pwm.QTRLASEROFF, PLC_GLOBAL(G_NIQTRLASEROFF_CNCPIN));
   plc_set_member(pwm.QTRLASEROFFTIME, PLC_GLOBAL(G_NIQTRLASEROFFTIME_CNCPIN));
-  const DINT delay = static_cast<DINT>(__real_to_sint(data__->DCOMMUNICATIONDELAYTEMP.value * 1000.0));
+  const DINT delay = delay_us(data__->DCOMMUNICATIONDELAYTEMP.value);
   plc_set_member(pwm.NDELAYON, delay);
   plc_set_member(pwm.NDELAYOFF, delay);
   FB_VKT3000_body__(&pwm);

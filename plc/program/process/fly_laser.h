@@ -12,11 +12,15 @@
 //
 // Bit b of word w stands for w x 250 + b x 7.8125 µs of the scan; bit 0 is the earliest. A dropped
 // event (a full queue, or an on/off pair with one free slot, dropped whole) and an entry overdue in
-// the queue raise queue error 1 (alarm 967, slot 232, monitor NERRORCODE1); a dequeued entry with a
-// negative switch time raises error 2 (alarm 968, monitor NERRORCODE2), as does a fly-cut position the
-// device's word cannot take. The error stays until the module restarts. While no program runs (end,
-// reset, pause) or the emergency stop stands, the PLC's static level is held off and the queue empty
-// (BCLEAR of the pattern generator): only the laser dot reaches the switching device.
+// the queue raise queue error 1 (alarm 967, slot 232, monitor NERRORCODE1); when a dropped event is an
+// OFF, the queue is emptied and the level goes off at once, so that no lost OFF leaves the laser on.
+// A dequeued entry with a negative switch time raises error 2 (alarm 968, monitor NERRORCODE2): an ON
+// is dropped, an OFF switches off at the scan's first slice. A fly-cut position the device's word
+// cannot take raises error 2 as well. The error stays until the module restarts. While no program
+// runs (end, reset, pause) or the emergency stop stands, the PLC's static level is held off and the
+// queue empty (BCLEAR of the pattern generator): only the laser dot reaches the switching device.
+// The static level (on every layer it also needs the laser request), the laser dot and the source's
+// power-on of FB_FLYPOWERON pass the laser interlock of laser_interlock.h, the test task 1 applies.
 #pragma once
 
 #include <cstddef>

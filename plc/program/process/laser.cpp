@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "plc/program/gas/gas_request.h"
+#include "plc/program/process/laser_interlock.h"
 #include "plc/program/process/laser_words.h"
 #include "plc/program/scan_helpers.h"
+#include "plc/program/scan_stops.h"
 
 namespace {
 
@@ -111,13 +114,18 @@ void laser_on_outputs(FB_LASERCUTTING* data__) {
 
 void FB_LASERCUTTING_body__(FB_LASERCUTTING* data__) {
   if (!plc_block_runs(data__)) return;
+  // A scan that ends the process (scan_stops.h) takes the request back and closes the gate at once.
+  const bool end = scan_stops_end(scan_stops());
+  if (end) PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 0);
   const bool request = PLC_GLOBAL(G_BLASERCUTTINGENABLE);
   const bool release = plc_rtrig(data__->RTRIGEXPORT, request || PLC_GLOBAL(G_BILASEREXPORTENABLE));
   const bool request_fell = plc_ftrig(data__->FTRIGEXPORT, request);
   const bool laser_off = plc_rtrig(data__->RTRIGLASEROFF, PLC_GLOBAL(G_BICLOSELASERENABLE));
   const bool dry_run = PLC_GLOBAL(G_BDRYRUNENABLE);
 
-  if (PLC_GLOBAL(G_BLASERPOWERONHMI) && release && !PLC_GLOBAL(G_BGAS_ENABLE) && !dry_run) {
+  // The gas interlock: a gas that cannot reach the head (off, a type without a valve, a pressure
+  // that is not a number above 0) refuses the release.
+  if (PLC_GLOBAL(G_BLASERPOWERONHMI) && release && !end && !gas_request_usable() && !dry_run) {
     plc_set_alarm_slot(data__, GAS_OFF_ALARM_SLOT, GAS_OFF_ALARM);
     PLC_WRITE_GLOBAL(G_BLASERNOTGASERROR, 1);
     return;
@@ -127,12 +135,12 @@ void FB_LASERCUTTING_body__(FB_LASERCUTTING* data__) {
   plc_set_member(data__->NPWMFREQ, PLC_GLOBAL(G_NPWMFREQ));
   plc_set_member(data__->NPWMDUTY, PLC_GLOBAL(G_NPWMDUTY));
 
-  if (release && !dry_run) {
+  if (release && !dry_run && !end) {
     plc_set_member(data__->NCUTTINGSTATE, 20);
     PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 1);
     PLC_WRITE_GLOBAL(G_BMICROCONNECTENABLE, 0);
   }
-  if (request_fell || laser_off) {
+  if (request_fell || laser_off || end) {
     plc_set_member(data__->NCUTTINGSTATE, 10);
     PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 0);
   }
@@ -145,7 +153,7 @@ void FB_LASERCUTTING_body__(FB_LASERCUTTING* data__) {
       break;
     case 10:
       PLC_WRITE_GLOBAL(G_BOLASERENABLE, 0);
-      if (PLC_GLOBAL(G_DCURPLCSTATE) != 1.0) PLC_WRITE_GLOBAL(G_NOULASERPOWERVALUE, DINT{0});
+      if (PLC_GLOBAL(G_DCURPLCSTATE) != 1.0 || end) PLC_WRITE_GLOBAL(G_NOULASERPOWERVALUE, DINT{0});
       PLC_WRITE_GLOBAL(G_NOUPWMFREQ, UDINT{0});
       PLC_WRITE_GLOBAL(G_NOUPWMDUTY, UDINT{0});
       PLC_WRITE_GLOBAL(G_NONOTRACEMICRODUTY, UDINT{0});
@@ -361,35 +369,11 @@ void FB_ALARMCLOSELASER_init__(FB_ALARMCLOSELASER* data__, BOOL retain) {
   PLC_BIND_GLOBAL(G_BOLASERENABLE, retain);
 }
 
-namespace {
-
-struct AlarmInSlot {
-  int16_t slot;
-  INT number;
-};
-// Gas pressure stop alarms and the pressure-sensor alarms.
-constexpr AlarmInSlot GAS_ALARMS[] = {{49, 66}, {50, 67}, {51, 68}, {52, 69}, {53, 70}, {54, 71},
-                                      {303, 1076}, {317, 1090}, {321, 1097}};
-// Focus-axis and head alarms, the BS12KE head alarms, its rise-speed, rise and dew-point alarms.
-constexpr AlarmInSlot HEAD_ALARMS[] = {{202, 936}, {203, 928},  {204, 929},  {205, 930},  {206, 931},  {207, 932},
-                                       {208, 933}, {209, 934},  {210, 935},  {219, 945},  {220, 946},  {223, 949},
-                                       {224, 950}, {225, 951},  {294, 1067}, {295, 1068}, {296, 1069}, {297, 1070},
-                                       {312, 1085}, {313, 1086}, {314, 1087}, {318, 1091}, {319, 1093}, {320, 1095},
-                                       {347, 1127}};
-
-template <size_t N>
-bool any_standing(const FB_ALARMCLOSELASER* data__, const AlarmInSlot (&list)[N]) {
-  for (const AlarmInSlot& a : list)
-    if (plc_alarm_slot(data__, a.slot) == a.number) return true;
-  return false;
-}
-
-}  // namespace
-
 void FB_ALARMCLOSELASER_body__(FB_ALARMCLOSELASER* data__) {
   if (!plc_block_runs(data__)) return;
-  plc_set_member(data__->BGASPREALARM, any_standing(data__, GAS_ALARMS));
-  plc_set_member(data__->BCUTHEADALARM, any_standing(data__, HEAD_ALARMS));
+  const DT_ALARM& alarms = *data__->G_ALARM.value;
+  plc_set_member(data__->BGASPREALARM, laser_gas_alarm_standing(alarms));
+  plc_set_member(data__->BCUTHEADALARM, laser_head_alarm_standing(alarms));
   if (!data__->BGASPREALARM.value && !data__->BCUTHEADALARM.value) return;
   PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 0);
   PLC_WRITE_GLOBAL(G_BOLASERENABLE, 0);

@@ -7,7 +7,9 @@
 //                         command, the EtherCAT words (unless G_BOPENDUBUG) and the VKT300 copies
 //   FB_LASERCUTTING       the gate G_BOLASERENABLE from G_BLASERCUTTINGENABLE and the external
 //                         release and laser-off inputs; a release while the source is powered and the
-//                         gas is off (not in dry run) is refused with alarm 943 in slot 217
+//                         gas cannot reach the head (off, no valve for its type, a pressure that is
+//                         not a number above 0; not in dry run) is refused with alarm 943 in slot
+//                         217; a scan that ends the process (scan_stops.h) closes the gate
 //   FB_LASERDOT           a single shot: the power pre-set G_NLASEROPENLIGHTDELAYTIME ms, then the
 //                         gate open NOPENLASERTIME ms
 //   FB_LASERREDLIGHT      the pilot light follows G_BHMIREDGUIDE
@@ -24,6 +26,7 @@
 
 #include "plc/interface/iec_std_blocks.h"
 #include "plc/program/scan_helpers.h"
+#include "plc/program/process/laser_interlock.h"
 #include "plc/program/process/laser_poweron.h"
 #include "plc/program/process/speed_scaling.h"
 #include "plc/runtime/plc_cell.h"

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <type_traits>
 
+#include "plc/program/scan_stops.h"
 #include "plc/runtime/plc_module_params.h"
 
 namespace {
@@ -197,9 +198,11 @@ void puncture_laser_on(B* data__) {
   const ST_DIRECT_CUTTINGH& c = cut(data__);
   technique_laser_on(data__, c.FPUNCTUREPOWER, c.FPUNCTUREFREQUENCY, c.FPUNCTUREDUTY);
 }
+// The cutting speed to the located output; a speed that is not a finite number is not written.
 template <class B>
 void cutting_speed(B* data__) {
-  PLC_WRITE_GLOBAL(G_FOCUTTINGSPEED, cut(data__).FCUTTING_SPEED * 1000.0);
+  const LREAL speed = cut(data__).FCUTTING_SPEED * 1000.0;
+  if (std::isfinite(speed)) PLC_WRITE_GLOBAL(G_FOCUTTINGSPEED, speed);
 }
 // G_NPOWER and one run of the power block, which turns it into the laser power output.
 template <class B>
@@ -686,8 +689,9 @@ void start_pause(B* data__, INT s) {
     case kPauseStop: {
       const bool timed_out = plc_ton(data__->TONXYCURRENTSPEED, true, plc_s(3));
       if (timed_out) PLC_WRITE_GLOBAL(G_BCNCSTOPOVERTIMEERROR, 1);
+      // Under an emergency stop (the pause of modes 2.0 and 4.0) the laser goes off at once.
       const bool stopped = PLC_GLOBAL(G_FIXYCURRENTSPEEDFILTER) <= 0.01 && PLC_GLOBAL(G_DFLYCUTMATSERVEL) <= 0.001;
-      if (!stopped && !timed_out) break;
+      if (!stopped && !timed_out && !scan_stops().emergency) break;
       PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 0);
       PLC_WRITE_GLOBAL(G_NOULASERPOWERVALUE, DINT{0});
       plc_set_member(data__->BCLOSEGASDELAYENABLE, 1);
@@ -1350,6 +1354,14 @@ void preamble(B* data__) {
     plc_ton_reset(data__->TON_PAUSESTOPLASERDELAY);
   }
   if (data__->R142->Q.value) end_to(data__, kEndIdle);
+  // A start whose layer cannot be run is refused before anything is switched on: no sequence, the
+  // part program held and the cut-height alarm; the reset releases it.
+  if ((start_edge || crop_edge) && !dry && !scan_stops_end(scan_stops()) &&
+      !technique_layer_usable(technique_layer(data__))) {
+    start_to(data__, kStartIdle);
+    hold(data__, true);
+    PLC_WRITE_GLOBAL(G_BCUTHEIGHTALARM, 1);
+  }
 }
 
 template <class B>
@@ -1382,14 +1394,135 @@ void z_requests_off(B* data__) {
   PLC_WRITE_GLOBAL(G_BZABSEXECUTE, 0);
   PLC_WRITE_GLOBAL(G_FZABSVELOCITY, 0.0);
 }
+// Every request the sequencer and its techniques write to the Z blocks, withdrawn in this scan: the
+// moves, the follow-in, the smooth follow-in and the leapfrog (the Z container runs before the
+// cutting container, so a request left standing would be taken in the next scan).
+template <class B>
+void z_requests_withdrawn(B* data__) {
+  z_requests_off(data__);
+  PLC_WRITE_GLOBAL(G_BZFOLLOWEXECUTE, 0);
+  PLC_WRITE_GLOBAL(G_BZFOLLOWSMOOTHEXECUTE, 0);
+  PLC_WRITE_GLOBAL(G_BZLEAPFORGENABLE, 0);
+}
 // EXECUTE of the global Z stop withdrawn (written while that input is not forced).
 template <class B>
 void z_stop_released(B* data__) {
   technique_set_input(data__->G_ZMOVESTOP->EXECUTE, 0, TimerOwner::global);
 }
 
+// What an ended sequence does with the part program: releases it (reset, program stop), holds it
+// (emergency stop, a refused or failed step: no path runs without its process until the reset), or
+// leaves it as it is (the sequencer of the other cutting type).
+enum class PartProgram { release, hold, keep };
+
+// The end of both sequences, as a reset ends them: idle, every timer restarted, laser, gas and every
+// request to the Z and focus blocks off, the requests of the M codes and the hand-over flags of the
+// techniques withdrawn, so that nothing of them resumes on a later start; a pending M117 answered.
 template <class B>
-void end_of_scan(B* data__) {
+void end_sequences(B* data__, PartProgram program) {
+  const bool active = data__->NLAYERSTARTSTATE.value != kStartIdle || data__->NLAYERENDSTATE.value != kEndIdle;
+  start_to(data__, kStartIdle);
+  end_to(data__, kEndIdle);
+  reset_start_timers(data__);
+  plc_ton_reset(opengas_timer(data__));
+  plc_ton_reset(data__->TON_CLOSEGASDELAY);
+  plc_ton_reset(data__->STRATAFTERPAUSELIGHTDELAYTIME_TON);
+  plc_ton_reset(data__->TIMER_LAYERENDSTOPLIGHTTIME);
+  plc_ton_reset(data__->WAITTIMEOUT);
+  plc_ton_reset(data__->TON_WAIT1);
+  PLC_WRITE_GLOBAL(G_BOLAYERENDDONE, 1);
+  PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 0);
+  PLC_WRITE_GLOBAL(G_NOULASERPOWERVALUE, DINT{0});
+  PLC_WRITE_GLOBAL(G_BGAS_ENABLE, 0);
+  PLC_WRITE_GLOBAL(G_BGAS2_ENABLE, 0);
+  PLC_WRITE_GLOBAL(G_DACTG00OPENGASTIME, 0.0);
+  z_stop_released(data__);
+  z_requests_withdrawn(data__);
+  PLC_WRITE_GLOBAL(G_BZLIFTINGEXECUTE, 0);
+  PLC_WRITE_GLOBAL(G_BFOCUSENABLE, 0);
+  PLC_WRITE_GLOBAL(G_BFPROGRESSFOCUSABS, 0);
+  ack_m117(data__);
+  PLC_WRITE_GLOBAL(G_BLAYERSTARTM, 0);
+  PLC_WRITE_GLOBAL(G_BLAYERCUTM, 0);
+  PLC_WRITE_GLOBAL(G_BPREPUNCHINGM, 0);
+  PLC_WRITE_GLOBAL(G_OFFBOARDCROPSTARTM, 0);
+  PLC_WRITE_GLOBAL(G_BLAYERENDM, 0);
+  PLC_WRITE_GLOBAL(G_BISPREPUNCHINGSTATE, 0);
+  PLC_WRITE_GLOBAL(G_BSLAGFROM400, 0);
+  PLC_WRITE_GLOBAL(G_BLEADCIRCLEFROM400, 0);
+  PLC_WRITE_GLOBAL(G_BLAYERCUTM1, 0);
+  PLC_WRITE_GLOBAL(G_BSTRATAFTERPAUSE1, 0);
+  PLC_WRITE_GLOBAL(G_NCURCUTSTATE, 0);
+  plc_set_member(data__->BLOOKBACKDONE, 0);
+  plc_set_member(data__->BSTRATAFTERPAUSE, 0);
+  plc_set_member(data__->BCLOSEGASDELAYENABLE, 0);
+  plc_set_member(data__->BDIRECUTNOTFOLLOW, 0);
+  if constexpr (kCoordinate<B>) {
+    plc_set_member(data__->ISLEADTECHNOLOGYING, 0);
+  } else {
+    plc_set_member(data__->BFROMLOOKBACK, 0);
+  }
+  PLC_WRITE_GLOBAL(G_BCHANGEGASFLAG, 0);
+  PLC_WRITE_GLOBAL(G_BMICROCONNECTENABLE, 0);
+  PLC_WRITE_GLOBAL(G_NPIERCINGSTATUS, 0);
+  PLC_WRITE_GLOBAL(G_BZFOLLOWTOONE, 0);
+  PLC_WRITE_GLOBAL(G_BONOZZLECOOLING, 0);
+  PLC_WRITE_GLOBAL(G_BOFFBOARDCROPENABLE, 0);
+  if (program == PartProgram::release) {
+    hold(data__, false);
+  } else if (program == PartProgram::hold && active) {
+    hold(data__, true);
+  }
+}
+
+// 9. Published copies.
+template <class B>
+void publish(B* data__) {
+  const INT s = data__->NLAYERSTARTSTATE.value, e = data__->NLAYERENDSTATE.value;
+  PLC_WRITE_GLOBAL(G_NLAYERSTARTSTATETEST, s);
+  PLC_WRITE_GLOBAL(G_NLAYERENDSTATETEST, e);
+  PLC_WRITE_GLOBAL(G_BNLAYERSTARTSTATE, s);
+  if constexpr (!kCoordinate<B>) {
+    PLC_WRITE_GLOBAL(G_BTON_FROGLEAPOPENGASIN, data__->TONOPENGAS.IN.value);
+    PLC_WRITE_GLOBAL(G_NTON_FROGLEAPOPENGASET, TIME_TO_LREAL(1, nullptr, data__->TONOPENGAS.ET.value) * 1000.0);
+  }
+  plc_set_member(data__->NLAYERSTARTSTATELAST, s);
+  plc_set_member(data__->NLAYERENDSTATELAST, e);
+}
+
+// --- waits that a refusal or a failure of the Z axis would never end ---
+
+// A request to a Z block that it refuses without an answer: one of its values is not a number.
+template <class B>
+bool z_request_refused(B* data__) {
+  const auto numbers = [](std::initializer_list<LREAL> v) { return technique_numbers(v); };
+  return (PLC_GLOBAL(G_BZRELEXECUTE) && !numbers({PLC_GLOBAL(G_FZRELDISTANCE), PLC_GLOBAL(G_FZRELVELOCITY)})) ||
+         (PLC_GLOBAL(G_BZABSEXECUTE) && !numbers({PLC_GLOBAL(G_FZABSPOSITION), PLC_GLOBAL(G_FZABSVELOCITY)})) ||
+         (PLC_GLOBAL(G_BZFOLLOWEXECUTE) && !numbers({PLC_GLOBAL(G_FZFOLLOWHEIGHT)})) ||
+         (PLC_GLOBAL(G_BZFOLLOWSMOOTHEXECUTE) &&
+          !numbers({PLC_GLOBAL(G_BZFOLLOWSMOOTHPIERCEHT), PLC_GLOBAL(G_BZFOLLOWSMOOTHCUTHT),
+                    PLC_GLOBAL(G_BZFOLLOWSMOOTHPIERCETIME)})) ||
+         (PLC_GLOBAL(G_BZLEAPFORGENABLE) &&
+          !numbers({PLC_GLOBAL(G_FZLEAPUPHEIGHT), PLC_GLOBAL(G_FZLEAPDOWNHEIGHT), PLC_GLOBAL(G_FZLEAPCUTHEIGHT),
+                    PLC_GLOBAL(G_FZLEAPPIERCETIME)})) ||
+         (PLC_GLOBAL(G_BZLIFTINGEXECUTE) && !numbers({PLC_GLOBAL(G_FLIFTCOORD)})) ||
+         (!PLC_GLOBAL(G_BFOCUSDONE) && !numbers({PLC_GLOBAL(G_DZOOMPOSITION)}));
+}
+// The Z axis can no longer answer a request: disabled or stopped in error. A follow-mode sequence cut
+// without following (G_BHMICLOSEFOLLOW) asks Z for nothing.
+template <class B>
+bool z_axis_failed(const B* data__) {
+  if (!kCoordinate<B> && PLC_GLOBAL(G_BHMICLOSEFOLLOW)) return false;
+  const DINT s = z_axis(data__).AXISSTATE;
+  return s == zaxis_state::kDisabled || s == zaxis_state::kErrorStop;
+}
+// A state that waits for the Z or focus blocks (or is on its way to such a wait): every state of a
+// sequence but idle, cutting, the end's rest and the pause states.
+constexpr bool start_working(INT s) { return s != kStartIdle && s != kCutting && !(s >= kPauseStop && s <= kPauseResume); }
+constexpr bool end_working(INT e) { return e != kEndIdle && e != kEndRest && !(e >= kEndPause && e <= kEndPauseResume); }
+
+template <class B>
+void end_of_scan(B* data__, const ScanStops& stops) {
   const INT start = data__->NLAYERSTARTSTATE.value;
   const INT end = data__->NLAYERENDSTATE.value;
   const bool dry = dry_or_rollback(data__);
@@ -1402,13 +1535,13 @@ void end_of_scan(B* data__) {
       PLC_WRITE_GLOBAL(G_BGAS_ENABLE, 0);
     }
   }
-  const bool pause = PLC_GLOBAL(G_BPLCPAUSEBUFFER);
-  // 2. Pause of an active start: the part program held, the Z moves and the technique timers
+  const bool pause = scan_stops_pause(stops);
+  // 2. Pause of an active start: the part program held, the Z requests and the technique timers
   // withdrawn; the laser stays on until state 600 sees the machine stand.
   if (pause && start != 0) {
     hold(data__, true);
     reset_start_timers(data__);
-    z_requests_off(data__);
+    z_requests_withdrawn(data__);
     ack_m117(data__);
     PLC_WRITE_GLOBAL(G_NPIERCINGSTATUS, 0);
     PLC_WRITE_GLOBAL(G_BONOZZLECOOLING, 0);
@@ -1428,13 +1561,12 @@ void end_of_scan(B* data__) {
     hold(data__, true);
     PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 0);
     PLC_WRITE_GLOBAL(G_NOULASERPOWERVALUE, DINT{0});
-    z_requests_off(data__);
+    z_requests_withdrawn(data__);
     plc_ton_reset(data__->TON_CLOSEGASDELAY);
     plc_set_member(data__->BCLOSEGASDELAYENABLE, 0);
     PLC_WRITE_GLOBAL(G_BONOZZLECOOLING, 0);
     if constexpr (kCoordinate<B>) {
       PLC_WRITE_GLOBAL(G_BGAS_ENABLE, 0);
-      PLC_WRITE_GLOBAL(G_BZFOLLOWEXECUTE, 0);
     } else {
       PLC_WRITE_GLOBAL(G_BGAS2_ENABLE, 0);
     }
@@ -1443,41 +1575,10 @@ void end_of_scan(B* data__) {
       z_stop_released(data__);
     }
   }
-  // 4. Reset: both sequences ended, laser, gas and Z requests off, the part program released.
-  if (PLC_GLOBAL(G_BPLCRESETBUFFER)) {
-    start_to(data__, kStartIdle);
-    end_to(data__, kEndIdle);
-    reset_start_timers(data__);
-    plc_ton_reset(opengas_timer(data__));
-    plc_ton_reset(data__->TON_CLOSEGASDELAY);
-    plc_ton_reset(data__->STRATAFTERPAUSELIGHTDELAYTIME_TON);
-    plc_ton_reset(data__->TIMER_LAYERENDSTOPLIGHTTIME);
-    plc_ton_reset(data__->WAITTIMEOUT);
-    plc_ton_reset(data__->TON_WAIT1);
-    PLC_WRITE_GLOBAL(G_BOLAYERENDDONE, 1);
-    PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 0);
-    PLC_WRITE_GLOBAL(G_NOULASERPOWERVALUE, DINT{0});
-    PLC_WRITE_GLOBAL(G_BGAS_ENABLE, 0);
-    z_stop_released(data__);
-    z_requests_off(data__);
-    PLC_WRITE_GLOBAL(G_BZLIFTINGEXECUTE, 0);
-    hold(data__, false);
-    plc_set_member(data__->BLOOKBACKDONE, 0);
-    plc_set_member(data__->BCLOSEGASDELAYENABLE, 0);
-    PLC_WRITE_GLOBAL(G_BCHANGEGASFLAG, 0);
-    PLC_WRITE_GLOBAL(G_BFOCUSENABLE, 0);
-    PLC_WRITE_GLOBAL(G_BFPROGRESSFOCUSABS, 0);
-    PLC_WRITE_GLOBAL(G_BMICROCONNECTENABLE, 0);
-    PLC_WRITE_GLOBAL(G_NPIERCINGSTATUS, 0);
-    PLC_WRITE_GLOBAL(G_BZFOLLOWTOONE, 0);
-    PLC_WRITE_GLOBAL(G_BONOZZLECOOLING, 0);
-    PLC_WRITE_GLOBAL(G_BOFFBOARDCROPENABLE, 0);
-    if constexpr (!kCoordinate<B>) {
-      plc_set_member(data__->BFROMLOOKBACK, 0);
-      plc_set_member(data__->BDIRECUTNOTFOLLOW, 0);
-      PLC_WRITE_GLOBAL(G_BSTRATAFTERPAUSE1, 0);
-      PLC_WRITE_GLOBAL(G_BGAS2_ENABLE, 0);
-    }
+  // 4. Reset, program stop, and the emergency stop of the modes in which it does not pause: both
+  // sequences end; the emergency stop leaves the part program held.
+  if (scan_stops_end(stops)) {
+    end_sequences(data__, scan_stops_release(stops) ? PartProgram::release : PartProgram::hold);
   }
   // 5, 6. Cycle start and pause.
   if (PLC_GLOBAL(G_BPLCSTARTBUFFER)) {
@@ -1485,6 +1586,16 @@ void end_of_scan(B* data__) {
     plc_set_member(data__->BCLOSEGASDELAYENABLE, 0);
   }
   if (pause) plc_set_member(data__->BCURSTATE, 0);
+  // A Z move refused or failed (or a focus request refused) while a sequence waits for it: the wait
+  // would never end, and the laser may be on. The sequences end with the cut-height alarm, the part
+  // program held until the reset.
+  if ((start_working(data__->NLAYERSTARTSTATE.value) || end_working(data__->NLAYERENDSTATE.value)) &&
+      (z_request_refused(data__) || z_axis_failed(data__))) {
+    PLC_WRITE_GLOBAL(G_BCUTHEIGHTALARM, 1);
+    end_sequences(data__, PartProgram::hold);
+  }
+  // No gas, no time it has been on.
+  if (!PLC_GLOBAL(G_BGAS_ENABLE)) PLC_WRITE_GLOBAL(G_DACTG00OPENGASTIME, 0.0);
   // 7. No side gas, no nozzle cooling.
   if (PLC_GLOBAL(G_DSIDE_GAS_PRESSURE) == 0.0) PLC_WRITE_GLOBAL(G_BONOZZLECOOLING, 0);
   // 8. Following position monitoring while cutting.
@@ -1502,26 +1613,34 @@ void end_of_scan(B* data__) {
       plc_ton_reset(data__->TONFOLLOWPOSEROOR);
     }
   }
-  // 9. Published copies.
-  const INT s = data__->NLAYERSTARTSTATE.value, e = data__->NLAYERENDSTATE.value;
-  PLC_WRITE_GLOBAL(G_NLAYERSTARTSTATETEST, s);
-  PLC_WRITE_GLOBAL(G_NLAYERENDSTATETEST, e);
-  PLC_WRITE_GLOBAL(G_BNLAYERSTARTSTATE, s);
-  if constexpr (!kCoordinate<B>) {
-    PLC_WRITE_GLOBAL(G_BTON_FROGLEAPOPENGASIN, data__->TONOPENGAS.IN.value);
-    PLC_WRITE_GLOBAL(G_NTON_FROGLEAPOPENGASET, TIME_TO_LREAL(1, nullptr, data__->TONOPENGAS.ET.value) * 1000.0);
-  }
-  plc_set_member(data__->NLAYERSTARTSTATELAST, s);
-  plc_set_member(data__->NLAYERENDSTATELAST, e);
+  publish(data__);
 }
 
+// One scan: the preamble, one step of each sequence, the work at the end of the scan. In a scan that
+// ends the sequences (scan_stops_end) no step runs: nothing is started or switched in it.
 template <class B>
 void sequencer_body(B* data__) {
   if (!plc_block_runs(data__)) return;
+  const ScanStops stops = scan_stops();
   preamble(data__);
-  start_step(data__);
-  end_step(data__);
-  end_of_scan(data__);
+  if (!scan_stops_end(stops)) {
+    start_step(data__);
+    end_step(data__);
+  }
+  end_of_scan(data__, stops);
+}
+
+// The sequencer of the cutting type the container does not run: a sequence it left active (the
+// cutting type changed under it) ends, with the part program left as it is.
+template <class B>
+void sequencer_idle(B* data__) {
+  if (!plc_block_runs(data__)) return;
+  if (data__->NLAYERSTARTSTATE.value == kStartIdle && data__->NLAYERENDSTATE.value == kEndIdle) return;
+  end_sequences(data__, PartProgram::keep);
+  plc_set_member(data__->NLAYERSTARTSTATE_BAK, 0);
+  plc_set_member(data__->NLAYERENDSTATE_BAK, 0);
+  plc_set_member(data__->NLAYERSTARTSTATELAST, 0);
+  plc_set_member(data__->NLAYERENDSTATELAST, 0);
 }
 
 template <class B>
@@ -1590,3 +1709,5 @@ void FB_PROCESSCOORDCUTHIGHTPOWER_init__(FB_PROCESSCOORDCUTHIGHTPOWER* data__, B
 
 void FB_PROCESSFOLLWOCUTHIGHTPOWER_body__(FB_PROCESSFOLLWOCUTHIGHTPOWER* data__) { sequencer_body(data__); }
 void FB_PROCESSCOORDCUTHIGHTPOWER_body__(FB_PROCESSCOORDCUTHIGHTPOWER* data__) { sequencer_body(data__); }
+void FB_PROCESSFOLLWOCUTHIGHTPOWER_idle__(FB_PROCESSFOLLWOCUTHIGHTPOWER* data__) { sequencer_idle(data__); }
+void FB_PROCESSCOORDCUTHIGHTPOWER_idle__(FB_PROCESSCOORDCUTHIGHTPOWER* data__) { sequencer_idle(data__); }

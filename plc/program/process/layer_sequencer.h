@@ -10,10 +10,16 @@
 // lead-circle and lead-in techniques, switches the laser on and releases the part program; on M105
 // (G_BLAYERENDM) the end sequence (NLAYERENDSTATE, QW0_1) switches the laser off, decides the gas,
 // lifts or leaps to the next piercing and releases again. Every request goes through the globals of
-// the Z, focus, laser and gas blocks, and every wait ends only with its reply, a new edge, pause or
-// reset. Pause moves an active start to 600 and an active end to 700; they lift the head and resume
-// after a cycle start from the state kept in the _BAK variable. Reset ends both at once with laser,
-// gas and the Z requests off and the part program released.
+// the Z, focus, laser and gas blocks, and every wait ends with its reply, a new edge, a stop event
+// or a fault. The stop events come from scan_stops.h: a pause (and the emergency stop of modes 2.0
+// and 4.0) moves an active start to 600 and an active end to 700; they lift the head and resume
+// after a cycle start from the state kept in the _BAK variable. A reset, a program stop and the
+// emergency stop of the other modes end both at once with laser, gas and every Z and focus request
+// off; the reset and the program stop release the part program, the emergency stop leaves it held.
+// A start whose layer cannot be run (technique_layer_usable) is refused, and a Z move or focus
+// request that is refused (a value that is not a number) or cannot be answered (the Z axis disabled
+// or stopped in error) ends the sequences: both with alarm 1113 (G_BCUTHEIGHTALARM) and the part
+// program held until the reset.
 //
 // Both blocks are one set of step functions (layer_sequencer.cpp); the coordinate block differs in
 // the rows its own tables give: absolute heights, no following during the start, no leapfrog.
@@ -152,3 +158,8 @@ void FB_PROCESSCOORDCUTHIGHTPOWER_init__(FB_PROCESSCOORDCUTHIGHTPOWER* data__, B
 // the end of the scan. With EN FALSE only ENO is cleared.
 void FB_PROCESSFOLLWOCUTHIGHTPOWER_body__(FB_PROCESSFOLLWOCUTHIGHTPOWER* data__);
 void FB_PROCESSCOORDCUTHIGHTPOWER_body__(FB_PROCESSCOORDCUTHIGHTPOWER* data__);
+// A scan of the sequencer that the container does not run (the other cutting type): a sequence it
+// left active ends as on a reset (laser, gas and its requests off), the part program left as it is.
+// No step runs.
+void FB_PROCESSFOLLWOCUTHIGHTPOWER_idle__(FB_PROCESSFOLLWOCUTHIGHTPOWER* data__);
+void FB_PROCESSCOORDCUTHIGHTPOWER_idle__(FB_PROCESSCOORDCUTHIGHTPOWER* data__);

@@ -6,10 +6,13 @@
 
 #include "plc/interface/iec_std_functions.h"
 #include "plc/program/axis/block_support.h"
+#include "plc/program/scan_stops.h"
 
 namespace {
 
 constexpr INT COOL_MCODE = 21;          // M121's element of M.ENABLE
+// FB_COOL's states: the laser off, the cooling time with or without the laser back after it, the end.
+constexpr INT COOL_IDLE = 0, COOL_START = 1, COOL_WAIT_RESTORE = 5, COOL_WAIT = 6, COOL_RESTORE = 10, COOL_END = 11;
 constexpr INT LAYER_CUTTING = 500;      // the follow-mode start state while cutting
 constexpr LREAL SCAN_SECONDS = 0.001;   // one task-1 scan
 constexpr LREAL END_FREQUENCY_MAX = 20000.0;
@@ -60,27 +63,33 @@ void FB_COOL_body__(FB_COOL* data__) {
   if (const ST_TECHDATA* layer = active_layer(data__)) plc_set_member(data__->COOLTIME, layer->DIRECUT_CUTTING.NCOOLTIME);
 
   switch (data__->COOLSTATE.value) {
-    case 1:
+    case COOL_START:
+      // The laser off for the cooling; it comes back only when it was on at M121.
+      plc_set_member(data__->COOLSTATE, PLC_GLOBAL(G_BLASERCUTTINGENABLE) ? COOL_WAIT_RESTORE : COOL_WAIT);
       PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 0);
-      plc_set_member(data__->COOLSTATE, 5);
       break;
-    case 5:
+    case COOL_WAIT_RESTORE:
+    case COOL_WAIT:
       if (plc_ton(data__->TON_COOL, true, plc_ms(data__->COOLTIME.value))) {
         plc_ton_reset(data__->TON_COOL);
-        plc_set_member(data__->COOLSTATE, 10);
+        plc_set_member(data__->COOLSTATE, data__->COOLSTATE.value == COOL_WAIT_RESTORE ? COOL_RESTORE : COOL_END);
       }
       break;
-    case 10:
-      PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 1);
+    case COOL_RESTORE:
+      // Only while the layer is still cut: not after its end, whatever the end left on.
+      if (*__GET_GLOBAL_G_NCURCUTSTATE()) PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 1);
+      [[fallthrough]];
+    case COOL_END:
       ack_cool(data__);
-      plc_set_member(data__->COOLSTATE, 0);
+      plc_set_member(data__->COOLSTATE, COOL_IDLE);
       break;
     default:
       break;
   }
 
-  if (PLC_GLOBAL(G_BPLCPAUSEBUFFER) || PLC_GLOBAL(G_BPLCRESETBUFFER)) {
-    plc_set_member(data__->COOLSTATE, 0);
+  // Every stop event of the scan ends the cooling with the laser left off.
+  if (scan_stops_any(scan_stops())) {
+    plc_set_member(data__->COOLSTATE, COOL_IDLE);
     plc_ton_reset(data__->TON_COOL);
     ack_cool(data__);
   }
@@ -107,7 +116,7 @@ void FB_PROCESSENDSIGNALCONTROL_body__(FB_PROCESSENDSIGNALCONTROL* data__) {
   if (plc_rtrig(data__->R_PROCESSEND1, PLC_GLOBAL(G_BOPROCESSEND1))) PLC_WRITE_GLOBAL(G_BOPROCESSENDHOLD1, 1);
   if (plc_rtrig(data__->R_PROCESSEND2, PLC_GLOBAL(G_BOPROCESSEND2))) PLC_WRITE_GLOBAL(G_BOPROCESSENDHOLD2, 1);
   const bool start_auto = PLC_GLOBAL(G_BPLCSTARTBUFFER) && PLC_GLOBAL(G_DCURMODE) == 2.0;
-  if (start_auto || PLC_GLOBAL(G_BPLCRESETBUFFER) || PLC_GLOBAL(G_BPLCSTOPBUFFER)) {
+  if (start_auto || scan_stops_release(scan_stops())) {
     PLC_WRITE_GLOBAL(G_BOPROCESSENDHOLD1, 0);
     PLC_WRITE_GLOBAL(G_BOPROCESSENDHOLD2, 0);
   }

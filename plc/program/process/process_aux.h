@@ -1,8 +1,9 @@
 // The process auxiliaries that the cutting container runs after its layer sequencer, in this order:
 //
 //   FB_COOL                     M121: the laser off for the active layer's cooling time, then on
-//                               again and M121 acknowledged; pause or reset acknowledge at once and
-//                               leave the laser off
+//                               again (only when it was on at M121 and the layer is still cut) and
+//                               M121 acknowledged; every stop event (scan_stops.h) acknowledges at
+//                               once and leaves the laser off
 //   FB_PROCESSENDSIGNALCONTROL  latches the two process-end outputs into hold outputs until a cycle
 //                               start in mode 2.0, a stop or a reset
 //   FB_SLOWSTARTANDENDCUT       slow feed over the first part of a cut; on the end zone of a contour
@@ -29,7 +30,7 @@ struct FB_COOL {
   __IEC_BOOL_t EN;
   __IEC_BOOL_t ENO;
   R_TRIG RFCOOL;
-  __IEC_INT_t COOLSTATE;  // 0 idle, 1 laser off, 5 waiting, 10 laser on and acknowledge
+  __IEC_INT_t COOLSTATE;  // 0 idle, 1 laser off, 5/6 waiting with/without the laser back, 10/11 acknowledge
   TON TON_COOL;
   __IEC_DINT_t COOLTIME;  // ms, the active layer's cooling time
   PLC_REF(BOOL, G_BCOOLM)

@@ -60,7 +60,7 @@ void FB_AUTOCROP_body__(FB_AUTOCROP* data__) {
       break;
   }
 
-  if (PG(G_BPLCRESETBUFFER)) {
+  if (PG(G_BPLCRESETBUFFER) || plc_program_stop() || plc_emergency_stop()) {  // the crop ends for good
     PSET(G_AUTOCROPTRIG, 0);
     plc_set_member(b.FINDEDGE.EXECUTE, 0);
     plc_set_member(b.G_AUTOCROPSTATUS, kIdle);

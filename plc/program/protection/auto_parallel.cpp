@@ -34,7 +34,9 @@ void FB_AUTOPARALLE_body__(FB_AUTOPARALLE* data__) {
   FB_AUTOPARALLE& b = *data__;
   const LREAL border = PG(G_DAUTOFINDEDGEBORDER);
 
-  if (PG(G_BPLCRESETBUFFER)) {
+  // A reset, a program stop or an emergency stop end the search: nothing of it lives on into a later
+  // program (no edge pulse, no lift).
+  if (PG(G_BPLCRESETBUFFER) || plc_program_stop() || plc_emergency_stop()) {
     reset(data__);
     PSET(G_BVIBRATIONSUPPESSIONFINDEAGE, 0);
     plc_set_member(b.FINDEDGE.EXECUTE, 0);

@@ -30,6 +30,7 @@ void FB_EDGEPROTECTION_body__(FB_EDGEPROTECTION* data__) {
     plc_set_member(b.BOPENEDGEPROTECTIONENABLE, 0);
     plc_set_member(b.BOPENEDGEPROTECTIONFLAG, 0);
   } else if (!(PG(G_FIXYCURRENTSPEEDFILTER) <= kMinXYSpeed) &&
+             // A speed, height, border or follow height that is not a number counts as past the border.
              !(PG(G_FZAXISHEIGHT) <= b.DEDGEPROTECTIONBORDER.value + PG(G_FZFOLLOWHEIGHT)) &&
              !b.BOPENEDGEPROTECTIONFLAG.value) {
     plc_set_member(b.BOPENEDGEPROTECTIONENABLE, 1);

@@ -192,7 +192,7 @@ void FB_OFFBOARDCROP_body__(FB_OFFBOARDCROP* data__) {
   run_crop(data__, border);
   run_follow_start(data__);
 
-  if (PG(G_BPLCRESETBUFFER) || PG(G_BCLEARALARM)) {
+  if (PG(G_BPLCRESETBUFFER) || PG(G_BCLEARALARM) || plc_program_stop() || plc_emergency_stop()) {
     PSET(G_OFFBOARDCROPFINDEAGEA, 0);
     plc_set_member(b.AUTOCROPSTATUS, kIdle);
     plc_set_member(b.OFFBOARDCROPDISSTATE, kDistIdle);

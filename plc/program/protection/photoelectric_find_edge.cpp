@@ -26,7 +26,7 @@ void FB_PHOTOELECTRICITYFINDEDGE_body__(FB_PHOTOELECTRICITYFINDEDGE* data__) {
   if (!plc_block_runs(data__)) return;
   FB_PHOTOELECTRICITYFINDEDGE& b = *data__;
 
-  if (PG(G_BPLCRESETBUFFER)) reset(data__);
+  if (PG(G_BPLCRESETBUFFER) || plc_program_stop() || plc_emergency_stop()) reset(data__);
 
   if (plc_rtrig(b.RTRIGFINDEDGE, PG(G_BAUTOFINDEDGEENABLE) != 0)) {
     plc_set_member(b.NMOVESTATE, kWaitFollow);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plc/program/axis/block_support.h"
+#include "plc/program/axis/stop_wait.h"
 #include "plc/program/scan_helpers.h"
 #include "plc/runtime/configuration0.h"
 #include "plc/runtime/plc_module_params.h"

@@ -532,9 +532,16 @@ bool underway(INT state) { return state != 0 && state != 10 && state != 100; }
 
 void FB_2MOTORTABLESWITCHCTRL_body__(FB_2MOTORTABLESWITCHCTRL* data__) {
   if (!plc_block_runs(data__)) return;
-  // 1. Deselected: a table that still runs is stopped first.
+  // 1. Deselected: a table that still runs is stopped first. With the tables switched off while this
+  // type is the configured one, a machine lock left from the last scan of a sequence is dropped too
+  // (no other type owns it then).
   if (!PLC_GLOBAL(G_BSWITCHTABLEOPEN) || PLC_GLOBAL(G_TABLE_MODLE) != 6) {
-    if (two_motor_active(data__)) stop_two_motor(data__);
+    if (two_motor_active(data__)) {
+      stop_two_motor(data__);
+    } else if (PLC_GLOBAL(G_TABLE_MODLE) == 6) {
+      PLC_WRITE_GLOBAL(G_BOMACHINELOCK, 0);
+      PLC_WRITE_GLOBAL(G_BSWITCHING, 0);
+    }
     return;
   }
   // 2. A program start forbids table motion until M103.
@@ -564,7 +571,10 @@ void FB_2MOTORTABLESWITCHCTRL_body__(FB_2MOTORTABLESWITCHCTRL* data__) {
       break;
   }
 
-  // 5. Mode.
+  // 5. Mode. A change of mode (selector, push button or panel command, either way) stops the table in
+  // this scan (step 17): nothing goes on from a sequence of the other mode, nothing starts until a new
+  // request.
+  const bool was_manual = PLC_GLOBAL(G_BOTABLEMODEMANUAL) != 0;
   if (PLC_GLOBAL(G_BUSEHMISWITCHMANNUAL)) {
     PLC_WRITE_GLOBAL(G_BOTABLEMODEMANUAL, PLC_GLOBAL(G_BSWITCHMANNUALMODE_CMD));
   } else if (PLC_GLOBAL(G_BUSENOLOCKSWITCH)) {
@@ -574,6 +584,7 @@ void FB_2MOTORTABLESWITCHCTRL_body__(FB_2MOTORTABLESWITCHCTRL* data__) {
     PLC_WRITE_GLOBAL(G_BOTABLEMODEMANUAL, PLC_GLOBAL(G_BTABLEMODESWITCH));
   }
   const bool manual = PLC_GLOBAL(G_BOTABLEMODEMANUAL) != 0;
+  const bool mode_changed = manual != was_manual;
 
   // 6. Both in-place sensors of one table on.
   const bool hf = PLC_GLOBAL(G_BHIGHTTABLEF_INPLACE) != 0, hr = PLC_GLOBAL(G_BHIGHTTABLER_INPLACE) != 0;
@@ -675,7 +686,8 @@ void FB_2MOTORTABLESWITCHCTRL_body__(FB_2MOTORTABLESWITCHCTRL* data__) {
   }
 
   // 15. Stop condition.
-  const bool stop = PLC_GLOBAL(G_BTABLESTOP_CMD) || PLC_GLOBAL(G_BPLCRESETBUFFER) || PLC_GLOBAL(G_BTABLERESET_CMD) ||
+  const bool stop = mode_changed || PLC_GLOBAL(G_BTABLESTOP_CMD) || PLC_GLOBAL(G_BPLCRESETBUFFER) ||
+                    PLC_GLOBAL(G_BTABLERESET_CMD) ||
                     PLC_GLOBAL(G_SWITCHEMERGE) || PLC_GLOBAL(G_BTOUCHPANEL) || PLC_GLOBAL(G_BPLCPAUSEBUFFER) ||
                     PLC_GLOBAL(G_BTABLESTOP_HMI) || PLC_GLOBAL(G_BCONTROLPANELEMERGENCYSTOP) ||
                     !PLC_GLOBAL(G_BOEMERGENCYSTOPOUT) || !PLC_GLOBAL(G_BHMISTART_UP) ||

@@ -439,11 +439,11 @@ void lead_in_coordinate(FB_COORDLEADTECHNOLOGY* data__, INT s, const ST_TECHDATA
   }
 }
 
-// Pause or reset ends the lead-in at once, without BDONE (an interrupted gas wait leaves the shared
-// timer ready for its next user).
+// Every stop event of the scan (scan_stops.h) ends the lead-in at once, without BDONE (an
+// interrupted gas wait leaves the shared timer ready for its next user).
 template <class B>
 void lead_in_pause(B* data__) {
-  if (!PLC_GLOBAL(G_BPLCPAUSEBUFFER) && !PLC_GLOBAL(G_BPLCRESETBUFFER)) return;
+  if (!scan_stops_any(scan_stops())) return;
   technique_timer_reset(data__->TON_PRECUTDELAY, TimerOwner::block);
   technique_timer_reset(data__->STRATAFTERPAUSELIGHTDELAYTIME_TON, TimerOwner::block);
   if (TECHNIQUE_STATE(GNLEADSTATE) == kInGasSettle) technique_timer_reset(*data__->G_TON_OPENGASDELAY, TimerOwner::global);

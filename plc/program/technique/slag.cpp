@@ -265,11 +265,13 @@ void speed_step(B* data__, const ST_HPSLAG& slag) {
   PLC_WRITE_GLOBAL(G_NPWMFREQ, LREAL_TO_UINT(1, nullptr, data__->NSLAGFREQUENCY.value * data__->NSLAGFRESCALE.value));
 }
 
+// The stop events of the scan (scan_stops.h): each restarts the pre-cut dwell; a pause parks the
+// slag removal in 20 (an end leaves it to the sequencer, which ends).
 template <class B>
 void pause_step(B* data__) {
-  const bool pause = PLC_GLOBAL(G_BPLCPAUSEBUFFER);
-  if (pause || PLC_GLOBAL(G_BPLCRESETBUFFER)) technique_timer_reset(data__->TON_PRECUTDELAY, TimerOwner::block);
-  if (pause) go(data__, kPaused);
+  const ScanStops stops = scan_stops();
+  if (scan_stops_any(stops)) technique_timer_reset(data__->TON_PRECUTDELAY, TimerOwner::block);
+  if (scan_stops_pause(stops)) go(data__, kPaused);
 }
 
 template <class B>

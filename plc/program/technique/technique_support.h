@@ -10,15 +10,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <type_traits>
 
 #include "plc/interface/POUS_lib.h"
 #include "plc/interface/iec_std_blocks.h"
 #include "plc/interface/iec_std_functions.h"
 #include "plc/interface/iec_time.h"
+#include "plc/program/gas/gas_request.h"
 #include "plc/program/global_refs.h"
 #include "plc/program/number_word.h"
 #include "plc/program/scan_helpers.h"
+#include "plc/program/scan_stops.h"
 #include "plc/runtime/plc_layer_records.h"
 
 // --- timers ---
@@ -82,6 +85,56 @@ inline const ST_MULTIL_PERFORM_CUTTINGH& technique_level(const ST_TECHDATAH& lay
 inline LREAL technique_height_after_piercing(const ST_TECHDATAH& layer) {
   const ST_MULTIL_PERFORM_CUTTINGH& one = technique_level(layer, 1);
   return one.PIERCING_TYPE == 1 ? layer.DIRECUT_CUTTING.FCUTTING_HEIGHT : one.PIERCING_HEIGHT;
+}
+
+// --- the layer's technology, checked before a start switches anything on ---
+
+// A gas the valves can give: air (0), oxygen (1) or nitrogen (2) at a pressure that is a number
+// above 0 (gas_request.h).
+inline bool technique_gas_usable(UINT type, LREAL pressure) { return gas_usable(type, pressure); }
+inline bool technique_numbers(std::initializer_list<LREAL> values) {
+  for (LREAL v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+// Whether a start can run the layer: every height, focus position and duty that the layer's enabled
+// techniques use is a number, every gas they switch on is usable, and no time or delay is negative.
+// The piercing levels checked are those the sequencer runs: from the highest enabled one down to 1.
+inline bool technique_layer_usable(const ST_TECHDATAH& layer) {
+  const ST_DIRECT_CUTTINGH& c = layer.DIRECUT_CUTTING;
+  if (!technique_numbers({c.FCUTTING_HEIGHT, c.NCUTTING_DUTY, c.FCUTTING_FOCUS}) ||
+      !technique_gas_usable(c.NCUTTING_GAS, c.FCUTTING_GAS_PRESSURE) || c.NCUTTING_PRECUTDELAY < 0) {
+    return false;
+  }
+  if (c.BNOINDUCTIVEPIERENABLE &&
+      (!technique_numbers({c.FPUNCTUREHEIGH, c.FPUNCTUREFOCUS, c.FPUNCTUREDUTY}) || c.FPUNCTURETIME < 0)) {
+    return false;
+  }
+  if (c.BLEADPROCESSENABLE &&
+      !technique_numbers({c.FLEAD_HEIGHT, c.NLEADCUTTING_DUTY, c.FLEAD_STABLEDIS, c.FLEADCUTTING_SPEED, c.FLEADZOOM})) {
+    return false;
+  }
+  const ST_HPSLAG& slag = layer.SLAG;
+  if (slag.BPIERCINGSLAGENABLE && (!technique_numbers({slag.FSLAGHEIGHT, slag.NSLAGDUTY, slag.NSLAGFOCUS}) ||
+                                   !technique_gas_usable(slag.NSLAGGAS, slag.FSLAGGASPRESSUER))) {
+    return false;
+  }
+  INT highest = 0;
+  for (INT n = TECHNIQUE_LEVELS; n >= 1 && highest == 0; --n) {
+    if (technique_level(layer, n).BPIERENABLE) highest = n;
+  }
+  if (!technique_level(layer, 1).BPIERENABLE) return true;  // no level piercing
+  for (INT n = 1; n <= highest; ++n) {
+    const ST_MULTIL_PERFORM_CUTTINGH& l = technique_level(layer, n);
+    if (!technique_numbers({l.PIERCING_HEIGHT, l.SIDE_GAS_PRESSURE, l.PIERCING_DUTY, l.PIERCING_DUTYSTART,
+                            l.PIERCING_DUTYEND, l.FSTART_ZOOM_POSITION, l.FEND_ZOOM_POSITION}) ||
+        !technique_gas_usable(l.PIERCING_GAS, l.PIERCING_GAS_PRESSURE) || l.PIERCING_TIME < 0 ||
+        l.PIERCING_RETENTION_TIME < 0 || l.STOPLIGHT_BLOWGASTIME < 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // --- references shared by the technique records ---

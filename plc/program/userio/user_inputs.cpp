@@ -12,6 +12,9 @@
 
 namespace {
 
+// The longest debounce a user alarm's own filter time can give.
+constexpr TIME kUserAlarmFilterMax = {10, 0};
+
 // Board inputs 201 to 272 and their mirror 1 to 72, element k - 1 for mirror k and input 200 + k.
 const PlcGlobal<BOOL> kBoardInputs[USERIO_MIRRORS] = {
     PLC_GLOBAL_ACCESS(G_CONFIGMONITORDI_201), PLC_GLOBAL_ACCESS(G_CONFIGMONITORDI_202),
@@ -272,9 +275,12 @@ void FB_USERDEFINECONTROL_body__(FB_USERDEFINECONTROL* data__) {
   }
   if (d->NWAITSTATE.value == kWaiting) serve_wait(d);
 
-  // A PLC reset or a new press of the panel's clear cancels the wait and clears its alarm.
+  // A PLC reset cancels the wait and clears its alarm; so does a new press of the panel's clear,
+  // unless the part program still waits for the M302 (H not 0): its wait goes on, and an alarm it
+  // raised stands until the request is answered or reset.
   const bool clear = plc_rtrig(d->RTRING_TRIGGERCLEARWARN, PLC_GLOBAL(G_BCLEARALARMHMI));
-  if (PLC_GLOBAL(G_BPLCRESET) || clear) {
+  const bool pending = d->M.value->ENABLE[kWaitCode - 100] != 0;
+  if (PLC_GLOBAL(G_BPLCRESET) || (clear && !pending)) {
     PLC_WRITE_GLOBAL(G_BWAITINPUTPORTIMEOUTALARM, BOOL{0});
     plc_set_member(d->NWAITSTATE, kWaitIdle);
     PLC_WRITE_GLOBAL(G_BWAITINPUTPORTM, BOOL{0});
@@ -300,8 +306,9 @@ void FB_USERDEFINEDALARM_init__(FB_USERDEFINEDALARM* data__, BOOL retain) {
   PLC_BIND_GLOBAL(G_NFILTERTIME, retain);
 }
 
-// Channels 1 to 16 with their own filter times in seconds, then the laser, cooling-water and
-// safety-door alarms with the common filter time.
+// Channels 1 to 16 with their own filter times in seconds (at most kUserAlarmFilterMax), then the
+// laser, cooling-water and safety-door alarms with the common filter time (bounded as the machine's
+// contacts take it), so that no panel setting holds an alarm back for long.
 void FB_USERDEFINEDALARM_body__(FB_USERDEFINEDALARM* data__) {
   FB_USERDEFINEDALARM* d = data__;
   if (!plc_block_runs(d)) return;
@@ -309,7 +316,8 @@ void FB_USERDEFINEDALARM_body__(FB_USERDEFINEDALARM* data__) {
     const bool user = n < USERIO_ALARMS;
     const USERALARM_CHANNEL& c = user ? d->CHANNELS[n] : d->FIXED[n - USERIO_ALARMS];
     const AlarmGlobals& g = user ? kUserAlarms[n] : kFixedAlarms[n - USERIO_ALARMS];
-    const TIME filter_time = user ? LREAL_TO_TIME(1, nullptr, plc_read(d->FILTERTIME[n])) : PLC_GLOBAL(G_NFILTERTIME);
+    const TIME filter_time = user ? plc_time_within(LREAL_TO_TIME(1, nullptr, plc_read(d->FILTERTIME[n])), kUserAlarmFilterMax)
+                                  : plc_time_within(PLC_GLOBAL(G_NFILTERTIME), plc_ms(PLC_FILTER_TIME_MAX_MS));
     debounce(d->FB10MSFILTER[n], filter_time, plc_read(c.LOGIC), plc_read(c.RAW), d->FILTERED[n], kAlarmFiltered[n],
              c.ALARM, g.alarm);
   }
@@ -337,7 +345,7 @@ void FB_USERDEFINEDIOINPUT_init__(FB_USERDEFINEDIOINPUT* data__, BOOL retain) {
 void FB_USERDEFINEDIOINPUT_body__(FB_USERDEFINEDIOINPUT* data__) {
   FB_USERDEFINEDIOINPUT* d = data__;
   if (!plc_block_runs(d)) return;
-  const TIME filter_time = PLC_GLOBAL(G_NFILTERTIME);
+  const TIME filter_time = plc_time_within(PLC_GLOBAL(G_NFILTERTIME), plc_ms(PLC_FILTER_TIME_MAX_MS));
   for (int n = 1; n <= USERIO_INPUTS; ++n) {
     const IecRef<BOOL>& raw = n == 1 ? d->G_BIUSERDEFINEDI1 : d->ROWS[n - 2].RAW;
     const IecRef<BOOL>& result = n == 1 ? d->G_BUSERDEFINEDI1 : d->ROWS[n - 2].RESULT;

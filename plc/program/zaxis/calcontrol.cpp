@@ -217,6 +217,13 @@ void calibrate(FB_ZAXISCALCONTROL* data__, bool panel) {
     case kRecord: {
       const LREAL room = (ZG(G_DZPOSSOFTLIMIT) - b.DPOSFBUP.value) - 0.1;
       const LREAL rise = ZG(G_DCALIBRATEHEIGHT);
+      // A soft limit (or a position) that is not a number leaves no known room: no rise, the
+      // calibration fails.
+      if (std::isnan(room)) {
+        ZIN(G_ZMOVEREL, EXECUTE, 0);
+        fail();
+        break;
+      }
       ZIN(G_ZMOVEREL, EXECUTE, 1);
       ZIN(G_ZMOVEREL, DISTANCE, rise < room ? rise : room);
       ZIN(G_ZMOVEREL, VELOCITY, ZG(G_DCALIBRATEVEL));

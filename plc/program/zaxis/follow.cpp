@@ -54,13 +54,15 @@ void FB_ZAXISFOLLOWCONTROL_body__(FB_ZAXISFOLLOWCONTROL* data__) {
     ZSET(G_BZLEAPFORGDONE, false);
   }
 
-  // The set height and the speed reach the live follow-in entry only as numbers: following keeps the
-  // last set height that was one, and a follow-in request without one is dropped (state 10).
+  // The set height reaches the live follow-in entry only as a height above the sheet (a number above
+  // 0): following keeps the last set height that was one, and a follow-in request without one is
+  // dropped (state 10). The speed reaches it only as a number.
   const LREAL distance = ZG(G_FIZFOLLOWCOORD) - b.DLASTCOORD.value;
-  const bool height_is_number = std::isfinite(ZG(G_FZFOLLOWHEIGHT));
+  const LREAL set_height = ZG(G_FZFOLLOWHEIGHT);
+  const bool height_usable = std::isfinite(set_height) && set_height > 0.0;
   const LREAL speed = ZG(G_BMODIFYFOLLOWUPSPEED) ? ZG(G_DMANUALFOLLOWUPSPEED) : 0.0;
   ZIN(G_ZFOLLOWIN, CURHEIGHT, ZG(G_FZAXISHEIGHT));
-  ZIN_NUMBER(G_ZFOLLOWIN, SETHEIGHT, ZG(G_FZFOLLOWHEIGHT));
+  if (height_usable) ZIN(G_ZFOLLOWIN, SETHEIGHT, set_height);
   ZIN(G_ZFOLLOWIN, DISTANCE, distance);
   ZIN(G_ZFOLLOWIN, VELOCITY, std::isfinite(speed) ? speed : 0.0);
   ZSET(TESTLISTENZAXISSETHEIGHT, ZG(G_FZFOLLOWHEIGHT));
@@ -76,7 +78,7 @@ void FB_ZAXISFOLLOWCONTROL_body__(FB_ZAXISFOLLOWCONTROL* data__) {
         ZSET(G_BOZFOLLOWOUTDONE, false);
         ZSET(G_BZFOLLOWEXECUTE, false);
         const bool ready = following || axis_state == zaxis_state::kStandStill;
-        set_state(data__, ready && height_is_number ? kFollowIn : kDropped);
+        set_state(data__, ready && height_usable ? kFollowIn : kDropped);
       }
       break;
     case kFollowIn:

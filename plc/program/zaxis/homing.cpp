@@ -115,8 +115,12 @@ void FB_ZAXISHOMECONTROL_body__(FB_ZAXISHOMECONTROL* data__) {
   }
   ZSET(G_NZHOMESTATE, b.NHOMESTATE.value);
 
-  // Set zero and the datum restore make Z homed only when they were done.
-  if (ZG(G_BSETZZEROPOS)) {
+  // Set zero, unhome and the datum restore share G_ZHOME with the homing: they wait while a homing
+  // runs and until the instance shows no earlier command, so that none of them is answered by another
+  // command's done. Set zero and the datum restore make
+  // Z homed only when they were done.
+  const bool homing = b.NHOMESTATE.value != kIdle || !plc_may_raise(*data__->G_ZHOME);
+  if (ZG(G_BSETZZEROPOS) && !homing) {
     home_to(data__, kDirect, 0.0);
     if (ZOUT(G_ZHOME, DONE) || ZOUT(G_ZHOME, ERROR)) {
       if (ZOUT(G_ZHOME, DONE)) ZSET(G_BZHOMEDONE, true);
@@ -124,7 +128,7 @@ void FB_ZAXISHOMECONTROL_body__(FB_ZAXISHOMECONTROL* data__) {
       ZSET(G_BSETZZEROPOS, false);
     }
   }
-  if (ZG(G_BCLEANZHOMED)) {
+  if (ZG(G_BCLEANZHOMED) && !homing) {
     ZIN(G_ZHOME, HOMINGMODE, kUnHome);
     ZIN(G_ZHOME, DISTANCE, 0.0);
     ZIN(G_ZHOME, EXECUTE, 1);
@@ -138,14 +142,14 @@ void FB_ZAXISHOMECONTROL_body__(FB_ZAXISHOMECONTROL* data__) {
     ZSET(G_BRECOVERZDATUMMARK, false);
     plc_set_member(b.NRECOVERZDATUMMARKSTATE, 1);
   }
-  if (b.NRECOVERZDATUMMARKSTATE.value == 1) {
+  if (b.NRECOVERZDATUMMARKSTATE.value == 1 && !homing) {
     if (!std::isfinite(ZG(G_ZDATUMMARK1))) {  // no stored datum to restore: refused
       plc_set_member(b.NRECOVERZDATUMMARKSTATE, 0);
     } else {
       home_to(data__, kDirect, ZG(G_ZDATUMMARK1));
     }
   }
-  if (b.NRECOVERZDATUMMARKSTATE.value == 1) {
+  if (b.NRECOVERZDATUMMARKSTATE.value == 1 && !homing) {
     if (ZOUT(G_ZHOME, DONE) || ZOUT(G_ZHOME, ERROR)) {
       if (ZOUT(G_ZHOME, DONE)) ZSET(G_BZHOMEDONE, true);
       ZIN(G_ZHOME, EXECUTE, 0);
@@ -154,10 +158,15 @@ void FB_ZAXISHOMECONTROL_body__(FB_ZAXISHOMECONTROL* data__) {
     }
   }
 
-  // A reset ends a homing; it reports no homing done (a broken-off homing leaves Z not homed).
+  // A reset ends a homing; it reports no homing done (a broken-off homing leaves Z not homed). A
+  // search for the home switch under way ends through the stop, so that Z never runs on with nothing
+  // watching it.
   if (ZG(G_BPLCRESETBUFFER)) {
-    plc_set_member(b.NHOMESTATE, kIdle);
-    ZIN(G_ZMOVESTOP, EXECUTE, 0);
+    const bool searching =
+        (b.NHOMESTATE.value == kHoming && ZG(G_NHOMINGMODE) == 0) || b.NHOMESTATE.value == kStopping;
+    plc_set_member(b.NHOMESTATE, searching ? kStopping : kIdle);
+    if (!searching) ZIN(G_ZMOVESTOP, EXECUTE, 0);
+    ZSET(G_NZHOMESTATE, b.NHOMESTATE.value);
     ZIN(G_ZHOME, EXECUTE, 0);
     ZSET(G_BSETZZEROPOS, false);
     ZSET(G_BCLEANZHOMED, false);

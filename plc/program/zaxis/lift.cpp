@@ -1,6 +1,8 @@
 // Z lift (FB_ZAXISLIFTSETCOORD): the process and touch-panel lifts by the real-time calibration
 // command (which lifts Z to the lift coordinate), the M143 lift by an absolute move; following is
-// ended first. Z already at or above the lift coordinate answers at once.
+// ended first. Z already at or above the lift coordinate answers at once. G_ZMOVEABS is shared with
+// the absolute block and the cyclic move: the M143 lift takes it and starts on a free instance (4);
+// a newer request of another block on it ends the lift without done.
 #include <algorithm>
 
 #include "plc/program/zaxis/z_support.h"
@@ -8,7 +10,9 @@
 namespace {
 
 constexpr DINT kIdle = 0;
+constexpr DINT kM143Start = 4;
 constexpr DINT kM143Move = 5;
+constexpr int32_t kHolder = zaxis_holder::kLift;
 constexpr DINT kDone = 7;
 constexpr DINT kLift = 10;
 constexpr DINT kLiftFollowOut = 11;
@@ -81,20 +85,36 @@ void FB_ZAXISLIFTSETCOORD_body__(FB_ZAXISLIFTSETCOORD* data__) {
   // A pause, a program stop or a reset ends a running lift through the stop.
   const bool pause_or_reset = ZG(G_BPLCPAUSEBUFFER) || ZG(G_BPLCSTOPBUFFER) || ZG(G_BPLCRESETBUFFER);
 
+  // The M143 lift starts on a free G_ZMOVEABS; the move is raised in the same scan.
+  if (b.NLIFTSTATE.value == kM143Start) {
+    ZSET(G_BLIFTING, true);
+    if (!plc_holds(*b.G_ZMOVEABS, kHolder)) {
+      ZSET(G_BLIFTING, false);
+      set_state(data__, kIdle);
+    } else if (pause_or_reset) {
+      ZSET(G_BLIFTING, false);
+      set_state(data__, kStopping);
+    } else if (plc_motion_start(*b.G_ZMOVEABS, *b.G_ZMOVESTOP)) {
+      set_state(data__, kM143Move);
+    }
+  }
+
   switch (b.NLIFTSTATE.value) {
     case kIdle: {
       const bool m143 = ZG(G_BZAXISUPLIFTM143) != 0, panel = ZG(G_BZTOUCHPANELAUTOLIFTEXCUT) != 0;
       if (!(ZG(G_BZLIFTINGEXECUTE) || m143 || panel)) break;
       const LREAL actpos = b.AXIS_Z.value->NCTOPLC.ACTPOS;
       const LREAL lift = ZG(G_FLIFTCOORD);
-      if (!std::isfinite(lift) || (m143 && (!std::isfinite(ZG(G_DM143POS)) || !std::isfinite(ZG(G_DLIFTVELOCITY))))) {
-        // A lift coordinate, target or speed that is no number: refused, nothing moves and nothing
-        // is answered done (M106 and M143 wait for the reset).
+      const LREAL speed = ZG(G_DLIFTVELOCITY);
+      if (!std::isfinite(lift) || (m143 && (!std::isfinite(ZG(G_DM143POS)) || !(speed >= 0.0) || !std::isfinite(speed)))) {
+        // A lift coordinate or target that is no number, a speed below 0 or of no number: refused,
+        // nothing moves and nothing is answered done (M106 and M143 wait for the reset).
         ZSET(G_BZLIFTINGDONE, false);
       } else if (actpos < lift) {
         if (m143) {
           // A lift never moves down: the target is at least where Z stands and the lift coordinate.
-          set_state(data__, kM143Move);
+          plc_take(*b.G_ZMOVEABS, kHolder);
+          set_state(data__, kM143Start);
           plc_set_member(b.DTARGETCOORD, std::max({ZG(G_DM143POS), actpos, lift}));
           plc_set_member(b.DTARGETVEL, ZG(G_DLIFTVELOCITY));
         } else {
@@ -113,12 +133,18 @@ void FB_ZAXISLIFTSETCOORD_body__(FB_ZAXISLIFTSETCOORD* data__) {
       break;
     }
     case kM143Move:
+      if (!plc_holds(*b.G_ZMOVEABS, kHolder)) {  // a newer request took Z: the lift ends unanswered
+        ZSET(G_BLIFTING, false);
+        set_state(data__, kIdle);
+        break;
+      }
       ZIN(G_ZMOVEABS, EXECUTE, 1);
       ZIN(G_ZMOVEABS, VELOCITY, b.DTARGETVEL.value);
       ZIN(G_ZMOVEABS, POSITION, b.DTARGETCOORD.value);
       ZSET(G_BLIFTING, true);
       if (ZOUT(G_ZMOVEABS, DONE)) {
         ZIN(G_ZMOVEABS, EXECUTE, 0);
+        plc_release(*b.G_ZMOVEABS, kHolder);
         zaxis_acknowledge(data__, zaxis_ack::kM143Lift);
         zaxis_acknowledge(data__, zaxis_ack::kM106Lift);
         ZSET(G_BLIFTING, false);
@@ -126,6 +152,7 @@ void FB_ZAXISLIFTSETCOORD_body__(FB_ZAXISLIFTSETCOORD* data__) {
         set_state(data__, kDone);
       } else if (ZOUT(G_ZMOVEABS, COMMANDABORTED) || ZOUT(G_ZMOVEABS, ERROR)) {
         ZIN(G_ZMOVEABS, EXECUTE, 0);
+        plc_release(*b.G_ZMOVEABS, kHolder);
         ZSET(G_BLIFTING, false);
         set_state(data__, kIdle);
       } else if (pause_or_reset) {
@@ -157,9 +184,12 @@ void FB_ZAXISLIFTSETCOORD_body__(FB_ZAXISLIFTSETCOORD* data__) {
       }
       break;
     case kStopping:
-      ZIN(G_ZMOVEABS, EXECUTE, 0);
+      if (plc_holds(*b.G_ZMOVEABS, kHolder)) ZIN(G_ZMOVEABS, EXECUTE, 0);
       ZSET(G_BLIFTING, false);
-      if (ZSTOP_WAIT() != StopWait::kStopping) set_state(data__, kIdle);
+      if (ZSTOP_WAIT() != StopWait::kStopping) {
+        plc_release(*b.G_ZMOVEABS, kHolder);
+        set_state(data__, kIdle);
+      }
       break;
     case kPanel:
       if (axis_state == 0 || axis_state == zaxis_state::kDisabled || axis_state == zaxis_state::kErrorStop)
@@ -189,6 +219,7 @@ void FB_ZAXISLIFTSETCOORD_body__(FB_ZAXISLIFTSETCOORD* data__) {
   if (ZG(G_BPLCRESETBUFFER)) {
     ZIN(G_ZMOVEABS, EXECUTE, 0);
     ZIN(G_ZMOVESTOP, EXECUTE, 0);
+    plc_release(*b.G_ZMOVEABS, kHolder);
     ZIN(FBZREALTIMECAL, EXECUTE, 0);
     ZSET(G_BLIFTING, false);
     ZSET(G_BZAXISUPLIFTM143, false);

@@ -1,7 +1,10 @@
 // Z point-to-point moves: absolute (FB_ZAXISABSCONTROL: located input, M112, process request) and
 // relative (FB_ZAXISRELCONTROL: M111, process request, HMI step). Each request acts on its rising
-// edge; a pause waits in 20 for the start command where the request may resume, else the move ends
-// through a stop (21).
+// edge. G_ZMOVEABS and G_ZMOVEREL are shared with the lift and the cyclic move: a request takes its
+// instance (stop_wait.h) and starts only once the instance is free of any earlier command (11, 12),
+// which a stop ends; a block that lost its instance to a newer request ends without done. A pause
+// waits in 20 for the start command where the request may resume, else the move ends through a
+// stop (21); a program stop, a reset or an emergency stop end a paused move for good.
 #include "plc/program/zaxis/z_support.h"
 
 namespace {
@@ -9,16 +12,40 @@ namespace {
 constexpr INT kIdle = 0;
 constexpr INT kResumable = 1;  // M-code (and located input / HMI step): resumes after a pause
 constexpr INT kProcess = 2;    // process request: a pause ends it
+constexpr INT kStarting = 10;  // 11 and 12: the start of 1 and 2 on a free instance
+constexpr INT kStartResumable = kStarting + kResumable;
+constexpr INT kStartProcess = kStarting + kProcess;
 constexpr INT kPaused = 20;
 constexpr INT kStopping = 21;
 constexpr INT kHmiStep = 30;
 constexpr INT kHmiStepStop = 31;
 
-// States 20 and 21 of both blocks: G_ZMOVESTOP until done; 20 resumes on the start command. A stop
-// that ends without being in force ends the move.
-template <class B>
-void stop_state(B* data__, __IEC_INT_t& state) {
+// States in which the block holds its move instance.
+bool holding(INT s) {
+  return s == kResumable || s == kProcess || s == kStartResumable || s == kStartProcess || s == kPaused;
+}
+
+// States in which the block holds G_ZMOVESTOP.
+bool holds_stop(INT s) { return s == kPaused || s == kStopping || s == kHmiStepStop; }
+
+// A newer request of another block took the instance: the move ends here, without done, and leaves
+// the instance (and a paused move's stop) to its new holder.
+template <class M>
+bool lost(__IEC_INT_t& state, const M& move, int32_t holder) {
+  if (!holding(state.value) || plc_holds(move, holder)) return false;
+  plc_set_member(state, kIdle);
+  return true;
+}
+
+// States 20 and 21 of both blocks: G_ZMOVESTOP until done. 20 resumes through the start (11) on the
+// start command; a program stop, a reset or an emergency stop turn it into 21. A stop that ends
+// without being in force ends the move.
+template <class B, class M>
+void stop_state(B* data__, __IEC_INT_t& state, M& move, int32_t holder) {
   ZIN(G_ZMOVESTOP, EXECUTE, 1);
+  if (state.value == kPaused &&
+      plc_paused(false, ZG(G_BPLCSTOPBUFFER) != 0, ZG(G_BPLCRESETBUFFER) != 0) == Paused::kEnd)
+    plc_set_member(state, kStopping);
   if (ZSTOP_GIVEN_UP()) {
     ZIN(G_ZMOVESTOP, EXECUTE, 0);
     plc_set_member(state, kIdle);
@@ -28,16 +55,19 @@ void stop_state(B* data__, __IEC_INT_t& state) {
       plc_set_member(state, kIdle);
     } else if (ZG(G_BPLCSTARTBUFFER)) {
       ZIN(G_ZMOVESTOP, EXECUTE, 0);
-      plc_set_member(state, kResumable);
+      plc_set_member(state, kStartResumable);
     }
   }
+  if (state.value == kIdle) plc_release(move, holder);
 }
 
-// Pause and stop of a running move: state 1 pauses (20) or stops (21); state 2 stops on either.
+// Pause and stop of a running or starting move: the M-code move pauses (20) or stops (21); the process
+// move stops on either.
 template <class B>
 bool paused_or_stopped(B* data__, __IEC_INT_t& state) {
   const bool pause = ZG(G_BPLCPAUSEBUFFER) != 0, stop = ZG(G_BPLCSTOPBUFFER) != 0;
-  if (state.value == kResumable && pause) {
+  const bool resumable = state.value == kResumable || state.value == kStartResumable;
+  if (resumable && pause && !stop) {
     plc_set_member(state, kPaused);
   } else if (pause || stop) {
     plc_set_member(state, kStopping);
@@ -47,10 +77,40 @@ bool paused_or_stopped(B* data__, __IEC_INT_t& state) {
   return true;
 }
 
-// A target or speed that is no number is refused at the request: no move, no reply, and an M code
-// waits for the reset.
-void refuse_non_numbers(__IEC_INT_t& state, const __IEC_LREAL_t& target, const __IEC_LREAL_t& speed) {
-  if (!std::isfinite(target.value) || !std::isfinite(speed.value)) plc_set_member(state, kIdle);
+// A target that is no number, or a speed below 0 or of no number, is refused at the request: no move,
+// no reply, a move under way goes on, and an M code waits for the reset (the M-code service refuses
+// such words with its alarm first).
+bool numbers(LREAL target, LREAL speed) { return std::isfinite(target) && speed >= 0.0 && std::isfinite(speed); }
+
+// One scan of states 1, 2, 11 and 12: the start on a free instance, then the move until done (`done`
+// gives the replies); a pause or a stop on the way as paused_or_stopped says.
+template <class B, class M, class Inputs, class Done>
+void run_move(B* data__, __IEC_INT_t& state, M& move, int32_t holder, Inputs inputs, Done done) {
+  if (state.value > kStarting) {
+    if (paused_or_stopped(data__, state) || !plc_motion_start(move, *data__->G_ZMOVESTOP)) return;
+    plc_set_member(state, state.value - kStarting);
+  }
+  plc_set_unforced(move.EXECUTE, 1);
+  inputs();
+  if (move.DONE.value) {
+    plc_set_unforced(move.EXECUTE, 0);
+    done();
+    plc_release(move, holder);
+    plc_set_member(state, kIdle);
+  } else if (paused_or_stopped(data__, state)) {
+  } else if (move.COMMANDABORTED.value || move.ERROR.value) {
+    plc_set_unforced(move.EXECUTE, 0);
+    plc_release(move, holder);
+    plc_set_member(state, kIdle);
+  }
+}
+
+template <class M>
+void reset_move(__IEC_INT_t& state, M& move, MC_STOP& stop, int32_t holder) {
+  plc_set_member(state, kIdle);
+  plc_set_unforced(move.EXECUTE, 0);
+  plc_set_unforced(stop.EXECUTE, 0);
+  plc_release(move, holder);
 }
 
 }  // namespace
@@ -69,66 +129,70 @@ void FB_ZAXISABSCONTROL_init__(FB_ZAXISABSCONTROL* data__, BOOL retain) {
 void FB_ZAXISABSCONTROL_body__(FB_ZAXISABSCONTROL* data__) {
   if (!plc_block_runs(data__)) return;
   FB_ZAXISABSCONTROL& b = *data__;
+  MC_MOVEABSOLUTE& move = *b.G_ZMOVEABS;
+  constexpr int32_t holder = zaxis_holder::kAbsolute;
 
   if (plc_rtrig(b.RTRIGGER, ZG(G_BIZABSEXECUTE) || ZG(G_BZABSEXECUTE) || ZG(G_BZAXISABSMOVEM))) {
     ZSET(G_BOZABSDONE, false);
     ZSET(G_BZABSDONE, false);
     plc_set_member(b.BABSDONE, 0);
+    INT kind = kProcess;
+    LREAL target = ZG(G_FZABSPOSITION), speed = ZG(G_FZABSVELOCITY);
     if (ZG(G_BIZABSEXECUTE)) {
-      plc_set_member(b.NABSSTATE, kResumable);
-      plc_set_member(b.DTARGETPOS, ZG(G_FIZABSPOSITION));
-      plc_set_member(b.DTARGETVEL, ZG(G_FIZABSVELOCITY));
+      kind = kResumable;
+      target = ZG(G_FIZABSPOSITION);
+      speed = ZG(G_FIZABSVELOCITY);
     } else if (ZG(G_BZAXISABSMOVEM)) {
-      plc_set_member(b.NABSSTATE, kResumable);
-      plc_set_member(b.DTARGETPOS, ZG(G_DZAXISABSMOVEPOSM));
-      plc_set_member(b.DTARGETVEL, ZG(G_DZAXISABSMOVEVELM));
+      kind = kResumable;
+      target = ZG(G_DZAXISABSMOVEPOSM);
+      speed = ZG(G_DZAXISABSMOVEVELM);
       ZSET(G_BZAXISABSMOVEM, false);
-    } else {
-      plc_set_member(b.NABSSTATE, kProcess);
-      plc_set_member(b.DTARGETPOS, ZG(G_FZABSPOSITION));
-      plc_set_member(b.DTARGETVEL, ZG(G_FZABSVELOCITY));
     }
-    if (b.DTARGETVEL.value == 0.0) plc_set_member(b.DTARGETVEL, ZG(G_FZAXISVEL));
-    refuse_non_numbers(b.NABSSTATE, b.DTARGETPOS, b.DTARGETVEL);
+    speed = zaxis_speed(speed, ZG(G_FZAXISVEL));
+    if (numbers(target, speed)) {
+      plc_set_member(b.DTARGETPOS, target);
+      plc_set_member(b.DTARGETVEL, speed);
+      if (holds_stop(b.NABSSTATE.value)) plc_start_after_stop(move);
+      plc_take(move, holder);
+      plc_set_member(b.NABSSTATE, kStarting + kind);
+    }
   }
 
-  switch (b.NABSSTATE.value) {
-    case kResumable:
-    case kProcess:
-      ZIN(G_ZMOVEABS, EXECUTE, 1);
-      ZIN(G_ZMOVEABS, POSITION, b.DTARGETPOS.value);
-      ZIN(G_ZMOVEABS, VELOCITY, b.DTARGETVEL.value);
-      if (ZOUT(G_ZMOVEABS, DONE)) {
-        ZIN(G_ZMOVEABS, EXECUTE, 0);
-        ZSET(G_BOZABSDONE, true);
-        ZSET(G_BZABSDONE, true);
-        plc_set_member(b.BABSDONE, 1);
-        if (b.NABSSTATE.value == kResumable) {
-          zaxis_acknowledge(data__, zaxis_ack::kM112Absolute);
-          zaxis_acknowledge(data__, zaxis_ack::kM518Absolute);
-        }
-        plc_set_member(b.NABSSTATE, kIdle);
-      } else if (paused_or_stopped(data__, b.NABSSTATE)) {
-      } else if (ZOUT(G_ZMOVEABS, COMMANDABORTED) || ZOUT(G_ZMOVEABS, ERROR)) {
-        ZIN(G_ZMOVEABS, EXECUTE, 0);
-        ZSET(G_BOZABSDONE, false);
-        plc_set_member(b.NABSSTATE, kIdle);
+  if (!lost(b.NABSSTATE, move, holder)) {
+    switch (b.NABSSTATE.value) {
+      case kResumable:
+      case kProcess:
+      case kStartResumable:
+      case kStartProcess: {
+        const bool resumable = b.NABSSTATE.value == kResumable || b.NABSSTATE.value == kStartResumable;
+        run_move(
+            data__, b.NABSSTATE, move, holder,
+            [&] {
+              ZIN(G_ZMOVEABS, POSITION, b.DTARGETPOS.value);
+              ZIN(G_ZMOVEABS, VELOCITY, b.DTARGETVEL.value);
+            },
+            [&] {
+              ZSET(G_BOZABSDONE, true);
+              ZSET(G_BZABSDONE, true);
+              plc_set_member(b.BABSDONE, 1);
+              if (resumable) {
+                zaxis_acknowledge(data__, zaxis_ack::kM112Absolute);
+                zaxis_acknowledge(data__, zaxis_ack::kM518Absolute);
+              }
+            });
+        break;
       }
-      break;
-    case kPaused:
-    case kStopping:
-      ZIN(G_ZMOVEABS, EXECUTE, 0);
-      stop_state(data__, b.NABSSTATE);
-      break;
-    default:
-      break;
+      case kPaused:
+      case kStopping:
+        ZIN(G_ZMOVEABS, EXECUTE, 0);
+        stop_state(data__, b.NABSSTATE, move, holder);
+        break;
+      default:
+        break;
+    }
   }
 
-  if (ZG(G_BPLCRESETBUFFER)) {
-    plc_set_member(b.NABSSTATE, kIdle);
-    ZIN(G_ZMOVEABS, EXECUTE, 0);
-    ZIN(G_ZMOVESTOP, EXECUTE, 0);
-  }
+  if (ZG(G_BPLCRESETBUFFER)) reset_move(b.NABSSTATE, move, *b.G_ZMOVESTOP, holder);
 }
 
 void FB_ZAXISRELCONTROL_init__(FB_ZAXISRELCONTROL* data__, BOOL retain) {
@@ -147,65 +211,71 @@ void FB_ZAXISRELCONTROL_init__(FB_ZAXISRELCONTROL* data__, BOOL retain) {
 void FB_ZAXISRELCONTROL_body__(FB_ZAXISRELCONTROL* data__) {
   if (!plc_block_runs(data__)) return;
   FB_ZAXISRELCONTROL& b = *data__;
+  MC_MOVERELATIVE& move = *b.G_ZMOVEREL;
+  constexpr int32_t holder = zaxis_holder::kRelative;
   const LREAL setpos = b.AXIS_Z.value->NCTOPLC.SETPOS;
 
   if (plc_rtrig(b.RTRIGGER, b.BRELEXECUTE.value || ZG(G_BZRELEXECUTE) || ZG(G_BZAXISRELMOVEM))) {
     ZSET(G_BZRELDONE, false);
+    INT next = kHmiStep;
+    LREAL distance = b.DRELDISTANCE.value;
+    LREAL speed = ZG(G_BRAPID) ? ZG(G_FZAXISFASTVEL) : ZG(G_FZAXISSLOWVEL);
     if (ZG(G_BZAXISRELMOVEM)) {
-      plc_set_member(b.NRELSTATE, kResumable);
-      plc_set_member(b.DTARGETPOS, setpos + ZG(G_DZAXISRELMOVEDISM));
-      plc_set_member(b.DTARGETVEL, ZG(G_DZAXISRELMOVEVELM));
+      next = kStartResumable;
+      distance = ZG(G_DZAXISRELMOVEDISM);
+      speed = ZG(G_DZAXISRELMOVEVELM);
       ZSET(G_BZAXISRELMOVEM, false);
     } else if (ZG(G_BZRELEXECUTE)) {
-      plc_set_member(b.NRELSTATE, kProcess);
-      plc_set_member(b.DTARGETPOS, setpos + ZG(G_FZRELDISTANCE));
-      plc_set_member(b.DTARGETVEL, ZG(G_FZRELVELOCITY));
-    } else {
-      plc_set_member(b.NRELSTATE, kHmiStep);
-      plc_set_member(b.DTARGETPOS, setpos + b.DRELDISTANCE.value);
-      plc_set_member(b.DTARGETVEL, ZG(G_BRAPID) ? ZG(G_FZAXISFASTVEL) : ZG(G_FZAXISSLOWVEL));
+      next = kStartProcess;
+      distance = ZG(G_FZRELDISTANCE);
+      speed = ZG(G_FZRELVELOCITY);
     }
-    if (b.DTARGETVEL.value == 0.0) plc_set_member(b.DTARGETVEL, ZG(G_FZAXISVEL));
+    speed = zaxis_speed(speed, ZG(G_FZAXISVEL));
     plc_set_member(b.BRELEXECUTE, 0);
-    refuse_non_numbers(b.NRELSTATE, b.DTARGETPOS, b.DTARGETVEL);
+    if (numbers(setpos + distance, speed)) {
+      plc_set_member(b.DTARGETPOS, setpos + distance);
+      plc_set_member(b.DTARGETVEL, speed);
+      if (holds_stop(b.NRELSTATE.value)) plc_start_after_stop(move);
+      plc_take(move, holder);
+      plc_set_member(b.NRELSTATE, next);
+    }
   }
 
-  switch (b.NRELSTATE.value) {
-    case kResumable:
-    case kProcess:
-      ZIN(G_ZMOVEREL, EXECUTE, 1);
-      ZIN(G_ZMOVEREL, VELOCITY, b.DTARGETVEL.value);
-      ZIN(G_ZMOVEREL, DISTANCE, b.DTARGETPOS.value - setpos);
-      if (ZOUT(G_ZMOVEREL, DONE)) {
-        ZIN(G_ZMOVEREL, EXECUTE, 0);
-        ZSET(G_BZRELDONE, true);
-        if (b.NRELSTATE.value == kResumable) zaxis_acknowledge(data__, zaxis_ack::kM111Relative);
-        plc_set_member(b.NRELSTATE, kIdle);
-      } else if (paused_or_stopped(data__, b.NRELSTATE)) {
-      } else if (ZOUT(G_ZMOVEREL, COMMANDABORTED) || ZOUT(G_ZMOVEREL, ERROR)) {
-        ZIN(G_ZMOVEREL, EXECUTE, 0);
-        plc_set_member(b.NRELSTATE, kIdle);
+  if (!lost(b.NRELSTATE, move, holder)) {
+    switch (b.NRELSTATE.value) {
+      case kResumable:
+      case kProcess:
+      case kStartResumable:
+      case kStartProcess: {
+        const bool resumable = b.NRELSTATE.value == kResumable || b.NRELSTATE.value == kStartResumable;
+        run_move(
+            data__, b.NRELSTATE, move, holder,
+            [&] {
+              ZIN(G_ZMOVEREL, VELOCITY, b.DTARGETVEL.value);
+              ZIN(G_ZMOVEREL, DISTANCE, b.DTARGETPOS.value - setpos);
+            },
+            [&] {
+              ZSET(G_BZRELDONE, true);
+              if (resumable) zaxis_acknowledge(data__, zaxis_ack::kM111Relative);
+            });
+        break;
       }
-      break;
-    case kPaused:
-    case kStopping:
-      ZIN(G_ZMOVEREL, EXECUTE, 0);
-      stop_state(data__, b.NRELSTATE);
-      break;
-    case kHmiStep:
-      plc_set_member(b.NRELSTATE, ZAXISSTATE() == zaxis_state::kFollowing ? kHmiStepStop : kResumable);
-      break;
-    case kHmiStepStop:
-      if (const StopWait w = ZSTOP_WAIT(); w != StopWait::kStopping)
-        plc_set_member(b.NRELSTATE, w == StopWait::kStopped ? kResumable : kIdle);
-      break;
-    default:
-      break;
+      case kPaused:
+      case kStopping:
+        ZIN(G_ZMOVEREL, EXECUTE, 0);
+        stop_state(data__, b.NRELSTATE, move, holder);
+        break;
+      case kHmiStep:
+        plc_set_member(b.NRELSTATE, ZAXISSTATE() == zaxis_state::kFollowing ? kHmiStepStop : kStartResumable);
+        break;
+      case kHmiStepStop:
+        if (const StopWait w = ZSTOP_WAIT(); w != StopWait::kStopping)
+          plc_set_member(b.NRELSTATE, w == StopWait::kStopped ? kStartResumable : kIdle);
+        break;
+      default:
+        break;
+    }
   }
 
-  if (ZG(G_BPLCRESETBUFFER)) {
-    plc_set_member(b.NRELSTATE, kIdle);
-    ZIN(G_ZMOVEREL, EXECUTE, 0);
-    ZIN(G_ZMOVESTOP, EXECUTE, 0);
-  }
+  if (ZG(G_BPLCRESETBUFFER)) reset_move(b.NRELSTATE, move, *b.G_ZMOVESTOP, holder);
 }

@@ -63,7 +63,7 @@ void FB_ZAXISPOWERCONTROL_body__(FB_ZAXISPOWERCONTROL* data__) {
   const LREAL setpos = axis.NCTOPLC.SETPOS;
   ZSET(G_FZAXISPOSERROR, std::fabs(actpos - setpos));
   const LREAL pos_error = ZG(G_FZAXISPOSERROR);
-  ZSET(G_BZAXISPOSERRORALARM, pos_error > ZG(G_FZAXISMAXPOSERROR));
+  ZSET(G_BZAXISPOSERRORALARM, plc_beyond(pos_error, ZG(G_FZAXISMAXPOSERROR)));
 
   // Standstill error: a lasting error while Z stands. Moving either way counts as not standing.
   if (pos_error <= ZG(G_BAXISSTOPPOSERRORSET) || std::fabs(ZG(G_FZVELOCITYFB)) > 0.01) {

@@ -40,6 +40,7 @@ void FB_ZAXISNEGSOFTLIMIT_body__(FB_ZAXISNEGSOFTLIMIT* data__) {
 
   const NCTOPLC_AXIS_REF& z = data__->AXIS_Z.value->NCTOPLC;
   const bool table = ZG(G_BSWITCHTABLEOPEN) && front_in_place;
+  // A position or a limit that is not a number counts as at the limit.
   ZSET(G_BZAIXSUPTABLESOFTLIMITALARM, table && z.HOMINGSTATE && ZG(G_BOPENZAIXSSOFTLIMIT) &&
                                           !(z.ACTPOS > data__->DUPSWITHCHTABLESOFTLIMIT.value));
   ZSET(G_BZAIXSMIDDLEHARDLIMITALARM,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -39,6 +40,22 @@
 
 // The axis state of AXIS_Z as the last executor run left it.
 #define ZAXISSTATE() (data__->AXIS_Z.value->NCTOPLC.AXISSTATE)
+
+// The holders of the Z move instances that more than one block commands (G_ZMOVEABS: the absolute
+// block, the lift and the cyclic move's return; G_ZMOVEREL: the relative block and the cyclic move).
+namespace zaxis_holder {
+constexpr int32_t kAbsolute = 1;
+constexpr int32_t kRelative = 2;
+constexpr int32_t kLift = 3;
+constexpr int32_t kCycle = 4;
+}  // namespace zaxis_holder
+
+// A speed word of a Z move: 0 stands for the default speed `fallback` (the kernel's default speed
+// when that is 0 as well); a speed below 0 or no number is refused (NaN).
+inline LREAL zaxis_speed(LREAL word, LREAL fallback) {
+  const LREAL v = word == 0.0 ? fallback : word;
+  return v >= 0.0 ? v : std::numeric_limits<LREAL>::quiet_NaN();
+}
 
 // Acknowledges the M code of element `n` of M.ENABLE.
 template <class B>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <vector>
 
 #include "segment_buffer.h"
 
@@ -162,7 +163,7 @@ TEST(PlcCells, LocatedArrayIsReachedThroughTheModuleArea) {
     __IEC__S__ARRAY_OF_INT_11_t axes;
   };
   static Area area{};
-  plc_bind_module_area(&area);
+  plc_bind_module_area(&area, sizeof area);
   area.axes.value.table[3] = SegmentRef<INT>::of(reinterpret_cast<INT*>(__ID0_0));
 
   IecRef<_S__ARRAY_OF_INT_11, ModuleRef> ref{};  // the block's reference, bound by __GET_GLOBAL_
@@ -179,7 +180,54 @@ TEST(PlcCells, LocatedArrayIsReachedThroughTheModuleArea) {
   area.axes.flags = 0;
   plc_guarded_store(element, area.axes.flags, INT{7});
   EXPECT_EQ(seg.get<int16_t>(3713680 + 24), 7);
-  plc_bind_module_area(nullptr);
+  plc_bind_module_area(nullptr, 0);
+}
+
+// A reference is a word of the segment that anyone attached to it can write: one whose target does
+// not lie wholly inside the segment (or the module area) reaches a scratch value of the module, so a
+// store through it changes nothing of the segment and nothing beyond it.
+TEST(PlcCells, AReferenceOutsideItsSegmentOrAreaReachesNothingThere) {
+  SegmentBuffer seg;
+  const uint32_t last_lreal = PLC_SEGMENT_BYTES - sizeof(LREAL);
+  const struct {
+    uint32_t offset;
+    bool inside;
+  } cases[] = {{4, true},
+               {last_lreal, true},
+               {last_lreal + 1, false},
+               {PLC_SEGMENT_BYTES, false},
+               {PLC_SEGMENT_BYTES + 4096, false},
+               {0x80000000u, false},
+               {0xFFFFFFFFu, false}};
+  const std::vector<uint8_t> before(seg.bytes(), seg.bytes() + PLC_SEGMENT_BYTES);
+  for (const auto& c : cases) {
+    IecRef<LREAL> ref{};
+    ref.value.offset = c.offset;
+    const uint32_t refused = plc_refused_references;
+    const uint8_t* target = reinterpret_cast<const uint8_t*>(ref.value.get());
+    const bool in_segment = target >= seg.bytes() && target + sizeof(LREAL) <= seg.bytes() + PLC_SEGMENT_BYTES;
+    EXPECT_EQ(in_segment, c.inside) << c.offset;
+    EXPECT_EQ(plc_refused_references - refused, c.inside ? 0u : 1u) << c.offset;
+    plc_guarded_store(ref, 0, LREAL{42.0});
+    if (c.inside) EXPECT_EQ(seg.get<LREAL>(c.offset), 42.0) << c.offset;
+  }
+  for (uint32_t at = 0; at < PLC_SEGMENT_BYTES; ++at)
+    if ((at < 4 || at >= 12) && at < last_lreal) ASSERT_EQ(seg.bytes()[at], before[at]) << at;
+
+  // The module area: a reference past its end, or straddling it, leads to the scratch value as well.
+  struct Area {
+    LREAL a, b;
+  };
+  static Area area{};
+  plc_bind_module_area(&area, sizeof area);
+  for (const uint32_t offset : {0u, 8u, 9u, 16u, 0xFFFFFFF8u}) {
+    IecRef<LREAL, ModuleRef> ref{};
+    ref.value.offset = offset;
+    const auto* target = reinterpret_cast<const uint8_t*>(ref.value.get());
+    const auto* base = reinterpret_cast<const uint8_t*>(&area);
+    EXPECT_EQ(target >= base && target + sizeof(LREAL) <= base + sizeof area, offset <= 8u) << offset;
+  }
+  plc_bind_module_area(nullptr, 0);
 }
 
 }  // namespace

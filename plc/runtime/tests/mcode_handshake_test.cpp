@@ -37,9 +37,8 @@ TEST_F(Handshake, ServesARequestOnceAndAcknowledgesAfterTheProgram) {
   EXPECT_EQ(table->PARAMETER_Q[3], 15.0);
   EXPECT_NE(request._running, 0);
 
-  // Words changed later are not copied again; nothing happens while the program serves.
-  request.h_number = 99.0;
-  table->PARAMETER_H[3] = 5.0;  // the program may use the entry as it likes
+  // Nothing happens while the program serves; the entry's words are the program's to use.
+  table->PARAMETER_H[3] = 5.0;
   task1();
   task1();
   EXPECT_EQ(table->ENABLE[3], 1);
@@ -103,6 +102,49 @@ TEST_F(Handshake, AWithdrawnRequestEndsItsLatchAndClearsItsEntry) {
   EXPECT_EQ(table->ENABLE[5], 1) << "new request raised";
   EXPECT_EQ(table->PARAMETER_H[5], 2.0) << "its words copied";
   EXPECT_NE(request._running, 0) << "not acknowledged before the program served it";
+}
+
+// The task controller withdraws a request and posts the next one within one period, so that no call
+// sees _running at 0. The record carries one request at a time: each such case is told apart and
+// the new request is served as a new one, never answered by the end of the one before.
+struct Replaced {
+  const char* name;
+  int32_t first_m;
+  double first_p;
+  bool first_served;  // the program acknowledged the first before it was withdrawn
+  int32_t second_m;
+  double second_p;
+};
+
+TEST_F(Handshake, ARequestReplacedWithinOnePeriodIsServedAsANewOne) {
+  const Replaced cases[] = {
+      {"M134 P1 served, then M134 P2", 34, 1.0, true, 34, 2.0},
+      {"M302 P3 pending, then M302 P4", 202, 3.0, false, 202, 4.0},
+      {"M156 pending, then M124", 56, 0.0, false, 24, 0.0},
+      {"M124 served, then M156", 24, 0.0, true, 56, 0.0},
+  };
+  for (const Replaced& c : cases) {
+    table = std::make_unique<CNC_MCONTROL>();
+    latches = McodeLatches{};
+    post(c.first_m, 1.0, c.first_p);
+    task1();
+    ASSERT_EQ(table->ENABLE[c.first_m], 1) << c.name;
+    if (c.first_served) table->ENABLE[c.first_m] = 0;
+    post(c.second_m, 1.0, c.second_p);  // withdrawn and replaced between two calls
+    task1();
+    EXPECT_NE(request._running, 0) << c.name << ": the new request is not answered by the old one's end";
+    EXPECT_EQ(table->ENABLE[c.first_m], 0) << c.name << ": the old request's entry has fallen";
+    if (c.second_m == c.first_m) task1();  // the same entry: risen again in the next call
+    EXPECT_EQ(table->ENABLE[c.second_m], 1) << c.name << ": the new request is raised";
+    EXPECT_EQ(table->PARAMETER_P[c.second_m], c.second_p) << c.name << ": with its own words";
+    EXPECT_EQ(latches.held, 1) << c.name;
+    table->ENABLE[c.second_m] = 0;  // the program serves the new request
+    task1();
+    EXPECT_EQ(request._running, 0) << c.name;
+    post(c.first_m, 1.0, c.first_p);  // the first code again: a new request, raised
+    task1();
+    EXPECT_EQ(table->ENABLE[c.first_m], 1) << c.name;
+  }
 }
 
 }  // namespace

@@ -79,7 +79,12 @@ TEST_F(PinprobeModule, StartZeroesTheRingsAndStopReleasesTheSegment) {
   EXPECT_FALSE(segment_exists(pinprobe::PINPROBE_SHMEM_KEY));
   EXPECT_TRUE(Contains(hal.log(), "pinprobe: cleanup_module() started.\n"));
   EXPECT_TRUE(Contains(hal.log(), "pinprobe: cleanup_module() finished.\n"));
-  hal.must("loadrt pinprobe get_period_nsec=500000");
+  // The thread outlives the module: a reload at another period is refused, one at its period takes it over.
+  EXPECT_NE(hal.halcmd("loadrt pinprobe get_period_nsec=500000").status, 0);
+  EXPECT_TRUE(Contains(hal.log(),
+                       "pinprobe: pinprobe-thread left by an earlier load runs at 1000000 nsec, not the 500000 nsec asked for\n"));
+  EXPECT_EQ(hal.halcmd("show funct pinprobe_func").output.find("pinprobe_func"), std::string::npos);
+  hal.must("loadrt pinprobe");
   EXPECT_TRUE(Contains(hal.log(), "pinprobe: pinprobe-thread exists already, taken over\n"));
 
   // A segment under the key that is too small: the start fails and leaves no component.

@@ -198,6 +198,35 @@ TEST(FollowIn, ValuesThatDoNotFitAFloatAreRefusedAtTheEdge) {
   }
 }
 
+// A height the head would follow at or below the sheet (0 or below as the kernel takes it, in
+// single precision) is refused at the edge with MC_ERROR_PARAMETER_NOT_CORRECT: nothing is posted.
+TEST(FollowIn, AHeightAtOrBelowTheSheetIsRefused) {
+  struct Case {
+    const char* name;
+    Adapter adapter;
+    double Heights::*field;
+    double value;
+  };
+  const Case cases[] = {
+      {"set height 0", Adapter::FollowIn, &Heights::set, 0.0},
+      {"set height below 0", Adapter::FollowIn2, &Heights::set, -1.0},
+      {"set height 0 as a float", Adapter::FollowIn, &Heights::set, 1e-50},
+      {"cut height 0", Adapter::FollowInSmooth, &Heights::cut, 0.0},
+      {"cut height below 0", Adapter::LeapFrogSmooth, &Heights::cut, -0.5},
+      {"leapfrog set height 0", Adapter::LeapFrog, &Heights::set, 0.0},
+      {"leapfrog set height below 0", Adapter::LeapFrog, &Heights::set, -2.0},
+  };
+  for (const Case& c : cases) {
+    NcStandIn nc;
+    FollowBlock b(c.adapter);
+    b.in.*c.field = c.value;
+    b.call(true);
+    EXPECT_EQ(b.out.o, out(false, false, false, false, true, MC_ERROR_PARAMETER_NOT_CORRECT)) << c.name;
+    EXPECT_EQ(b.fs.iFollowInState, STATE_INIT) << c.name;
+    EXPECT_TRUE(nc_ring::empty(nc.axis(0).BufQueue)) << c.name;
+  }
+}
+
 TEST(FollowIn, RefusalsAtTheEdgeInTheirOrder) {
   struct Case {
     const char* name;

@@ -130,7 +130,7 @@ int hal_create_thread(const char* name, unsigned long period_nsec, int uses_fp) 
   if (s.fail_thread) return -EINVAL;
   for (const Thread& t : s.threads)
     if (t.name == name) return -EINVAL;
-  s.threads.push_back({name, period_nsec, uses_fp});
+  s.threads.push_back({0, uses_fp, static_cast<long>(period_nsec), name});
   return static_cast<int>(s.threads.size());
 }
 
@@ -138,6 +138,13 @@ int hal_stop_threads(void) {
   state().calls.push_back("hal_stop_threads");
   return state().stop_threads_result;
 }
+
+// The head of HAL memory (its version and the mutex a lookup holds), as the HAL library exports it.
+struct {
+  int version;
+  unsigned long mutex;
+} fake_hal_head;
+char* hal_shmem_base = reinterpret_cast<char*>(&fake_hal_head);
 
 // The HAL library's own lookup, which module starts use to find a thread left by an earlier load.
 void* halpr_find_thread_by_name(const char* name) {

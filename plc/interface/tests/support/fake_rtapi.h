@@ -36,10 +36,13 @@ struct Funct {
   int uses_fp, reentrant, comp;
 };
 
+// A thread starts with the HAL record's leading members (capture/hal_records.h), as the HAL's lookup
+// returns them to a module start.
 struct Thread {
-  std::string name;
-  unsigned long period;
+  intptr_t next_ptr;
   int uses_fp;
+  long period;
+  std::string name;
 };
 
 struct State {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "plc/program/alarm/tests/alarm_fixture.h"
 
 namespace {
@@ -95,6 +97,65 @@ TEST_F(HeadClimate, RiseSpeedPerOneSecondWindow) {
   scan(3000);
   EXPECT_EQ(slot(312), 1085);
   EXPECT_EQ(GGET(G_NOCHECKTEMPUPSPEEDSATASBSKE), 5);
+}
+
+// At the 16-bit edges the rise and the dew point saturate instead of wrapping: a rise beyond the
+// range raises the stop alarm (and so shuts the laser), a dew point beyond it the condensation alarm.
+TEST_F(HeadClimate, RiseAndDewPointSaturateAtTheSixteenBitEdges) {
+  const struct {
+    INT optic, cavity;
+    INT rise;
+    INT number;
+  } rises[] = {{6000, -32768, 32767, 1091}, {32767, -1, 32767, 1091}, {32767, -32768, 32767, 1091},
+               {-32768, 32767, -32768, 0},  {-32768, 0, -32768, 0},    {3501, 2500, 1001, 1091},
+               {3000, 2500, 500, 0}};
+  for (const auto& r : rises) {
+    GSET(G_NIPROTECTIVEWINDOWTEMPERRISEALARM2, 32767);  // even the highest limit: a saturated rise stops
+    GSET(G_NIPROTECTIVEWINDOWTEMPERRISEALARM1, 32767);
+    if (r.optic == 3501 || r.optic == 3000) {
+      GSET(G_NIPROTECTIVEWINDOWTEMPERRISEALARM2, 1000);
+      GSET(G_NIPROTECTIVEWINDOWTEMPERRISEALARM1, 500);
+    }
+    GSET(G_NIBS12KTOPPROTECTIVEWINDOWTEMPER, r.optic);
+    GSET(G_NIBS12KCAVITYTEMPERATURE, r.cavity);
+    scan(1100);  // past any hold of the case before
+    EXPECT_EQ(GGET(G_NTOPPROTECTIVEWINDOWTEMPERRISE), r.rise) << r.optic << " " << r.cavity;
+    EXPECT_EQ(slot(318), r.number) << r.optic << " " << r.cavity;
+  }
+  GSET(G_NIBS12KTOPPROTECTIVEWINDOWTEMPER, 2500);
+  GSET(G_NIBS12KCAVITYTEMPERATURE, 2500);
+  const struct {
+    INT offset, humidity;
+    INT dew;
+    INT number;
+  } dews[] = {{30000, 5000, 32767, 1127}, {32767, 32767, 32767, 1127}, {-32768, -32768, -32768, 0},
+              {1000, 1000, 2000, 0},      {1600, 1000, 2600, 1127}};
+  for (const auto& d : dews) {
+    GSET(G_BIDEWPOINTOFFSET, d.offset);
+    GSET(G_NIBS12KEHUM, d.humidity);
+    scan(1100);
+    EXPECT_EQ(block->NDEWPOINTTEMPER.value, d.dew) << d.offset << " + " << d.humidity;
+    EXPECT_EQ(slot(347), d.number) << d.offset << " + " << d.humidity;
+  }
+}
+
+// The rise-speed limit from the panel is compared unnarrowed: one far beyond the INT range mutes
+// nothing by wrapping, one that is not a number raises the alarm.
+TEST_F(HeadClimate, RiseSpeedLimitIsComparedWithoutWrapping) {
+  GSET(G_BPROTECTIVEWINDOWTEMPERUPSPEED, 1);
+  const struct {
+    LREAL limit;
+    INT number;
+  } cases[] = {{1.4, 1085}, {2.0, 0}, {65537.0, 0}, {-65534.0, 1085}, {std::numeric_limits<LREAL>::quiet_NaN(), 1085}};
+  for (const auto& c : cases) {
+    GSET(G_NPROTECTIVEWINDOWTEMPERUPSPEED, c.limit);
+    GSET(G_NOCHECKTEMPUPSPEEDSATASBSKE, RISE_SPEED_START);
+    GSET(G_NIBS12KTOPPROTECTIVEWINDOWTEMPER, 2500);
+    scan();
+    GSET(G_NIBS12KTOPPROTECTIVEWINDOWTEMPER, 2750);  // 2 per window
+    scan(1002);
+    EXPECT_EQ(slot(312), c.number) << c.limit;
+  }
 }
 
 TEST_F(HeadClimate, DewPointAgainstTheOptics) {

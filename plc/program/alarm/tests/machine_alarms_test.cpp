@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "nc/NC_Error.h"
 #include "plc/program/alarm/tests/alarm_fixture.h"
 
@@ -456,6 +458,37 @@ TEST_F(MachineAlarms, GantryJointErrorSticksAfterItsTime) {
   GSET(G_DGANTRYAXISJOINTERROR, 0.0);
   scan();
   EXPECT_EQ(slot(79), 7);
+}
+
+// The joint check fails closed: an error or a set error that is not a number raises slot 79 after the
+// set time, a joint error without bound (a value the gantry refused) at once with power on, and a set
+// time beyond 5 s (or without bound) counts as 5 s.
+TEST_F(MachineAlarms, GantryJointAlarmFailsClosed) {
+  const LREAL nan = std::numeric_limits<LREAL>::quiet_NaN(), inf = std::numeric_limits<LREAL>::infinity();
+  const struct {
+    const char* name;
+    LREAL error, set, time;
+    BOOL enable;
+    int scans;
+    INT slot79;
+  } cases[] = {
+      {"within", 0.1, 0.5, 0.1, 1, 200, 0},          {"beyond", 0.6, 0.5, 0.1, 1, 200, 7},
+      {"error NaN", nan, 0.5, 0.1, 1, 200, 7},       {"set error NaN", 0.1, nan, 0.1, 1, 200, 7},
+      {"refused value, check off", inf, 0.5, 0.1, 0, 1, 7}, {"time 1e9 s counts as 5 s", 0.6, 0.5, 1e9, 1, 5002, 7},
+      {"time 1e9 s, before 5 s", 0.6, 0.5, 1e9, 1, 4990, 0}, {"time inf", 0.6, 0.5, inf, 1, 5002, 7},
+  };
+  for (const auto& c : cases) {
+    slot(79) = 0;
+    GSET(G_BALLAXISPOWER, 0);
+    scan();
+    GSET(G_DGANTRYAXISJOINTERRORSET, c.set);
+    GSET(G_DGANTRYAXISJOINTERRORTIME, c.time);
+    GSET(G_BGANTRYCALENABLE, c.enable);
+    GSET(G_BALLAXISPOWER, 1);
+    GSET(G_DGANTRYAXISJOINTERROR, c.error);
+    scan(c.scans);
+    EXPECT_EQ(slot(79), c.slot79) << c.name;
+  }
 }
 
 // --- frame ---

@@ -40,8 +40,11 @@ TEST_F(NcAlarms, AxisErrorCodeFromTwoOnAndNot51) {
     int32_t code;
     INT expected;
   };
+  // At the 16-bit edge the number saturates: a code whose alarm number lies beyond 32767 still shows
+  // as present (never 0, which would erase the slot, nor another alarm's number).
   for (const Case& c : {Case{1, kUntouched}, Case{2, 10002}, Case{-3, kUntouched}, Case{51, kUntouched},
-                        Case{255, 10255}}) {
+                        Case{255, 10255}, Case{22767, 32767}, Case{22768, 32767}, Case{55536, 32767},
+                        Case{65543, 32767}, Case{INT32_MAX, 32767}}) {
     mark_all();
     __GET_GLOBAL_AXIS_Z()->NCTOPLC.ERRORCODE = c.code;
     scan();

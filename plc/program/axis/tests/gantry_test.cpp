@@ -6,12 +6,21 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "plc/program/axis/tests/block_fixture.h"
 
 namespace {
 
-using GantryFixture = BlockFixture<FB_GANTRYLISTEN, FB_GANTRYLISTEN_init__, FB_GANTRYLISTEN_body__>;
+// The Y and Y1 drives report enabled unless a test says otherwise.
+struct GantryFixture : BlockFixture<FB_GANTRYLISTEN, FB_GANTRYLISTEN_init__, FB_GANTRYLISTEN_body__> {
+  GantryFixture() {
+    G(G_BYAXISENABLESTATUS) = 1;
+    G(G_BY1AXISENABLESTATUS) = 1;
+  }
+};
+constexpr LREAL kNaN = std::numeric_limits<LREAL>::quiet_NaN();
+constexpr LREAL kInf = std::numeric_limits<LREAL>::infinity();
 
 TEST(MotorOverflow, FoldsIntoTheCounterRange) {
   const struct {
@@ -149,20 +158,42 @@ TEST_F(GantryFixture, StandstillAlarmsRiseAfterFiveSecondsAtRest) {
   EXPECT_EQ(G(G_BXAXISSTOPPOSERRORALARM), 0);
 }
 
-TEST_F(GantryFixture, UnconfiguredOrHostileScalesRaiseNoAlarm) {
-  const LREAL nan = std::numeric_limits<LREAL>::quiet_NaN();
-  G(G_BALLAXISPOWER) = 1;
-  G(G_BGANTRYCALENABLE) = 1;
-  SETL(G_FIMOTIONPOSCMD, 1.0e6);
-  SETL(G_FIXAXISPOSCMD, 1.0e6);
-  for (LREAL scale : {0.0, nan}) {
-    SETL(G_DYAXISOUTPUT_SCALE, scale);
-    SETL(G_DXAXISOUTPUT_SCALE, scale);
+// The standstill checks fail closed: a scale of 0 (unconfigured) measures no error, but a scale, a
+// limit, a feedback or a path speed that is not a number raises the alarms after the 5 s at rest.
+TEST_F(GantryFixture, StandstillChecksRaiseTheirAlarmsOnValuesThatAreNotNumbers) {
+  const struct {
+    const char* name;
+    LREAL scale, limit, feedback, speed;
+    BOOL alarm;
+  } cases[] = {
+      {"scale 0", 0.0, 0.2, 0.0, 0.0, 0},        {"all finite, within", 1e-9, 0.2, 0.0, 0.0, 0},
+      {"all finite, above", 0.001, 0.2, 0.0, 0.0, 1}, {"scale NaN", kNaN, 0.2, 0.0, 0.0, 1},
+      {"limit NaN", 1e-9, kNaN, 0.0, 0.0, 1},    {"feedback NaN", 1e-9, 0.2, kNaN, 0.0, 1},
+      {"speed NaN", 0.001, 0.2, 0.0, kNaN, 1},
+  };
+  for (const auto& c : cases) {
+    block = fresh(FB_GANTRYLISTEN_init__);
+    G(G_BALLAXISPOWER) = 1;
+    G(G_BGANTRYCALENABLE) = 1;
+    SETL(G_FIMOTIONPOSCMD, 0.0);
+    SETL(G_FIXAXISPOSCMD, 0.0);
+    scan();
+    SETL(G_FIMOTIONPOSCMD, 1.0e6);
+    SETL(G_FIXAXISPOSCMD, 1.0e6);
+    SETL(G_DYAXISOUTPUT_SCALE, c.scale);
+    SETL(G_DXAXISOUTPUT_SCALE, c.scale);
+    SETL(G_BAXISSTOPPOSERRORSET, c.limit);
+    SETL(G_FIMASTERPOSFB, c.feedback);
+    SETL(G_FISLAVEPOSFB, c.feedback);
+    SETL(G_FIXAXISPOSFB, c.feedback);
+    SETL(G_FIXYCURRENTSPEED, c.speed);
     scan(6000);
-    EXPECT_EQ(G(G_BYAXISSTOPPOSERRORALARM), 0) << scale;
-    EXPECT_EQ(G(G_BY1AXISSTOPPOSERRORALARM), 0) << scale;
-    EXPECT_EQ(G(G_BXAXISSTOPPOSERRORALARM), 0) << scale;
+    EXPECT_EQ(G(G_BYAXISSTOPPOSERRORALARM), c.alarm) << c.name;
+    EXPECT_EQ(G(G_BY1AXISSTOPPOSERRORALARM), c.alarm) << c.name;
+    EXPECT_EQ(G(G_BXAXISSTOPPOSERRORALARM), c.alarm) << c.name;
   }
+  SETL(G_FIXAXISPOSFB, 0.0);
+  SETL(G_FIXYCURRENTSPEED, 0.0);
   // The X command passes through unchanged, the X feedback goes back with its sign.
   SETL(G_FXAXISENCODERDIRECTION, -1.0);
   SETL(G_FIXAXISPOSFB, 5.0e9);
@@ -186,6 +217,111 @@ TEST_F(GantryFixture, ForcedOutputsKeepTheirValueAndTheCouplingGoesOn) {
   SETL(G_FIMOTIONPOSCMD, 15.0);
   scan();
   EXPECT_EQ(GL(G_FOSLAVEPOSCMD), 47.0);
+}
+
+// One hostile value (an offset, an encoder sign or the motion command that is not a finite number,
+// for one scan or for good) never reaches a drive command or the increment state: the drives hold
+// their last command, the joint error shows without bound, and once the value is finite again the
+// gantry moves on with Y and Y1 in step.
+TEST_F(GantryFixture, NonFiniteOffsetsSignsAndCommandsNeverReachTheDrives) {
+  const struct {
+    const char* name;
+    void (*spoil)();
+    void (*mend)();
+    bool power;
+  } cases[] = {
+      {"slave offset inf", [] { SETL(G_SLAVEMANUALOFFET, kInf); }, [] { SETL(G_SLAVEMANUALOFFET, 0.5); }, true},
+      {"slave offset NaN", [] { SETL(G_SLAVEMANUALOFFET, kNaN); }, [] { SETL(G_SLAVEMANUALOFFET, 0.5); }, true},
+      {"master offset NaN", [] { SETL(G_MASTERMANUALOFFET, kNaN); }, [] { SETL(G_MASTERMANUALOFFET, 3.0); }, true},
+      {"master offset -inf", [] { SETL(G_MASTERMANUALOFFET, -kInf); }, [] { SETL(G_MASTERMANUALOFFET, 3.0); }, true},
+      {"slave sign NaN", [] { SETL(G_FYSLAVEENCODERDIRECTION, kNaN); }, [] { SETL(G_FYSLAVEENCODERDIRECTION, 1.0); },
+       true},
+      {"slave sign NaN, power off", [] { SETL(G_FYSLAVEENCODERDIRECTION, kNaN); },
+       [] { SETL(G_FYSLAVEENCODERDIRECTION, 1.0); }, false},
+      {"master sign inf, power off", [] { SETL(G_FYMASTERENCODERDIRECTION, kInf); },
+       [] { SETL(G_FYMASTERENCODERDIRECTION, 1.0); }, false},
+      {"motion command NaN", [] { SETL(G_FIMOTIONPOSCMD, kNaN); }, [] {}, true},
+      {"motion command inf", [] { SETL(G_FIMOTIONPOSCMD, kInf); }, [] {}, true},
+  };
+  for (const auto& c : cases) {
+    for (const int spoiled_scans : {1, 200}) {
+      SCOPED_TRACE(std::string(c.name) + ", scans " + std::to_string(spoiled_scans));
+      block = fresh(FB_GANTRYLISTEN_init__);
+      G(G_BSAMEDIRECTION) = 1;
+      G(G_NMACHINETYPE) = 0;
+      SETL(G_DYAXISOUTPUT_SCALE, 1.0);
+      SETL(G_FYMASTERENCODERDIRECTION, 1.0);
+      SETL(G_FYSLAVEENCODERDIRECTION, 1.0);
+      SETL(G_MASTERMANUALOFFET, 3.0);
+      SETL(G_SLAVEMANUALOFFET, 0.5);
+      SETL(G_FIMASTERPOSFB, 0.0);
+      SETL(G_FISLAVEPOSFB, 0.0);
+      SETL(G_FIMOTIONPOSCMD, 0.0);
+      G(G_BALLAXISPOWER) = 0;
+      scan();
+      G(G_BALLAXISPOWER) = 1;
+      scan();  // master 0 + 3, slave 0 + 0.5
+      G(G_BALLAXISPOWER) = c.power;
+      LREAL cmd = 0.0;
+      for (int i = 0; i < spoiled_scans; ++i) {
+        SETL(G_FIMOTIONPOSCMD, ++cmd);
+        c.spoil();
+        scan();
+        ASSERT_TRUE(std::isfinite(GL(G_FOMASTERPOSCMD)));
+        ASSERT_TRUE(std::isfinite(GL(G_FOSLAVEPOSCMD)));
+        ASSERT_TRUE(std::isfinite(block.GANTRYCONTROL.DLASTSLAVEPOSCMD.value));
+        ASSERT_TRUE(std::isfinite(block.GANTRYCONTROL.DLASTCNCPINMASTERPOSCMD.value));
+        EXPECT_EQ(GL(G_DGANTRYAXISJOINTERROR), kInf) << "the refusal shows";
+      }
+      c.mend();
+      G(G_BALLAXISPOWER) = 1;
+      SETL(G_FIMASTERPOSFB, GL(G_FOMASTERPOSCMD));
+      SETL(G_FISLAVEPOSFB, GL(G_FOSLAVEPOSCMD));
+      scan();
+      const LREAL gap = GL(G_FOMASTERPOSCMD) - GL(G_FOSLAVEPOSCMD);
+      for (int i = 0; i < 1000; ++i) {
+        SETL(G_FIMOTIONPOSCMD, ++cmd);
+        scan();
+      }
+      EXPECT_EQ(GL(G_FOMASTERPOSCMD), cmd + 3.0);
+      EXPECT_EQ(GL(G_FOMASTERPOSCMD) - GL(G_FOSLAVEPOSCMD), gap) << "Y and Y1 in step";
+      EXPECT_TRUE(std::isfinite(GL(G_DGANTRYAXISJOINTERROR)));
+    }
+  }
+}
+
+// A drive that is not enabled (not yet, or no longer: FB_SERVOCONTROL's enabled status) gets its
+// feedback as its command, so it is never enabled onto a command that moved on without it.
+TEST_F(GantryFixture, ADriveThatIsNotEnabledFollowsItsFeedbackAndComesBackWithoutAJump) {
+  G(G_BALLAXISPOWER) = 1;
+  G(G_BSAMEDIRECTION) = 1;
+  SETL(G_DYAXISOUTPUT_SCALE, 1.0);
+  scan();
+  LREAL cmd = 0.0;
+  SETL(G_FISLAVEPOSFB, 2.0);
+  G(G_BY1AXISENABLESTATUS) = 0;  // Y1 drops out of operation enabled
+  for (int i = 0; i < 500; ++i) {
+    SETL(G_FIMOTIONPOSCMD, ++cmd);
+    SETL(G_FIMASTERPOSFB, cmd);
+    scan();
+    ASSERT_EQ(GL(G_FOSLAVEPOSCMD), 2.0) << "Y1 stands at its feedback";
+    ASSERT_EQ(GL(G_FOMASTERPOSCMD), cmd) << "Y moves on";
+  }
+  for (int i = 0; i < 3; ++i) {
+    SETL(G_FIMOTIONPOSCMD, ++cmd);
+    scan();
+  }
+  G(G_BY1AXISENABLESTATUS) = 1;
+  const LREAL before = GL(G_FOSLAVEPOSCMD);
+  SETL(G_FIMOTIONPOSCMD, ++cmd);
+  scan();
+  EXPECT_EQ(GL(G_FOSLAVEPOSCMD) - before, 1.0) << "one increment, not the 500 it missed";
+  // The same for the master: Y not enabled stands at its feedback.
+  G(G_BYAXISENABLESTATUS) = 0;
+  SETL(G_FIMASTERPOSFB, -7.0);
+  SETL(G_FIMOTIONPOSCMD, ++cmd);
+  scan();
+  EXPECT_EQ(GL(G_FOMASTERPOSCMD), -7.0);
 }
 
 TEST_F(GantryFixture, ENFalseFreezesTheBlock) {

@@ -55,6 +55,22 @@ std::vector<EnablingCase> enabling_cases() {
         {1, ENABLED | FAULT, 0, 1, 31, 199},
         {1, ENABLED | FAULT, 0, 1, 6, 199},
         {1, ON, 0, 20, 6, 199}}},
+      // Operation enabled lost without the fault bit (a short safe torque off, the drive's own quick
+      // stop): shut down at once, and a drive that comes back by itself is not enabled again; only a
+      // new request enables it.
+      {"operation enabled lost without a fault (0x27 to 0x23): shut down, only a new request enables",
+       {{1, ENABLED | 0x20, 0, 1, 6, 10},
+        {1, ENABLED | 0x20, 0, 1, 31, 90},
+        {1, ON | 0x20, 0, 1, 6, 199},
+        {1, ON | 0x20, 0, 500, 6, 199},
+        {1, ENABLED | 0x20, 0, 100, 6, 199},
+        {0, ENABLED | 0x20, 0, 1, 6, 199},
+        {1, ENABLED | 0x20, 0, 1, 6, 10},
+        {1, ENABLED | 0x20, 0, 1, 31, 90}}},
+      {"every status without operation enabled ends the enabled state",
+       {{1, ENABLED, 0, 1, 6, 10}, {1, ENABLED, 0, 1, 31, 90}, {1, 0, 0, 1, 6, 199}, {1, ENABLED, 0, 10, 6, 199}}},
+      {"ready and switched on gone, the operation bit left: no longer enabled",
+       {{1, ENABLED, 0, 1, 6, 10}, {1, ENABLED, 0, 1, 31, 90}, {1, 4, 0, 10, 6, 199}}},
       {"fault gone within the delay still shuts down",
        {{1, ENABLED, 0, 1, 6, 10},
         {1, ENABLED, 0, 1, 31, 90},

@@ -260,6 +260,7 @@ TEST_F(MasterVel, M503RunsTheLineAtItsVelocityPausesResumesAndStops) {
   EXPECT_EQ(vel.EXECUTE.value, 0);
   EXPECT_EQ(G(G_FLYCUTMASTERSTOP).EXECUTE.value, 1);
   G(G_FLYCUTMASTERSTOP).DONE.value = 1;
+  vel.INVELOCITY.value = 0;  // the stop ended the velocity move
   scan();
   EXPECT_EQ(block.NMASTERVELSTATE.value, 120);
   G(G_FLYCUTMASTERSTOP).DONE.value = 0;

@@ -71,6 +71,34 @@ TEST_F(Supervisor, UnusableAccelerationGivesNoDistanceAndKeepsTheLastJerk) {
   }
 }
 
+// The soft-limit hold fails closed: a limit or a slave coordinate that is not a number counts as past
+// the limit, so the warning and the motion hold rise while a program runs.
+TEST_F(Supervisor, SoftLimitHoldsRiseOnLimitsOrCoordinatesThatAreNotNumbers) {
+  const LREAL nan = std::numeric_limits<LREAL>::quiet_NaN();
+  const struct {
+    const char* name;
+    LREAL neg, pos, coord;
+    BOOL neg_warn, pos_warn;
+  } cases[] = {
+      {"inside finite limits", -100.0, 100.0, 0.0, 0, 0},  {"past the negative limit", 0.0, 0.0, -100.0, 1, 0},
+      {"past the positive limit", 0.0, 0.0, 100.0, 0, 1},  {"NaN limits, slave at -100", nan, nan, -100.0, 1, 1},
+      {"NaN limits, slave at +100", nan, nan, 100.0, 1, 1}, {"NaN negative limit", nan, 100.0, 0.0, 1, 0},
+      {"NaN positive limit", -100.0, nan, 0.0, 0, 1},       {"NaN coordinate", -100.0, 100.0, nan, 1, 1},
+  };
+  for (const auto& c : cases) {
+    arm_warnings();
+    SETL(G_DCURPLCSTATE, 1.0);
+    SETL(G_DY1NEGSOFPOS, c.neg);
+    SETL(G_DY1POSSOFPOS, c.pos);
+    SETL(G_DFLYCUTSLAVECOORD, c.coord);
+    G(G_BOCNCMOVEDISABLE) = 0;
+    scan();
+    EXPECT_EQ(G(G_BFLYCUTSLAVENEGSOFTWARN), c.neg_warn) << c.name;
+    EXPECT_EQ(G(G_BFLYCUTSLAVEPOSSOFTWARN), c.pos_warn) << c.name;
+    EXPECT_EQ(G(G_BOCNCMOVEDISABLE), c.neg_warn || c.pos_warn) << c.name;
+  }
+}
+
 TEST_F(Supervisor, WarningsNeedTheSwitchTheHomeDoneAndTheHomedAxis) {
   SETL(G_DCURPLCSTATE, 1.0);
   slave().NCTOPLC.ACTPOS = -150.0;

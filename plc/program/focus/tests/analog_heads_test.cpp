@@ -2,6 +2,8 @@
 // arrival wait and its time-out, homing, the DA test and the focus-shift update.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <memory>
 
@@ -107,12 +109,35 @@ TEST_F(BS06K, ArrivalWaitTimesOutAfterFiveSecondsWithoutDone) {
   EXPECT_EQ(G(G_BFOCUSOVERTIMEALARM), 0);
 }
 
-TEST_F(BS06K, TargetOutsideTheRangeKeepsThePreviousCount) {
+// A target the map cannot output (outside -10..10, or no number) moves nothing and is not answered
+// done: the head keeps its count and its position, and the overtime alarm says why.
+TEST_F(BS06K, ATargetTheMapCannotOutputIsNotAnsweredDone) {
+  for (double target : {12.0, std::nan("")}) {
+    request(2.5);
+    scan(100);
+    ASSERT_EQ(G(G_BFOCUSDONE), 1);
+    G(G_BFOCUSOVERTIMEALARM) = 0;
+    request(target);
+    scan(200);
+    EXPECT_EQ(G(G_NOVOLTAGEVALUE), 12285) << target;
+    EXPECT_EQ(G(G_BFOCUSDONE), 0) << target;
+    EXPECT_EQ(G(G_BFOCUSOVERTIMEALARM), 1) << target;
+    EXPECT_EQ(GL(G_DFAXISANOAGEPOSFB), 2.5) << target << ": the head stays where it was";
+  }
+}
+
+// A focus shift that is no number counts as none: the target alone is put out and answered.
+TEST_F(BS06K, AShiftThatIsNoNumberCountsAsNone) {
+  SETL(G_FFOCUSSHIFTVALUE, std::nan(""));
   request(2.5);
   scan(100);
-  request(12.0);
-  scan();
   EXPECT_EQ(G(G_NOVOLTAGEVALUE), 12285);
+  EXPECT_EQ(G(G_BFOCUSDONE), 1);
+  request(-4.0);
+  scan(100);
+  EXPECT_EQ(G(G_NOVOLTAGEVALUE), 22932);  // 7 V
+  EXPECT_EQ(G(G_BFOCUSDONE), 1);
+  EXPECT_EQ(G(G_BFOCUSOVERTIMEALARM), 0);
 }
 
 TEST_F(BS06K, RangeEndTooCloseToZeroHoldsTheHeadInStateTen) {

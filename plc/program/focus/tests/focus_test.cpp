@@ -118,21 +118,37 @@ TEST_F(Focus, ProgressiveRequestUsesItsVelocityOnce) {
   EXPECT_EQ(G(G_BFPROGRESSFOCUSABS), 0);
 }
 
-TEST_F(Focus, RequestDuringAMoveIsTakenAfterItEnds) {
+// A request while a move runs is taken at once and answered by its own move only: the first is
+// stopped, the second starts once the instance shows no command, and only its done answers.
+TEST_F(Focus, RequestDuringAMoveRestartsTheMoveAndOnlyItsOwnDoneAnswers) {
   servo_homed();
+  MC_MOVEABSOLUTE& abs = G(G_FABSOLUTE);
+  MC_STOP& stop = G(G_FPAUSE);
   request(1.0);
   scan(2);
+  ASSERT_EQ(abs.POSITION.value, 1.0);
+  abs.BUSY.value = 1;  // the first move runs
   request(4.0);
-  scan(3);
-  EXPECT_EQ(G(G_FABSOLUTE).POSITION.value, 1.0);
-  EXPECT_EQ(G(G_BFOCUSENABLE), 1);
-  G(G_FABSOLUTE).DONE.value = 1;
-  scan();
-  G(G_FABSOLUTE).DONE.value = 0;
-  scan();
-  EXPECT_EQ(G(G_FABSOLUTE).POSITION.value, 4.0);
+  scan(2);
   EXPECT_EQ(G(G_BFOCUSENABLE), 0);
+  EXPECT_EQ(abs.EXECUTE.value, 0);
+  EXPECT_EQ(stop.EXECUTE.value, 1) << "the first move is stopped";
+  abs.DONE.value = 1;  // a done of the first move arriving now answers nothing
+  scan();
+  EXPECT_EQ(G(G_BFOCUSDONE), 0);
+  abs.DONE.value = 0;
+  abs.BUSY.value = 0;
+  stop.DONE.value = 1;
+  scan();
+  EXPECT_EQ(stop.EXECUTE.value, 0) << "the stop is dropped at its end";
+  stop.DONE.value = 0;
+  scan(2);
+  EXPECT_EQ(abs.EXECUTE.value, 1);
+  EXPECT_EQ(abs.POSITION.value, 4.0);
   EXPECT_EQ(G(G_BFOCUSDONE), 0) << "the second request is not done yet";
+  abs.DONE.value = 1;
+  scan();
+  EXPECT_EQ(G(G_BFOCUSDONE), 1);
 }
 
 TEST_F(Focus, PauseDropsTheAbsoluteMoveAndAnErrorEndsItWithoutDone) {
@@ -357,6 +373,12 @@ TEST_F(Focus, AFailedZeroSettingOrDatumRecoveryLeavesTheAxisNotHomed) {
   EXPECT_EQ(G(G_BOFHOMEDONE), 0);
   G(G_BRECOVERFDATUMMARK) = 1;
   scan(2);
+  EXPECT_EQ(block.FAXISHOME.NRECOVERFDATUMMARKSTATE.value, 1) << "waits while the instance shows the set zero's error";
+  G(G_FHOME).ERROR.value = 0;  // gone once EXECUTE was low for a call
+  scan();
+  ASSERT_EQ(G(G_FHOME).EXECUTE.value, 1);
+  G(G_FHOME).ERROR.value = 1;  // the restore's own failure
+  scan();
   EXPECT_EQ(block.FAXISHOME.NRECOVERFDATUMMARKSTATE.value, 0);
   EXPECT_EQ(G(G_BOFHOMEDONE), 0);
 }
@@ -517,6 +539,38 @@ TEST_P(FocusRefusedStop, IsShownPostedAgainAndWaitedOn) {
 }
 
 INSTANTIATE_REFUSED_STOP_TESTS(Moves, FocusRefusedStop, kFocusStopCases);
+
+// A paused relative move that a program stop, a reset or an emergency stop ends resumes nothing at
+// the next start and is not answered done.
+TEST_F(FocusKernel, APausedRelativeMoveEndsForGood) {
+  BOOL* ends[] = {__GET_GLOBAL_G_BPLCSTOPBUFFER(), __GET_GLOBAL_G_BPLCRESETBUFFER(),
+                  __GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP()};
+  ASSERT_TRUE(power_up());
+  for (BOOL* end : ends) {
+    SETL(G_DFIXEDRELPOS, 5.0);
+    G(G_BFIXEDRELEXECUTE) = 1;
+    cycle(100);
+    ASSERT_NE(k.status(0).dState[NTP_SetVelo], 0.0);
+    one_scan(G(G_BPLCPAUSEBUFFER));
+    for (int i = 0; i < 3000 && !(block.FRELATIVEMOTION.NFRELSWITCH.value == 10 && G(G_FPAUSE).DONE.value); ++i) cycle();
+    ASSERT_EQ(block.FRELATIVEMOTION.NFRELSWITCH.value, 10);
+    *end = 1;
+    cycle(20);
+    *end = 0;
+    cycle(500);
+    const double at = k.set_pos(0);
+    G(G_BPLCSTARTBUFFER) = 1;
+    cycle();
+    G(G_BPLCSTARTBUFFER) = 0;
+    for (int i = 0; i < 1000; ++i) {
+      cycle();
+      ASSERT_EQ(k.status(0).dState[NTP_SetVelo], 0.0) << i;
+    }
+    EXPECT_EQ(k.set_pos(0), at);
+    EXPECT_EQ(G(G_BFIXEDRELDONE), 0);
+    EXPECT_EQ(block.FRELATIVEMOTION.NFRELSWITCH.value, 0);
+  }
+}
 
 // ---- focus shift ----
 

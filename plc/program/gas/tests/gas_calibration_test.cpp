@@ -120,6 +120,7 @@ TEST_F(Calibration, StopsEndTheCalibrationInTheirScanWithoutSuccess) {
       {"abort command", __GET_GLOBAL_G_BGASCALSTOP(), 1},
       {"PLC reset", __GET_GLOBAL_G_BPLCRESETBUFFER(), 1},
       {"pause", __GET_GLOBAL_G_BPLCPAUSEBUFFER(), 1},
+      {"program stop", __GET_GLOBAL_G_BPLCSTOPBUFFER(), 1},
       {"emergency stop held 60 s", __GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP(), 60000},
   };
   model.pressure_at = [](double v) { return v; };
@@ -175,25 +176,31 @@ TEST_F(Calibration, HeadPressureNotANumberEndsTheCalibration) {
   EXPECT_EQ(GGET(G_BN2CALEXECUTE), 0);
   EXPECT_EQ(GGET(G_BONIRTOGENVALVE), 0);
   EXPECT_EQ(GGET(G_UONIRTOGENPRESSUREOUT), 0);
+  EXPECT_EQ(GGET(G_BTRACALIBRATIONCHECK), 1) << "the failure is reported";
   for (int i = 1; i < 10; ++i) EXPECT_FALSE(nitrogen()[i].DONE && std::isnan(nitrogen()[i].PRESSURE)) << i;
 }
 
-// No pressure at all: seven points, no refinement, sorted, done; also after a run that did refine.
-TEST_F(Calibration, NoPositiveStepSkipsTheRefinement) {
+// No pressure at all (supply off, sensor stuck): the seven points are taken, but with no step there
+// is no table to keep: the calibration ends without its done flag and with alarm 966, also after a
+// run that did succeed.
+TEST_F(Calibration, NoPressureAtAnyPointFailsWithAnAlarm) {
   model.pressure_at = [](double v) { return std::min(v, 2.4) * 3.0; };
   GSET(G_BN2CALEXECUTE, 1);
   ASSERT_GT(run_until(__GET_GLOBAL_G_BN2CALDONE()), 0);
   ASSERT_TRUE(nitrogen()[7].DONE);
+  EXPECT_EQ(GGET(G_BTRACALIBRATIONCHECK), 0);
   model.pressure_at = [](double) { return 0.0; };
   step();  // the panel sets the command again later
   GSET(G_BN2CALEXECUTE, 1);
   step();
   EXPECT_EQ(GGET(G_BN2CALDONE), 0);
-  ASSERT_GT(run_until(__GET_GLOBAL_G_BN2CALDONE()), 0);
-  const double volts[] = {0.2, 0.5, 1.0, 2.4, 3.6, 5.0, 10.0};
-  for (int i = 0; i < 7; ++i) EXPECT_DOUBLE_EQ(nitrogen()[i].AO, volts[i]) << i;
+  EXPECT_EQ(run_until(__GET_GLOBAL_G_BN2CALDONE()), -1) << "never done";
+  EXPECT_EQ(cal->FBN2CAL.N2CALSTATE.value, 0);
+  EXPECT_EQ(GGET(G_BN2CALEXECUTE), 0);
+  EXPECT_EQ(GGET(G_BTRACALIBRATIONCHECK), 1);
+  EXPECT_EQ(GGET(G_BONIRTOGENVALVE), 0);
+  EXPECT_EQ(GGET(G_UONIRTOGENPRESSUREOUT), 0);
   for (int i = 7; i < 10; ++i) EXPECT_FALSE(nitrogen()[i].DONE) << i;
-  EXPECT_EQ(cal->FBN2CAL.N2CALDELTMAXI.value, 0);
 }
 
 // A second calibration started while one runs is refused: its command cleared, never done.

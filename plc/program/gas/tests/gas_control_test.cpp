@@ -70,19 +70,40 @@ TEST_F(GasListen, EachGasOpensItsValveAndWords) {
   step();
   EXPECT_EQ(valves().n, 8192);
 
-  // Another type opens no gas valve and leaves the words; the second gas is still driven.
-  GSET(G_UGAS_TYPE, 7);
-  GSET(G_DGAS2PRESSURE, 6.0);
-  step();
-  EXPECT_EQ(valves().n, 8192);
-  EXPECT_EQ(GGET(G_UOGAS2PRESSUREOUT), 16384);
-
   GSET(G_BGAS_ENABLE, 0);
   step();
   expect_closed("gas off");
   EXPECT_EQ(GGET(G_BOGAS2VALVE), 0);
   EXPECT_EQ(GGET(G_UOGAS2PRESSUREOUT), 0);
   EXPECT_EQ(GGET(G_UOSIDE_GAS_PRESSUREOUT), 0);
+}
+
+// A request that cannot reach the head (a type without a valve, a working pressure that is not a
+// number above 0) opens nothing: every valve closes and every word is 0 in its scan, as with the gas
+// off, also when it follows an open gas.
+TEST_F(GasListen, ARequestThatCannotReachTheHeadOpensNothing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    UINT type;
+    double pressure, feed;
+  } cases[] = {{"gas type 7", 7, 6.0, 1.0},         {"oxygen at NaN", OXYGEN, nan, 1.0},
+               {"oxygen at -3 bar", OXYGEN, -3.0, 1.0}, {"nitrogen at 0 bar", NITROGEN, 0.0, 1.0},
+               {"air, feed 0", AIR, 6.0, 0.0},         {"air, feed NaN", AIR, 6.0, nan}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gas_on(OXYGEN, 6.0);
+    GSET(G_DGAS_PRESSUREFEED, 1.0);
+    GSET(G_DGAS2PRESSURE, 6.0);
+    step();
+    ASSERT_TRUE(valves().oxygen);
+    gas_on(c.type, c.pressure);
+    GSET(G_DGAS_PRESSUREFEED, c.feed);
+    step();
+    expect_closed(c.name);
+    EXPECT_EQ(GGET(G_BOGAS2VALVE), 0);
+    EXPECT_EQ(GGET(G_UOGAS2PRESSUREOUT), 0);
+  }
 }
 
 TEST_F(GasListen, CalibrationTableInPlaceOfTheLinearScale) {
@@ -186,6 +207,11 @@ TEST_F(GasListen, SupplyAlarmOnlyWhileTheGasIsOn) {
   GSET(G_BGAS_ENABLE, 1);
   step();
   EXPECT_EQ(GGET(G_BOXYGENMAXPRESSUREALARM), 0);
+
+  // A share of the request that is not a number fails closed: the alarm after its delay.
+  GSET(G_DOXYGEN_MAXFEEDPERCENTANCE, std::numeric_limits<double>::quiet_NaN());
+  step(101);
+  EXPECT_EQ(GGET(G_BOXYGENMAXPRESSUREALARM), 1);
 }
 
 // The test output owns the valves: gas requests and alarms have no effect while it stands.

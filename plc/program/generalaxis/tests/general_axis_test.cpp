@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <ostream>
+#include <string>
 
 #include "plc/interface/tests/motion/motion_support.h"
 #include "plc/program/axis/tests/block_fixture.h"
@@ -86,7 +88,7 @@ TEST_F(Scripted, AxisErrorCodeGoesToItsNcAlarmSlotButCommandAbortedDoesNot) {
   struct {
     int32_t code;
     INT slot59;
-  } cases[] = {{51, 0}, {1, 0}, {112, 11112}};
+  } cases[] = {{51, 0}, {1, 0}, {112, 11112}, {21767, 32767}, {21768, 32767}, {54536, 32767}, {INT32_MAX, 32767}};
   for (const auto& c : cases) {
     nc.axis(3).NcToPlc.iState[NTP_ErrorCode] = c.code;
     scan();
@@ -356,6 +358,116 @@ TEST_F(WithKernel, AxisResetClearsRequestsAndIsOneScan) {
   EXPECT_EQ(G(G_BAXISJOGFORWARDENABLEARR).table[7], 0);
   EXPECT_EQ(control(0).NOAXISABSSTATE.value, 0);
   for (int n = 101; n <= 104; ++n) EXPECT_EQ(G(M).ENABLE[n], 0) << "M" << n + 100;
+}
+
+// What ends a paused sequence for good, or a jog: a program stop, a reset or an emergency stop.
+struct Ending {
+  const char* name;
+  void (*end)(WithKernel&);
+};
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.name; }
+const Ending kEndings[] = {
+    {"program stop",
+     [](WithKernel& f) {
+       G(G_BPLCSTOPBUFFER) = 1;
+       f.cycle();
+       G(G_BPLCSTOPBUFFER) = 0;
+     }},
+    {"reset",
+     [](WithKernel& f) {
+       G(G_BPLCRESETBUFFER) = 1;
+       f.cycle();
+       G(G_BPLCRESETBUFFER) = 0;
+     }},
+    {"emergency stop",
+     [](WithKernel& f) {
+       G(G_BCONTROLPANELEMERGENCYSTOP) = 1;
+       f.cycle(50);
+       G(G_BCONTROLPANELEMERGENCYSTOP) = 0;
+     }},
+};
+struct EndedWhilePaused : WithKernel, ::testing::WithParamInterface<Ending> {};
+
+// A paused absolute move (M202 K1 waits for it): ended, then the next program's start moves nothing
+// and answers nothing.
+TEST_P(EndedWhilePaused, AnAbsoluteMoveResumesNothingAtTheNextStart) {
+  ASSERT_TRUE(powered());
+  G(M).ENABLE[102] = 1;
+  move_to(40.0, 20.0);
+  cycle(200);
+  G(G_BPLCPAUSEBUFFER) = 1;
+  cycle();
+  G(G_BPLCPAUSEBUFFER) = 0;
+  ASSERT_GE(run_until([&] { return control(0).NOAXISABSSTATE.value == 20 && axis().AXISSTATE == 2; }), 0.0);
+  GetParam().end(*this);
+  cycle(500);
+  const double at = axis().ACTPOS;
+  G(G_BPLCSTARTBUFFER) = 1;
+  cycle();
+  G(G_BPLCSTARTBUFFER) = 0;
+  for (int i = 0; i < 1000; ++i) {
+    cycle();
+    ASSERT_EQ(axis().SETVELO, 0.0) << i;
+  }
+  EXPECT_EQ(axis().ACTPOS, at);
+  EXPECT_EQ(control(0).NOAXISABSSTATE.value, 0);
+  EXPECT_EQ(control(0).BOAXISABSDONE.value, 0);
+}
+
+// An M200 jog stops on a pause, a program stop or an emergency stop and does not come back by itself
+// (the reset has always ended it).
+TEST_P(EndedWhilePaused, AnM200JogStopsAndStaysStopped) {
+  ASSERT_TRUE(powered());
+  G(G_DAXISJOGCONTROLVELARR).table[0] = 10.0;
+  G(G_BAXISJOGFORWARDENABLEARR).table[0] = 1;  // M200 H0 I1 J1
+  cycle(300);
+  ASSERT_GT(std::fabs(axis().SETVELO), 0.0) << "jogging";
+  if (std::string(GetParam().name) == "reset") {
+    G(G_BPLCPAUSEBUFFER) = 1;  // the pause, in place of the reset that always ended the jog
+    cycle();
+    G(G_BPLCPAUSEBUFFER) = 0;
+  } else {
+    GetParam().end(*this);
+  }
+  ASSERT_GE(run_until([&] { return axis().SETVELO == 0.0; }, 3000), 0.0);
+  EXPECT_EQ(G(G_BAXISJOGFORWARDENABLEARR).table[0], 0) << "the jog enable is dropped";
+  const double at = axis().ACTPOS;
+  cycle(2000);
+  EXPECT_EQ(axis().ACTPOS, at) << "stands";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndedWhilePaused, ::testing::ValuesIn(kEndings),
+                         [](const auto& info) { return RefusedStopTestName(info.param.name, ""); });
+
+// A set zero or clear homed asked while the axis moves is refused by the homing block: it ends with
+// the homing alarm and drops its command, and the homing asked next runs and homes the axis (its
+// request is not taken for failed by the earlier command's outputs).
+TEST_F(WithKernel, ASetZeroDuringAMoveEndsWithItsAlarmAndALaterHomingRuns) {
+  for (bool unhome : {false, true}) {
+    ASSERT_TRUE(powered());
+    move_to(axis().ACTPOS + 60.0, 20.0);
+    cycle(100);
+    ASSERT_GT(std::fabs(axis().SETVELO), 0.0);
+    G(G_ALARM).ALARMARRAY[238] = 0;
+    if (unhome)
+      control(0).BICLEANAXISHOMED.value = 1;
+    else
+      G(G_BSETAXISZEROPOS).table[0] = 1;
+    ASSERT_GE(run_until([&] { return control(0).NOAXISHOMESTATE0.value == 0 && control(0).NOAXISHOMESTATE1.value == 0; },
+                        200),
+              0.0)
+        << unhome << ": it ends";
+    EXPECT_EQ(G(G_ALARM).ALARMARRAY[238], 1008) << unhome;
+    EXPECT_EQ(control(0).HOME.EXECUTE.value, 0) << unhome;
+    control(0).BICLEANAXISHOMED.value = 0;
+    G(G_BSETAXISZEROPOS).table[0] = 0;
+    ASSERT_GE(run_until([&] { return G(G_BAXISABSEXECUTEARR).table[0] == 0; }), 0.0);
+    G(G_NAXISHOMINGMODEARR).table[0] = 2;
+    G(G_BAXISHOMEENABLEARR).table[0] = 1;
+    ASSERT_GE(run_until([&] { return G(G_BAXISHOMEENABLEARR).table[0] == 0; }), 0.0);
+    cycle(2);
+    EXPECT_EQ(control(0).BOAXISHOMEDONE.value, 1) << unhome << ": the homing ran";
+  }
 }
 
 }  // namespace

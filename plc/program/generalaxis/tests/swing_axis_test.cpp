@@ -71,6 +71,60 @@ TEST_F(Swing, M129GoesToTheDefaultAngleAtDefaultVelocityAndM130BackToZero) {
   EXPECT_EQ(G(M).ENABLE[30], 0);
 }
 
+// A program stop during M129 ends the move and both requests; the next M130 is answered by its own
+// move (to 0), and the next M129 starts and is answered.
+TEST_F(Swing, AProgramStopDuringM129LeavesNoRequestBehind) {
+  ASSERT_TRUE(powered());
+  SETL(G_FSWINGAXISABSPOS, 45.0);
+  G(M).ENABLE[29] = 1;
+  G(G_BSWINGENABLEM) = 1;
+  cycle(300);
+  ASSERT_GT(std::fabs(axis().SETVELO), 0.0);
+  one_scan(G(G_BPLCSTOPBUFFER));
+  ASSERT_GE(run_until([&] { return block.SWINGAXISABS.NSWINGAXISABSSTATE.value == 0 && axis().AXISSTATE == 2; }),
+            0.0);
+  EXPECT_EQ(G(G_BSWINGENABLEM), 0);
+  EXPECT_EQ(G(G_BSWINGCLOSEM), 0);
+  EXPECT_EQ(G(G_BUSERMCODESETANGLE), 0);
+  G(M).ENABLE[29] = 0;  // withdrawn by the task controller
+
+  G(M).ENABLE[30] = 1;
+  G(G_BSWINGCLOSEM) = 1;
+  ASSERT_GE(run_until([&] { return G(M).ENABLE[30] == 0; }), 0.0) << "M130 is answered";
+  EXPECT_NEAR(k.set_pos(0), 0.0, 1e-6);
+  G(M).ENABLE[29] = 1;
+  G(G_BSWINGENABLEM) = 1;
+  ASSERT_GE(run_until([&] { return G(M).ENABLE[29] == 0; }), 0.0) << "M129 starts and is answered";
+  EXPECT_NEAR(k.set_pos(0), 45.0, 1e-6);
+}
+
+// A paused M129 that a program stop, a reset or an emergency stop ends resumes nothing at the next
+// start.
+TEST_F(Swing, APausedM129EndsForGoodOnAStopAResetOrAnEmergencyStop) {
+  BOOL* ends[] = {&G(G_BPLCSTOPBUFFER), &G(G_BPLCRESETBUFFER), &G(G_BCONTROLPANELEMERGENCYSTOP)};
+  ASSERT_TRUE(powered());
+  for (BOOL* end : ends) {
+    SETL(G_FSWINGAXISABSPOS, k.set_pos(0) + 45.0);
+    G(M).ENABLE[29] = 1;
+    G(G_BSWINGENABLEM) = 1;
+    cycle(300);
+    one_scan(G(G_BPLCPAUSEBUFFER));
+    ASSERT_GE(run_until([&] { return block.SWINGAXISABS.NSWINGAXISABSSTATE.value == 20 && axis().AXISSTATE == 2; }),
+              0.0);
+    *end = 1;
+    cycle(20);
+    *end = 0;
+    cycle(500);
+    const double at = k.set_pos(0);
+    one_scan(G(G_BPLCSTARTBUFFER));
+    cycle(1000);
+    EXPECT_EQ(k.set_pos(0), at) << "nothing resumes";
+    EXPECT_EQ(G(M).ENABLE[29], 1) << "not answered";
+    EXPECT_EQ(G(G_BSWINGENABLEM), 0);
+    G(M).ENABLE[29] = 0;
+  }
+}
+
 TEST_F(Swing, M129WithAnAngleUsesItOnce) {
   ASSERT_TRUE(powered());
   SETL(G_FSWINGAXISABSPOS, 45.0);

@@ -35,23 +35,61 @@ struct InputSignals : ::testing::Test {
   }
 };
 
-TEST_F(InputSignals, FilterTimeIsThePanelsMillisecondsRoundedHalfAwayFromZero) {
+// The panel's filter time, rounded half away from zero, bounded to 50 ms so that it cannot mute a
+// limit switch; a value that is not a number is refused (the last time, 12 ms here, stays). The
+// emergency-stop row takes it up to 40 ms.
+TEST_F(InputSignals, FilterTimeIsThePanelsMillisecondsRoundedAndBounded) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
     double hmi;
-    IEC_TIME time;
-  } cases[] = {{40.0, ms(40)},
-               {12.6, ms(13)},
-               {12.5, ms(13)},
-               {12.4, ms(12)},
-               {1500.0, {1, 500000000}},
-               {-0.4, ms(0)},
-               {std::numeric_limits<double>::quiet_NaN(), ms(0)}};
+    int time_ms, stop_ms;
+  } cases[] = {{40.0, 40, 40},       {12.6, 13, 13},       {12.5, 13, 13},        {12.4, 12, 12},
+               {45.0, 45, 40},       {50.0, 50, 40},       {50.6, 50, 40},        {1500.0, 50, 40},
+               {60000.0, 50, 40},    {1e9, 50, 40},        {4294967336.0, 50, 40}, {-0.4, 0, 0},
+               {-1e9, 0, 0},         {0.0, 0, 0},          {nan, 12, 12},         {std::numeric_limits<double>::infinity(), 50, 40}};
   for (const auto& c : cases) {
+    set(G(G_NFILTERTIMEHMI), 12.0);
+    FB_IOINPUTFILTER_body__(filter);
     set(G(G_NFILTERTIMEHMI), c.hmi);
     FB_IOINPUTFILTER_body__(filter);
-    EXPECT_EQ(get(G(G_NFILTERTIME)), c.time) << c.hmi;
-    EXPECT_EQ(filter->TON_FILTER10.FILTERTIME.value, c.time) << c.hmi;
-    EXPECT_EQ(filter->TON_FILTER27.FILTERTIME.value, c.time) << c.hmi;
+    EXPECT_EQ(get(G(G_NFILTERTIME)), ms(c.time_ms)) << c.hmi;
+    EXPECT_EQ(filter->TON_FILTER1.FILTERTIME.value, ms(c.time_ms)) << c.hmi;
+    EXPECT_EQ(filter->TON_FILTER27.FILTERTIME.value, ms(c.time_ms)) << c.hmi;
+    EXPECT_EQ(filter->TON_FILTER10.FILTERTIME.value, ms(c.stop_ms)) << c.hmi;
+  }
+  // A filter time forced from outside is bounded before the contacts use it.
+  *cell_flags(G(G_NFILTERTIME)) = PLC_FLAG_FORCED;
+  set(G(G_NFILTERTIME), IEC_TIME{60, 0});
+  FB_IOINPUTFILTER_body__(filter);
+  EXPECT_EQ(filter->TON_FILTER1.FILTERTIME.value, ms(50));
+  EXPECT_EQ(filter->TON_FILTER10.FILTERTIME.value, ms(40));
+  *cell_flags(G(G_NFILTERTIME)) = 0;
+}
+
+// The opened emergency-stop chain shows within its own short debounce whatever filter time the
+// panel sets: the second scan with filter 0, the 41st with 40 ms and with every longer or hostile
+// time (a filter time that is not a number keeps the 40 ms the machine ran with).
+TEST_F(InputSignals, TheEmergencyStopShowsWithinFortyMillisecondsWhateverThePanelFilterTime) {
+  const struct {
+    double hmi;
+    int shows_in_scan;
+  } cases[] = {{0.0, 2},   {40.0, 41}, {60000.0, 41}, {std::numeric_limits<double>::quiet_NaN(), 41},
+               {1e9, 41},  {4294967336.0, 41}};
+  for (const auto& c : cases) {
+    set(G(G_NFILTERTIMEHMI), 40.0);
+    *G(BCONTROLPANELEMERGENCYSTOP) = 0;  // normally closed chain
+    *G(G_BICONTROLPANELEMERGENCYSTOP) = 1;
+    scans(100);
+    ASSERT_FALSE(*G(G_BCONTROLPANELEMERGENCYSTOP)) << c.hmi;
+    set(G(G_NFILTERTIMEHMI), c.hmi);
+    scan();
+    *G(G_BICONTROLPANELEMERGENCYSTOP) = 0;
+    int shown = 0;
+    for (int i = 1; i <= 10000 && shown == 0; ++i) {
+      scan();
+      if (*G(G_BCONTROLPANELEMERGENCYSTOP)) shown = i;
+    }
+    EXPECT_EQ(shown, c.shows_in_scan) << "filter time " << c.hmi;
   }
 }
 
@@ -187,7 +225,7 @@ TEST_F(InputSignals, ForcedGlobalsAndKeptInputsAreNotWritten) {
 // The thirty signals: output := (input = polarity switch), for every combination.
 struct Signal {
   BOOL *out, *in, *logic;
-  char group;  // 'A', 'B' held while a bus slave is not operational, '-' always
+  char group;  // 'A', 'B' held while a bus slave is not operational, 'S' pressed then, '-' always
 };
 
 std::vector<Signal> signal_table() {
@@ -201,7 +239,7 @@ std::vector<Signal> signal_table() {
       {G(G_BFAXISZERO), G(G_BIFAXISZERO), G(G_BFAXISZEROLOGIC), 'A'},
       {G(G_BCONTROLPANELPAUSE), G(G_BICONTROLPANELPAUSEFILTER), G(BCONTROLPANELPAUSE), '-'},
       {G(G_BCONTROLPANELSTOP), G(G_BICONTROLPANELSTOPFILTER), G(BCONTROLPANELSTOP), '-'},
-      {G(G_BCONTROLPANELEMERGENCYSTOP), G(G_BICONTROLPANELEMERGENCYSTOPFILTER), G(BCONTROLPANELEMERGENCYSTOP), 'B'},
+      {G(G_BCONTROLPANELEMERGENCYSTOP), G(G_BICONTROLPANELEMERGENCYSTOPFILTER), G(BCONTROLPANELEMERGENCYSTOP), 'S'},
       {G(G_BFLYCUTMASTERPOSENABLE), G(G_BIFLYCUTMASTERPOSLIMIT), G(G_BFLYCUTMASTERPOSLOGIC), 'B'},
       {G(G_BFLYCUTMASTERNEGENABLE), G(G_BIFLYCUTMASTERNEGLIMIT), G(G_BFLYCUTMASTERNEGLOGIC), 'B'},
       {G(G_BFLYCUTMASTERAXISZERO), G(G_BIFLYCUTMASTERAXISZERO), G(G_BFLYCUTMASTERAXISZEROLOGIC), 'B'},
@@ -243,16 +281,21 @@ TEST_F(InputSignals, EverySignalIsActiveWhileItsInputEqualsItsPolaritySwitch) {
 
 TEST_F(InputSignals, WhileABusSlaveIsDownTheBusAxesSignalsHoldAndThePanelStillFollows) {
   const auto table = signal_table();
-  for (const Signal& s : table) *s.logic = 1, *s.in = 1;
-  FB_HARDSINGALHANDLE_body__(signals);
-  *G(G_BSLAVEOPALARM) = 1;
-  for (const Signal& s : table) *s.in = 0;
-  FB_HARDSINGALHANDLE_body__(signals);
-  for (size_t r = 0; r < table.size(); ++r)
-    EXPECT_EQ(*table[r].out, table[r].group != '-') << "row " << r + 1 << " group " << table[r].group;
-  *G(G_BSLAVEOPALARM) = 0;
-  FB_HARDSINGALHANDLE_body__(signals);
-  for (size_t r = 0; r < table.size(); ++r) EXPECT_FALSE(*table[r].out) << "row " << r + 1;
+  for (const bool before : {true, false}) {
+    for (const Signal& s : table) *s.logic = 1, *s.in = before;
+    FB_HARDSINGALHANDLE_body__(signals);
+    *G(G_BSLAVEOPALARM) = 1;
+    for (const Signal& s : table) *s.in = !before;
+    FB_HARDSINGALHANDLE_body__(signals);
+    for (size_t r = 0; r < table.size(); ++r) {
+      const char g = table[r].group;
+      const bool expected = g == 'S' ? true : g == '-' ? !before : before;
+      EXPECT_EQ(*table[r].out, expected) << "row " << r + 1 << " group " << g << " before " << before;
+    }
+    *G(G_BSLAVEOPALARM) = 0;
+    FB_HARDSINGALHANDLE_body__(signals);
+    for (size_t r = 0; r < table.size(); ++r) EXPECT_EQ(*table[r].out, !before) << "row " << r + 1;
+  }
 }
 
 // The emergency-stop contact of a normally closed chain, from the located input to the signal.
@@ -266,13 +309,30 @@ TEST_F(InputSignals, OpeningTheEmergencyStopChainRaisesTheEmergencyStopAfterTheF
   EXPECT_FALSE(*G(G_BCONTROLPANELEMERGENCYSTOP));
   scan();
   EXPECT_TRUE(*G(G_BCONTROLPANELEMERGENCYSTOP));
-  *G(G_BSLAVEOPALARM) = 1;  // held while the bus is down
+  *G(G_BICONTROLPANELEMERGENCYSTOP) = 1;
+  scan();
+  EXPECT_FALSE(*G(G_BCONTROLPANELEMERGENCYSTOP)) << "the release passes at once";
+}
+
+// While a bus slave is not operational the emergency stop is never taken as released: it counts as
+// pressed whatever the chain shows, and follows the chain again once the bus is up.
+TEST_F(InputSignals, WhileABusSlaveIsDownTheEmergencyStopCountsAsPressed) {
+  *G(BCONTROLPANELEMERGENCYSTOP) = 0;
+  *G(G_BICONTROLPANELEMERGENCYSTOP) = 1;  // chain closed: released
+  scans(50);
+  ASSERT_FALSE(*G(G_BCONTROLPANELEMERGENCYSTOP));
+  *G(G_BSLAVEOPALARM) = 1;
+  scan();
+  EXPECT_TRUE(*G(G_BCONTROLPANELEMERGENCYSTOP)) << "a slave down";
+  *G(G_BICONTROLPANELEMERGENCYSTOP) = 0;
+  scans(100);
+  EXPECT_TRUE(*G(G_BCONTROLPANELEMERGENCYSTOP)) << "the chain opened meanwhile";
   *G(G_BICONTROLPANELEMERGENCYSTOP) = 1;
   scans(5);
-  EXPECT_TRUE(*G(G_BCONTROLPANELEMERGENCYSTOP));
+  EXPECT_TRUE(*G(G_BCONTROLPANELEMERGENCYSTOP)) << "the chain closed again, the bus still down";
   *G(G_BSLAVEOPALARM) = 0;
   scan();
-  EXPECT_FALSE(*G(G_BCONTROLPANELEMERGENCYSTOP));
+  EXPECT_FALSE(*G(G_BCONTROLPANELEMERGENCYSTOP)) << "the bus up, the chain closed";
 }
 
 // Each homed axis: selector 0 the home switch, 1 the positive limit, anything else the negative one.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "machine_segment.h"
 #include "plc/runtime/configuration0.h"
 #include "plc/runtime/plc_module_params.h"
@@ -145,9 +147,10 @@ TEST_F(RunFrameLaserDot, OtherPWordsWriteTheCodeAndLeaveTheRequestPending) {
   }
 }
 
-// A pause or reset in the gas delay: gas off, laser never on, Z lifted, M164 acknowledged.
-TEST_F(RunFrameLaserDot, APauseOrResetSwitchesARunningSequenceOff) {
-  for (BOOL* command : {G(G_BPLCPAUSEBUFFER), G(G_BPLCRESETBUFFER)}) {
+// Every stop event in the gas delay (pause, reset, program stop, the emergency stop): gas off, laser
+// never on, Z lifted, M164 acknowledged.
+TEST_F(RunFrameLaserDot, AStopEventSwitchesARunningSequenceOff) {
+  for (BOOL* command : {G(G_BPLCPAUSEBUFFER), G(G_BPLCRESETBUFFER), G(G_BPLCSTOPBUFFER), G(G_BCONTROLPANELEMERGENCYSTOP)}) {
     request(1);
     scan();
     *G(G_BZABSDONE) = 1;
@@ -171,6 +174,20 @@ TEST_F(RunFrameLaserDot, APauseOrResetSwitchesARunningSequenceOff) {
     *G(G_BZABSDONE) = 0;
     scan();  // the request's edge ends
   }
+}
+
+// A dot position that is not a number cannot be reached: P1 is refused before anything is switched
+// on, with alarm 1113, and M164 waits for the reset.
+TEST_F(RunFrameLaserDot, P1ToADotPositionThatIsNotANumberIsRefused) {
+  dot->RUNFRAMEDOTPOS.value = std::numeric_limits<double>::quiet_NaN();
+  request(1);
+  for (int i = 0; i < 200; ++i) scan();
+  EXPECT_TRUE(*G(G_BCUTHEIGHTALARM));
+  EXPECT_FALSE(*G(G_BZABSEXECUTE));
+  EXPECT_FALSE(*G(G_BGAS_ENABLE));
+  EXPECT_FALSE(*G(G_BLASERCUTTINGENABLE));
+  EXPECT_EQ(state(), 0);
+  EXPECT_TRUE(pending());
 }
 
 TEST_F(RunFrameLaserDot, APauseWhileIdleDoesNothing) {

@@ -299,6 +299,33 @@ TEST(McodeControl, ResetAcknowledgesEveryRequestAndClearsTheProcessFlags) {
   EXPECT_EQ(m.ctl.NCYCLE.value, 900);
 }
 
+// A request posted in the scan of a reset is answered by the reset and acts on nothing: no process
+// or command flag it would set outlives the reset, and the next scan does not take it as new.
+TEST(McodeControl, RequestInTheResetScanIsAnsweredAndActsOnNothing) {
+  const struct {
+    int code;
+    BOOL* (*flag)();
+  } cases[] = {{117, &__GET_GLOBAL_G_BPREPUNCHINGM}, {117, &__GET_GLOBAL_G_BISPREPUNCHINGSTATE},
+               {104, &__GET_GLOBAL_G_BLAYERSTARTM},  {118, &__GET_GLOBAL_G_BLAYERCUTM},
+               {102, &__GET_GLOBAL_G_BPLCSTARTM},    {102, &__GET_GLOBAL_G_BOPROCESSSTART},
+               {116, &__GET_GLOBAL_G_BCYCLESTART},   {105, &__GET_GLOBAL_G_BLAYERENDM},
+               {124, &__GET_GLOBAL_G_BGAS_ENABLE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    McodeScan m;
+    m.scan();
+    m.request(c.code);
+    G(G_BPLCRESETBUFFER) = 1;
+    m.scan();
+    G(G_BPLCRESETBUFFER) = 0;
+    EXPECT_FALSE(m.pending(c.code)) << "answered by the reset";
+    EXPECT_FALSE(*c.flag());
+    m.scan(3);
+    EXPECT_FALSE(*c.flag()) << "not taken as a new request after the reset";
+    EXPECT_EQ(G(G_NCURMCODE), 0);
+  }
+}
+
 TEST(McodeControl, M599WaitsForTheOperatorsConfirmation) {
   McodeScan m;
   m.request(599);

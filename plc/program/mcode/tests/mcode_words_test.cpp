@@ -71,9 +71,9 @@ McodeScan* fresh_line() {
   return m;
 }
 
-// A refused word: nothing is touched (of the global cells only the request table may change: no
-// code shown, no count), the request waits, and the operator's reset clears it. A word that rounds
-// into the range is served.
+// A refused word: nothing is touched (of the global cells only the request table and the refusal
+// alarm may change: no code shown, no count), the refusal alarm 955 shows the code in slot 236, the
+// request waits, and the operator's reset clears it. A word that rounds into the range is served.
 TEST(McodeWords, AWordThatIsNoNumberOrDoesNotRoundIntoItsTargetIsRefusedBeforeAnyConversion) {
   for (const WordRow& r : kRows) {
     for (double v : {kNaN, kInf, -kInf, 1e30, 65536.0, 65539.0, -65533.0, 40000.0, 11.0, -1.0, 0.6}) {
@@ -93,9 +93,14 @@ TEST(McodeWords, AWordThatIsNoNumberOrDoesNotRoundIntoItsTargetIsRefusedBeforeAn
         continue;
       }
       EXPECT_TRUE(m->pending(r.code));
+      EXPECT_EQ(G(G_ALARM).ALARMARRAY[236], 955);
+      EXPECT_EQ(G(G_ALARM).ALARMVALUEARRAY[236], static_cast<REAL>(r.code));
       const uint32_t table = m->seg_offset(&G(M));
+      const uint32_t slot = m->seg_offset(&G(G_ALARM).ALARMARRAY[236]);
+      const uint32_t value = m->seg_offset(&G(G_ALARM).ALARMVALUEARRAY[236]);
       for (uint32_t off = PLC_CELLS_OFFSET; off < PLC_BLOCKS_OFFSET; ++off) {
         if (off >= table && off < table + sizeof(CNC_MCONTROL)) continue;
+        if ((off >= slot && off < slot + sizeof(INT)) || (off >= value && off < value + sizeof(REAL))) continue;
         ASSERT_EQ(m->seg.bytes()[off], before[off - PLC_CELLS_OFFSET]) << "cell byte " << off;
       }
       m->scan(50);

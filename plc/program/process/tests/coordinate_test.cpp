@@ -225,21 +225,65 @@ TEST_F(CoordinateTest, PauseOfTheEnd) {
   EXPECT_FALSE(GGET(G_BOCNCMOVEDISABLE));
 }
 
-// The container runs one sequencer per scan by the active layer's cutting type; the other keeps
-// its state.
-TEST_F(CoordinateTest, ContainerRunsOneSequencerByCuttingType) {
+// The container runs one sequencer per scan by the active layer's cutting type. A sequence the other
+// one left active when the type changed under it ends at once (laser, gas and its Z requests off,
+// the part program left as it was), so that nothing of it comes back.
+TEST_F(CoordinateTest, ChangeOfCuttingTypeEndsTheSequencerThatStopsRunning) {
   m104();
   ASSERT_TRUE(until_start(500));
+  ASSERT_TRUE(GGET(G_BLASERCUTTINGENABLE));
   EXPECT_DOUBLE_EQ(GGET(G_FCUTTINGTYPE), 1.0);
   cut().FCUTTINGTYPE = 0.0;
-  scans(5);
+  scan();
   EXPECT_DOUBLE_EQ(GGET(G_FCUTTINGTYPE), 0.0);
-  EXPECT_EQ(coord().NLAYERSTARTSTATE.value, 500);
+  EXPECT_EQ(coord().NLAYERSTARTSTATE.value, 0);
   EXPECT_EQ(follow().NLAYERSTARTSTATE.value, 0);
+  EXPECT_FALSE(GGET(G_BLASERCUTTINGENABLE));
+  EXPECT_FALSE(GGET(G_BGAS_ENABLE));
+  EXPECT_FALSE(GGET(G_BOCNCMOVEDISABLE)) << "released before, left released";
   EXPECT_EQ(GGET(G_NLAYERSTARTSTATETEST), 0) << "the follow sequencer publishes its own state";
   cut().FCUTTINGTYPE = 1.0;
+  scans(5);
+  EXPECT_EQ(GGET(G_NLAYERSTARTSTATETEST), 0) << "the ended start does not come back";
+  EXPECT_FALSE(GGET(G_BLASERCUTTINGENABLE));
+}
+
+// A coordinate cut paused (620), the layer made follow mode, a reset, then a new coordinate job:
+// its cycle start, without any M104, switches nothing on and moves nothing. A start that waited for
+// its gas when the type changed does not run on either.
+TEST_F(CoordinateTest, AStaleStartNeverResumesAfterTheTypeChanged) {
+  m104();
+  ASSERT_TRUE(until_start(500));
+  GSET(G_FIXYCURRENTSPEEDFILTER, 0.0);
+  pause();
+  ASSERT_TRUE(until_start(620));
+  cut().FCUTTINGTYPE = 0.0;
   scan();
-  EXPECT_EQ(GGET(G_NLAYERSTARTSTATETEST), 500);
+  EXPECT_TRUE(GGET(G_BOCNCMOVEDISABLE)) << "the paused program stays held until the reset";
+  reset();
+  cut().FCUTTINGTYPE = 1.0;
+  z.log.clear();
+  out.log.clear();
+  cycle_start();
+  scans(400);
+  EXPECT_EQ(coord().NLAYERSTARTSTATE.value, 0);
+  EXPECT_TRUE(z.log.empty()) << ::testing::PrintToString(z.log);
+  EXPECT_TRUE(out.log.empty()) << ::testing::PrintToString(out.log);
+
+  FreshSequencer f;
+  f.cut().FCUTTINGTYPE = 1.0;
+  GSET(G_FZAXISPOSFBDOWN, -20.0);
+  f.z.abs_scans = Responder::kNever;
+  f.m104();
+  ASSERT_TRUE(f.until_start(425));
+  f.cut().FCUTTINGTYPE = 0.0;
+  f.scans(5);
+  f.cut().FCUTTINGTYPE = 1.0;
+  f.out.log.clear();
+  f.scans(400);
+  EXPECT_EQ(f.coord().NLAYERSTARTSTATE.value, 0);
+  EXPECT_FALSE(GGET(G_BLASERCUTTINGENABLE));
+  EXPECT_TRUE(f.out.log.empty() || f.out.log == std::vector<std::string>{"gas off"}) << ::testing::PrintToString(f.out.log);
 }
 
 }  // namespace

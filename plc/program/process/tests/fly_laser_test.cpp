@@ -103,6 +103,22 @@ TEST_F(PatternTest, NegativeTimeIsDroppedWithAlarm968) {
   EXPECT_EQ(alarm(), 968) << "the error stays";
 }
 
+// An OFF whose delayed time lies before the scan switches off at the scan's first slice (only an ON
+// may be dropped), with alarm 968.
+TEST_F(PatternTest, OverdueOffSwitchesOffAtTheFirstSlice) {
+  step();
+  on_at(100);
+  step(2);
+  ASSERT_EQ(words(), Words({ON, ON, ON, ON}));
+  pwm->NDELAYOFF.value = -200;
+  off_at(50);
+  step();
+  EXPECT_EQ(words(), Words({0, 0, 0, 0}));
+  EXPECT_EQ(alarm(), 968);
+  step(5);
+  EXPECT_EQ(words(), Words({0, 0, 0, 0}));
+}
+
 TEST_F(PatternTest, OverdueEntryBehindALaterOneRaises967) {
   pwm->NDELAYOFF.value = 5000;
   step();
@@ -117,28 +133,67 @@ TEST_F(PatternTest, OverdueEntryBehindALaterOneRaises967) {
   EXPECT_EQ(monitor().NERRORCODE1, 1);
 }
 
-TEST_F(PatternTest, FullQueueDropsEventsWholeAndReportsIt) {
+// Ten entries at most. An ON that does not fit is dropped with alarm 967 and the queue kept; a pair
+// with one slot free is dropped whole. Whenever a dropped event is an OFF, the queue is emptied and
+// the level goes off in that scan: a lost OFF never leaves the laser on.
+TEST_F(PatternTest, FullQueueDropsEventsAndALostOffSwitchesOff) {
+  pwm->NDELAYON.value = 100000;
+  pwm->NDELAYOFF.value = 100000;
+  step();
+  for (int i = 0; i < 10; ++i) {
+    if (i % 2) off_at(10 * i); else on_at(10 * i);
+    step();
+  }
+  ASSERT_EQ(pwm->NQUEUEDCOUNT.value, 10);
+  EXPECT_EQ(alarm(), 0);
+  on_at(300);
+  step();
+  EXPECT_EQ(pwm->NQUEUEDCOUNT.value, 10) << "an ON dropped: the queue stays";
+  EXPECT_EQ(alarm(), 967);
+  for (const ST_FASTMFUNCTIONBUFFERLTEM& e : pwm->ASTQUEUE.value.table) EXPECT_NE(e.ESTATE, FASTM_EMPTY);
+  off_at(400);
+  step();
+  EXPECT_EQ(pwm->NQUEUEDCOUNT.value, 0) << "an OFF dropped: the queue emptied";
+  EXPECT_EQ(words(), Words({0, 0, 0, 0}));
+  EXPECT_EQ(pwm->ELASTSTATE.value, FASTM_LAROFF);
+
+  pwm = make(FB_VKT3000_init__);
   pwm->NDELAYON.value = 100000;
   pwm->NDELAYOFF.value = 100000;
   step();
   for (int i = 0; i < 9; ++i) {
-    if (i % 2) off_at(10 * i); else on_at(10 * i);
+    on_at(10 * i);
     step();
   }
-  ASSERT_EQ(pwm->NQUEUEDCOUNT.value, 9);
-  EXPECT_EQ(alarm(), 0);
   on_at(100);
-  off_at(200);  // a pair with one slot free: dropped whole
+  off_at(200);  // a pair with one slot free: dropped whole, and with it an OFF
   step();
-  EXPECT_EQ(pwm->NQUEUEDCOUNT.value, 9);
+  EXPECT_EQ(pwm->NQUEUEDCOUNT.value, 0);
+  EXPECT_EQ(words(), Words({0, 0, 0, 0}));
+}
+
+// The cut of a short contour under a long delay: four on/off pairs, then off/on, then an off that no
+// longer fits. The pattern never stays on after the last OFF: it is off from the scan of the drop on.
+TEST_F(PatternTest, ALostOffNeverLeavesThePatternOn) {
+  pwm->NDELAYON.value = 12000;
+  pwm->NDELAYOFF.value = 12000;
+  step();
+  for (int i = 0; i < 4; ++i) {
+    on_at(100);
+    off_at(600);
+    step();
+  }
+  off_at(100);
+  on_at(600);
+  step();
+  ASSERT_EQ(pwm->NQUEUEDCOUNT.value, 10);
+  off_at(100);
+  step();
   EXPECT_EQ(alarm(), 967);
-  on_at(300);
-  step();
-  EXPECT_EQ(pwm->NQUEUEDCOUNT.value, 10);
-  off_at(400);
-  step();
-  EXPECT_EQ(pwm->NQUEUEDCOUNT.value, 10) << "nothing past the tenth entry";
-  for (const ST_FASTMFUNCTIONBUFFERLTEM& e : pwm->ASTQUEUE.value.table) EXPECT_NE(e.ESTATE, FASTM_EMPTY);
+  for (int i = 0; i < 60; ++i) {
+    step();
+    ASSERT_EQ(words(), Words({0, 0, 0, 0})) << "scan " << i;
+  }
 }
 
 TEST_F(PatternTest, StaticLevelEmptiesTheQueue) {
@@ -250,6 +305,7 @@ TEST_F(PatternTest, MonitorIndexOutsideItsRangeStartsAgain) {
 
 struct FlyPowerTest : LaserFixture {
   std::unique_ptr<FB_FLYPOWERON> block = make(FB_FLYPOWERON_init__);
+  FlyPowerTest() { GSET(G_BLASERPOWERONHMI, 1); }
   ST_DIRECT_CUTTINGH& cut() { return active_high_power_layer().DIRECUT_CUTTING; }
   void run(bool on) {
     block->BON.value = on;
@@ -299,6 +355,7 @@ struct FlyCutTest : LaserFixture {
   FlyCutTest() {
     GSET(G_NTOOLNUM, 5);
     GSET(G_DCURPLCSTATE, 1.0);
+    GSET(G_BLASERPOWERONHMI, 1);  // the panel's laser switch on
   }
   // One task-3 scan, the layer start state fed as the fast program does.
   void step(int n = 1) {
@@ -377,8 +434,15 @@ TEST_F(FlyCutTest, DelayNotANumberOrNegative) {
   GSET(G_NIQTRLASEROFF_CNCPIN, 1);
   GSET(G_NIQTRLASEROFFTIME_CNCPIN, 500);
   step();
-  EXPECT_EQ(out(), Words({ON, ON, ON, ON})) << "a switch before the scan is dropped";
+  EXPECT_EQ(out(), Words({0, 0, 0, 0})) << "an OFF before the scan switches off at its first slice";
   EXPECT_EQ(alarm_slot(232), 968);
+
+  // Absurd delays are held at the ends of the µs word instead of wrapping.
+  for (const auto& c : {std::pair<double, DINT>{1e12, INT32_MAX}, {-1e12, INT32_MIN}, {3e6, INT32_MAX}}) {
+    GSET(G_FFLYCUTCOMMUNICATIONCYCLE, c.first);
+    step();
+    EXPECT_EQ(fly->FB_VKT3000PWM.NDELAYON.value, c.second) << c.first;
+  }
 }
 
 TEST_F(FlyCutTest, Type0OpensAndClosesTheLaserWithItsDelays) {
@@ -761,6 +825,97 @@ TEST_F(FlyCutTest, Type1GivesTheDevicePositionsAndPulseWords) {
   EXPECT_EQ(GGET(G_DOFLYCUTENABLE), 0);
   EXPECT_EQ(GGET(G_NOPWMFREQFLY), 0u);
   EXPECT_EQ(GGET(G_BOLASERENABLE), 0);
+}
+
+// Every write of task 3 that can switch the laser on passes the laser interlock task 1 applies: the
+// panel's laser switch, a shut-off alarm in its slot, the emergency stop. Type 1's source power-on at
+// M64 P1, type 2's static level and the laser dot stay off while it is closed.
+TEST_F(FlyCutTest, EveryLaserOnWritePassesTheInterlock) {
+  INT* alarms = reinterpret_cast<INT*>(__GET_GLOBAL_G_ALARM());
+  const struct {
+    const char* name;
+    int slot;
+    INT number;
+    bool panel_off, emergency;
+  } cases[] = {{"panel's laser switch off", -1, 0, true, false},
+               {"gas stop alarm 66", 49, 66, false, false},
+               {"cutting-head alarm 936", 202, 936, false, false},
+               {"emergency stop", -1, 0, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (INT type : {INT(1), INT(2)}) {
+      SCOPED_TRACE(type);
+      fly = make(FB_VKT2000FLY_MICRO_init__);
+      GSET(G_NFLYCUTTYPE, type);
+      GSET(G_NLAYERSTARTSTATETEST, 500);
+      GSET(G_BIFLYCUTENABLEM64P1, 0);
+      GSET(G_BLASERCUTTINGENABLE, 0);
+      GSET(G_BOLASERENABLE, 0);
+      GSET(G_NOULASERPOWERVALUE, 0);
+      step();
+      GSET(G_BLASERPOWERONHMI, !c.panel_off);
+      GSET(G_BCONTROLPANELEMERGENCYSTOP, c.emergency);
+      if (c.slot >= 0) global_put(alarms + c.slot, c.number);
+      GSET(G_BIFLYCUTENABLEM64P1, 1);  // M64 P1
+      GSET(G_BIFLYCUTOPENLIGHTM62P0, 1);
+      for (int i = 0; i < 5; ++i) {
+        step();
+        EXPECT_EQ(GGET(G_BOLASERENABLE), 0);
+        EXPECT_EQ(GGET(G_NOULASERPOWERVALUE), 0);
+        EXPECT_EQ(GGET(G_NOUPWMFREQ), 0u);
+        EXPECT_EQ(GGET(G_DOFLYCUTENABLE), 0);
+        EXPECT_EQ(out(), Words({0, 0, 0, 0}));
+      }
+      GSET(G_BLASERDOTENABLE, 1);
+      step();
+      EXPECT_EQ(out(), Words({0, 0, 0, 0})) << "nor the laser dot";
+      GSET(G_BLASERDOTENABLE, 0);
+      GSET(G_BIFLYCUTOPENLIGHTM62P0, 0);
+      GSET(G_BLASERPOWERONHMI, 1);
+      GSET(G_BCONTROLPANELEMERGENCYSTOP, 0);
+      if (c.slot >= 0) global_put(alarms + c.slot, INT{0});
+    }
+  }
+}
+
+// Type 2 on layer 5: the static level needs the laser request as well. A shut-off that takes the
+// request back (the alarm shut-off, a lost panel) takes the pattern off in the next scan, for good.
+TEST_F(FlyCutTest, Type2LevelNeedsTheLaserRequest) {
+  GSET(G_NFLYCUTTYPE, 2);
+  GSET(G_BIFLYCUTENABLEM64P1, 1);
+  GSET(G_NLAYERSTARTSTATETEST, 500);
+  step(2);
+  ASSERT_EQ(state(), 2000);
+  ASSERT_EQ(out(), Words({ON, ON, ON, ON}));
+  GSET(G_BLASERCUTTINGENABLE, 0);
+  step();
+  EXPECT_EQ(out(), Words({0, 0, 0, 0}));
+  step(50);
+  EXPECT_EQ(out(), Words({0, 0, 0, 0}));
+}
+
+// A pause waits for the path to stand before it switches a fly cut off; a path speed that is not a
+// number counts as standing, so the wait always ends.
+TEST_F(FlyCutTest, PauseWithAPathSpeedThatIsNotANumberSwitchesOff) {
+  for (INT type : {INT(1), INT(2)}) {
+    SCOPED_TRACE(type);
+    fly = make(FB_VKT2000FLY_MICRO_init__);
+    GSET(G_NFLYCUTTYPE, type);
+    GSET(G_BIFLYCUTENABLEM64P1, 0);
+    GSET(G_NLAYERSTARTSTATETEST, 0);
+    step();
+    GSET(G_BIFLYCUTENABLEM64P1, 1);
+    GSET(G_NLAYERSTARTSTATETEST, 500);
+    step(2);
+    GSET(G_FIXYCURRENTSPEEDFILTER, std::numeric_limits<double>::quiet_NaN());
+    GSET(G_NLAYERSTARTSTATETEST, 600);
+    step(2);
+    EXPECT_EQ(GGET(G_BOLASERENABLE), 0);
+    EXPECT_EQ(GGET(G_DOFLYCUTENABLE), 0);
+    EXPECT_EQ(out(), Words({0, 0, 0, 0}));
+    if (type == 2) EXPECT_EQ(state(), 700);
+    GSET(G_FIXYCURRENTSPEEDFILTER, 0.0);
+  }
 }
 
 }  // namespace

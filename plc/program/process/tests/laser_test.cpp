@@ -11,7 +11,8 @@ struct LaserCuttingTest : LaserFixture {
 
   LaserCuttingTest() {
     GSET(G_BLASERPOWERONHMI, 1);
-    GSET(G_BGAS_ENABLE, 1);
+    GSET(G_BGAS_ENABLE, 1);  // air at 0.8 bar
+    GSET(G_DAIR_PRESSURE, 0.8);
     GSET(G_NPOWER, 1500);
     GSET(G_NMAXPOWER, 3000);
     GSET(G_NPWMFREQ, 5000);
@@ -59,13 +60,21 @@ TEST_F(LaserCuttingTest, ReleaseDrivesGateAndWords) {
   EXPECT_EQ(GGET(G_NOUPWMFREQ), 16384u);
 }
 
-// A release edge with the source powered and the gas off is refused with alarm 943, unless in dry
-// run, where no release opens the gate at all.
+// A release edge with the source powered and a gas that cannot reach the head (off, no valve for its
+// type, a pressure that is not a number above 0) is refused with alarm 943, unless in dry run, where
+// no release opens the gate at all.
 TEST_F(LaserCuttingTest, GasInterlockAndDryRun) {
+  const LREAL nan = std::numeric_limits<LREAL>::quiet_NaN();
   const struct {
     BOOL powered, gas, dry;
     BOOL gate, refused;
-  } cases[] = {{1, 0, 0, 0, 1}, {1, 0, 1, 0, 0}, {1, 1, 1, 0, 0}, {0, 0, 0, 1, 0}, {1, 1, 0, 1, 0}};
+    UINT type = 0;
+    LREAL pressure = 0.8, feed = 1.0;
+  } cases[] = {{1, 0, 0, 0, 1}, {1, 0, 1, 0, 0}, {1, 1, 1, 0, 0}, {0, 0, 0, 1, 0}, {1, 1, 0, 1, 0},
+               // a gas that cannot reach the head: a type without a valve, a pressure that is not a
+               // number above 0 (also through the feed factor)
+               {1, 1, 0, 0, 1, 7}, {1, 1, 0, 0, 1, 1, nan}, {1, 1, 0, 0, 1, 1, -3.0}, {1, 1, 0, 0, 1, 2, 0.0},
+               {1, 1, 0, 0, 1, 0, 0.8, 0.0}, {1, 1, 0, 0, 1, 0, 0.8, nan}, {1, 1, 0, 1, 0, 2, 12.0}};
   for (const auto& c : cases) {
     cutting = make(FB_LASERCUTTING_init__);
     GSET(G_BLASERCUTTINGENABLE, 0);
@@ -74,9 +83,15 @@ TEST_F(LaserCuttingTest, GasInterlockAndDryRun) {
     GSET(G_BLASERPOWERONHMI, c.powered);
     GSET(G_BGAS_ENABLE, c.gas);
     GSET(G_BDRYRUNENABLE, c.dry);
+    GSET(G_UGAS_TYPE, c.type);
+    GSET(G_DAIR_PRESSURE, c.type == 0 ? c.pressure : 0.0);
+    GSET(G_DOXYGEN_PRESSURE, c.type == 1 ? c.pressure : 0.0);
+    GSET(G_DNITOGEN_PRESSURE, c.type == 2 ? c.pressure : 0.0);
+    GSET(G_DGAS_PRESSUREFEED, c.feed);
     step();
     release();
-    SCOPED_TRACE(testing::Message() << "powered " << int(c.powered) << " gas " << int(c.gas) << " dry " << int(c.dry));
+    SCOPED_TRACE(testing::Message() << "powered " << int(c.powered) << " gas " << int(c.gas) << " dry " << int(c.dry)
+                                    << " type " << c.type << " pressure " << c.pressure << " feed " << c.feed);
     EXPECT_EQ(GGET(G_BOLASERENABLE), c.gate);
     EXPECT_EQ(alarm_slot(217), c.refused ? 943 : 0);
     EXPECT_EQ(GGET(G_BLASERNOTGASERROR), c.refused);
@@ -114,15 +129,40 @@ TEST_F(LaserCuttingTest, ExternalReleaseAndLaserOffInputs) {
   EXPECT_EQ(GGET(G_BLASERCUTTINGENABLE), 0);
 }
 
-// A PLC reset drops the gate for its scan only; the state stays and writes the gate again.
-TEST_F(LaserCuttingTest, ResetDropsTheGateForOneScan) {
-  release();
-  GSET(G_BPLCRESETBUFFER, 1);
-  step();
-  EXPECT_EQ(GGET(G_BOLASERENABLE), 0);
-  GSET(G_BPLCRESETBUFFER, 0);
-  step();
-  EXPECT_EQ(GGET(G_BOLASERENABLE), 1);
+// A scan that ends the process (a reset, a program stop, the emergency stop of a mode in which it
+// does not pause) takes the request back and closes the gate with every word at 0 in that scan;
+// nothing opens again without a new request. A pause leaves the laser to the sequence.
+TEST_F(LaserCuttingTest, AStopEventEndsTheLaserInItsScan) {
+  const struct {
+    const char* name;
+    BOOL* flag;
+    LREAL mode;
+    bool ends;
+  } cases[] = {{"reset", __GET_GLOBAL_G_BPLCRESETBUFFER(), 0.0, true},
+               {"program stop", __GET_GLOBAL_G_BPLCSTOPBUFFER(), 0.0, true},
+               {"emergency stop, mode 1", __GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP(), 1.0, true},
+               {"emergency stop, mode 3", __GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP(), 3.0, true},
+               {"emergency stop, mode 2", __GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP(), 2.0, false},
+               {"pause", __GET_GLOBAL_G_BPLCPAUSEBUFFER(), 0.0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cutting = make(FB_LASERCUTTING_init__);
+    GSET(G_DCURPLCSTATE, 1.0);
+    GSET(G_DCURMODE, c.mode);
+    release();
+    ASSERT_EQ(GGET(G_BOLASERENABLE), 1);
+    global_put(c.flag, BOOL{1});
+    step();
+    global_put(c.flag, BOOL{0});
+    EXPECT_EQ(GGET(G_BOLASERENABLE), c.ends ? 0 : 1);
+    EXPECT_EQ(GGET(G_BLASERCUTTINGENABLE), c.ends ? 0 : 1);
+    EXPECT_EQ(GGET(G_NOULASERPOWERVALUE), c.ends ? 0 : 16384) << "the power word too, program running or not";
+    EXPECT_EQ(GGET(G_NOUPWMDUTY), c.ends ? 0u : 39321u);
+    step(5);
+    EXPECT_EQ(GGET(G_BOLASERENABLE), c.ends ? 0 : 1) << "nothing opens it again";
+    GSET(G_BLASERCUTTINGENABLE, 0);
+    step();
+  }
 }
 
 // Layer 1 with a power curve y = x limited to 20..100 % at 6 m/min: the power word follows the path

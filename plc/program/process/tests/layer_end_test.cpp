@@ -1,6 +1,9 @@
 // The follow-mode layer end: laser off after the stop-light time, the gas decision, no lift on short
 // distances, following off, short, full and calibration lifts, the leapfrog overlapping the rapid
 // move, the gas of the next piercing, the cleaning stop and the rest state.
+#include <cmath>
+#include <limits>
+
 #include "sequencer_fixture.h"
 
 namespace {
@@ -24,7 +27,7 @@ struct LayerEndTest : SequencerFixture {
   void enable_levels(std::initializer_list<int> levels) {
     for (int n : levels) {
       level(n).BPIERENABLE = 1;
-      level(n).PIERCING_GAS = static_cast<UINT>(n + 1);
+      level(n).PIERCING_GAS = static_cast<UINT>(n);  // oxygen, nitrogen
       level(n).PIERCING_GAS_PRESSURE = 1.0 + n;
       level(n).PIERCING_HEIGHT = 3.0;
     }
@@ -58,7 +61,7 @@ TEST_F(LayerEndTest, ShortDistanceKeepsGasAndHeadUnlessLevelPiercing) {
   ASSERT_TRUE(until_end(601));
   EXPECT_EQ(ends, (States{0, 10, 100, 110, 115, 120, 121, 200, 201, 300, 305, 310, 600, 601}));
   EXPECT_EQ(z.log, (Log{"out", "rel 5 v0"}));
-  EXPECT_EQ(GGET(G_UGAS_TYPE), 3u) << "level 2's gas";
+  EXPECT_EQ(GGET(G_UGAS_TYPE), 2u) << "level 2's gas";
   EXPECT_DOUBLE_EQ(GGET(G_DNITOGEN_PRESSURE), 3.0);
   EXPECT_EQ(GGET(G_NZFOLLOWCLOSELOG), 10);
 }
@@ -215,6 +218,49 @@ TEST_F(LayerEndTest, GasOnTimeCarriesIntoTheNextStart) {
   ASSERT_TRUE(until_start(500));
   EXPECT_EQ(starts, (States{0, 9, 11, 400, 402, 410, 420, 422, 424, 425, 430, 440, 500}));
   EXPECT_EQ(ends.back(), 0) << "the start edge ends the rest state";
+}
+
+// The time the gas has been on ends with the gas and with the sequence: after a reset of a long rest
+// with the gas on, the first start of the next job whose gas is already on waits the whole open-gas
+// delay (100 ms) before the laser, not what a stale 5 s would leave of it.
+TEST_F(LayerEndTest, GasOnTimeEndsWithTheGasAndTheSequence) {
+  GSET(G_BNOUPLIFTSHORTDTGENABLE, 1);
+  GSET(G_DNOUPLIFTSHORTDTG, 10.0);
+  cutting();
+  m105(5.0);
+  ASSERT_TRUE(until_end(601));
+  scans(5000);
+  ASSERT_GT(GGET(G_DACTG00OPENGASTIME), 4.9);
+  reset();
+  EXPECT_DOUBLE_EQ(GGET(G_DACTG00OPENGASTIME), 0.0);
+  GSET(G_BGAS_ENABLE, 1);  // a gas on again before the next start
+  m104();
+  int gas_left = -1, laser = -1;
+  for (int i = 0; i < 1000 && laser < 0; ++i) {
+    scan();
+    if (gas_left < 0 && start_state() == 424) gas_left = i;
+    if (GGET(G_BLASERCUTTINGENABLE)) laser = i;
+  }
+  ASSERT_GE(gas_left, 0);
+  EXPECT_GE(laser - gas_left, 100);
+
+  GSET(G_BGAS_ENABLE, 0);
+  scan();
+  EXPECT_DOUBLE_EQ(GGET(G_DACTG00OPENGASTIME), 0.0) << "no gas, no time it has been on";
+}
+
+// A cutting speed that is not a finite number never reaches the located output.
+TEST_F(LayerEndTest, CuttingSpeedThatIsNotFiniteIsNotWritten) {
+  for (double speed : {std::nan(""), 1e306, -1e306, std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(speed);
+    cut().FCUTTING_SPEED = 6.0;
+    scan();
+    cut().FCUTTING_SPEED = speed;
+    m104();
+    scans(50);
+    EXPECT_DOUBLE_EQ(GGET(G_FOCUTTINGSPEED), 6000.0);
+    reset();
+  }
 }
 
 // M103 and M142 clear the end sequence at once.

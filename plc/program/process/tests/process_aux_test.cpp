@@ -17,6 +17,7 @@ struct CoolTest : LaserFixture {
     GSET(G_NTOOLNUM, 2);
     layer(2).DIRECUT_CUTTING.NCOOLTIME = 500;
     GSET(G_BLASERCUTTINGENABLE, 1);
+    GSET(G_NCURCUTSTATE, 1);  // the layer is cut
   }
   void step(int n = 1) { scan(cool.get(), FB_COOL_body__, n); }
   void request() {
@@ -42,20 +43,55 @@ TEST_F(CoolTest, LaserOffForTheCoolingTimeThenOnAndAcknowledged) {
   EXPECT_EQ(cool->COOLSTATE.value, 0);
 }
 
-TEST_F(CoolTest, PauseOrResetAcknowledgeAtOnceAndLeaveTheLaserOff) {
-  for (bool pause : {true, false}) {
-    SCOPED_TRACE(pause ? "pause" : "reset");
+// Every stop event (pause, reset, program stop, the emergency stop in every mode) acknowledges at
+// once and leaves the laser off.
+TEST_F(CoolTest, EveryStopEventAcknowledgesAtOnceAndLeavesTheLaserOff) {
+  const struct {
+    const char* name;
+    BOOL* flag;
+    LREAL mode;
+  } cases[] = {{"pause", __GET_GLOBAL_G_BPLCPAUSEBUFFER(), 0.0},
+               {"reset", __GET_GLOBAL_G_BPLCRESETBUFFER(), 0.0},
+               {"program stop", __GET_GLOBAL_G_BPLCSTOPBUFFER(), 0.0},
+               {"emergency stop, mode 1", __GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP(), 1.0},
+               {"emergency stop, mode 2", __GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP(), 2.0},
+               {"emergency stop, mode 3", __GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP(), 3.0},
+               {"emergency stop, mode 4", __GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP(), 4.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GSET(G_DCURMODE, c.mode);
     GSET(G_BLASERCUTTINGENABLE, 1);
     request();
     step(100);
     ASSERT_EQ(mcode_enable(21), 1);
-    if (pause) GSET(G_BPLCPAUSEBUFFER, 1); else GSET(G_BPLCRESETBUFFER, 1);
+    global_put(c.flag, BOOL{1});
     step();
-    GSET(G_BPLCPAUSEBUFFER, 0);
-    GSET(G_BPLCRESETBUFFER, 0);
+    global_put(c.flag, BOOL{0});
     EXPECT_EQ(mcode_enable(21), 0);
     step(600);
     EXPECT_EQ(GGET(G_BLASERCUTTINGENABLE), 0) << "the laser is not switched on again";
+  }
+}
+
+// The laser comes back after the cooling only when it was on at M121 and the layer is still cut:
+// not when it was off (M121 after the layer end), not when the layer ended meanwhile.
+TEST_F(CoolTest, LaserBackOnlyWhenItWasOnAndTheLayerIsStillCut) {
+  const struct {
+    const char* name;
+    bool laser_at_m121, cut_at_end, back;
+  } cases[] = {{"cutting", true, true, true},
+               {"laser off at M121", false, true, false},
+               {"layer ended during the cooling", true, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GSET(G_NCURCUTSTATE, 1);
+    GSET(G_BLASERCUTTINGENABLE, c.laser_at_m121);
+    request();
+    step(100);
+    GSET(G_NCURCUTSTATE, c.cut_at_end);
+    step(600);
+    EXPECT_EQ(mcode_enable(21), 0);
+    EXPECT_EQ(GGET(G_BLASERCUTTINGENABLE), c.back);
   }
 }
 

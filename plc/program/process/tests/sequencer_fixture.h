@@ -5,13 +5,21 @@
 // Each scan is: Z and focus, FB_CUTTINGLISTEN, the output trace, the clock + 1 ms. The state traces
 // hold every start and end state worked on, in order (a state that hands over in the scan it is
 // entered shows through its _BAK copy), so a test can compare a whole road.
+//
+// with_process_blocks() adds the real blocks around the cutting container in the programs' order:
+// the emergency-stop block of task 2 before each scan, the laser (step 2.4) and gas (step 2.5)
+// containers at their places in the segment between Z and the cutting container, and the end of the
+// main scan that clears the served one-scan commands; the panel's laser switch on, a 3000 W source.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "plc/program/FB_EMERGENCYSTOP.h"
+#include "plc/program/gas/gas_blocks.h"
 #include "plc/program/process/cutting_listen.h"
+#include "plc/program/process/laser.h"
 #include "plc/program/technique/tests/technique_fixture.h"
 
 struct SequencerFixture : TechniqueFixture {
@@ -43,9 +51,28 @@ struct SequencerFixture : TechniqueFixture {
     c.NCUTTING_DUTY = 60.0;
     c.FCUTTING_FOCUS = 0.5;
     c.NCUTTING_PRECUTDELAY = 20;
+    // Every piercing level and the slag removal with a gas the valves can give, so that a test
+    // enabling one runs it (a start refuses a layer whose gas cannot reach the head).
+    for (int n = 1; n <= 6; ++n) level(n).PIERCING_GAS_PRESSURE = 1.0;
+    layer().SLAG.FSLAGGASPRESSUER = 1.0;
     cl = make(FB_CUTTINGLISTEN_init__);
     starts.push_back(0);
     ends.push_back(0);
+  }
+
+  std::unique_ptr<FB_EMERGENCYSTOP> estop;
+  FB_LASERLISTEN* laser = nullptr;
+  FB_GASLISTEN* gas = nullptr;
+  void with_process_blocks() {
+    GSET(G_BLASERPOWERONHMI, 1);
+    GSET(G_NMAXPOWER, 3000);
+    GSET(G_NMAXVOLTAGE, 10.0);
+    GSET(G_DOXYGEN_MAXVALUE, 12.0);
+    estop = make(FB_EMERGENCYSTOP_init__);
+    laser = reinterpret_cast<FB_LASERLISTEN*>(seg.bytes() + PLC_LASER_PLACES::LASERLISTEN);
+    FB_LASERLISTEN_init__(laser, 0);
+    gas = reinterpret_cast<FB_GASLISTEN*>(seg.bytes() + PLC_GAS_PLACES::GASLISTEN);
+    FB_GASLISTEN_init__(gas, 0);
   }
 
   FB_PROCESSFOLLWOCUTHIGHTPOWER& follow() { return cl->FBPROCESSFOLLOWCUTHIGHTPOWER; }
@@ -57,6 +84,7 @@ struct SequencerFixture : TechniqueFixture {
   CNC_MCONTROL& m() { return *reinterpret_cast<CNC_MCONTROL*>(__GET_GLOBAL_M()); }
 
   void scan() {
+    if (estop) FB_EMERGENCYSTOP_body__(estop.get());
     const size_t logged_before = z.log.size();
     z.step();
     // The smooth follow-in reaches the piercing height in the scan it takes the request.
@@ -67,9 +95,17 @@ struct SequencerFixture : TechniqueFixture {
       }
     }
     axis_step();
+    if (laser) FB_LASERLISTEN_body__(laser);
+    if (gas) FB_GASLISTEN_body__(gas);
     FB_CUTTINGLISTEN_body__(cl.get());
     out.step();
     trace();
+    if (estop) {
+      for (BOOL* served : {__GET_GLOBAL_G_BPLCPAUSEBUFFER(), __GET_GLOBAL_G_BPLCRESETBUFFER(),
+                           __GET_GLOBAL_G_BPLCSTOPBUFFER(), __GET_GLOBAL_G_BPLCSTARTBUFFER()}) {
+        global_put(served, BOOL{0});
+      }
+    }
     clock.tick();
   }
   void scans(int n) {
@@ -99,6 +135,7 @@ struct SequencerFixture : TechniqueFixture {
   void pause() { command(__GET_GLOBAL_G_BPLCPAUSEBUFFER()); }
   void cycle_start() { command(__GET_GLOBAL_G_BPLCSTARTBUFFER()); }
   void reset() { command(__GET_GLOBAL_G_BPLCRESETBUFFER()); }
+  void program_stop() { command(__GET_GLOBAL_G_BPLCSTOPBUFFER()); }
   void m104() { GSET(G_BLAYERSTARTM, 1); }
   void m105(LREAL p) {
     GSET(G_BLAYERENDM, 1);

@@ -217,6 +217,23 @@ TEST_F(AutoCrop, AResetEndsTheSearch) {
   EXPECT_EQ(block.G_AUTOCROPSTATUS.value, 0);
 }
 
+// A program stop, an emergency stop and a reset end a crop for good: a later edge pulses nothing and
+// raises no lift.
+TEST_F(AutoCrop, AStopOrAnEmergencyStopEndsTheSearchAsTheResetDoes) {
+  for (BOOL* end : {&G(G_BPLCSTOPBUFFER), &G(G_BCONTROLPANELEMERGENCYSTOP)}) {
+    height(1.0);
+    m113(2.0);
+    scan(2);
+    ASSERT_TRUE(detecting());
+    *end = 1;
+    scan();
+    *end = 0;
+    EXPECT_EQ(run_off(5.0, 50), -1);
+    EXPECT_FALSE(G(G_BZAXISUPLIFTM143));
+    EXPECT_EQ(block.G_AUTOCROPSTATUS.value, 0);
+  }
+}
+
 using PointsBlock = Search<FB_AUTOPARALLE, FB_AUTOPARALLE_init__, FB_AUTOPARALLE_body__>;
 struct EdgePoints : PointsBlock {
   void m114(INT point, LREAL border) {
@@ -269,6 +286,25 @@ TEST_F(EdgePoints, M114RecordsPointNAndM115PublishesAllSix) {
   EXPECT_FALSE(G(G_BAUTOFINDEDGECALENABLE));
   EXPECT_EQ(block.DX[0].value, 100.0);
   EXPECT_EQ(block.DY[5].value, -60.0);
+}
+
+// A program stop, an emergency stop and a reset end an M114 search: nothing of it lives on into a
+// later program (no edge pulse, no lift, no point recorded).
+TEST_F(EdgePoints, AStopAnEmergencyStopOrAResetEndsTheSearch) {
+  for (BOOL* end : {&G(G_BPLCSTOPBUFFER), &G(G_BCONTROLPANELEMERGENCYSTOP), &G(G_BPLCRESETBUFFER)}) {
+    height(1.0);
+    m114(1, 2.0);
+    scan(2);
+    ASSERT_TRUE(detecting());
+    *end = 1;
+    scan();
+    *end = 0;
+    scan(5);
+    EXPECT_EQ(block.NMOVESTATE.value, 0);
+    EXPECT_EQ(run_off(5.0, 50), -1) << "no edge pulse";
+    EXPECT_FALSE(G(G_BZAXISUPLIFTM143)) << "no lift";
+    EXPECT_EQ(block.DX[0].value, 0.0) << "no point";
+  }
 }
 
 TEST_F(EdgePoints, NotFollowingAbandonsThePointAfter500Ms) {

@@ -557,6 +557,84 @@ TEST_F(TwoMotorTest, DeselectedTableStops) {
   }
 }
 
+// A change of mode stops the table at once, at every step of a manual travel either way: the selector
+// turned to automatic with the button still held stops the motors, applies the brake, clears the state
+// and drops the lock in the scan the mode changes; releasing the button afterwards starts nothing, and
+// the table stands for good.
+TEST_F(TwoMotorTest, TurningToAutomaticStopsAManualTravelAtEveryStep) {
+  for (const bool forward : {true, false}) {
+    for (const INT at : {30, 40, 50, 60, 70, 80}) {
+      const INT state = forward ? at : at + 90;
+      SCOPED_TRACE((forward ? "forward, state " : "backward, state ") + std::to_string(state));
+      top = make(FB_2MOTORTABLESWITCHCTRL_init__);
+      for (int i : {0, 1, 2, 7, 8, 9, 10, 11, 12, 13, 14, 28, 29, 30, 31, 32, 33, 34, 35}) params()[i] = 1.0;
+      params()[5] = 200;
+      GSET(G_BITABLEMODESWITCH, 1);
+      if (forward)
+        high.at_rear();
+      else
+        high.at_front();
+      low.position = 500;
+      step(20);
+      ASSERT_TRUE(GON(G_BOTABLEMODEMANUAL));
+      auto button = [forward](BOOL v) {
+        if (forward)
+          GSET(G_BHIGHTTABLEF_CMD, v);
+        else
+          GSET(G_BHIGHTTABLER_CMD, v);
+      };
+      button(1);
+      ASSERT_LT(until([&] { return GGET(G_NHIGHTTBLESTATE) == state; }, 20000), 20000);
+      GSET(G_BITABLEMODESWITCH, 0);  // to automatic, the button still held
+      ASSERT_LT(until([] { return !GON(G_BOTABLEMODEMANUAL); }, 1000), 1000);
+      expect_stopped("in the scan the mode changed");
+      step();
+      button(0);
+      const double where = high.position;
+      for (int i = 0; i < 3000; ++i) {
+        step();
+        ASSERT_FALSE(any_motor() || GON(G_BOHIGHTTABLEBRAKE) || GON(G_BOMACHINELOCK)) << "scan " << i;
+      }
+      expect_stopped("3 s later");
+      EXPECT_EQ(high.position, where);
+      GSET(G_BHIGHTTABLEF_CMD, 0);
+      GSET(G_BHIGHTTABLER_CMD, 0);
+    }
+  }
+}
+
+// The other way: an automatic exchange under way stops when the selector turns to manual, and no
+// table moves on without a new request.
+TEST_F(TwoMotorTest, TurningToManualStopsAnAutomaticExchange) {
+  GSET(G_BAUTOSWITCH_CMD, 1);
+  step();
+  GSET(G_BAUTOSWITCH_CMD, 0);
+  ASSERT_LT(until([] { return GON(G_BOHIGHTTABLER) && GON(G_BOLOWTABLEF); }, 20000), 20000);
+  step(100);
+  GSET(G_BITABLEMODESWITCH, 1);
+  ASSERT_LT(until([] { return GON(G_BOTABLEMODEMANUAL); }, 1000), 1000);
+  expect_stopped("in the scan the mode changed");
+  const double high_at = high.position, low_at = low.position;
+  step(3000);
+  expect_stopped("3 s later");
+  EXPECT_EQ(high.position, high_at);
+  EXPECT_EQ(low.position, low_at);
+}
+
+// The tables switched off in the scan after an exchange ended: the machine lock of that last scan is
+// dropped, not kept for as long as the tables stay off.
+TEST_F(TwoMotorTest, SwitchingTheTablesOffDropsTheLockOfTheLastScan) {
+  GSET(G_BAUTOSWITCH_CMD, 1);
+  step();
+  GSET(G_BAUTOSWITCH_CMD, 0);
+  ASSERT_LT(until([] { return GON(G_AUTOSWITCHDONE); }, 20000), 20000);
+  GSET(G_BSWITCHTABLEOPEN, 0);
+  step(1000);
+  EXPECT_FALSE(GON(G_BOMACHINELOCK));
+  EXPECT_FALSE(GON(G_BSWITCHING));
+  expect_stopped("switched off");
+}
+
 // Manual reversal near the front: the HMI's forward command dropped and the backward one given in
 // one scan stops the forward motor and applies the brake in that scan; the table then starts backward
 // from idle, and the forward motor is never on again.

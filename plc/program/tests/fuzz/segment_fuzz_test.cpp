@@ -185,4 +185,133 @@ TEST(SegmentFuzz, GarbageInGlobalsAndInstancesNeverTakesAScanOutsideTheSegment) 
   std::free(nc);
 }
 
+// The outcome of hostile downloads: the panel downloads NaN into every machine parameter slot (every
+// following-error limit, soft limit, gantry joint error among them) and into the limits it writes
+// directly. With the protection alarms standing, 6 s of scans of the whole program never clear one:
+// a limit that is not a number keeps (or raises) its alarm.
+TEST(SegmentFuzz, NaNInEveryDownloadedLimitNeverClearsAProtectionAlarm) {
+  GuardedSegment seg;
+  NC_hal_data_t* nc = static_cast<NC_hal_data_t*>(std::calloc(1, sizeof(NC_hal_data_t)));
+  ASSERT_NE(nc, nullptr);
+  NcShmem = nc;
+  config_init__();
+  auto* prg = reinterpret_cast<PRG_Q7MVERSION2*>(PLCSTRUCT->RESOURCE0__INSTANCE1);
+  auto* ext = reinterpret_cast<PRG_Q7MVERSION2EXT*>(PLCSTRUCT->RESOURCE0__INSTANCE2);
+  auto* cncpin = reinterpret_cast<PRG_CNCPIN*>(PLCSTRUCT->RESOURCE0__INSTANCE3);
+  auto scan = [&] {
+    PRG_Q7MVERSION2_body__(prg);
+    PRG_CNCPIN_body__(cncpin);
+    PRG_Q7MVERSION2EXT_body__(ext);
+    updateTime();
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  auto set = [](LREAL* global, LREAL v) { std::memcpy(global, &v, sizeof v); };
+  auto get = [](const LREAL* global) {
+    LREAL v;
+    std::memcpy(&v, global, sizeof v);
+    return v;
+  };
+
+  // The download: NaN in all 500 slots, saved.
+  HMIARR& panel = *__GET_GLOBAL_STATUSFB();
+  for (LREAL& slot : panel.AXISPARAMARR) slot = nan;
+  prg->DATALISTEN.FBDOWNLOADAXISPARATOPLC.BSAVEFLAG.value = 1;
+  scan();
+  for (const LREAL* limit : {__GET_GLOBAL_G_FZAXISMAXPOSERROR(), __GET_GLOBAL_G_FFAXISMAXPOSERROR(),
+                             __GET_GLOBAL_G_FFLYCUTMASTERMAXPOSERROR(), __GET_GLOBAL_G_FFLYCUTSLAVEMAXPOSERROR(),
+                             __GET_GLOBAL_G_FFLYCUTLOADMAXPOSERROR(), __GET_GLOBAL_G_FSWINGAXISMAXPOSERROR(),
+                             __GET_GLOBAL_G_FSWITCHAXISMAXPOSERROR(), __GET_GLOBAL_G_FBAXISMAXPOSERROR(),
+                             __GET_GLOBAL_G_DY1NEGSOFPOS(), __GET_GLOBAL_G_DY1POSSOFPOS(),
+                             __GET_GLOBAL_G_DZPOSSOFTLIMIT(), __GET_GLOBAL_G_DGANTRYAXISJOINTERRORSET()})
+    ASSERT_TRUE(std::isnan(get(limit))) << "downloaded";
+  // The limits the panel writes directly, and a machine with every optional axis and power on.
+  for (LREAL* limit : {__GET_GLOBAL_G_DC1MAXPOSERROR(), __GET_GLOBAL_G_DC2MAXPOSERROR(),
+                       __GET_GLOBAL_G_BAXISSTOPPOSERRORSET(), __GET_GLOBAL_G_DGANTRYAXISJOINTERRORTIME()})
+    set(limit, nan);
+  *__GET_GLOBAL_G_NMACHINETYPE() = 1;
+  *__GET_GLOBAL_G_NFAXISCONTROLTYPE() = 2;
+  *__GET_GLOBAL_G_BSWINGAXISOPEN() = 1;
+  *__GET_GLOBAL_G_BAXISOPEN() = 1;
+  *__GET_GLOBAL_G_BGANTRYCALENABLE() = 1;
+  *__GET_GLOBAL_G_BALLAXISPOWER() = 1;
+
+  BOOL* const alarms[] = {
+      __GET_GLOBAL_G_BZAXISPOSERRORALARM(),        __GET_GLOBAL_G_BFAXISPOSERRORALARM(),
+      __GET_GLOBAL_G_BFLYCUTMASTERPOSERRORALARM(), __GET_GLOBAL_G_BFLYCUTSLAVEPOSERRORALARM(),
+      __GET_GLOBAL_G_BFLYCUTLOADPOSERRORALARM(),   __GET_GLOBAL_G_BBAXISPOSERRORALARM(),
+      __GET_GLOBAL_G_BSWINGAXISPOSERRORALARM(),    __GET_GLOBAL_G_BSWITCHAXISPOSERRORALARM(),
+      __GET_GLOBAL_G_BC1POSERRORALARM(),           __GET_GLOBAL_G_BC2POSERRORALARM(),
+      __GET_GLOBAL_G_BZAXISSTOPPOSERRORALARM(),    __GET_GLOBAL_G_BYAXISSTOPPOSERRORALARM(),
+      __GET_GLOBAL_G_BY1AXISSTOPPOSERRORALARM(),   __GET_GLOBAL_G_BXAXISSTOPPOSERRORALARM(),
+  };
+  for (BOOL* alarm : alarms) *alarm = 1;
+  DT_ALARM& table = *__GET_GLOBAL_G_ALARM();
+  table.ALARMARRAY[79] = 7;  // the gantry joint
+  for (int i = 0; i < 6000; ++i) {
+    scan();
+    for (size_t k = 0; k < std::size(alarms); ++k) ASSERT_EQ(*alarms[k], 1) << "alarm " << k << ", scan " << i;
+    ASSERT_EQ(table.ALARMARRAY[79], 7) << "scan " << i;
+  }
+  ASSERT_TRUE(seg.guards_intact());
+  NcShmem = nullptr;
+  std::free(nc);
+}
+
+// The reference words themselves, written from outside: whatever offset a reference holds, a scan
+// reaches nothing past the segment's end (an out-of-range reference is refused, not followed). The
+// heartbeat's reference word in the main program's instance first, then every reference word at once.
+TEST(SegmentFuzz, ReferenceWordsOutOfRangeKeepEveryScanInsideTheSegment) {
+  GuardedSegment seg;
+  NC_hal_data_t* nc = static_cast<NC_hal_data_t*>(std::calloc(1, sizeof(NC_hal_data_t)));
+  ASSERT_NE(nc, nullptr);
+  NcShmem = nc;
+  config_init__();
+  const std::set<uint32_t> refs = reference_values(seg.bytes());
+  std::vector<uint32_t> ref_words;
+  for (uint32_t at = 0; at + 4 <= PLC_PINMOMERY_OFFSET + PLC_PINMOMERY_BYTES; at += 4) {
+    uint32_t v;
+    std::memcpy(&v, seg.bytes() + at, sizeof v);
+    if (v != 0 && refs.count(v) != 0) ref_words.push_back(at);
+  }
+  constexpr uint32_t kHeartbeatRef = 3020832;
+  uint32_t heartbeat_ref;
+  std::memcpy(&heartbeat_ref, seg.bytes() + kHeartbeatRef, sizeof heartbeat_ref);
+  ASSERT_EQ(heartbeat_ref, static_cast<uint32_t>(reinterpret_cast<uint8_t*>(__GET_GLOBAL_G_BOPLCHEARTBEAT()) - seg.bytes()));
+
+  auto* prg = reinterpret_cast<PRG_Q7MVERSION2*>(PLCSTRUCT->RESOURCE0__INSTANCE1);
+  auto* ext = reinterpret_cast<PRG_Q7MVERSION2EXT*>(PLCSTRUCT->RESOURCE0__INSTANCE2);
+  auto* cncpin = reinterpret_cast<PRG_CNCPIN*>(PLCSTRUCT->RESOURCE0__INSTANCE3);
+  auto scans = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      PRG_Q7MVERSION2_body__(prg);
+      PRG_CNCPIN_body__(cncpin);
+      PRG_Q7MVERSION2EXT_body__(ext);
+      updateTime();
+    }
+  };
+  const uint32_t hostile[] = {PLC_SEGMENT_BYTES + 4096 - 1, PLC_SEGMENT_BYTES, PLC_SEGMENT_BYTES - 1,
+                              PLC_SEGMENT_BYTES + 4096, 0x80000000u, 0xFFFFFFFFu};
+  for (const uint32_t v : hostile) {
+    SCOPED_TRACE(v);
+    config_init__();
+    const uint32_t refused = plc_refused_references;
+    std::memcpy(seg.bytes() + kHeartbeatRef, &v, sizeof v);
+    scans(20);
+    if (v >= PLC_SEGMENT_BYTES) EXPECT_GT(plc_refused_references, refused) << "the heartbeat's reference is refused";
+    ASSERT_TRUE(seg.guards_intact()) << "a write outside the segment";
+  }
+  for (size_t k = 0; k < std::size(hostile); ++k) {
+    SCOPED_TRACE(k);
+    config_init__();
+    for (size_t i = 0; i < ref_words.size(); ++i) {
+      const uint32_t v = hostile[(i + k) % std::size(hostile)];
+      std::memcpy(seg.bytes() + ref_words[i], &v, sizeof v);
+    }
+    scans(20);
+    ASSERT_TRUE(seg.guards_intact()) << "a write outside the segment";
+  }
+  NcShmem = nullptr;
+  std::free(nc);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 #include "userio_fixture.h"
@@ -106,7 +108,8 @@ TEST(UserInputs, ACheckRaisesTheTimeOutAlarmWhenTheInputIsAtItsFaultLevelAndAckn
 
 // A wait that could never end (a board other than 1 or 2, an input that does not round into 1 to 24,
 // a time that is no number) is refused at once with the time-out alarm, K1 or not: nothing is
-// acknowledged, the request waits for the reset, and the panel's clear clears the alarm.
+// acknowledged, and the request waits for the reset. While it waits, the panel's clear leaves the
+// alarm standing (the operator sees why the program waits); the reset clears it.
 TEST(UserInputs, AWaitOnAnInvalidBoardInputOrTimeIsRefusedAtOnceWithTheAlarm) {
   const UserIoWords invalid[] = {{.P = 3, .H = 1, .Q = 10, .J = 2, .K = 1},
                                  {.P = 0, .H = 1, .Q = 10, .K = 1},
@@ -125,8 +128,37 @@ TEST(UserInputs, AWaitOnAnInvalidBoardInputOrTimeIsRefusedAtOnceWithTheAlarm) {
     EXPECT_EQ(scans_until_acknowledged(u, 302, 100), -1) << w.P << " " << w.J << " " << w.Q;
     G(G_BCLEARALARMHMI) = 1;  // the panel
     u.scan();
+    EXPECT_TRUE(G(G_BWAITINPUTPORTIMEOUTALARM)) << "stands while the request waits";
+    G(G_BCLEARALARMHMI) = 0;
+    G(G_BPLCRESET) = 1;
+    u.scan();
+    G(G_BPLCRESET) = 0;
     EXPECT_FALSE(G(G_BWAITINPUTPORTIMEOUTALARM));
   }
+}
+
+// An input word that rounds into 1 to 24 is taken, also at the ends (0.5 rounds to 1, 24.4 to 24).
+TEST(UserInputs, AnInputWordThatRoundsIntoTheBoardIsTaken) {
+  for (double p : {0.5, 1.4, 24.4}) {
+    UserIoScan u;
+    u.request(302, {.P = p, .H = 1, .Q = 10, .I = 1, .K = 1});
+    u.scan();
+    EXPECT_FALSE(G(G_BWAITINPUTPORTIMEOUTALARM)) << p;
+    EXPECT_EQ(scans_until_acknowledged(u, 302), 10) << p;
+  }
+}
+
+// The panel's ordinary alarm clear while the part program waits for an M302 (H1): the wait goes on
+// and answers the request at its time, whatever else the clear clears.
+TEST(UserInputs, AClearDoesNotCancelAWaitThePartProgramWaitsFor) {
+  UserIoScan u;
+  u.request(302, {.P = 3, .H = 1, .Q = 300, .I = 1, .K = 1});
+  u.scan(100);
+  G(G_BCLEARALARMHMI) = 1;
+  u.scan();
+  G(G_BCLEARALARMHMI) = 0;
+  EXPECT_EQ(u.wait.NWAITSTATE.value, 10) << "still waiting";
+  EXPECT_EQ(scans_until_acknowledged(u, 302), 200) << "at its time, as without the clear";
 }
 
 TEST(UserInputs, OnlyARisingClearClearsTheAlarmAndAResetDoesToo) {
@@ -201,6 +233,23 @@ TEST(UserInputs, UnusableFilterTimesActAsNoFilterTime) {
     G(G_DUSERDEFINEALARMFILTERTIME1) = t;
     G(G_BIUSERDEFINEALARM1) = 1;
     EXPECT_EQ(scans_until(u, G(G_BUSERDEFINEALARM1), true, 10), 2) << t;
+  }
+}
+
+// Filter times that would hold an alarm back for good are bounded: a user alarm's own time at 10 s,
+// the common time (the safety door's) at 50 ms, whatever the panel wrote.
+TEST(UserInputs, FilterTimesFromThePanelAreBounded) {
+  for (double t : {1e9, std::numeric_limits<double>::infinity(), 60.0}) {
+    UserIoScan u;
+    G(G_DUSERDEFINEALARMFILTERTIME1) = t;
+    G(G_BIUSERDEFINEALARM1) = 1;
+    EXPECT_EQ(scans_until(u, G(G_BUSERDEFINEALARM1), true, 20000), 10001) << t;
+  }
+  for (const TIME t : {TIME{60, 0}, TIME{INT32_MAX, 0}}) {
+    UserIoScan u;
+    G(G_NFILTERTIME) = t;
+    G(G_BISAFTETYDOORALARM) = 1;
+    EXPECT_EQ(scans_until(u, G(G_BSAFTETYDOORALARM), true, 20000), 51) << t.tv_sec;
   }
 }
 

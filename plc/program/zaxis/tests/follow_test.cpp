@@ -61,6 +61,7 @@ TEST_F(Follow, FollowInRepliesAndAcknowledgesM109ThenCloseDuringFollowInAbortsIt
 
 TEST_F(Follow, FollowInDoneRepliesAndAcknowledgesM109) {
   axis_state(zaxis_state::kStandStill);
+  SETL(G_FZFOLLOWHEIGHT, 1.0);
   m_entry(zaxis_ack::kM109FollowIn) = 1;
   G(G_BZFOLLOWEXECUTE) = 1;
   scan(2);
@@ -89,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(States, FollowDropped,
 
 TEST_F(Follow, FollowInErrorOperationInErrorWarnsAndGivesNoReply) {
   axis_state(zaxis_state::kStandStill);
+  SETL(G_FZFOLLOWHEIGHT, 1.0);
   G(G_BZFOLLOWEXECUTE) = 1;
   scan(2);
   in.ERROR.value = 1;
@@ -132,6 +134,7 @@ TEST_F(Follow, M109FollowsInAtItsHeightAndAPauseEndsIt) {
 
 TEST_F(Follow, ResetClearsRequestsRepliesAndCommands) {
   axis_state(zaxis_state::kStandStill);
+  SETL(G_FZFOLLOWHEIGHT, 1.0);
   G(G_BZFOLLOWEXECUTE) = 1;
   scan(2);
   G(G_BZFOLLOWCLOSE) = 1;
@@ -143,11 +146,13 @@ TEST_F(Follow, ResetClearsRequestsRepliesAndCommands) {
   EXPECT_EQ(G(G_BZFOLLOWCLOSE), 0);
 }
 
-// The set height reaches the follow-in only as a number: a request without one is dropped, and a
-// following that runs keeps the last height that was one.
-TEST_F(Follow, ASetHeightThatIsNoNumberNeverReachesTheFollowIn) {
+// The set height reaches the follow-in only as a height above the sheet (a number above 0): a
+// request without one is dropped, and a following that runs keeps the last height that was one.
+class FollowBadHeight : public Follow, public ::testing::WithParamInterface<double> {};
+TEST_P(FollowBadHeight, NeverReachesTheFollowIn) {
+  const double bad = GetParam();
   axis_state(zaxis_state::kStandStill);
-  SETL(G_FZFOLLOWHEIGHT, kNaN);
+  SETL(G_FZFOLLOWHEIGHT, bad);
   m_entry(zaxis_ack::kM109FollowIn) = 1;
   G(G_BZFOLLOWEXECUTE) = 1;
   scan(3);
@@ -158,10 +163,11 @@ TEST_F(Follow, ASetHeightThatIsNoNumberNeverReachesTheFollowIn) {
   scan(2);
   ASSERT_EQ(in.EXECUTE.value, 1);
   EXPECT_EQ(in.SETHEIGHT.value, 1.2);
-  SETL(G_FZFOLLOWHEIGHT, kNaN);
+  SETL(G_FZFOLLOWHEIGHT, bad);
   scan(3);
-  EXPECT_EQ(in.SETHEIGHT.value, 1.2) << "the last height that was a number";
+  EXPECT_EQ(in.SETHEIGHT.value, 1.2) << "the last height above the sheet";
 }
+INSTANTIATE_TEST_SUITE_P(Heights, FollowBadHeight, ::testing::Values(kNaN, 0.0, -1.0));
 
 using LeapBlock = ZBlock<FB_ZAXISLEAPFROG, FB_ZAXISLEAPFROG_init__, FB_ZAXISLEAPFROG_body__>;
 struct Leapfrog : LeapBlock {

@@ -233,6 +233,20 @@ TEST(Calibration, StartConditionsAndLimits) {
     f.run();
     EXPECT_NEAR(f.rel.DISTANCE.value, 2.0 - f.block.DPOSFBUP.value - 0.1, 1e-12);
   }
+  {
+    Cal f;  // a soft limit that is not a number leaves no known room: no rise, the calibration ends
+    f.table().NSENSORVALUE[0] = 4242;
+    f.rise_left = 1000;
+    f.run(20);
+    G(G_BZCALIBRATEENABLE) = 1;
+    ASSERT_TRUE(f.run_until(3));
+    SETL(G_DZPOSSOFTLIMIT, kNaN);
+    ASSERT_TRUE(f.run_until(0, 1000));
+    EXPECT_EQ(f.rel.EXECUTE.value, 0);
+    EXPECT_FALSE(std::isnan(f.rel.DISTANCE.value));
+    EXPECT_EQ(G(G_BZCALIBRATEDONE), 0);
+    EXPECT_EQ(f.table().NSENSORVALUE[0], 4242u);
+  }
 }
 
 TEST(Calibration, DescentWithoutTouchStopsAfter50AndKeepsTheTable) {

@@ -299,7 +299,7 @@ const ZStopCase kZStopCases[] = {
        G(G_BPLCSTARTBUFFER) = 1;
      },
      [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 20; },
-     [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 1; }},
+     [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 11; }},  // resumes through its start
     {"a program move stopped", z_program_move, [](WithKernel& f) { ScanRequest(f, G(G_BPLCSTOPBUFFER)); },
      [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 21; },
      [](WithKernel& f) { return f.block.FBZAIXSABS.NABSSTATE.value == 0; }},

@@ -288,6 +288,12 @@ TEST_F(Homing, ASetZeroOrDatumRestoreThatFailsLeavesZNotHomed) {
   EXPECT_EQ(G(G_BZHOMEDONE), 0);
   G(G_BRECOVERZDATUMMARK) = 1;
   scan(2);
+  EXPECT_EQ(block.NRECOVERZDATUMMARKSTATE.value, 1) << "waits while the instance shows the set zero's error";
+  home.ERROR.value = 0;  // gone once EXECUTE was low for a call
+  scan();
+  ASSERT_EQ(home.EXECUTE.value, 1);
+  home.ERROR.value = 1;  // the restore's own failure
+  scan();
   EXPECT_EQ(block.NRECOVERZDATUMMARKSTATE.value, 0);
   EXPECT_EQ(G(G_BZHOMEDONE), 0);
   home.ERROR.value = 0;

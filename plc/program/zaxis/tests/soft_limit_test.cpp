@@ -54,6 +54,12 @@ TEST_F(SoftLimit, BothAlarmsNeedEveryConditionAndDropWithAny) {
        true, true},
       {"Z homing", [](SoftLimit& t) { t.axis_state(zaxis_state::kHoming); }, true, false},
       {"middle switch free", [](SoftLimit&) { G(G_BZAIXSMIDDLEHARDLIMIT) = 0; }, true, false},
+      // Fails closed: a position or limit that is not a number counts as at the limit.
+      {"Z position NaN", [](SoftLimit& t) { t.axis().NCTOPLC.ACTPOS = std::nan(""); }, true, true},
+      {"limit NaN, Z above it", [](SoftLimit& t) {
+         t.axis().NCTOPLC.ACTPOS = 5.0;
+         t.block.DUPSWITHCHTABLESOFTLIMIT.value = std::nan("");
+       }, true, true},
   };
   for (const Case& c : cases) {
     armed();

@@ -22,6 +22,15 @@ struct WithKernel : ListenBlock {
     return CycleUntilPowered(*this, G(G_ZPOWER), axis().NCTOPLC);
   }
   // Z's commanded velocity and position as the kernel has them.
-  double velocity() { return k.status(0).dState[NTP_SetVelo]; }
   double position() { return k.set_pos(0); }
+  double velocity() { return k.status(0).dState[NTP_SetVelo]; }
+  // Cycles until `until` holds (at most `limit` cycles); whether it did.
+  template <class Until>
+  bool cycle_until(Until until, int limit = 20000) {
+    for (int i = 0; i < limit; ++i) {
+      if (until()) return true;
+      cycle();
+    }
+    return until();
+  }
 };

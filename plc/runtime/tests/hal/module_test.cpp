@@ -203,4 +203,25 @@ TEST(PlcModule, ReloadsInALivingHalAndLeavesNoSegmentBehind) {
   for (int key : {301, 302, 105, 106, 116, 500}) EXPECT_FALSE(segment_exists(key)) << key;
 }
 
+// The thread left by an unloaded PLC is taken over only at the period asked for: a reload with
+// another period is refused, naming both, and the thread keeps its period.
+TEST(PlcModule, AReloadWithAnotherPeriodIsRefused) {
+  HalSession hal;
+  hal.must("loadrt motcore");
+  hal.must(std::string("loadrt ") + kModule + " plc_period_nsec=2000000");
+  hal.must(std::string("unload ") + kModule);
+  const auto refused = hal.halcmd(std::string("loadrt ") + kModule + " plc_period_nsec=4000000");
+  EXPECT_NE(refused.status, 0);
+  EXPECT_TRUE(eventually([&] {
+    return hal.log().find("plc: pt_Q7MVersion2_0_Task1 left by an earlier load runs at 2000000 nsec, not the 4000000 "
+                          "nsec asked for") != std::string::npos;
+  })) << hal.log();
+  EXPECT_EQ(hal.count_pins("pin_0."), 0);
+  EXPECT_NE(hal.halcmd(std::string("show thread ") + kThread).output.find("2000000"), std::string::npos);
+  hal.must(std::string("loadrt ") + kModule + " plc_period_nsec=2000000");
+  EXPECT_EQ(hal.count_pins("pin_0."), 1426);
+  hal.must(std::string("unload ") + kModule);
+  hal.must("unload motcore");
+}
+
 }  // namespace

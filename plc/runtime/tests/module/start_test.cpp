@@ -282,4 +282,27 @@ TEST_F(ModuleStart, StopStopsTheThreadsFirstAndReleasesEveryAttachment) {
   }
 }
 
+// A reload with another period: the thread the first load left runs at the old period, so the load is
+// refused with both periods named and leaves nothing behind; the same period takes the thread over.
+TEST_F(ModuleStart, AThreadLeftAtAnotherPeriodRefusesTheLoad) {
+  ASSERT_EQ(init_module(), 0);
+  cleanup_module();
+  rt().messages.clear();
+  plc_period_nsec = 500000;
+  EXPECT_EQ(init_module(), -1);
+  EXPECT_EQ(messages(1), (std::vector<std::string>{
+                             "plc: pt_Q7MVersion2_0_Task1 left by an earlier load runs at 1000000 nsec, not the "
+                             "500000 nsec asked for\n",
+                             "plc: failed to create 500000 nsec plc thread\n", "plc: init_threads() failed\n",
+                             "disconnect map user/RT shared memory\n"}));
+  expect_nothing_left("refused reload");
+  ASSERT_EQ(rt().threads.size(), 1u);
+  EXPECT_EQ(rt().threads[0].period, 1000000);
+  rt().messages.clear();
+  plc_period_nsec = 1000000;
+  EXPECT_EQ(init_module(), 0);
+  EXPECT_TRUE(said("plc: pt_Q7MVersion2_0_Task1 exists already, taken over\n"));
+  cleanup_module();
+}
+
 }  // namespace

@@ -73,6 +73,7 @@ TEST(AlarmTableHal, OxygenPressureStopsTheLaserAndIsHeldOneSecond) {
   m.plc.set<double>("G_NPWMDUTY", 60.0);
   m.plc.set<uint8_t>("G_NCURCUTSTATE", 1);
   m.plc.set<uint16_t>("G_UGAS_TYPE", 1);
+  m.plc.set<double>("G_DOXYGEN_PRESSURE", 0.8);
   m.plc.set<uint8_t>("G_BGAS_ENABLE", 1);
   m.plc.set<uint8_t>("G_BGASALARMPAUSE", 1);
   m.hal.must("setp pin_0.__IX0_18 1");  // the oxygen valve's feedback: no alarm
@@ -150,7 +151,7 @@ TEST(AlarmTableHal, ZAxisErrorReachesTheTableAndThePanelClearsIt) {
   m.plc.run();
 }
 
-TEST(AlarmTableHal, SlaveOutOfOperationHoldsTheBusInputs) {
+TEST(AlarmTableHal, SlaveOutOfOperationHoldsTheBusInputsAndStopsTheMachine) {
   Machine m;
   ASSERT_NE(m.plc.get(), nullptr);
 
@@ -168,13 +169,15 @@ TEST(AlarmTableHal, SlaveOutOfOperationHoldsTheBusInputs) {
   EXPECT_EQ(m.plc.get<uint8_t>("G_BSLAVEOPALARM"), 1);
   EXPECT_EQ(m.plc.get<uint8_t>("BDRIVEENABLE"), 0);
 
-  // The emergency-stop chain opens: its signal is held while the bus is down.
-  ASSERT_EQ(m.plc.get<uint8_t>("G_BCONTROLPANELEMERGENCYSTOP"), 0);
+  // While the bus is down the emergency stop is never taken as released: it counts as pressed, the
+  // chain closed or open, and the stop output is dropped.
+  EXPECT_EQ(m.plc.get<uint8_t>("G_BCONTROLPANELEMERGENCYSTOP"), 1);
   m.hal.must("setp pin_0.__IX0_38 0");
   m.steps(200);
-  EXPECT_EQ(m.plc.get<uint8_t>("G_BCONTROLPANELEMERGENCYSTOP"), 0);
+  EXPECT_EQ(m.plc.get<uint8_t>("G_BCONTROLPANELEMERGENCYSTOP"), 1);
+  EXPECT_EQ(m.plc.get<uint8_t>("G_BOEMERGENCYSTOPOUT"), 0);
 
-  // The slave comes back: the signal follows the chain again.
+  // The slave comes back: the signal follows the chain again (open: pressed; closed: released).
   m.hal.must("setp pin_0.__IX0_124 1");
   check.SLAVESTATEOP[1] = 1;
   m.plc.set("G_BCOMMUNICATIONCHECK", check);
@@ -183,6 +186,8 @@ TEST(AlarmTableHal, SlaveOutOfOperationHoldsTheBusInputs) {
   EXPECT_EQ(m.plc.get<uint8_t>("G_BSLAVEOPALARM"), 0);
   EXPECT_EQ(m.plc.get<uint8_t>("G_BCONTROLPANELEMERGENCYSTOP"), 1);
   m.hal.must("setp pin_0.__IX0_38 1");
+  m.steps(200);
+  EXPECT_EQ(m.plc.get<uint8_t>("G_BCONTROLPANELEMERGENCYSTOP"), 0);
   m.plc.run();
 }
 

@@ -47,6 +47,7 @@ TEST_F(FlyLaserHal, LaserWindowAndEventPatternsOnTheFlyLayer) {
   plc.set<uint16_t>("G_NLASERBRAND", 0);
   plc.set<uint8_t>("G_BLASERPOWERONHMI", 1);
   plc.set<uint8_t>("G_BGAS_ENABLE", 1);
+  plc.set<double>("G_DAIR_PRESSURE", 0.8);
   plc.set<int16_t>("G_NFLYCUTTYPE", 0);
   plc.set<double>("G_BFLYCUTOPENLIGHTDELAY", 3.0);
   ASSERT_EQ(plc.get<double>("G_FFLYCUTCOMMUNICATIONCYCLE"), 4.0);

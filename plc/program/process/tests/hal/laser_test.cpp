@@ -58,6 +58,7 @@ TEST(LaserHal, OperatorPowersTheSourceAndTheHeadFires) {
   plc.set<int16_t>("G_NTOOLNUM", 1);
   plc.set<double>("G_DCURCUTCMDSPEED", 6.0);
   plc.set<uint8_t>("G_BGAS_ENABLE", 1);
+  plc.set<double>("G_DAIR_PRESSURE", 0.8);
   plc.set<uint8_t>("G_NCURCUTSTATE", 1);
   plc.set<uint16_t>("G_NMAXPOWER", 3000);
   plc.set<uint16_t>("G_NPOWER", 1500);
