@@ -1,4 +1,4 @@
-// The long run of the machine harness, started by hand (docs/tests.md):
+// The long run of the machine harness, started by hand (README.md, "Running one test or one benchmark"):
 //
 //   machine_run [--first SEED] [--seeds N] [--seconds S] [--minutes M] [--shrink RUNS] [--quiet]
 //   machine_run --trace SEED FROM TO [--seconds S]
