@@ -1451,6 +1451,9 @@ enum class PartProgram { release, hold, keep };
 template <class B>
 void end_sequences(B* data__, PartProgram program) {
   const bool active = data__->NLAYERSTARTSTATE.value != kStartIdle || data__->NLAYERENDSTATE.value != kEndIdle;
+  // Z leaves the following (or the follow-in) the sequences asked for: no head hovers over the sheet
+  // after them. With nothing to end, the follow block answers the close at once.
+  if (active && program != PartProgram::keep) PLC_WRITE_GLOBAL(G_BZFOLLOWCLOSE, 1);
   start_to(data__, kStartIdle);
   end_to(data__, kEndIdle);
   reset_start_timers(data__);
