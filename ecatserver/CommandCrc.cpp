@@ -111,6 +111,8 @@ void CommandCrc::execute(const StringVector &args)
                 out << "   \u2193";
             else if (port.next_slave == kNoSlave)
                 out << "    ";
+            else if (port.next_slave >= master.slave_count)
+                out << "????";  // no slave of this bus (a master that is half set up): it fits no column
             else
                 out << std::setw(4) << port.next_slave;
             out << "|";

@@ -83,6 +83,10 @@ const DataTypeHandler::DataType &SdoCommand::entryDataType(MasterDevice &device,
         return *type;
     }
 
+    // The master takes a selector of 0 or below for a position in the dictionary, not an index: index
+    // 0 would name the dictionary's first object, whose type is no answer for this one.
+    if (index == 0)
+        throwCommandException(std::string("Failed to determine SDO entry data type. ") + "Please specify --type.");
     ec_ioctl_slave_sdo_entry_t entry;
     try {
         device.getSdoEntry(&entry, slavePosition, index, subindex);

@@ -96,6 +96,10 @@ int main()
         frame.bind = settings.address;
         frame.port = settings.port;
         frame.limits = settings.limits;
+        // Releasing every override never waits for a call slot: no flood of momentary writes keeps
+        // the outputs from going back to the driver.
+        frame.reserved = {(static_cast<void>(&ethercatIf::th_pdo_lcec_write_release_all),
+                           "th_pdo_lcec_write_release_all")};
         server = std::make_unique<rpc::Server>(std::make_shared<ethercatServiceProcessor>(handler), frame);
         server->listen();
     } catch (const std::exception &e) {

@@ -5,12 +5,13 @@
 //
 // The handler keeps no state of its own beyond its settings: the client guards its channels, status
 // record and message buffers with its own lock, the capture segment is one atomic pointer
-// (capture_memory.hh), the SDO calls share one lock and the circle check keeps its one thread.
+// (capture_memory.hh), the SDO calls share one queue and the circle check keeps its one thread.
 
 #ifndef ENGINE_ENGINESERVICEHANDLER_HH
 #define ENGINE_ENGINESERVICEHANDLER_HH
 
 #include <string>
+#include <vector>
 
 #include "EngineService.h"
 #include "engine/EngineService_methods.hh"
@@ -19,6 +20,23 @@
 
 // The version the engine reports, in every state.
 constexpr const char* kEngineVersion = "23734";
+
+// The methods that never wait for one of the server's call slots: the stops and the commands that
+// switch something off (they must reach the task controller whatever else runs; each is one command
+// write), and the SDO methods, which wait in a bounded queue of their own (sdo_access.cc).
+// A method's name, checked against the interface when it compiles.
+#define ENGINE_METHOD(m) (static_cast<void>(&EngineThrift::Interface::EngineServiceIf::m), #m)
+inline const std::vector<std::string> kEngineReservedMethods = {
+    // stops and "off" commands
+    ENGINE_METHOD(Th_sendEstop), ENGINE_METHOD(Th_sendAbort), ENGINE_METHOD(Th_sendJogStop),
+    ENGINE_METHOD(Th_sendProgramPause), ENGINE_METHOD(Th_sendDriveDisable), ENGINE_METHOD(Th_sendSpindleOff),
+    ENGINE_METHOD(Th_sendBrakeEngage), ENGINE_METHOD(Th_sendMistOff), ENGINE_METHOD(Th_sendFloodOff),
+    ENGINE_METHOD(Th_sendLubeOff),
+    // SDO access
+    ENGINE_METHOD(Th_WriteSDOData), ENGINE_METHOD(Th_WriteSDODataWithoutSubindex), ENGINE_METHOD(Th_ReadSDOData),
+    ENGINE_METHOD(Th_WriteSDODataDouble), ENGINE_METHOD(Th_WriteSDODataDoubleWithoutSubindex),
+    ENGINE_METHOD(Th_ReadSDODataDouble)};
+#undef ENGINE_METHOD
 
 class EngineServiceHandler : public virtual EngineThrift::Interface::EngineServiceIf {
  public:

@@ -39,6 +39,7 @@ int main() {
   frame.bind = settings.bind;
   frame.port = settings.port;
   frame.limits = settings.limits;
+  frame.reserved = kEngineReservedMethods;
   rpc::Server server(std::make_shared<EngineThrift::Interface::EngineServiceProcessor>(handler), frame);
   try {
     server.listen();

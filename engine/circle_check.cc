@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -22,11 +25,14 @@ namespace {
 // it holds the lock and sees the flag 0, so an enable either keeps the run going or starts a new one.
 std::mutex circleState;
 bool running = false;
+bool failed = false;  // a run since the last stop could not write its whole file
 
 bool inRing(int32_t index) { return index >= 0 && index < PINPROBE_RING_SAMPLES; }
 
-void endRun(std::FILE* out) {
-  if (out) std::fclose(out);
+// Ends the run (under circleState): its file closed, and whether all of it was written noted.
+void endRun(std::FILE* out, bool whole) {
+  if (out && std::fclose(out) != 0) whole = false;
+  if (!whole) failed = true;
   running = false;
 }
 
@@ -61,7 +67,7 @@ void CircleCheck2(pinprobe::SEGMOD_MOMERY* mem, const std::string& path) {
     if (fd >= 0) close(fd);
     engineTrace("Open file CircleRoundCheck.txt faild ");
     std::lock_guard<std::mutex> lock(circleState);
-    endRun(nullptr);
+    endRun(nullptr, false);
     return;
   }
   CirclePath last;
@@ -71,19 +77,25 @@ void CircleCheck2(pinprobe::SEGMOD_MOMERY* mem, const std::string& path) {
     if (taken < 0) {
       engineTrace("CircleCheck2: a ring index lies outside 0..1999, the circle check ends");
       std::lock_guard<std::mutex> lock(circleState);
-      endRun(out);
+      endRun(out, true);
+      return;
+    }
+    if (std::ferror(out) || (taken == 0 && std::fflush(out) != 0)) {
+      engineTracef("CircleCheck2: writing %s failed (%s), the circle check ends\n", kCircleCheckFile,
+                   std::strerror(errno));
+      std::lock_guard<std::mutex> lock(circleState);
+      endRun(out, false);
       return;
     }
     if (taken > 0) continue;
     if (flag == 0) {
       std::lock_guard<std::mutex> lock(circleState);
       if (capture::load_acquire(mem->scopereadFlag) == 0) {
-        endRun(out);
+        endRun(out, true);
         return;
       }
       continue;
     }
-    std::fflush(out);
     std::this_thread::sleep_for(std::chrono::milliseconds(kCircleCheckIdleMs));
   }
 }
@@ -92,6 +104,7 @@ int startCircleCheck(pinprobe::SEGMOD_MOMERY* mem, const std::string& path) {
   std::lock_guard<std::mutex> lock(circleState);
   capture::publish_index(mem->scopereadFlag, 1);
   if (running) return 0;
+  failed = false;  // a new run, a new file
   try {
     std::thread(CircleCheck2, mem, path).detach();
   } catch (const std::system_error&) {
@@ -102,7 +115,13 @@ int startCircleCheck(pinprobe::SEGMOD_MOMERY* mem, const std::string& path) {
   return 0;
 }
 
-void stopCircleCheck(pinprobe::SEGMOD_MOMERY* mem) { capture::publish_index(mem->scopereadFlag, 0); }
+int stopCircleCheck(pinprobe::SEGMOD_MOMERY* mem) {
+  capture::publish_index(mem->scopereadFlag, 0);
+  std::lock_guard<std::mutex> lock(circleState);
+  const bool whole = !failed;
+  failed = false;
+  return whole ? 0 : -1;
+}
 
 bool circleCheckRunning() {
   std::lock_guard<std::mutex> lock(circleState);
@@ -117,8 +136,9 @@ int32_t EngineServiceHandler::Th_sendCircleCheck(int32_t enable) {
     return -1;
   }
   if (enable != 1) {
-    stopCircleCheck(mem);
-    return 0;
+    if (stopCircleCheck(mem) == 0) return 0;
+    engineTrace("circle check: the run could not write its whole file");
+    return -1;
   }
   std::string problem = engineDataDirectoryProblem(settings_.dataDir);
   if (!problem.empty()) {

@@ -29,14 +29,16 @@ int drainCirclePairs(pinprobe::SEGMOD_MOMERY& mem, CirclePath& path, std::FILE* 
 
 // The sampling thread's body: empties the file `path` (created with mode 0600), then drains the
 // rings, sleeping while they are empty, until the sampling flag is 0 and nothing is left; then
-// closes the file. A file that cannot be opened or a ring index out of range ends it with a line.
+// closes the file. A file that cannot be opened or written (a full disk), or a ring index out of
+// range, ends it with a line.
 void CircleCheck2(pinprobe::SEGMOD_MOMERY* mem, const std::string& path);
 
 // Sets the sampling flag and starts the sampling thread into `path`, unless one runs already (it
 // goes on into its own file): 0, or -1 when the thread cannot start (the flag is cleared again).
 int startCircleCheck(pinprobe::SEGMOD_MOMERY* mem, const std::string& path);
-// Clears the sampling flag; the thread ends once it has drained the rings.
-void stopCircleCheck(pinprobe::SEGMOD_MOMERY* mem);
+// Clears the sampling flag; the thread ends once it has drained the rings. -1 when a run since the
+// last stop (started by startCircleCheck) could not write its whole file, else 0.
+int stopCircleCheck(pinprobe::SEGMOD_MOMERY* mem);
 // True while a sampling thread runs.
 bool circleCheckRunning();
 

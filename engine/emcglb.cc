@@ -1,5 +1,9 @@
 #include "engine/emcglb.hh"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -49,12 +53,44 @@ bool nmlFileLineCut(const char* filename) {
   return false;
 }
 
+// An open descriptor of a regular file; anything else (a directory, a FIFO, a device, a socket) is
+// refused before it is opened, and once more on the descriptor, so that nothing the name turns into
+// meanwhile is read: a FIFO without a writer would never open, a device never end.
+class RegularFile {
+ public:
+  explicit RegularFile(const char* name) {
+    struct stat st;
+    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    fd_ = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd_);
+      fd_ = -1;
+      return;
+    }
+    path_ = "/proc/self/fd/" + std::to_string(fd_);  // the file opened, whatever the name is now
+  }
+  ~RegularFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+  bool open() const { return fd_ >= 0; }
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
 }  // namespace
 
 int emcIniLoad(const char* filename, EmcSettings& settings) {
   if (!filename) return -1;
+  const RegularFile file(filename);
+  if (!file.open()) return -1;
   IniFile ini(0, nullptr);
-  if (!ini.Open(filename)) return -1;
+  if (!ini.Open(file.path())) return -1;
   EmcSettings next = settings;
 
   int debug = 0;
@@ -64,7 +100,7 @@ int emcIniLoad(const char* filename, EmcSettings& settings) {
 
   if ((value = ini.Find("NML_FILE", "EMC"))) {
     // A cut path would name another file.
-    if (std::strlen(value) >= sizeof next.emc_nmlfile || nmlFileLineCut(filename)) {
+    if (std::strlen(value) >= sizeof next.emc_nmlfile || nmlFileLineCut(file.path())) {
       ini.Close();
       return -1;
     }

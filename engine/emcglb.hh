@@ -48,7 +48,8 @@ struct EmcSettings {
 
 // Loads [EMC] DEBUG and NML_FILE, [AXIS_0] to [AXIS_8] JOGGING_POLARITY and [DISPLAY] LINEAR_UNITS
 // and ANGULAR_UNITS from `filename` into `settings`. -1, and `settings` unchanged, when the file
-// cannot be opened or its NML_FILE does not fit; 0 otherwise.
+// is no regular file (a directory, a FIFO, a device: refused before it is opened, so no read can
+// block), cannot be opened, or its NML_FILE does not fit; 0 otherwise.
 int emcIniLoad(const char* filename, EmcSettings& settings);
 
 // A length in machine units (`status->motion.traj.linearUnits` per millimetre) in the display unit

@@ -21,9 +21,9 @@ const char* fromEnvironment(const char* name) { return std::getenv(name); }
 using rpc::parseNumber;
 
 // The first line of the password file, without its newline. False when the file is no regular file
-// of the engine's user that only that user may read and write.
+// of the engine's user that only that user may read and write (a FIFO is refused, not waited for).
 bool readPasswordFile(const char* path, std::string& password) {
-  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   bool usable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&

@@ -13,7 +13,10 @@ namespace {
 constexpr std::size_t kLongestLine = 4095;
 constexpr std::size_t kLongestResultLine = 99;
 
-int openForReading(const std::string& path) { return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }
+// A FIFO in a result file's place opens without waiting for a writer, and reads as empty.
+int openForReading(const std::string& path) {
+  return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
 
 bool readAll(int fd, std::string& text) {
   char buffer[4096];

@@ -14,6 +14,9 @@
 
 // How long one run may take before its process group is stopped and the call fails.
 constexpr int kSdoToolTimeLimitMs = 10000;
+// SDO calls at once: the one whose run goes on and those waiting for their turn; a call beyond them
+// fails at once.
+constexpr int kSdoQueue = 16;
 
 // Tool type of an integer method's type code (0 bool .. 12 sm64), of a floating-point method's
 // (0 float, 1 double); null for any other code (the tool then takes the entry's own type).

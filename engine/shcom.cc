@@ -80,6 +80,46 @@ EmcClient::CommandKind kindOf(const RCS_CMD_MSG& m) {
   }
 }
 
+// What an ordinary command starts that a stop would end.
+EmcClient::Start startOf(const RCS_CMD_MSG& m, EmcClient::CommandKind kind) {
+  EmcClient::Start s;
+  if (kind != EmcClient::CommandKind::Ordinary) return s;
+  switch (m.type) {
+    case EMC_AXIS_JOG_TYPE:
+    case EMC_AXIS_INCR_JOG_TYPE:
+    case EMC_AXIS_ABS_JOG_TYPE:
+      s.motion = true;
+      s.axis = static_cast<const EMC_AXIS_CMD_MSG&>(m).axis;
+      break;
+    case EMC_TRAJ_SET_TELEOP_VECTOR_TYPE:
+      s.motion = s.teleop = true;
+      break;
+    case EMC_TASK_PLAN_RUN_TYPE:
+    case EMC_TASK_PLAN_RESUME_TYPE:
+    case EMC_TASK_PLAN_STEP_TYPE:
+    case EMC_TASK_PLAN_EXECUTE_TYPE:
+    case EMC_AXIS_HOME_TYPE:
+    case EMC_TRAJ_PROBE_TYPE:
+      s.motion = true;
+      break;
+    default:
+      break;
+  }
+  return s;
+}
+
+// Whether the stop `m` (of `kind`) makes an unread command that starts `start` moot: an abort or an
+// emergency stop ends every motion start, an axis's jog stop that axis's jog, the teleoperation
+// vector of zeros a teleoperation jog.
+bool moots(const RCS_CMD_MSG& m, EmcClient::CommandKind kind, const EmcClient::Start& start) {
+  using Kind = EmcClient::CommandKind;
+  if (!start.motion) return false;
+  if (kind == Kind::Abort || kind == Kind::Estop) return true;
+  if (kind != Kind::JogStop) return false;
+  if (m.type == EMC_AXIS_ABORT_TYPE) return start.axis >= 0 && start.axis == static_cast<const EMC_AXIS_CMD_MSG&>(m).axis;
+  return start.teleop;
+}
+
 // The bytes of a command that say what it does: its type, then its fields (the serial number the
 // channel gives it left out).
 std::vector<unsigned char> meaning(const RCS_CMD_MSG& m) {
@@ -252,7 +292,7 @@ int EmcClient::emcCommandSend(RCS_CMD_MSG& cmd) { return commandSend(cmd); }
 
 // The command that lies unread in the command buffer, if any. The buffer holds one command (unless
 // the channel queues): a buffer nothing was ever written to counts as read. What another writer put
-// there is taken for an ordinary command.
+// there is taken for an ordinary command that starts nothing.
 EmcClient::Unread EmcClient::unreadLocked() const {
   Unread u;
   if (emcCommandBuffer_->cms->queuing_enabled) return u;
@@ -261,45 +301,72 @@ EmcClient::Unread EmcClient::unreadLocked() const {
   u.pending = true;
   if (lastSent_.count == count) {
     u.kind = lastSent_.kind;
+    u.start = lastSent_.start;
     u.meaning = &lastSent_.meaning;
   }
   return u;
 }
 
-int EmcClient::writeLocked(RCS_CMD_MSG& cmd) {
+int EmcClient::writeLocked(RCS_CMD_MSG& cmd, CommandKind kind) {
   if (emcCommandBuffer_->write(&cmd) != 0) return -1;
-  lastSent_ = Sent{kindOf(cmd), meaning(cmd), emcCommandBuffer_->get_msg_count()};
+  lastSent_ = Sent{kind, startOf(cmd, kind), meaning(cmd), emcCommandBuffer_->get_msg_count()};
   return 0;
 }
 
-// An ordinary command waits (up to the read wait) until the previous one has been read, so that it
-// replaces none. A stop never waits: it replaces an unread command, but it leaves an unread stop
-// that does all it would do (an emergency stop does everything, an abort every jog stop, a jog
-// stop the same jog stop), and two different jog stops become an abort, which does both. No wait
-// holds the client's lock.
-int EmcClient::commandSend(RCS_CMD_MSG& cmd) {
-  const CommandKind kind = kindOf(cmd);
+int EmcClient::commandSend(RCS_CMD_MSG& cmd) { return commandSend(cmd, kindOf(cmd)); }
+
+// An ordinary command waits (up to the read wait) until the previous one has been read, and until
+// no stop waits, so that it replaces none and passes no stop. A stop never replaces a command the
+// task controller has not seen unless it makes that command moot: it replaces an unread motion
+// start it ends, and an unread stop it covers, it leaves an unread stop that does all it would (an
+// emergency stop does everything, an abort every jog stop, a jog stop the same jog stop), and two
+// different jog stops become an abort, which does both. Behind any other unread command (a spindle
+// or coolant off, a brake, a mode) it waits for the read and goes right after it; should the task
+// controller read nothing for the stop read wait, the stop takes the command's place all the same.
+// No wait holds the client's lock.
+int EmcClient::commandSend(RCS_CMD_MSG& cmd, CommandKind kind) {
+  const bool stop = kind != CommandKind::Ordinary;
   Clock::time_point until;
+  bool counted = false;  // this stop is among stopsWaiting_
+  struct Uncount {
+    EmcClient& client;
+    bool& counted;
+    ~Uncount() {
+      if (!counted) return;
+      std::lock_guard<std::mutex> lock(client.mutex_);
+      --client.stopsWaiting_;
+    }
+  } uncount{*this, counted};
   for (bool first = true;; first = false) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!emcCommandBuffer_) return -1;
-      if (first) until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                            std::chrono::duration<double>(commandReadWait_));
+      if (first) {
+        until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(stop ? stopReadWait_ : commandReadWait_));
+      }
       const Unread u = unreadLocked();
-      if (!u.pending) return writeLocked(cmd);
-      if (kind != CommandKind::Ordinary) {
+      if (stop) {
+        if (!u.pending) return writeLocked(cmd, kind);
         const bool covered = u.kind == CommandKind::Estop ||
                              (u.kind == CommandKind::Abort && kind != CommandKind::Estop) ||
                              (u.kind == kind && u.meaning && *u.meaning == meaning(cmd));
         if (covered) return 0;
         if (u.kind == CommandKind::JogStop && kind == CommandKind::JogStop) {
           EMC_TASK_ABORT abort;
-          return writeLocked(abort);
+          return writeLocked(abort, CommandKind::Abort);
         }
-        return writeLocked(cmd);
+        // An unread stop left here is one this stop covers.
+        if (u.kind != CommandKind::Ordinary || moots(cmd, kind, u.start) || Clock::now() >= until)
+          return writeLocked(cmd, kind);
+        if (!counted) {
+          ++stopsWaiting_;
+          counted = true;
+        }
+      } else {
+        if (!u.pending && stopsWaiting_ == 0) return writeLocked(cmd, kind);
+        if (Clock::now() >= until) return -1;
       }
-      if (Clock::now() >= until) return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -308,6 +375,16 @@ int EmcClient::commandSend(RCS_CMD_MSG& cmd) {
 void EmcClient::setCommandReadWait(double seconds) {
   std::lock_guard<std::mutex> lock(mutex_);
   commandReadWait_ = seconds > 0 ? seconds : 0;
+}
+
+void EmcClient::setStopReadWait(double seconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopReadWait_ = seconds > 0 ? seconds : 0;
+}
+
+int EmcClient::stopsWaiting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stopsWaiting_;
 }
 
 int EmcClient::checkStatus() {
@@ -321,8 +398,11 @@ double EmcClient::convertLinearUnits(double u) {
 }
 
 int EmcClient::iniLoad(const char* filename) {
+  EmcSettings next = settings();
+  if (emcIniLoad(filename, next) != 0) return -1;
   std::lock_guard<std::mutex> lock(mutex_);
-  return emcIniLoad(filename, settings_);
+  settings_ = next;
+  return 0;
 }
 
 EmcOperatorMessages EmcClient::takeOperatorMessages() {
@@ -402,7 +482,10 @@ SHCOM_BUILDERS(SHCOM_DEFINE_BUILDER, SHCOM_HAND_WRITTEN, SHCOM_SET, SHCOM_TEXT, 
 // Builders by hand
 
 // In teleoperation a jog is a velocity vector of the trajectory: axes 0 to 5 are its x, y, z, a, b,
-// c (without the jog polarity); axes 6 to 8 have no component and leave it all zero.
+// c (without the jog polarity); axes 6 to 8 have no component and leave it all zero, which is still
+// a start (an ordinary command), never a stop. The mode is read from the status refreshed here, under
+// the same lock: a start whose status is in doubt (the newest status message is no whole status)
+// is not sent.
 int EmcClient::sendJogCont(int axis, double speed) {
   EMC_TRAJ_SET_TELEOP_VECTOR teleop;
   EMC_AXIS_JOG jog;
@@ -410,6 +493,7 @@ int EmcClient::sendJogCont(int axis, double speed) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!axisValid(axis) || !sendable(speed) || !emcStatus_) return -1;
+    if (updateStatusLocked() != 0) return -1;
     if (emcStatus_->motion.traj.mode == EMC_TRAJ_MODE_TELEOP) {
       teleop.vector = EmcPose{};
       double* component[] = {&teleop.vector.tran.x, &teleop.vector.tran.y, &teleop.vector.tran.z,
@@ -421,24 +505,30 @@ int EmcClient::sendJogCont(int axis, double speed) {
       jog.vel = jogVelocityLocked(axis, speed);
     }
   }
-  return commandSend(*command);
+  return commandSend(*command, CommandKind::Ordinary);
 }
 
+// The stop of the mode the status refreshed here names: the vector of zeros in teleoperation, the
+// axis abort otherwise. While the status is in doubt both go out, the vector first (an unread
+// vector and an axis abort become an abort, which stops either).
 int EmcClient::sendJogStop(int axis) {
   EMC_TRAJ_SET_TELEOP_VECTOR teleop;
+  teleop.vector = EmcPose{};
   EMC_AXIS_ABORT abort;
-  RCS_CMD_MSG* command = &abort;
+  bool sendTeleop = false, sendAbort = true;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!axisValid(axis) || !emcStatus_) return -1;
-    if (emcStatus_->motion.traj.mode == EMC_TRAJ_MODE_TELEOP) {
-      teleop.vector = EmcPose{};
-      command = &teleop;
-    } else {
-      abort.axis = axis;
-    }
+    abort.axis = axis;
+    const bool fresh = updateStatusLocked() == 0;
+    const bool teleoperation = emcStatus_->motion.traj.mode == EMC_TRAJ_MODE_TELEOP;
+    sendTeleop = teleoperation || !fresh;
+    sendAbort = !teleoperation || !fresh;
   }
-  return commandSend(*command);
+  int r = 0;
+  if (sendTeleop && commandSend(teleop, CommandKind::JogStop) != 0) r = -1;
+  if (sendAbort && commandSend(abort, CommandKind::JogStop) != 0) r = -1;
+  return r;
 }
 
 int EmcClient::sendAxisEnable(int axis, int val) {

@@ -66,11 +66,18 @@ class EmcClient {
   int updateError();
   // Writes one command message. An ordinary command waits (100 ms at most, see setCommandReadWait)
   // until the previous one was read, so that it replaces none the task controller has not seen; a
-  // jog stop, an abort or an emergency stop does not wait: it replaces an unread command (see
-  // commandSend). No wait holds the client's lock.
+  // jog stop, an abort or an emergency stop replaces at once only an unread command it makes moot
+  // (a motion start it ends) or an unread stop it covers; behind any other unread command it waits
+  // for the read (1 s at most, see setStopReadWait), ahead of every ordinary command, and is written
+  // right after it (see commandSend). No wait holds the client's lock.
   int emcCommandSend(RCS_CMD_MSG& cmd);
   // How long an ordinary command waits for the task controller to read the previous one.
   void setCommandReadWait(double seconds);
+  // How long a stop waits for the task controller to read an unread command the stop does not make
+  // moot; past it the stop takes its place, since a stop must get out.
+  void setStopReadWait(double seconds);
+  // Stops waiting now for an unread command to be read (for tests).
+  int stopsWaiting() const;
 
   // What a command does to motion (see commandSend).
   enum class CommandKind { Ordinary, JogStop, Abort, Estop };
@@ -78,6 +85,8 @@ class EmcClient {
   int checkStatus();
   double convertLinearUnits(double u);
   double convertAngularUnits(double u) { return u; }
+  // Loads the INI settings (emcIniLoad): the file is read without the client's lock, which is taken
+  // only to put the new settings in place, so no file read holds up a command or a status refresh.
   int iniLoad(const char* filename);
 
   // Takes at most one message from the error channel and hands out and clears all three buffers,
@@ -124,15 +133,27 @@ class EmcClient {
   int taskNmlGetLocked();
   int errorNmlGetLocked();
   using Clock = std::chrono::steady_clock;
+ public:
+  // What an ordinary command starts that a stop ends: a jog of one axis, a teleoperation jog, or
+  // other motion (a program run, resume or step, an MDI command, homing, a probe move).
+  struct Start {
+    bool motion = false;
+    bool teleop = false;
+    int axis = -1;  // of an axis jog
+  };
+
+ private:
   // The command last written, as far as it tells what lies unread.
   struct Sent {
     CommandKind kind = CommandKind::Ordinary;
+    Start start;
     std::vector<unsigned char> meaning;  // type and fields
     int count = -1;                      // the buffer's message count after it
   };
   struct Unread {
     bool pending = false;
     CommandKind kind = CommandKind::Ordinary;
+    Start start;
     const std::vector<unsigned char>* meaning = nullptr;  // null: not ours
   };
 
@@ -140,8 +161,11 @@ class EmcClient {
   bool takeStatusLocked(NMLTYPE type);
   int updateErrorLocked();
   int commandSend(RCS_CMD_MSG& cmd);
+  // `kind` as the builder means it: a teleoperation jog start of an axis without a component is an
+  // all-zero vector, and still a start.
+  int commandSend(RCS_CMD_MSG& cmd, CommandKind kind);
   Unread unreadLocked() const;
-  int writeLocked(RCS_CMD_MSG& cmd);
+  int writeLocked(RCS_CMD_MSG& cmd, CommandKind kind);
   void quietLocked(bool quiet);
   double jogVelocityLocked(int axis, double speed) const;
   int spindleOn(double sign);
@@ -159,6 +183,8 @@ class EmcClient {
   EmcSettings settings_;
   Attempts attempts_;
   double commandReadWait_ = 0.1;  // seconds
+  double stopReadWait_ = 1.0;     // seconds
+  int stopsWaiting_ = 0;          // stops waiting for the read of an unread command
   Sent lastSent_;
 };
 

@@ -26,8 +26,10 @@ void TakeHeight(double &dst, double h) {
   if (HeightUsable(h)) dst = h;
 }
 
-// Share of the set height the axis may move towards the sheet while its height reading stays
-// bit-identical.
+// Share of the height the axis may move towards the sheet while its height reading stays
+// bit-identical: of the set height, or of the height the reading shows when that is larger (a
+// sensor refreshed every few cycles holds its reading while the head comes down from high above
+// fast; the head is then as far from the sheet as the reading says).
 constexpr double kFrozenMove = 0.3;
 
 bool AllFinite(std::initializer_list<float> values) {
@@ -94,11 +96,15 @@ int StartFollow(int n, int type, const Entry &m) {
     return 0;
   }
   NC_Follow_Init(n, 0.0, v, a, d);
-  Plan_Follow &F = NC_Priv(n).stFollow.plan.follow;
+  MQ_Follow &q = NC_Priv(n).stFollow;
+  Plan_Follow &F = q.plan.follow;
   F.H_s[0] = m.setH1;
   F.H_s[1] = m.setH2;
   F.node_num = 2;
   F.t_s[0] = m.t_Hs;
+  // The way down from the node height to the final one takes the pierce time by plan: the
+  // time-out is counted on top of it, or a pierce longer than the time-out would always fail.
+  q.downtime += PM_Max(0.0, m.t_Hs);
   return 0;
 }
 
@@ -331,9 +337,10 @@ void NC_Follow_WatchReading(int n) {
     q.cap_pos = p.fCurActPos;
     return;
   }
-  // The head has come towards the sheet by more than the share of the set height, and the
-  // reading has not moved: the controller would take the head's own motion for the sheet's.
-  if (!(q.cap_pos - p.fCurActPos <= kFrozenMove * F.setH)) MQ_Follow_Fail(&q, MC_ERROR_CURHEIGHT_NOT_CORRECT);
+  // The head has come towards the sheet by more than the share of the height, and the reading
+  // has not moved: the controller would take the head's own motion for the sheet's.
+  if (!(q.cap_pos - p.fCurActPos <= kFrozenMove * PM_Max(F.setH, F.curH)))
+    MQ_Follow_Fail(&q, MC_ERROR_CURHEIGHT_NOT_CORRECT);
 }
 
 double NC_Follow_ParaClamp(int id, double value) {

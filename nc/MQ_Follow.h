@@ -23,7 +23,8 @@ struct MQ_Follow {
   double override;    // velocity factor of the axis, written every cycle; the plans ignore it
   bool downtimeout;   // the approach took longer than FollowTimeOut
   double downtime;    // time-out left, counted down until following is first in place (for a
-                      // leapfrog from the start of its descent)
+                      // leapfrog from the start of its descent); a node entry's starts with its
+                      // pierce time added
   Plan_Frog plan;     // the leapfrog plan; plan.follow is the follow controller of both types
   int error;          // the error following is abandoned with (time-out, height reading), 0 none
   bool reached;       // in place since the start: the approach time-out counts no more

@@ -11,6 +11,7 @@ namespace {
 constexpr double kOverrideStep = 0.01;  // largest change of the override per cycle
 constexpr double kRest = 1e-6;          // below this a velocity or acceleration counts as rest
 constexpr double kShortMove = 1e-6;     // a move shorter than this is over at once from rest
+constexpr int kSettled = NC_DELAY_LEN;  // equal inputs that fill the override average's window
 
 double usable_override(double f)
 {
@@ -68,7 +69,8 @@ __attribute__((noinline)) double dynamic_cap(const MQ_Plan *mq, const MQ_AxisLim
 }
 
 // Rate-limits the override and feeds it into the moving average; returns this cycle's time scale.
-double smooth_override(MQ_Plan *mq, double f, const MQ_AxisLimits &lim)
+// *cut: the cap holds the time scale below the average.
+double smooth_override(MQ_Plan *mq, double f, const MQ_AxisLimits &lim, bool *cut)
 {
     double cap = velocity_cap(mq, lim);
     const double target = usable_override(f);
@@ -79,9 +81,11 @@ double smooth_override(MQ_Plan *mq, double f, const MQ_AxisLimits &lim)
         cap = PM_Min(cap, dynamic_cap(mq, lim));
         f1 = mq->feed_1 + PM_Limit(-kOverrideStep, PM_Min(target, cap) - mq->feed_1, kOverrideStep);
     }
+    mq->feed_same = f1 == mq->feed_1 ? (mq->feed_same < kSettled ? mq->feed_same + 1 : kSettled) : 0;
     mq->feed.input = f1;
     delayctrl_average(&mq->feed);
     mq->feed_1 = f1;
+    *cut = cap < mq->feed.average;
     return PM_Min(mq->feed.average, cap);
 }
 
@@ -99,7 +103,7 @@ bool misses_rest(const MQ_Plan *mq)
 // Replaces the plan just solved by a stop to rest at the command's deceleration and jerk, past the
 // target; the rest of the command follows from there (resume_after_braking). False when the braking
 // cannot be planned.
-bool start_braking(MQ_Plan *mq, double j)
+bool start_braking(MQ_Plan *mq, double j, double ds, double dt)
 {
     Plan_Manage *plan = &mq->plan;
     const MQ_CmdData *cmd = &mq->data;
@@ -109,7 +113,7 @@ bool start_braking(MQ_Plan *mq, double j)
     plan->stop_s = true;
     mq->braking = true;
     return sPlan_init(plan, S_CURVE, plan->cur_a, plan->cur_v, 0.0, 0.0, cmd->a, cmd->d, j,
-                      dir * (2.0 * std::fabs(stop) + kShortMove), mq->period, cmd->ds, cmd->dt);
+                      dir * (2.0 * std::fabs(stop) + kShortMove), mq->period, ds, dt);
 }
 
 // The cycle planner refused the command (its record now holds a plan from rest): a stop is over at
@@ -142,7 +146,7 @@ void run_first_cycle(MQ_Plan *mq, double ovr, double s, double ds, double dt)
         const bool stop = plan->stop_s;
         if (!sPlan_init(plan, S_CURVE, plan->cur_a, plan->cur_v, cmd->ve, cmd->v, cmd->a, cmd->d, j, s, mq->period,
                         ds, dt) ||
-            (misses_rest(mq) && !start_braking(mq, j))) {
+            (misses_rest(mq) && !start_braking(mq, j, ds, dt))) {
             refuse_command(mq, stop);
             return;
         }
@@ -162,7 +166,8 @@ void start_command(MQ_Plan *mq, double ovr)
     mq->s_base = 0.0;
     switch (cmd->type) {
     case MQ_Move_CurVel:
-        plan->cur_v = cmd->v0;
+        // v0 is the axis's velocity: at the time scale of this cycle.
+        plan->cur_v = ovr > kRest ? cmd->v0 / ovr : cmd->v0;
         plan->cur_a = 0.0;
         break;
     case MQ_Move_MidPeriod:
@@ -191,6 +196,43 @@ void resume_after_braking(MQ_Plan *mq, double ovr)
     run_first_cycle(mq, ovr, mq->data.s - mq->s_base, 0.0, 0.0);
 }
 
+// Plans the running command again over what is left of it, from the plan's present state, and takes
+// its first cycle at time scale k.
+void restart(MQ_Plan *mq, double k)
+{
+    Plan_Manage *plan = &mq->plan;
+    mq->s_base += plan->cur_s;
+    if (mq->braking) {
+        // The braking past the target brakes again from here; the rest follows once at rest.
+        if (!start_braking(mq, usable_jerk(&mq->data, mq->period), 0.0, 0.0)) {
+            refuse_command(mq, false);
+            return;
+        }
+        mq->done = sPlan_cycle(plan, k) != 0;
+        mq->v_out = plan->v_ds;
+        return;
+    }
+    run_first_cycle(mq, k, plan->s - plan->cur_s, 0.0, 0.0);
+}
+
+// The cap has brought the time scale down from scale_1 to k within one cycle. The plan's state is
+// taken at the new scale (the axis keeps its velocity and acceleration), a running command is
+// planned again from there, and the override average starts over at k, so the scale moves on
+// smoothly from it.
+void rescale(MQ_Plan *mq, double k)
+{
+    Plan_Manage *plan = &mq->plan;
+    const double r = mq->scale_1 / k;
+    plan->cur_v *= r;
+    plan->cur_a *= r * r;
+    delayctrl_init(&mq->feed, k);
+    mq->feed_1 = k;
+    mq->feed_same = kSettled;
+    if (mq->state == 2) {
+        restart(mq, k);  // a new command starts from the state as it is now
+    }
+}
+
 }  // namespace
 
 void MQ_Move_Init(MQ_Plan *mq, double period)
@@ -199,11 +241,14 @@ void MQ_Move_Init(MQ_Plan *mq, double period)
     delayctrl_init(&mq->feed, 1.0);
     mq->period = period;
     mq->feed_1 = 1.0;
+    mq->feed_same = kSettled;
+    mq->scale_1 = 1.0;
 }
 
 void MQ_Move_Insert(MQ_Plan *mq, const MQ_CmdData *cmd)
 {
     mq->data = *cmd;
+    mq->idle_quiet = false;
     mq->state = 1;
     mq->done = false;
     mq->refused = false;
@@ -211,12 +256,41 @@ void MQ_Move_Insert(MQ_Plan *mq, const MQ_CmdData *cmd)
 
 void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim)
 {
-    const double ovr = smooth_override(mq, feedrate, lim);
+    if (MQ_Move_Quiet(mq, feedrate)) {
+        return;
+    }
+    mq->feed_req = feedrate;
+    // No command is planned faster than the axis's velocity limit: one that is (the limit was lowered
+    // under it) is planned again at the limit from where it stands, and brakes to it within its own
+    // deceleration and jerk.
+    bool replan = false;
+    if (mq->state != 0 && limit_set(lim.v) && mq->data.v > lim.v) {
+        mq->data.v = lim.v;
+        replan = mq->state == 2;
+    }
+    bool cut = false;
+    const double ovr = smooth_override(mq, feedrate, lim, &cut);
+    const bool rescaled = cut && ovr < mq->scale_1 && ovr > 0.0 && mq->state != 0;
+    if (rescaled) {
+        rescale(mq, ovr);
+    } else if (replan) {
+        restart(mq, ovr);
+    }
+    mq->scale_1 = ovr;
     switch (mq->state) {
     case 1:
         start_command(mq, ovr);
         break;
     case 2:
+        if (rescaled || replan) {
+            // Planned again and stepped once above.
+            if (mq->done && mq->braking) {
+                resume_after_braking(mq, ovr);
+            } else if (mq->done) {
+                mq->state = 0;
+            }
+            break;
+        }
         mq->done = sPlan_cycle(&mq->plan, ovr) != 0;
         mq->v_out = mq->plan.v_ds;
         if (mq->done && mq->braking) {
@@ -226,11 +300,13 @@ void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim)
         }
         break;
     default:
-        // An idle planner gives no velocity: the next command starts from rest.
+        // An idle planner gives no velocity: the next command starts from rest. Once its outputs are
+        // in place and nothing is left for the average to move, its cycles change nothing.
         mq->active = false;
         mq->v_out = 0.0;
         mq->plan.cur_v = 0.0;
         mq->plan.cur_a = 0.0;
+        mq->idle_quiet = mq->feed_same >= kSettled;
         break;
     }
     mq->s_out = mq->s_base + mq->plan.cur_s;
@@ -240,6 +316,7 @@ void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim)
 
 void MQ_Move_Reset(MQ_Plan *mq)
 {
+    mq->idle_quiet = false;
     mq->state = 0;
     mq->active = false;
     mq->v_out = 0.0;

@@ -56,7 +56,16 @@ struct MQ_Plan {
     double feed_1;     // rate-limited override of the previous cycle
     double period;     // cycle period in seconds
     Plan_Manage plan;
-    char line_pad[48];
+    // Time scale of the previous cycle: the plan's velocity and acceleration times it (and its
+    // square) are the axis's own.
+    double scale_1;
+    // An idle planner whose override average has settled (the last feed_same inputs equal, at least
+    // the window) on the override it is asked for (feed_req) changes nothing in a cycle: it is not
+    // stepped (idle_quiet).
+    double feed_req;
+    int feed_same;
+    bool idle_quiet;
+    char line_pad[27];
     MQ_CmdData data;   // current command
     stDelayCtrl feed;  // moving average of the rate-limited override
 };
@@ -84,7 +93,18 @@ struct MQ_AxisLimits {
 // acceleration and deceleration with the square and its jerk with the cube of it, so an override above
 // 1 is cut to what the command's own acceleration, deceleration and jerk leave of the axis's (never
 // below 1: the command itself is within them). Without limits (a channel's path) nothing cuts it.
+// Where the cut brings the time scale down (a new command with a lower cap, a stop after a move
+// under an override above 1, limits lowered under a running command), the command is planned from
+// the velocity and acceleration the axis has at the new scale: the velocity does not step, and the
+// command brakes within its own limits to what the cut allows. A command faster than the axis's
+// velocity limit (one lowered under it) is planned again at that limit, from where it stands.
 void MQ_Move_Cycle(MQ_Plan *mq, double feedrate, const MQ_AxisLimits &lim = MQ_AxisLimits{});
+// A cycle with this override would change nothing: the planner is idle, its outputs are in place and
+// its override average has settled on the override (MQ_Move_Cycle returns at once then).
+inline bool MQ_Move_Quiet(const MQ_Plan *mq, double feedrate)
+{
+    return mq->idle_quiet && mq->state == 0 && feedrate == mq->feed_req;
+}
 // Drops the motion at once: idle, zero velocity.
 void MQ_Move_Reset(MQ_Plan *mq);
 MQ_CmdData MQ_GetCurData(const MQ_Plan *mq);

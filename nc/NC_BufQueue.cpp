@@ -60,7 +60,7 @@ double ManualVel(int a, double v, int which) {
   return WithinVeloMax(a, NC_Para(a).dData[which]);
 }
 
-// Velocity of a jog: the magnitude of the command's, within AxisVeloMax. A jog at 0 stands
+// Velocity of a jog: the command's (never below 0), within AxisVeloMax. A jog at 0 stands
 // still and stays current until it is replaced.
 double JogVel(int a, double v) { return WithinVeloMax(a, std::fabs(v)); }
 
@@ -309,7 +309,9 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
       // The superimposed codes have their own ring; anything else names no move.
       return MC_ERROR_PARAMETER_NOT_CORRECT;
   }
-  // Position and velocity moves of the table.
+  // Position and velocity moves of the table. A velocity move's direction is its code: its velocity
+  // is a magnitude, and one below 0 is refused.
+  if (JogType(type) && !(m.vel >= 0.0)) return MC_ERROR_PARAMETER_NOT_CORRECT;
   if (JogType(type)) v = JogVel(a, m.vel);
   if (type == AxisCmd_Endless_Plus_SlowManual || type == AxisCmd_Endless_Minus_SlowManual ||
       type == AxisCmd_Relative_SlowManual)
@@ -324,15 +326,17 @@ int HandleBuf_Init(int a, Axis_Buf_t &e, int slot, int *next, int *mode) {
   return 0;
 }
 
-void HandleBuf_Vel_Cycle(int a, Axis_Buf_t &e) {
+// Supervises a velocity move; 0, or the error that ends it: a velocity the PLC changed it to that
+// it cannot take (no number or below 0: 1; above 0 but too small to plan with: 46).
+int HandleBuf_Vel_Cycle(int a, Axis_Buf_t &e) {
   NC_private_axis_t &p = NC_Priv(a);
   MQ_CmdData cur = MQ_GetCurData(&p.stPlan);
   double ref;
   if (JogType(e.Type)) {
-    const double vel = e.BufData.MovePTP.vel;  // the PLC may change it while the move runs
-    // A velocity the planner cannot move with is not taken (0 stands still).
-    const double jog = Finite(vel) ? JogVel(a, vel) : cur.v;
-    const double v = jog == 0.0 || Plan_VelUsable(jog) ? jog : cur.v;
+    const double vel = nc_ring::read_once(e.BufData.MovePTP.vel);  // the PLC may change it while the move runs
+    if (!(vel >= 0.0) || !Finite(vel)) return MC_ERROR_PARAMETER_NOT_CORRECT;
+    const double v = JogVel(a, vel);  // 0 stands still
+    if (v != 0.0 && !Plan_VelUsable(v)) return MC_ERROR_AXIS_CONFIG_ERROR;
     if (v != cur.v) {
       const double lim = e.Type == AxisCmd_Endless_Plus ? NC_GetMaxLimitPos(a) : NC_GetMinLimitPos(a);
       cur.s = EndlessTarget(a, lim, e.Type == AxisCmd_Endless_Plus ? 1.0 : -1.0) - NC_GetAxisSetPos(a);
@@ -345,7 +349,12 @@ void HandleBuf_Vel_Cycle(int a, Axis_Buf_t &e) {
   } else {
     ref = cur.s < 0 ? -cur.v : cur.v;
   }
-  if (std::fabs(p.stPlan.v_out - ref) < 1e-6) ShowDoneActive(e);
+  // Done says "at velocity" only while it is: a new velocity takes it back until it is reached.
+  if (std::fabs(p.stPlan.v_out - ref) < 1e-6)
+    ShowDoneActive(e);
+  else
+    nc_ring::store_flag(e.Done, false);
+  return 0;
 }
 
 }  // namespace
@@ -411,6 +420,7 @@ void NC_HandleBufQueue(int a) {
   NC_private_axis_t &p = NC_Priv(a);
   MC_Axis_BufQueue &q = NC_Axis(a).BufQueue;
   if (p.iBufSwitchFlag == Buf_Idle && p.iCurMode != Mode_IDLE) SettleLeftover(a);
+  if (!nc_ring::read_index_ok(q)) NC_RepairRing(a, q);
   const int32_t rd = nc_ring::load_relaxed(q.RdIdx);
   const int32_t wd = nc_ring::load_acquire(q.WdIdx);
   if (!nc_ring::in_range<N>(rd) || !nc_ring::in_range<N>(wd) || rd == wd) return;
@@ -459,7 +469,7 @@ void NC_HandleBufQueue(int a) {
     const int mode = p.iCurMode;
     NC_BufCmd_Done(a, &e, r);
     if (PlannerMode(mode) && !p.stPlan.done) {
-      NC_Plan_Stop(&p.stPlan, NC_Para(a).dData[AxisDcc], NC_Para(a).dData[AxisJerk]);
+      NC_AxisPlanStop(a, &p.stPlan);
       p.iCurMode = Mode_Halt;
     } else {
       if (mode == Mode_Torque && p.stTorque.active) NC_Torque_Stop(a, &p.stTorque);
@@ -475,6 +485,7 @@ void NC_HandleBufQueue(int a) {
     }
     p.iCurMode = mode;
     p.iBufSwitchFlag = next;
+    NC_RefreshAxisState(a);
   };
 
   switch (p.iBufSwitchFlag) {
@@ -493,8 +504,11 @@ void NC_HandleBufQueue(int a) {
         }
         return;
       }
-      p.fTrigSetPos = p.fCurSetPos;
       const int mode = p.iCurMode;
+      // A coupling left in this cycle hands its velocity to the planner only in its own module:
+      // the entry starts once it has (the next cycle), from the velocity the axis has.
+      if (mode == Mode_CoupleVel && p.stCouple.iCoupleVelSwitchFlag == 0) break;
+      p.fTrigSetPos = p.fCurSetPos;
       if (mode == Mode_IDLE) {
         initialise();
       } else if (mode == Mode_Torque) {
@@ -514,7 +528,7 @@ void NC_HandleBufQueue(int a) {
       } else if (e.Type >= AxisCmd_Absolute && e.Type <= AxisCmd_HaltSuperimposed) {
         initialise();
       } else {
-        NC_Plan_Stop(&p.stPlan, NC_Para(a).dData[AxisDcc], NC_Para(a).dData[AxisJerk]);
+        NC_AxisPlanStop(a, &p.stPlan);
         p.iTrigType = 4;
         p.iBufSwitchFlag = Buf_Wait;
       }
@@ -531,8 +545,18 @@ void NC_HandleBufQueue(int a) {
     }
     case Buf_Torque: {
       if (error_check()) break;
-      const double torque = e.BufData.MoveTorque.torque;
-      if (Finite(torque)) p.stTorque.target = torque;
+      // The PLC may change the torque while the entry runs: one that is no number fails it (the
+      // torque ramps to zero); a new one is Done only once reached.
+      const double torque = nc_ring::read_once(e.BufData.MoveTorque.torque);
+      if (!Finite(torque)) {
+        refuse(MC_ERROR_PARAMETER_NOT_CORRECT);
+        break;
+      }
+      if (torque != p.stTorque.target) {
+        p.stTorque.target = torque;
+        p.stTorque.isDone = false;
+        nc_ring::store_flag(e.Done, false);
+      }
       if (p.stTorque.isDone) ShowDoneActive(e);
       break;
     }
@@ -580,7 +604,10 @@ void NC_HandleBufQueue(int a) {
         error_check();
       break;
     case Buf_Velocity:
-      HandleBuf_Vel_Cycle(a, e);
+      if (const int r = HandleBuf_Vel_Cycle(a, e)) {
+        refuse(r);  // the move halts
+        break;
+      }
       if (p.stPlan.done)
         NC_BufCmd_Done(a, &e, MC_ERROR_COMMANDABORT);
       else

@@ -34,6 +34,13 @@ constexpr CalStep kRunning{0, false};
 constexpr int kBatch = AUX_CAP_NUM;  // readings per batch, one per cycle
 constexpr int kSettleCycles = 300;   // cycles at rest after the touch before the reach check
 constexpr double kTopMargin = 3.0;   // least room between the touch and the calibration's top
+// The downward search's watch of the reading: a reading that stays bit-identical while the search
+// has commanded the head this far down is one the sensor or its fieldbus no longer refreshes (a
+// live one changes all the way down to the sheet), and the search would run on into the sheet.
+// Watched while the axis's mapping places the reading within the sensor's reliable range (2 below
+// the top of the reference curve, as following watches its reading): beyond it a reading may stand.
+constexpr double kSearchFrozenMove = 0.5;
+constexpr double kReliableHeight = 40.0 - 2.0;
 
 bool Usable(double x) { return NC_LimitUsable(x); }
 
@@ -49,8 +56,7 @@ int Cal_HeightNum(const CalibrationPara &h) {
 }
 
 void Cali_Stop(int a) {
-  const MC_Axis_para &para = NC_Para(a);
-  NC_Plan_Stop(&NC_Priv(a).stPlan, para.dData[AxisDcc], para.dData[AxisJerk]);
+  NC_AxisPlanStop(a, &NC_Priv(a).stPlan);
 }
 
 // Check heights (midpoints of neighbouring measured heights up to 5.0) and the stability
@@ -161,12 +167,24 @@ CalStep Cal_MoveProcess(int a) {
       c.buf.backlen = 50;
       delayctrl_init(&c.buf, 0.0);
       c.cap_1 = r;
+      c.search_cap = r;
+      c.search_pos = p.fCurSetPos;
       c.iMoveSwitchFlag = 3;
       return kRunning;
     }
     case 3:
       if (p.stPlan.done) return {MC_ERROR_NO_FIND_CAP_STEP, false};
-      if (!Cal_GetCapStep(a, c, r)) return kRunning;
+      if (!Cal_GetCapStep(a, c, r)) {
+        if (r != c.search_cap || !(p.fCurActH < kReliableHeight)) {
+          c.search_cap = r;
+          c.search_pos = p.fCurSetPos;
+        } else if (!(c.search_pos - p.fCurSetPos <= kSearchFrozenMove)) {
+          // A frozen reading shows no touch: the search stops before it runs into the sheet.
+          Cali_Stop(a);
+          c.iMoveSwitchFlag = 5;
+        }
+        return kRunning;
+      }
       Cali_Stop(a);
       nc_ring::store_relaxed(aux.C_step, r);
       c.delay = 0;
@@ -174,6 +192,9 @@ CalStep Cal_MoveProcess(int a) {
       c.steppos = p.fCurActPos;
       c.iMoveSwitchFlag = 4;
       return kRunning;
+    case 5:
+      // The search stopped on a frozen reading: failed once the axis is at rest.
+      return p.stPlan.done ? CalStep{MC_ERROR_CURHEIGHT_NOT_CORRECT, false} : kRunning;
     case 4: {
       if (!p.stPlan.done || ++c.delay < kSettleCycles) return kRunning;
       const double reach = Cal_Top(a) - kTopMargin - NC_Tran_to_ExtCoord(a, p.fCurActPos);

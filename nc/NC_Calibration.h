@@ -29,6 +29,8 @@ struct NC_Calibration_t {
   double accuracy_h[CALIBRATION_H_MAX];    // the check heights above the touching point
   double stability;
   double accuracy;
+  int search_cap;       // the downward search: the reading when it last changed
+  double search_pos;    // and the set position then
 };
 
 // Hands the axis's planner one relative move of s at velocity v and jerk j, with the axis's

@@ -101,6 +101,7 @@ void Start(int n) {
     case MC_StartMode_MasterRel_SlavesAbs: c.fCamMaster = master, c.fCamSlave = 0.0; break;
     default: break;
   }
+  c.fCamSuper = 0.0;
   NC_CoupleCmdEngaged(n);
   c.iCamRunSwitchFlag = 1;
 }
@@ -119,7 +120,10 @@ void Run(int n, const MC_CamPoints &t) {
     double pos = NC_CamValue(t, x) * cmd.SlaveScaling + cmd.SlaveOffset;
     if (cmd.StartMode == MC_StartMode_Relative || cmd.StartMode == MC_StartMode_MasterAbs_SlavesRel)
       pos += c.fCamSlave;
-    c.fCalVel = (NC_Tran_to_IntCoord(n, pos) - p.fCurSetPos) / g_NC.ServoPeriod;
+    // A superimposed move rides on the cam: the table position is held with what it has added
+    // (its velocity of the last cycle, which the set position now holds), not pulled back.
+    c.fCamSuper += p.stSuperPlan.v_out * g_NC.ServoPeriod;
+    c.fCalVel = (NC_Tran_to_IntCoord(n, pos) + c.fCamSuper - p.fCurSetPos) / g_NC.ServoPeriod;
   }
   NC_CoupleError_Cycle(n);
 }

@@ -434,13 +434,32 @@ Take TakeEntry(int c, const Itp_Buf_t &e, int *k)
     }
 }
 
+// The override for this cycle's path step, on its way to `target`. The override scales the path's time: a
+// change of it adds the path's velocity before the override times the change per second to the path's
+// acceleration. While the path moves the override therefore changes per cycle by no more than half the
+// running segment's deceleration (acceleration, when it rises) over its velocity, so a pause, a stop or
+// an override change brakes the path within its limits at any feed (the path planner's smoothing of the
+// override runs on that); at rest it is taken as it is.
+double RampOverride(const NC_private_chan_t &ch, double target)
+{
+    const MQ_ItpQueue &q = ch.stItpQueue;
+    const MQ_CmdData &m = q.stPlan.data;
+    const double prev = ch.fFeedrate;
+    const double limit = target < prev ? m.d : m.a;
+    if (!q.Active || !(m.v > 0.0) || !(limit > 0.0)) {
+        return target;
+    }
+    const double step = 0.5 * limit * g_NC.ServoPeriod / m.v;
+    return prev + PM_Limit(-step, target - prev, step);
+}
+
 // Path elements and settings from the move ring while the channel runs; then the override for the path step.
 void HandleBufQueue(int c)
 {
     NC_private_chan_t &ch = NCI_Priv(c);
     if (ch.iState != ItpState_Running) {
-        // Paused or stopped: the path brakes to rest through the override smoothing.
-        ch.fFeedrate = 0.0;
+        // Paused or stopped: the path brakes to rest through the override.
+        ch.fFeedrate = RampOverride(ch, 0.0);
         return;
     }
     Itp_BufQueue &q = g_NC.hal->Chan[c].BufQueue;
@@ -468,10 +487,10 @@ void HandleBufQueue(int c)
     // axes and its feed within their velocity limits, so an override above 1 runs as 1.
     const double f = g_NC.hal->Chan[c].Status.VelFactor;
     if (Finite(f) && f >= 0.0) {
-        ch.fFeedrate = PM_Min(f, 1.0);
+        ch.fFeedrate = RampOverride(ch, PM_Min(f, 1.0));
     } else {
         ch.iChanErrorCode = MC_ERROR_ITP_VELFACTORERROR;
-        ch.fFeedrate = 0.0;
+        ch.fFeedrate = RampOverride(ch, 0.0);
     }
 }
 

@@ -184,8 +184,7 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
       NC_AbortCurCmd(a);
       NC_Reset_MoveQueue(a);
       TakeSlot(a, slot, e);
-      p.stMove.fDcc = PM_Min_Nonzero(para.dData[AxisDcc], AbsD(e.CmdData.MoveStop.Dcc));
-      p.stMove.fJerk = PM_Min_Nonzero(para.dData[AxisJerk], AbsD(e.CmdData.MoveStop.Jerk));
+      NC_StopLimits(a, e.CmdData.MoveStop.Dcc, e.CmdData.MoveStop.Jerk, &p.stMove.fDcc, &p.stMove.fJerk);
       if (p.iCurMode != Mode_Stop) {
         p.iCurMode_1 = p.iCurMode;
         p.iStopSwitchFlag = 10;
@@ -270,7 +269,7 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
         // A cam still positioning the slave: the positioning move comes to rest under the
         // coupled-velocity mode, which then leaves to idle.
         cp.fCalVel = 0.0;
-        NC_Plan_Stop(&p.stPlan, para.dData[AxisDcc], para.dData[AxisJerk]);
+        NC_AxisPlanStop(a, &p.stPlan);
         cp.iCoupleVelSwitchFlag = 10;
         p.iCurMode = Mode_CoupleVel;
       } else {
@@ -365,8 +364,38 @@ int Execute(int a, int slot, const Axis_Cmd_t &e) {
 
 }  // namespace
 
+namespace {
+
+// A read index of the axis's out of range: the ring is taken up again at the write index, what
+// waited in it is answered 51, and the axis fails, so whatever the lost entries started stops.
+template <typename Q>
+__attribute__((noinline, cold)) void RepairRing(int a, Q &q) {
+  nc_ring::resync_read(q);
+  NC_LatchError(a, MC_ERROR_PARAMETER_NOT_CORRECT);
+}
+
+}  // namespace
+
+void NC_RepairRing(int a, MC_Axis_CmdQueue &q) { RepairRing(a, q); }
+
+void NC_RepairRing(int a, MC_Axis_RdWdPara &q) { RepairRing(a, q); }
+
+void NC_RepairRing(int a, MC_Axis_BufQueue &q) {
+  RepairRing(a, q);
+  NC_Priv(a).iBufSwitchFlag = 0;
+  NC_Priv(a).iBufStartSlot = -1;
+}
+
+void NC_RepairRing(int a, MC_Superimposed_BufQueue &q) {
+  RepairRing(a, q);
+  NC_Priv(a).iSuperSwitchFlag = 0;
+  NC_Priv(a).iSuperStartSlot = -1;
+  NC_Priv(a).bSuperimposeding = false;
+}
+
 void NC_HandleCmdQueue(int a) {
   MC_Axis_CmdQueue &q = NC_Axis(a).CmdQueue;
+  if (!nc_ring::read_index_ok(q)) NC_RepairRing(a, q);
   Axis_Cmd_t *e = nc_ring::front(q);
   if (e == nullptr) return;
   const int slot = nc_ring::front_index(q);
@@ -375,6 +404,7 @@ void NC_HandleCmdQueue(int a) {
   if (answer == 0) {
     nc_ring::mark_active(*e);
     answer = Execute(a, slot, *e);
+    NC_RefreshAxisState(a);
   }
   if (answer >= 0) NC_CmdFeedBack(a, slot, answer);
   nc_ring::pop(q);
@@ -382,6 +412,11 @@ void NC_HandleCmdQueue(int a) {
 
 void NC_ClearSingleCmd(int a, int error_id) {
   MC_Axis_BufQueue &bq = NC_Axis(a).BufQueue;
+  MC_Superimposed_BufQueue &sq = NC_Axis(a).SuperQueue;
+  MC_Axis_CmdQueue &q = NC_Axis(a).CmdQueue;
+  if (!nc_ring::read_index_ok(bq)) NC_RepairRing(a, bq);
+  if (!nc_ring::read_index_ok(sq)) NC_RepairRing(a, sq);
+  if (!nc_ring::read_index_ok(q)) NC_RepairRing(a, q);
   NC_Priv(a).iBufStartSlot = -1;
   NC_Priv(a).iSuperStartSlot = -1;
   while (Axis_Buf_t *b = nc_ring::front(bq)) {
@@ -391,7 +426,6 @@ void NC_ClearSingleCmd(int a, int error_id) {
       nc_ring::finish_error(*b, error_id);
     nc_ring::pop(bq);
   }
-  MC_Superimposed_BufQueue &sq = NC_Axis(a).SuperQueue;
   while (Superimposed_ctrl *s = nc_ring::front(sq)) {
     if (error_id == 0)
       nc_ring::finish_done(*s);
@@ -399,7 +433,6 @@ void NC_ClearSingleCmd(int a, int error_id) {
       nc_ring::finish_error(*s, error_id);
     nc_ring::pop(sq);
   }
-  MC_Axis_CmdQueue &q = NC_Axis(a).CmdQueue;
   Axis_Cmd_t *e = nc_ring::front(q);
   if (e == nullptr) return;
   const int slot = nc_ring::front_index(q);

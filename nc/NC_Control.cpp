@@ -26,6 +26,22 @@ double NC_VelLimit(int a, double v) {
   return r;
 }
 
+void NC_StopLimits(int a, double dcc, double jerk, double *d, double *j) {
+  const MC_Axis_para &para = NC_Para(a);
+  const double axis_d = Plan_AccUsable(para.dData[AxisDcc]) ? para.dData[AxisDcc] : para.dData[AxisAcc];
+  const double axis_j = Plan_JerkUsable(para.dData[AxisJerk]) ? para.dData[AxisJerk] : 0.0;
+  *d = PM_Min_Nonzero(axis_d, std::fabs(dcc));
+  if (!Plan_AccUsable(*d)) *d = axis_d;
+  *j = PM_Min_Nonzero(axis_j, std::fabs(jerk));
+  if (!(*j == 0.0 || Plan_JerkUsable(*j))) *j = axis_j;
+}
+
+void NC_AxisPlanStop(int a, MQ_Plan *plan) {
+  double d, j;
+  NC_StopLimits(a, 0.0, 0.0, &d, &j);
+  NC_Plan_Stop(plan, d, j);
+}
+
 void NC_LatchError(int a, int e) {
   NC_private_axis_t &p = NC_Priv(a);
   if (p.iErrorCode == 0) p.iErrorCode = e;
@@ -84,8 +100,8 @@ bool WaitsOnItself(int a) {
 }
 
 // Axes whose masters wait on each other would never run again. Each axis on such a
-// cycle gets a latched axis error and leaves its coupling; its coupled velocity drops
-// out of the set velocity through the output stage's slew limit.
+// cycle gets a latched axis error and leaves its coupling, braking from its coupled velocity
+// within its own limits.
 bool BreakMasterCycles() {
   bool on_cycle[NC_AXIS_SLOT_NUM] = {};
   bool broken = false;
@@ -100,8 +116,7 @@ bool BreakMasterCycles() {
     p.iErrorBuf = MC_ERROR_MASTER_CONFIG_ERROR;
     NC_CoupleCmdEnd(a, MC_ERROR_MASTER_CONFIG_ERROR);
     p.stCouple.num = 0;
-    p.stCouple.fCalVel = 0.0;
-    p.iCurMode = Mode_IDLE;
+    NC_CoupleVel_Brake(a);
     p.iAxisState = MC_Axis_ErrorStop;
   }
   return broken;
@@ -143,8 +158,8 @@ void NC_MotionControl_Module(int chan_num, int axis_num) {
 
 void NC_UpdateCycleHead(int a) {
   NC_private_axis_t &p = NC_Priv(a);
-  // Feedback that is no number keeps the last position and faults the axis.
-  p.bFeedbackFault = !std::isfinite(*g_NC.pin->Pin[a].fMotorPosFb);
+  // Feedback that is no count keeps the last position and faults the axis.
+  p.bFeedbackFault = !NC_FeedbackUsable(*g_NC.pin->Pin[a].fMotorPosFb);
   if (p.bFeedbackFault) {
     p.fCurActVel = 0.0;
     p.fCurActH = NC_GetH(a);
@@ -176,23 +191,72 @@ __attribute__((noinline, cold)) void MoveRefused(int a, MQ_Plan *plan) {
 
 }  // namespace
 
+namespace {
+
+bool TakesCommands(int type) { return type == AxisType_ContinuousAxis || type == AxisType_GantryMaster; }
+bool DrivesADrive(int type) { return TakesCommands(type) || type == AxisType_GantrySlave; }
+
+// The axis type changed under the axis (the parameter ring refuses that while anything runs; the
+// block itself may be written directly). An axis that stops taking commands ends what it ran, each
+// command and entry answered 51; one that stops driving its drive switches it off first.
+__attribute__((noinline, cold)) void AxisTypeChanged(int a, int from, int to) {
+  NC_private_axis_t &p = NC_Priv(a);
+  if (TakesCommands(from) && !TakesCommands(to) && (NC_CommandRuns(a) || p.stCouple.num != 0)) {
+    NC_AbortCurCmd(a);
+    if (p.iCurMode == Mode_GearIn || p.iCurMode == Mode_GearInMulti || p.iCurMode == Mode_CamIn)
+      NC_CoupleCmdEnd(a, MC_ERROR_COMMANDABORT);
+    else
+      NC_CurCmdFeedBack(a, MC_ERROR_COMMANDABORT);
+    p.iResetSwitchFlag = 0;
+    p.stCouple.num = 0;
+    p.stCouple.fCalVel = p.stCouple.fCalVel_1 = 0.0;
+    NC_Reset_MoveQueue(a);
+    MQ_Move_Reset(&p.stPlan);
+    MQ_Move_Reset(&p.stSuperPlan);
+    NC_Torque_Reset(a, &p.stTorque);
+    NC_Follow_Reset(a);
+    NC_Output_Reset(a);
+    p.iCurMode = Mode_IDLE;
+  }
+  if (DrivesADrive(from) && !DrivesADrive(to)) {
+    NC_Pin_axis_t &pin = g_NC.pin->Pin[a];
+    NC_WritePin(p.stOutPins, OutPin_DriveControl, pin.uDriveControl, 6u);
+    NC_WritePin(p.stOutPins, OutPin_DriveDone, pin.boDriveDone, false);
+    NC_Axis(a).Special[SpecialCmd_Power].Power.Status = 0;
+    p.bPower = false;
+    p.bOutputPowered = false;
+  }
+  p.iAxisType_1 = to;
+}
+
+}  // namespace
+
 bool NC_SingleControl(int a) {
   NC_private_axis_t &p = NC_Priv(a);
   if (p.bUpdate) return true;
   if (p.iAxisState == MC_Axis_SynchronizedMotion && !MastersReady(a)) return false;
 
   const int type = NC_GetAxisType(a);
+  if (type != p.iAxisType_1) AxisTypeChanged(a, p.iAxisType_1, type);
   if (type == AxisType_EncoderAxis) {
     NC_EncoderAxis_Module(a);
+    NC_ParaWrite_Module(a);
   } else if (type == AxisType_GantrySlave) {
     NC_Power_Module(a);
     NC_GantrySlave_Module(a);
-  } else if (type == AxisType_ContinuousAxis || type == AxisType_GantryMaster) {
-    NC_Power_Module(a);
-    NC_HandleCmdQueue(a);
-    NC_HandleBufQueue(a);
     NC_ParaWrite_Module(a);
-    NC_HandleSuperQueue(a);
+  } else if (type != AxisType_ContinuousAxis && type != AxisType_GantryMaster) {
+    // An axis of no known type only publishes its state; its parameters can still be written.
+    NC_ParaWrite_Module(a);
+  } else {
+    NC_Power_Module(a);
+    // The rings' handlers run where they have something to do: an entry waiting (or a read index
+    // to repair), a buffered entry or what it left still running.
+    MC_Axis_data_t &ax = NC_Axis(a);
+    if (nc_ring::has_work(ax.CmdQueue)) NC_HandleCmdQueue(a);
+    if (p.iCurMode != Mode_IDLE || p.iBufSwitchFlag != 0 || nc_ring::has_work(ax.BufQueue)) NC_HandleBufQueue(a);
+    if (nc_ring::has_work(ax.RdWdPara)) NC_ParaWrite_Module(a);
+    if (p.iSuperSwitchFlag != 0 || nc_ring::has_work(ax.SuperQueue)) NC_HandleSuperQueue(a);
 
     switch (p.iCurMode) {
       case Mode_Reset: NC_Reset_Module(a); break;
@@ -245,12 +309,14 @@ bool NC_SingleControl(int a) {
 }
 
 void NC_Move_Cycle(int a, int *state, MQ_Plan *plan, double ovr) {
+  // Idle, with nothing to stop and nothing to step.
+  if (*state == 0 && MQ_Move_Quiet(plan, ovr)) return;
   const MC_Axis_para &para = NC_Para(a);
   // No override takes a move beyond the axis's limits.
   const MQ_AxisLimits lim{para.dData[AxisVeloMax], para.dData[AxisAcc], para.dData[AxisDcc], para.dData[AxisJerk]};
   NC_StopOnError(
       a, state, [&] { return plan->active; }, [&] { return plan->done; },
-      [&] { NC_Plan_Stop(plan, lim.d, lim.j); }, [&] { MQ_Move_Reset(plan); });
+      [&] { NC_AxisPlanStop(a, plan); }, [&] { MQ_Move_Reset(plan); });
   MQ_Move_Cycle(plan, ovr, lim);
   if (plan->refused) MoveRefused(a, plan);
 }
@@ -293,19 +359,46 @@ bool LimitValueUsable(int id, double value) {
   }
 }
 
+// Axis a is a master of a running coupling: some slave's velocity follows a's.
+bool CouplingMaster(int a) {
+  for (int x = 0; x < g_NC.pri->Axis_num; ++x) {
+    const NC_private_axis_t &q = NC_Priv(x);
+    if (x == a || (q.iCurMode != Mode_GearIn && q.iCurMode != Mode_GearInMulti && q.iCurMode != Mode_CamIn)) continue;
+    for (int i = 0, num = MasterCount(q.stCouple); i < num; ++i)
+      if (q.stCouple.Master[i] == a) return true;
+  }
+  return false;
+}
+
+// Parameters that change the frame the axis moves in: its type, the drive's direction and the scale
+// to its counts (under a powered drive the position command would jump by the whole position, an
+// axis that stops being a drive axis would leave its drive powered for good), the absolute
+// encoder and its offset (the positions the PLC sees move under a running command). None changes
+// while the axis runs something, a channel drives it or a coupling follows it; type, direction and
+// scale not under power either. A write of the value already there is answered Done.
+bool FrameChangeRefused(int a, bool drive_frame) {
+  const NC_private_axis_t &p = NC_Priv(a);
+  return (drive_frame && p.bPower) || NC_CommandRuns(a) || p.bItpMode || CouplingMaster(a);
+}
+
+double VelocityReach(int a) {
+  const NC_private_axis_t &p = NC_Priv(a);
+  const double j = NC_Para(a).dData[AxisJerk];
+  const double acc = std::fabs(p.fAccCmd_1);
+  return std::fabs(p.fCurSetVel) + (Plan_JerkUsable(j) ? acc * acc / (2.0 * j) : acc * g_NC.ServoPeriod);
+}
+
 // Stores one request; the answer. A request that is answered with an error stores nothing.
-// The drive's direction and the scale to its counts are not changed under a powered drive: the
-// position command would jump by the whole position (a write of the value already there is
-// answered Done).
 int ParaWrite(int a, const Axis_RdWd_t &req) {
   MC_Axis_para &para = NC_Para(a);
-  const bool powered = NC_Priv(a).bPower;
   const int32_t id = req.ParaID;
   const double value = req.Value;
   if (req.type == RDWD_TYPE_BOOL) {
     if (id < 0 || id >= BoolParaMax) return MC_ERROR_PARAID_ERROR;
     const uint8_t b = value != 0.0 ? 1 : 0;
-    if (id == EncoderDir && powered && b != (para.bData[id] != 0 ? 1 : 0)) return MC_ERROR_PARAMETER_NOT_CORRECT;
+    if ((id == EncoderDir || id == EncoderType) && b != (para.bData[id] != 0 ? 1 : 0) &&
+        FrameChangeRefused(a, id == EncoderDir))
+      return MC_ERROR_PARAMETER_NOT_CORRECT;
     para.bData[id] = b;
     return MC_ERROR_NO_ERROR;
   }
@@ -313,14 +406,21 @@ int ParaWrite(int a, const Axis_RdWd_t &req) {
     if (id < 0 || id >= DoubleParaMax) return MC_ERROR_PARAID_ERROR;
     if (!std::isfinite(value)) return MC_ERROR_PARAMETER_NOT_CORRECT;
     if (!LimitValueUsable(id, value)) return MC_ERROR_AXIS_CONFIG_ERROR;
-    if (id == AxisOutPutScale && powered && (value == 0.0 ? 0.0001 : value) != para.dData[id])
+    // The axis types the cycle knows: 0 to 3 by the integer part.
+    if (id == AxisType && !(value > -1.0 && value < 4.0)) return MC_ERROR_PARAMETER_NOT_CORRECT;
+    const double stored = id == AxisOutPutScale ? (value == 0.0 ? 0.0001 : value)
+                          : id == AxisDefaultVel ? (value < para.dData[id] ? value : para.dData[id])
+                                                 : value;
+    const bool changes = id == AxisType ? static_cast<int>(value) != NC_GetAxisType(a) : stored != para.dData[id];
+    if ((id == AxisType || id == AxisOutPutScale || id == MotorAbsoluteOffset) && changes &&
+        FrameChangeRefused(a, id != MotorAbsoluteOffset))
       return MC_ERROR_PARAMETER_NOT_CORRECT;
-    if (id == AxisOutPutScale)
-      para.dData[id] = value == 0.0 ? 0.0001 : value;
-    else if (id == AxisDefaultVel)
-      para.dData[id] = value < para.dData[id] ? value : para.dData[id];
-    else
-      para.dData[id] = NC_Follow_ParaClamp(id, value);  // within the bounds the loader sets
+    // A velocity limit is not lowered below the velocity the axis reaches before it can stop
+    // accelerating (the set velocity, and what its acceleration adds until the jerk has brought it
+    // to 0): the axis would pass it, or have its velocity cut.
+    if (id == AxisVeloMax && value != 0.0 && !(VelocityReach(a) <= value)) return MC_ERROR_PARAMETER_NOT_CORRECT;
+    // The following parameters stay within the bounds the loader sets.
+    para.dData[id] = id == AxisOutPutScale || id == AxisDefaultVel ? stored : NC_Follow_ParaClamp(id, value);
     return MC_ERROR_NO_ERROR;
   }
   return MC_ERROR_NO_ERROR;
@@ -330,6 +430,7 @@ int ParaWrite(int a, const Axis_RdWd_t &req) {
 
 void NC_ParaWrite_Module(int a) {
   MC_Axis_RdWdPara &q = NC_Axis(a).RdWdPara;
+  if (!nc_ring::read_index_ok(q)) NC_RepairRing(a, q);
   for (int i = 0; i < AXIS_RDWD_PER_CYCLE; ++i) {
     Axis_RdWd_t *req = nc_ring::front(q);
     if (req == nullptr) break;

@@ -34,6 +34,7 @@ struct NC_Couple_t {
   int iCamActiveSwitchFlag;          // cam activation state
   double fCamMaster;                 // master position at cam start
   double fCamSlave;                  // slave position at cam start
+  double fCamSuper;                  // what superimposed moves have added since the cam started
   double fMasterInitVel;             // master's set velocity when the catch-up was planned
   double fMasterPos;                 // master synchronisation position
   double fSlavePos;                  // slave synchronisation position

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "nc/NC_Kernel.h"
+#include "nc/Plan_LookAhead.h"
 
 namespace {
 
@@ -183,6 +184,31 @@ bool NC_CoupleError_Reset(int n) {
   }
 }
 
+void NC_CoupleVel_Brake(int n) {
+  NC_private_axis_t &p = NC_Priv(n);
+  NC_Couple_t &c = p.stCouple;
+  const double v = c.fCalVel;
+  c.fCalVel = c.fCalVel_1 = 0.0;
+  p.iCurMode = Mode_IDLE;
+  double d, j;
+  NC_StopLimits(n, 0.0, 0.0, &d, &j);
+  if (!p.bPower || !(std::fabs(v) > 1e-6) || !Plan_AccUsable(d)) return;
+  // From the coupled velocity to rest over a little more than the distance that takes: the planner
+  // brakes at once (over less it would first brake past the end and come back).
+  MQ_CmdData cmd{};
+  cmd.type = MQ_Move_CurVel;
+  cmd.v0 = v;
+  cmd.v = std::fabs(v);
+  cmd.a = cmd.d = d;
+  cmd.j = j;
+  const double stop = std::fabs(Plan_GetVe_With_Vel(S_CURVE, std::fabs(v), 0.0, d, d, j));
+  cmd.s = (v > 0 ? 1.0 : -1.0) * (stop * (1.0 + 1e-6) + 1e-6);
+  MQ_Move_Insert(&p.stPlan, &cmd);
+  p.fTargetPos = NC_GetAxisSetPos(n) + cmd.s;
+  c.iCoupleVelSwitchFlag = 10;
+  p.iCurMode = Mode_CoupleVel;
+}
+
 void NC_CoupleVel_Module(int n) {
   NC_private_axis_t &p = NC_Priv(n);
   NC_Couple_t &c = p.stCouple;
@@ -207,6 +233,8 @@ void NC_CoupleVel_Module(int n) {
         break;
       }
       MQ_Move_Insert(&p.stPlan, &cmd);
+      // Where the move ends, as for a velocity move: a superimposed move is judged from there.
+      p.fTargetPos = NC_GetAxisSetPos(n) + cmd.s;
       c.iCoupleVelSwitchFlag = 10;
       break;
     }

@@ -85,6 +85,12 @@ bool SlaveDriveFault(int s) { return NC_GetDriveIsFault(s) || NC_Priv(s).bFeedba
 
 void NC_GantryMaster_Module(int n) {
   NC_private_axis_t &p = NC_Priv(n);
+  // An axis without slaves only records its count, so that a list written later passes on no jump.
+  if (NC_Para(n).stGantry.iSlaveNum == 0) {
+    p.iLastMotorPosCmd = Cmd(n);
+    p.bGantryReset = false;
+    return;
+  }
   int ids[GANTRY_SLAVE_MAX];
   int num = 0;
   if (!SlaveList(n, ids, &num)) p.iErrorCode = MC_ERROR_AXIS_CONFIG_ERROR;
@@ -165,6 +171,15 @@ bool NC_GantrySlaveDriveReset(int n) {
   for (int i = 0; i < num; ++i)
     if (NC_Priv(ids[i]).bDriveReset) return true;
   return false;
+}
+
+bool NC_GantrySlavesPowered(int n) {
+  int ids[GANTRY_SLAVE_MAX];
+  int num = 0;
+  SlaveList(n, ids, &num);
+  for (int i = 0; i < num; ++i)
+    if (!NC_Priv(ids[i]).bPower) return false;
+  return true;
 }
 
 bool NC_GantrySlaveDriveFault(int n) {

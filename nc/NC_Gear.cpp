@@ -73,6 +73,8 @@ void NC_GearControl_Module(int n) {
       if (c.iSlaveType == MC_GearType_FlySaw_Vel || c.iSlaveType == MC_GearType_FlySaw_Pos)
         c.fCalVel += p.fPlanVelCmd;
       MQ_Move_Reset(&p.stPlan);
+      // A superimposed move the coupling takes the planner from is answered, not left waiting.
+      if (p.bSuperimposeding) NC_Reset_SuperQueue(n);
       MQ_Move_Reset(&p.stSuperPlan);
       c.iGearRunSwitchFlag = 1;
       c.iGearingSwitchFlag = 0;
@@ -84,9 +86,8 @@ void NC_GearControl_Module(int n) {
         NC_CoupleCmdEngaged(n);
         c.iGearRunSwitchFlag = 2;
       } else if (r < 0) {
-        p.iCurMode = Mode_IDLE;
-        c.fCalVel = 0.0;
-        c.fCalVel_1 = 0.0;
+        // A catch-up that fails leaves the slave braking from the velocity it has.
+        NC_CoupleVel_Brake(n);
         NC_CurCmdFeedBack(n, -r);
         c.iGearRunSwitchFlag = 20;
       }

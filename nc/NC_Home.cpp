@@ -24,7 +24,7 @@ bool Home_Plan(int a, double s, double v) {
   return true;
 }
 
-void Home_Stop(int a) { NC_Plan_Stop(&NC_Priv(a).stPlan, NC_Para(a).dData[AxisDcc], NC_Para(a).dData[AxisJerk]); }
+void Home_Stop(int a) { NC_AxisPlanStop(a, &NC_Priv(a).stPlan); }
 
 void Fail(int a, int error) {
   NC_private_axis_t &p = NC_Priv(a);
@@ -195,6 +195,12 @@ void NC_MoveHome_Module(int a) {
       }
       if (r != Found) break;
       p.bIgnorePowerStop = false;
+      // The reference is taken only from a good feedback on an axis without an error: a count
+      // that is none would become the zero, and the drive would be sent there.
+      if (mode != MC_UnHome && (p.bFeedbackFault || p.iErrorBuf != 0)) {
+        Fail(a, p.bFeedbackFault ? MC_ERROR_OPERA_IN_ERROR : p.iErrorBuf);
+        break;
+      }
       if (mode == MC_UnHome) {
         NC_CurCmdFeedBack(a, 0);
         p.iHomeFlag = 0;

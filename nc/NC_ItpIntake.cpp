@@ -11,14 +11,20 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMinLine = 0.0001;          // a line shorter than this has no length
 constexpr double kSmoothTurn = kPi / 10.0;   // up to this turn the next segment continues smoothly
 constexpr double kReversal = 0.9 * kPi;      // from this turn on the path stops and turns back
+// Share of an arc's acceleration limit its centripetal acceleration may take (sqrt(3/4)), leaving half of
+// it to the tangential one.
+constexpr double kArcNormal = 0.8660254037844386;
 // Coordinates and centre offsets beyond this are refused: a double still resolves them to 1e-7, so an
 // arc's two radii can be told apart within the 1e-6 they may differ by.
 constexpr double kMaxCoord = 1e9;
 // The path lies in the x-y plane: an end point off it, or an arc's centre off it, by more than this is
 // refused.
 constexpr double kOffPlane = 1e-6;
-// Points along a SCARA segment at which its joint rates are taken.
+// Points along a SCARA segment at which its joint rates are taken, the steps of the search for the largest
+// between them, and how much larger than found the largest rates and their changes are taken.
 constexpr int kScaraSamples = 64;
+constexpr int kScaraRefine = 16;
+constexpr double kScaraMargin = 1e-3;
 
 enum CornerKind { Corner_Blend = 0, Corner_Smooth = 1, Corner_Stop = 2 };
 
@@ -244,6 +250,30 @@ double AxisAccLimit(int a)
     return acc;
 }
 
+// Signed rates at which the two joints of a SCARA in arm configuration `hand` (+1 or -1) turn, in degrees
+// per unit of path, as the hand passes p along the unit direction t; false where the arms stand stretched
+// or folded (a joint would turn without bound) or p is out of reach.
+bool JointRates(const NC_ChanAxes_t &axes, const PmCartesian &p, const PmCartesian &t, double hand, double rate[2])
+{
+    const double L1 = axes.InnerArmLen;
+    const double L2 = axes.OuterArmLen;
+    const double r2 = p.x * p.x + p.y * p.y;
+    const double c2 = (r2 - L1 * L1 - L2 * L2) / (2.0 * L1 * L2);
+    const double q = 1.0 - c2 * c2;
+    const double s2 = hand * std::sqrt(q > 0.0 ? q : 0.0);
+    const double det = L1 * L2 * s2;
+    if (!(std::fabs(det) > 0.0) || !(r2 > 0.0)) {
+        return false;
+    }
+    // The inner arm's end: p turned back by the angle (L1 + L2 cos, L2 sin) of the outer joint seen from the
+    // base, whose length is |p|; from there the outer arm reaches p.
+    const double cp = L1 + L2 * c2, sp = L2 * s2;
+    const double ex = L1 * (p.x * cp + p.y * sp) / r2, ey = L1 * (p.y * cp - p.x * sp) / r2;
+    rate[0] = ((p.x - ex) * t.x + (p.y - ey) * t.y) / det * (180.0 / kPi);
+    rate[1] = -(p.x * t.x + p.y * t.y) / det * (180.0 / kPi);
+    return Finite(rate[0]) && Finite(rate[1]);
+}
+
 // How fast the first two channel axes move per unit of path along the unit direction t at point p: the
 // direction's components for a Cartesian channel; a SCARA's joint rates in degrees, the larger of its two
 // arm configurations' (infinite where the arms stand stretched or folded, or p is out of reach).
@@ -254,24 +284,15 @@ void AxisRates(const NC_ChanAxes_t &axes, const PmCartesian &p, const PmCartesia
         rate[1] = std::fabs(t.y);
         return;
     }
-    const double L1 = axes.InnerArmLen;
-    const double L2 = axes.OuterArmLen;
-    const double c2 = (p.x * p.x + p.y * p.y - L1 * L1 - L2 * L2) / (2.0 * L1 * L2);
-    const double q = 1.0 - c2 * c2;
     rate[0] = rate[1] = 0.0;
     for (double hand : {1.0, -1.0}) {
-        const double s2 = hand * std::sqrt(q > 0.0 ? q : 0.0);
-        const double det = L1 * L2 * s2;
-        if (!(std::fabs(det) > 0.0)) {
+        double r[2];
+        if (!JointRates(axes, p, t, hand, r)) {
             rate[0] = rate[1] = INFINITY;
             return;
         }
-        // The outer arm's direction, and the joint rates that move the hand along t.
-        const double a12 = std::atan2(p.y, p.x) - std::atan2(L2 * s2, L1 + L2 * c2) + std::atan2(s2, c2);
-        const double inner = L2 * (std::cos(a12) * t.x + std::sin(a12) * t.y) / det;
-        const double outer = -(p.x * t.x + p.y * t.y) / det;
-        rate[0] = PM_Max(rate[0], std::fabs(inner) * 180.0 / kPi);
-        rate[1] = PM_Max(rate[1], std::fabs(outer) * 180.0 / kPi);
+        rate[0] = PM_Max(rate[0], std::fabs(r[0]));
+        rate[1] = PM_Max(rate[1], std::fabs(r[1]));
     }
 }
 
@@ -290,31 +311,90 @@ void SegmentAt(const MQ_ItpData *d, double s, PmCartesian *p, PmCartesian *t)
     *t = ArcTangent(c, r);
 }
 
-// A SCARA's joint limits on the segment's path: its velocity, acceleration, deceleration and jerk are cut
-// so that each joint, at the highest rate it turns at per unit of path along the segment, stays within its
-// own. The rates are taken at points spread over the segment and where it passes closest to and farthest
-// from the arms' base (where the arms fold and stretch).
+// How a SCARA's joints turn along a segment: at path length s, for both arm configurations, each joint's
+// signed rate (degrees per unit of path); false where a joint would turn without bound.
+struct ScaraRates {
+    const NC_ChanAxes_t &axes;
+    const MQ_ItpData *seg;
+
+    bool At(double s, double r[2][2]) const
+    {
+        PmCartesian p, t;
+        SegmentAt(seg, s, &p, &t);
+        return JointRates(axes, p, t, 1.0, r[0]) && JointRates(axes, p, t, -1.0, r[1]);
+    }
+    // Joint i's largest rate at s, of either configuration (infinite where it has none).
+    double Rate(double s, int i) const
+    {
+        double r[2][2];
+        return At(s, r) ? PM_Max(std::fabs(r[0][i]), std::fabs(r[1][i])) : INFINITY;
+    }
+    // How fast joint i's rate changes per unit of path about s (degrees per unit of path squared): the
+    // central difference over +-h, within the segment.
+    double Change(double s, double h, int i) const
+    {
+        const double lo = PM_Max(0.0, s - h), hi = PM_Min(seg->move.s, s + h);
+        double a[2][2], b[2][2];
+        if (!(hi > lo) || !At(lo, a) || !At(hi, b)) {
+            return INFINITY;
+        }
+        return PM_Max(std::fabs(b[0][i] - a[0][i]), std::fabs(b[1][i] - a[1][i])) / (hi - lo);
+    }
+};
+
+// The largest value of f on [lo, hi] found by a golden-section search, at least `best`.
+template <typename F>
+double RefineMax(F f, double lo, double hi, double best)
+{
+    constexpr double kGold = 0.6180339887498949;
+    double x1 = hi - kGold * (hi - lo), x2 = lo + kGold * (hi - lo);
+    double f1 = f(x1), f2 = f(x2);
+    for (int k = 0; k < kScaraRefine; ++k) {
+        best = PM_Max(best, PM_Max(f1, f2));
+        if (!(f1 < INFINITY) || !(f2 < INFINITY)) {
+            return INFINITY;
+        }
+        if (f1 >= f2) {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = hi - kGold * (hi - lo);
+            f1 = f(x1);
+        } else {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lo + kGold * (hi - lo);
+            f2 = f(x2);
+        }
+    }
+    return PM_Max(best, PM_Max(f1, f2));
+}
+
+// A SCARA's joint limits on the segment's path. Joint i turns at theta' * v and accelerates at
+// theta' * a + theta'' * v^2, theta' and theta'' the first and second derivatives of its angle along the
+// path. With k1 and k2 the largest of them along the segment (in either arm configuration), the segment's
+// velocity is cut to the joint's velocity limit over k1 and to the square root of half its acceleration
+// over k2, then its acceleration and deceleration to what the acceleration limit leaves over k1, and its
+// jerk to the jerk limit over k1. The derivatives are taken at points spread over the segment, its ends
+// and where it passes closest to and farthest from the arms' base (where the arms fold and stretch), and
+// each largest one is sought out between its neighbouring points; they are taken a little larger, so a
+// joint never reaches its limit between the points it was measured at.
 void LimitScaraSegment(int n, MQ_ItpData *data)
 {
     const NC_ChanAxes_t &axes = NCI_Axes(n);
     MQ_CmdData &m = data->move;
-    double k[2] = {0.0, 0.0};
-    auto take = [&](double s) {
-        PmCartesian p, t;
-        SegmentAt(data, s, &p, &t);
-        double r[2];
-        AxisRates(axes, p, t, r);
-        k[0] = PM_Max(k[0], r[0]);
-        k[1] = PM_Max(k[1], r[1]);
-    };
-    for (int i = 0; i < kScaraSamples; ++i) {
-        take(m.s * (i + 0.5) / kScaraSamples);
-    }
+    const ScaraRates rates{axes, data};
+    const double S = m.s;
+    const double ds = S / kScaraSamples;
+    // The places where a joint's rate or its change may peak between the evenly spread points.
+    double special[3];
+    int specials = 0;
     if (data->type == MQ_Line) {
         const PmCartLine &l = data->Coords.Line;
         const double s = -(l.start.x * l.uVec.x + l.start.y * l.uVec.y);
-        if (s > 0.0 && s < m.s) {
-            take(s);
+        if (s > 0.0 && s < S) {
+            special[specials++] = s;
         }
     } else {
         const PmCartCircle &c = data->Coords.Circle;
@@ -332,25 +412,74 @@ void LimitScaraSegment(int n, MQ_ItpData *data)
                 th += 2.0 * kPi;
             }
             if (th < c.angle) {
-                take(th * c.radius);
+                special[specials++] = th * c.radius;
             }
+        }
+    }
+    // Rates at the evenly spread points (both configurations); where one has none, the segment cannot be run.
+    double r[kScaraSamples + 1][2][2];
+    for (int k = 0; k <= kScaraSamples; ++k) {
+        if (!rates.At(k * ds, r[k])) {
+            m.v = 0.0;
+            return;
         }
     }
     for (int i = 0; i < 2; ++i) {
         const int a = NCI_ChanAxis(n, i);
-        if (a < 0 || !(k[i] > 0.0)) {
+        if (a < 0) {
+            continue;
+        }
+        double k1 = 0.0, k2 = 0.0;
+        int at1 = 0, at2 = 0;
+        for (int k = 0; k <= kScaraSamples; ++k) {
+            const double v = PM_Max(std::fabs(r[k][0][i]), std::fabs(r[k][1][i]));
+            if (v > k1) {
+                k1 = v;
+                at1 = k;
+            }
+            if (k < kScaraSamples) {
+                const double c = PM_Max(std::fabs(r[k + 1][0][i] - r[k][0][i]), std::fabs(r[k + 1][1][i] - r[k][1][i])) / ds;
+                if (c > k2) {
+                    k2 = c;
+                    at2 = k;
+                }
+            }
+        }
+        const auto rate = [&](double s) { return rates.Rate(s, i); };
+        const double h = ds / kScaraSamples;
+        const auto change = [&](double s) { return rates.Change(s, h, i); };
+        k1 = RefineMax(rate, PM_Max(0.0, (at1 - 1) * ds), PM_Min(S, (at1 + 1) * ds), k1);
+        k2 = RefineMax(change, PM_Max(0.0, (at2 - 1) * ds), PM_Min(S, (at2 + 2) * ds), k2);
+        for (int k = 0; k < specials; ++k) {
+            const double lo = PM_Max(0.0, special[k] - ds), hi = PM_Min(S, special[k] + ds);
+            k1 = RefineMax(rate, lo, hi, PM_Max(k1, rate(special[k])));
+            k2 = RefineMax(change, lo, hi, PM_Max(k2, change(special[k])));
+        }
+        k1 *= 1.0 + kScaraMargin;
+        k2 *= 1.0 + kScaraMargin;
+        if (!(k1 < INFINITY) || !(k2 < INFINITY)) {
+            m.v = 0.0;
+            return;
+        }
+        if (!(k1 > 0.0)) {
             continue;
         }
         const MC_Axis_para &p = NC_Para(a);
-        auto cut = [&](double *value, double limit) {
-            if (NC_LimitSet(limit)) {
-                *value = PM_Min(*value, limit / k[i]);
+        if (NC_LimitSet(p.dData[AxisVeloMax])) {
+            m.v = PM_Min(m.v, p.dData[AxisVeloMax] / k1);
+        }
+        const double acc = AxisAccLimit(a);
+        if (acc > 0.0) {
+            if (k2 > 0.0) {
+                m.v = PM_Min(m.v, std::sqrt(0.5 * acc / k2));
             }
-        };
-        cut(&m.v, p.dData[AxisVeloMax]);
-        cut(&m.a, p.dData[AxisAcc]);
-        cut(&m.d, p.dData[AxisDcc]);
-        cut(&m.j, p.dData[AxisJerk]);
+            const double left = (acc - k2 * m.v * m.v) / k1;
+            m.a = PM_Min(m.a, left);
+            m.d = PM_Min(m.d, left);
+        }
+        if (NC_LimitSet(p.dData[AxisJerk])) {
+            m.j = PM_Min(m.j, p.dData[AxisJerk] / k1);
+        }
     }
 }
 
@@ -411,8 +540,13 @@ int NCI_LimitItpVel(int n, MQ_ItpData *data)
         }
     }
     if (data->type == MQ_Circle) {
+        // On an arc every axis speeds up and slows down in turn: its centripetal and tangential
+        // accelerations add up, within the smaller of the path's acceleration and deceleration, to at most
+        // that (the centripetal one to sqrt(3/4) of it, the tangential one to half).
         const double R = data->Coords.Circle.radius;
-        m.v = PM_Min3(PM_Sqrt(m.a * R), PM_Sqrt3(R * R * m.j), m.v);
+        const double a = PM_Min(m.a, m.d);
+        m.a = m.d = 0.5 * a;
+        m.v = PM_Min3(PM_Sqrt(kArcNormal * a * R), PM_Sqrt3(R * R * m.j), m.v);
     }
     return 0;
 }

@@ -48,6 +48,10 @@ void NC_UpdateCycleHead(int a);
 void NC_SingleCycleInit();
 bool NC_SingleControl(int a);
 void NC_UpdateNcToPlc(int a);
+// The axis state (iAxisState) by the axis's mode, error and power as they stand now: at the end
+// of the cycle, and after an intake changed the mode, so that a command taken from the next ring
+// in the same cycle is admitted by the state the first one left.
+void NC_RefreshAxisState(int a);
 void NC_UpdateSpecialAxis(int a, int state);
 void NC_MultipleControl(int c);
 
@@ -72,6 +76,13 @@ inline bool NC_LimitUsable(double limit) { return limit >= PLAN_LIMIT_MIN && lim
 inline bool NC_PlanLimitsUsable(double v, double a, double d, double j, bool no_jerk = false) {
   return Plan_VelUsable(v) && Plan_AccUsable(a) && Plan_AccUsable(d) && (Plan_JerkUsable(j) || (no_jerk && j == 0.0));
 }
+// Deceleration and jerk of a stop with the command's values: min-nonzero of each with the axis's,
+// where the result is one the planners can brake with; else the axis's own (its AxisAcc where its
+// AxisDcc gives none; a jerk of 0 is no jerk limit). A stop never ends at once on values it cannot
+// use, leaving the output stage's slew limit to brake the axis.
+void NC_StopLimits(int a, double dcc, double jerk, double *d, double *j);
+// Stops the planner with the axis's own deceleration and jerk (NC_StopLimits).
+void NC_AxisPlanStop(int a, MQ_Plan *plan);
 // Velocity of a move: the command's velocity when it gives one (finite, above 0), else
 // AxisDefaultVel; never above AxisVeloMax when that is set. Not above 0 when neither gives one.
 double NC_VelLimit(int a, double v);
@@ -106,7 +117,15 @@ void NC_GantryMaster_Module(int a);
 void NC_GantryResetSlaveDrives(int a);
 bool NC_GantrySlaveDriveReset(int a);
 bool NC_GantrySlaveDriveFault(int a);
+// Every gantry slave of master a is powered (true for an axis without slaves).
+bool NC_GantrySlavesPowered(int a);
 void NC_HandleCmdQueue(int a);
+// A read index of one of the axis's rings that is out of range (nc_ring::read_index_ok false): the
+// ring resyncs to its write index, its waiting entries are answered 51 and the axis fails (1).
+void NC_RepairRing(int a, MC_Axis_CmdQueue &q);
+void NC_RepairRing(int a, MC_Axis_BufQueue &q);
+void NC_RepairRing(int a, MC_Superimposed_BufQueue &q);
+void NC_RepairRing(int a, MC_Axis_RdWdPara &q);
 // Admission of command code `cmd` in axis state `state`: 0 admitted, else the error id.
 int NC_CheckCmdState(int state, int cmd);
 // Answers slot idx of the immediate ring: 0 Done, else Error with the id.
@@ -132,6 +151,8 @@ void NC_ClearSingleCmd(int a, int error_id);
 // leaves the axis not homed); true when the mode held such a command. The mode stays.
 bool NC_AbortCurCmd(int a);
 void NC_Reset_MoveQueue(int a);
+// The superimposed part of it: every pending superimposed entry answered 51, none running.
+void NC_Reset_SuperQueue(int a);
 void NC_HandleBufQueue(int a);
 void NC_HandleSuperQueue(int a);
 void NC_Reset_Module(int a);
@@ -140,6 +161,10 @@ void NC_MoveHome_Module(int a);
 void NC_GearControl_Module(int a);
 void NC_CamControl_Module(int a);
 void NC_CoupleVel_Module(int a);
+// A slave whose coupling fails leaves it braking from its coupled velocity within its own limits,
+// under the coupled-velocity mode (idle once at rest; at once when unpowered or without limits).
+// The coupled velocity is 0 afterwards.
+void NC_CoupleVel_Brake(int a);
 // Run-state check: the axis error of this cycle, 0 for none.
 int NC_Check_RunState(int a);
 bool NC_GetDriveIsFault(int a);
@@ -173,6 +198,9 @@ inline int64_t NC_TruncI64(double x) {
   if (x <= -9.2233720368547758e18) return INT64_MIN;
   return static_cast<int64_t>(x);
 }
+// A motor position reading a drive can give: a number within the 64-bit count range. Anything
+// else (no number, 1e300) is a feedback fault: the axis keeps its last good count.
+inline bool NC_FeedbackUsable(double x) { return std::fabs(x) < 9.2233720368547758e18; }
 inline int32_t NC_TruncI32(double x) {
   if (std::isnan(x)) return 0;
   if (x >= 2147483647.0) return INT32_MAX;

@@ -186,7 +186,10 @@ void NC_Output_Module(int a) {
   if (!std::isfinite(v)) v = FiniteSourceVelocity(a);
   const double step = VelCmd_Step(a);
   p.fCurSetVel = VelCmd_Limit(step, &p.fCurSetVel_1, v);
-  if (NC_LimitSet(vmax) && std::fabs(p.fCurSetVel) > vmax * kLimitSlack) SetVelBeyondLimit(a, vmax);
+  // A coupled velocity is judged before the slew, which would hide a master's jump.
+  if (NC_LimitSet(vmax) &&
+      !(std::fabs(p.fCurSetVel) <= vmax * kLimitSlack && std::fabs(p.stCouple.fCalVel) <= vmax * kLimitSlack))
+    SetVelBeyondLimit(a, vmax);
   // What the limit held back is set position the motion sources did not get.
   const double held = v - p.fCurSetVel;
   p.bSlewLimited = std::fabs(held) > 1e-9;
@@ -256,7 +259,9 @@ void NC_Output_Module(int a) {
   if (p.iVelAdjustMode != p.iVelAdjustMode_1) VelComp_Reset(a);
   p.iVelAdjustMode_1 = p.iVelAdjustMode;
 
-  // 9. delay line of the position model
+  // 9. delay line of the position model; only a powered axis uses it, and it is filled anew when
+  // power comes on.
+  if (!p.bPower) return;
   p.stPoscmd_n.backlen = para.dData[DelayPeriod_cf];
   p.stPoscmd_n.input = p.iVelAdjustMode == 0 ? p.fCurSetPos : p.fSmithPos;
   delayctrl_runcycle(&p.stPoscmd_n);

@@ -36,6 +36,13 @@ void NC_Power_Module(int a) {
     if (state == kOperationEnabled) {
       word = kEnableOperationBit4;
       powered = true;
+      // A gantry master counts as powered only while all its slaves are: it never moves alone. A
+      // slave that drops out (safe torque off, a lost supply, a quick stop of its own) without a
+      // fault fails the master as a slave fault does.
+      if (NC_GetAxisType(a) == AxisType_GantryMaster && !NC_GantrySlavesPowered(a)) {
+        if (p.bPower) NC_LatchError(a, MC_ERROR_GANTRY_SLAVE_DRIVEINERROR);
+        powered = false;
+      }
     } else if (state == kSwitchedOn) {
       word = kEnableOperation;
     } else if (state == kReadyToSwitchOn) {
@@ -112,10 +119,16 @@ void NC_EncoderAxis_Module(int a) {
       if (p.iResetType == 0) {
         // The record's request is taken back with the answer; a request still standing
         // would start the reset over and take Done away again.
-        nc_ring::store_flag(rs.Done, true);
+        if (p.bFeedbackFault) {
+          nc_ring::store_relaxed(rs.ErrorID, MC_ERROR_OPERA_IN_ERROR);
+          nc_ring::store_flag(rs.Error, true);
+        } else {
+          nc_ring::store_flag(rs.Done, true);
+        }
         nc_ring::store_flag(rs.Execute, false);
       } else {
-        NC_CurCmdFeedBack(a, 0);
+        // A feedback still faulted fails the axis again at once: the reset did not take.
+        NC_CurCmdFeedBack(a, p.bFeedbackFault ? MC_ERROR_OPERA_IN_ERROR : 0);
       }
       p.iResetSwitchFlag = 0;
       break;
@@ -128,8 +141,11 @@ void NC_EncoderAxis_Module(int a) {
   // A scale of 0 is taken as the smallest one a parameter write stores.
   const double raw_scale = NC_Para(a).dData[AxisOutPutScale];
   const double scale = raw_scale == 0.0 ? 0.0001 : raw_scale;
-  const int64_t c = Pin_GetMotorPosFb(a);
   const int64_t prev = Pin_GetMotorPosMirror(a);
+  // A feedback that is no count (the cycle head has found it) holds the last count and fails the
+  // axis, so the couplings on it fail rather than take a jump.
+  if (p.bFeedbackFault) NC_LatchError(a, MC_ERROR_OPERA_IN_ERROR);
+  const int64_t c = p.bFeedbackFault ? prev : Pin_GetMotorPosFb(a);
   // A reading clamped to the ends of the 64-bit range must not overflow the difference.
   int64_t step;
   if (__builtin_sub_overflow(c, prev, &step)) step = c < 0 ? INT64_MIN : INT64_MAX;

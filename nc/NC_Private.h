@@ -105,6 +105,7 @@ struct NC_private_axis_t {
   int iTorqueState;        // stop-on-error state of torque control, 0 or 10
   int iPlanState;          // stop-on-error state of the main planner
   int iSuperPlanState;     // stop-on-error state of the superimposed planner
+  int iAxisType_1;         // axis type (NC_GetAxisType) of the previous cycle
   double fVelComp_1;    // slew state of the motor velocity
   double fCurSetVel;       // set velocity after the output stage's limit
   double fCurSetVel_1;     // slew-limited set velocity of the previous cycle

@@ -10,7 +10,8 @@
 //
 // Each side indexes entries only with its own index; an index read from the other side
 // is only compared, and one outside 0..N-1 makes the ring read as full (producer) or
-// empty (consumer), so a stray value in the segment never leads outside the ring.
+// empty (consumer), so a stray value in the segment never leads outside the ring. The
+// consumer repairs a stray value in its own index (resync_read).
 //
 // No locks, no allocation: usable from real-time code on both sides.
 #ifndef NC_RING_H
@@ -243,6 +244,41 @@ inline int32_t abort_pending(Q& q) {
   }
   store_release(q.RdIdx, wd);
   return n;
+}
+
+// Consumer: the ring has something for it: an entry waiting, or a read index to repair.
+template <typename Q>
+inline bool has_work(const Q& q) {
+  const int32_t rd = load_relaxed(q.RdIdx);
+  return !in_range<slots<Q>()>(rd) || rd != load_acquire(q.WdIdx);
+}
+
+// Consumer: the read index it owns is in range. One that is not (a stray write into the segment)
+// makes the ring read as empty to the consumer and as full to the producer, for good.
+template <typename Q>
+inline bool read_index_ok(const Q& q) {
+  return in_range<slots<Q>()>(load_relaxed(q.RdIdx));
+}
+
+// Consumer: repairs a read index out of range. It is set to the write index when that is in range
+// (the producer's again), and every entry that is not finished (no answer yet, or Done together with
+// Active: still running), but the producer's next slot, is answered with MC_ERROR_COMMANDABORT:
+// which of them were pending is lost with the index. True when the ring can be used again.
+template <typename Q>
+inline bool resync_read(Q& q) {
+  constexpr int32_t N = slots<Q>();
+  const int32_t wd = load_acquire(q.WdIdx);
+  if (!in_range<N>(wd)) return false;
+  if constexpr (has_handshake<entry_t<Q>>::value) {
+    for (int32_t i = 0; i < N; ++i) {
+      auto& e = entries(q)[i];
+      bool running = !load_flag(e.Done);
+      if constexpr (has_active<entry_t<Q>>::value) running = running || load_flag(e.Active);
+      if (i != wd && running && !load_flag(e.Error)) finish_error(e, MC_ERROR_COMMANDABORT);
+    }
+  }
+  store_release(q.RdIdx, wd);
+  return true;
 }
 
 }  // namespace nc_ring

@@ -266,8 +266,7 @@ int NC_SelfTuning_Stop(int a) {
         return 0;
       }
       if (p.stPlan.active) {
-        const MC_Axis_para &para = NC_Para(a);
-        NC_Plan_Stop(&p.stPlan, para.dData[AxisDcc], para.dData[AxisJerk]);
+        NC_AxisPlanStop(a, &p.stPlan);
         t.iTuneStop = 10;
         return 0;
       }

@@ -50,6 +50,12 @@ void PublishMotion(int a, double *acc_out, double *jerk_out) {
 
 }  // namespace
 
+void NC_RefreshAxisState(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  const int state = AxisStateRule(p);
+  if (state >= 0) p.iAxisState = state;
+}
+
 void NC_UpdateSpecialAxis(int a, int state) {
   NC_private_axis_t &p = NC_Priv(a);
   MC_NcToPlc &st = NC_Axis(a).NcToPlc;
@@ -63,6 +69,11 @@ void NC_UpdateSpecialAxis(int a, int state) {
   st.iState[NTP_AxisId] = a;
   st.iState[NTP_DriveErrorCode] = static_cast<int32_t>(*pin.uDriveErrorCode);
   st.dState[NTP_ActTorque] = Pin_GetActTorque(a);
+  // An encoder axis fails only on its feedback; its error stops the couplings on it.
+  if (state == MC_Axis_EncoderAxis) {
+    st.iState[NTP_ErrorCode] = p.iErrorCode;
+    NC_WritePin(p.stOutPins, OutPin_AxisError, pin.uAxisErrorID, static_cast<uint32_t>(p.iErrorCode));
+  }
   double acc, jerk;
   PublishMotion(a, &acc, &jerk);
 }

@@ -31,39 +31,45 @@ int NC_Check_RunState(int a) {
     p.bErrorLevel = true;
     return p.iErrorCode;
   }
-  // Feedback that is no number is a drive fault.
+  // Feedback that is no count is a drive fault, latched like one: the PLC sees it and every
+  // command is refused until a reset finds the feedback good again.
   if (p.bFeedbackFault) {
+    p.iErrorCode = MC_ERROR_OPERA_IN_ERROR;
     p.bErrorLevel = true;
     return MC_ERROR_OPERA_IN_ERROR;
   }
-  double pos = p.fCurActPos + p.fDelta;
-  if (para.bData[StopInAdvance] && std::fabs(p.fCurSetVel) >= 1e-6) {
-    const VEL_TYPE type = p.iCurMode == Mode_FollowIn ? T_CURVE : MoveType(a);
-    const double dist = Plan_GetVe_With_Vel(type, p.fCurSetVel, p.fAccCmd_1, para.dData[AxisAcc],
-                                            para.dData[AxisDcc], para.dData[AxisJerk]);
-    if (std::isfinite(dist)) pos += dist;
-  }
-  const bool pos_motion = p.fCurSetVel > 0 || p.iTorqueCmd > 0;
-  const bool neg_motion = p.fCurSetVel < 0 || p.iTorqueCmd < 0;
   int r = 0;
-  if (!p.bPower && (p.fCurSetVel != 0 || p.iTorqueCmd != 0)) {
-    p.iErrorCode = MC_ERROR_AXIS_NO_POWER;
-    p.bErrorLevel = true;
-    r = MC_ERROR_AXIS_NO_POWER;
+  // An axis at rest (no set velocity, no torque) meets neither the power, enable nor soft-limit
+  // rules: only its lag and its coupling can give an error.
+  if (!(p.fCurSetVel == 0.0 && p.iTorqueCmd == 0)) {
+    double pos = p.fCurActPos + p.fDelta;
+    if (para.bData[StopInAdvance] && std::fabs(p.fCurSetVel) >= 1e-6) {
+      const VEL_TYPE type = p.iCurMode == Mode_FollowIn ? T_CURVE : MoveType(a);
+      const double dist = Plan_GetVe_With_Vel(type, p.fCurSetVel, p.fAccCmd_1, para.dData[AxisAcc],
+                                              para.dData[AxisDcc], para.dData[AxisJerk]);
+      if (std::isfinite(dist)) pos += dist;
+    }
+    const bool pos_motion = p.fCurSetVel > 0 || p.iTorqueCmd > 0;
+    const bool neg_motion = p.fCurSetVel < 0 || p.iTorqueCmd < 0;
+    if (!p.bPower && (p.fCurSetVel != 0 || p.iTorqueCmd != 0)) {
+      p.iErrorCode = MC_ERROR_AXIS_NO_POWER;
+      p.bErrorLevel = true;
+      r = MC_ERROR_AXIS_NO_POWER;
+    }
+    if (!pw.EnablePositive && !p.bIgnorePowerStop && pos_motion) {
+      p.bPowerPosWarn = true;
+      p.bErrorLevel = true;
+      r = MC_ERROR_POSITIVE_NO_ENABLE;
+    }
+    if (!pw.EnableNegative && !p.bIgnorePowerStop && neg_motion) {
+      p.bPowerNegWarn = true;
+      p.bErrorLevel = true;
+      r = MC_ERROR_NEGATIVE_NO_ENABLE;
+    }
+    const double tol = para.dData[SoftLimitTolerance];
+    if (pos > NC_GetMaxLimitPos(a) + tol && pos_motion) r = MC_ERROR_SOFTLIMIT_MAXIMUM;
+    if (pos < NC_GetMinLimitPos(a) - tol && neg_motion) r = MC_ERROR_SOFTLIMIT_MINIMUM;
   }
-  if (!pw.EnablePositive && !p.bIgnorePowerStop && pos_motion) {
-    p.bPowerPosWarn = true;
-    p.bErrorLevel = true;
-    r = MC_ERROR_POSITIVE_NO_ENABLE;
-  }
-  if (!pw.EnableNegative && !p.bIgnorePowerStop && neg_motion) {
-    p.bPowerNegWarn = true;
-    p.bErrorLevel = true;
-    r = MC_ERROR_NEGATIVE_NO_ENABLE;
-  }
-  const double tol = para.dData[SoftLimitTolerance];
-  if (pos > NC_GetMaxLimitPos(a) + tol && pos_motion) r = MC_ERROR_SOFTLIMIT_MAXIMUM;
-  if (pos < NC_GetMinLimitPos(a) - tol && neg_motion) r = MC_ERROR_SOFTLIMIT_MINIMUM;
   if (para.bData[PosLagMonitor] && std::fabs(p.fFollowError) > para.dData[MaxPosLagValue])
     r = MC_ERROR_FOLLOW_ERROR_TOO_LARGE;
   if (p.stCouple.AxisError != 0) {
@@ -100,7 +106,9 @@ void NC_StopControl_Module(int a) {
     case 40:
     case 50: {
       bool rest = false;
-      if (p.iStopSwitchFlag == 20) rest = p.stPlan.done && p.stSuperPlan.done;
+      // Done at rest: the planners' stop over, and the set velocity where they left it (no
+      // slew still braking what they dropped).
+      if (p.iStopSwitchFlag == 20) rest = p.stPlan.done && p.stSuperPlan.done && !p.bSlewLimited;
       if (p.iStopSwitchFlag == 30) rest = NC_Follow_Stop(a);
       if (p.iStopSwitchFlag == 40) rest = p.stTorque.isStop;
       if (p.iStopSwitchFlag == 50) rest = NC_SelfTuning_Stop(a) != 0;
@@ -113,7 +121,9 @@ void NC_StopControl_Module(int a) {
       break;
     }
     case 100:
-      if (!p.stTorque.active && !p.stFollow.active && !p.stPlan.active && !p.stSuperPlan.active) finish();
+      if (!p.stTorque.active && !p.stFollow.active && !p.stPlan.active && !p.stSuperPlan.active &&
+          !p.bSlewLimited)
+        finish();
       break;
     default:
       break;
@@ -159,7 +169,7 @@ void NC_Reset_Module(int a) {
       }
       break;
     case 30:
-      NC_CurCmdFeedBack(a, NC_GetDriveIsFault(a)          ? MC_ERROR_OPERA_IN_ERROR
+      NC_CurCmdFeedBack(a, NC_GetDriveIsFault(a) || p.bFeedbackFault ? MC_ERROR_OPERA_IN_ERROR
                            : NC_GantrySlaveDriveFault(a) ? MC_ERROR_GANTRY_SLAVE_DRIVEINERROR
                                                          : 0);
       p.iCurMode = Mode_IDLE;
@@ -197,7 +207,12 @@ void NC_Reset_MoveQueue(int a) {
   const int32_t form_wd = nc_ring::load_acquire(ax.FormQueue.WdIdx);
   if (nc_ring::in_range<PROFILE_FORM_QUEUE_NUM>(form_wd)) nc_ring::store_release(ax.FormQueue.RdIdx, form_wd);
   p.iBufSwitchFlag = 0;
-  nc_ring::abort_pending(ax.SuperQueue);
+  NC_Reset_SuperQueue(a);
+}
+
+void NC_Reset_SuperQueue(int a) {
+  NC_private_axis_t &p = NC_Priv(a);
+  nc_ring::abort_pending(NC_Axis(a).SuperQueue);
   p.iSuperSwitchFlag = 0;
   p.iSuperStartSlot = -1;
   p.bSuperimposeding = false;

@@ -29,6 +29,7 @@ void NC_HandleSuperQueue(int a) {
   NC_private_axis_t &p = NC_Priv(a);
   const MC_Axis_para &para = NC_Para(a);
   MC_Superimposed_BufQueue &q = NC_Axis(a).SuperQueue;
+  if (!nc_ring::read_index_ok(q)) NC_RepairRing(a, q);
   const int32_t rd = nc_ring::load_relaxed(q.RdIdx);
   const int32_t wd = nc_ring::load_acquire(q.WdIdx);
   if (!nc_ring::in_range<N>(rd) || !nc_ring::in_range<N>(wd) || rd == wd) return;
@@ -47,6 +48,9 @@ void NC_HandleSuperQueue(int a) {
 
   switch (p.iSuperSwitchFlag) {
     case 10: {
+      // A coupling left in this cycle hands its velocity, and the target it runs to, to the
+      // planner only in its own module: the entry starts in the next cycle.
+      if (p.iCurMode == Mode_CoupleVel && p.stCouple.iCoupleVelSwitchFlag == 0) break;
       // Admitted by the axis state like every other command, except that it rides on a
       // synchronised motion too (a stop, say, owns the axis until it is at rest).
       const int refusal =
@@ -63,8 +67,10 @@ void NC_HandleSuperQueue(int a) {
         return;
       }
       MQ_CmdData cmd{};
-      const double dcc = PM_Min_Nonzero(std::fabs(e.Deceleration), para.dData[AxisDcc]);
-      const double jerk = PM_Min_Nonzero(std::fabs(e.Jerk), para.dData[AxisJerk]);
+      double dcc = PM_Min_Nonzero(std::fabs(e.Deceleration), para.dData[AxisDcc]);
+      double jerk = PM_Min_Nonzero(std::fabs(e.Jerk), para.dData[AxisJerk]);
+      // A halt brakes in any case: with the axis's own values where the command's give none.
+      if (!move) NC_StopLimits(a, e.Deceleration, e.Jerk, &dcc, &jerk);
       if (move) {
         double target;
         const int st = p.iAxisState;

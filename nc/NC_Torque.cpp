@@ -18,6 +18,11 @@ void NC_Torque_Init(NC_Torque_t *torque) {
 }
 
 void NC_Torque_Cycle(int, NC_Torque_t *tq, double actVel) {
+  // Idle at zero: nothing moves (the set-point stays 0 whatever the record holds).
+  if (tq->iSwitchFlag == 0 && tq->setTorque == 0.0 && tq->setTorque_1 == 0.0) {
+    tq->active = false;
+    return;
+  }
   const double dt = tq->ramp * g_NC.ServoPeriod;
   const double max = tq->maxTorque;
   const double target = tq->dir * Clamp(tq->target, -max, max);

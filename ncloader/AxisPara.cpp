@@ -172,12 +172,22 @@ int Ncloader::RdWrAxisData(int axis, CONFIG_SECTION *section) {
 
   if (FirstRead) {
     const double scale = d[AxisOutPutScale];
+    const double old_type = d[AxisType];
     const uint8_t dir = ParaBuf->AxisPara[axis].bData[EncoderDir];
     ReadAxisKeys(section, axis, 61, 61);
     if (d[AxisOutPutScale] == 0) d[AxisOutPutScale] = 0.0001;
     // Only the four axis types: a stray value must not make the axis a gantry slave.
     const AxisKey &type = Key(62);
     ReadAxisDouble(section, type.key, type.index, axis, type.def, IsAxisType, "an axis type (0 to 3)");
+    // A channel in Auto or Manual runs on the axis as it took it: a type it cannot move (an encoder
+    // axis, a gantry slave) would fail its path.
+    const int channel = HoldingChannel(axis);
+    const bool movable = d[AxisType] == AXIS_TYPE_CONTINUOUS || d[AxisType] == AXIS_TYPE_GANTRY_MASTER;
+    if (d[AxisType] != old_type && !movable && channel >= 0) {
+      con_.Print(Colour::Red, "[Error] (Axis_%d)Chan_%d holds the axis (mode Auto or Manual): DD_AXIS_TYPE stays as it is",
+                 axis, channel);
+      d[AxisType] = old_type;
+    }
     ReadAxisKeys(section, axis, 63, 63);
     // The drive's position command would jump by the whole position: as the kernel refuses such a
     // write, so does the loader while the drive is powered.
@@ -192,6 +202,16 @@ int Ncloader::RdWrAxisData(int axis, CONFIG_SECTION *section) {
     }
   }
   return 0;
+}
+
+int Ncloader::HoldingChannel(int axis) const {
+  for (int c = 0; c < ReadChannelNum(); ++c) {
+    const MC_Chan_para &p = ParaBuf->ChanPara[c];
+    const int num = p.AxisNum < 0 ? 0 : (p.AxisNum > CHAN_AXIS_MAX ? CHAN_AXIS_MAX : p.AxisNum);
+    for (int i = 0; i < num; ++i)
+      if (p.AxisID[i] == axis && ChannelHoldsAxes(c)) return c;
+  }
+  return -1;
 }
 
 bool Ncloader::AxisPowered(int axis) const {

@@ -12,13 +12,6 @@ namespace {
 
 constexpr double kNoLimit = 1e20;
 
-bool Lists(const MC_Chan_para &p, int axis) {
-  const int num = p.AxisNum < 0 ? 0 : (p.AxisNum > CHAN_AXIS_MAX ? CHAN_AXIS_MAX : p.AxisNum);
-  for (int i = 0; i < num; ++i)
-    if (p.AxisID[i] == axis) return true;
-  return false;
-}
-
 }  // namespace
 
 bool Ncloader::ChannelHoldsAxes(int channel) const {
@@ -26,9 +19,9 @@ bool Ncloader::ChannelHoldsAxes(int channel) const {
   return mode == ItpMode_Auto || mode == ItpMode_Manual;
 }
 
-// The kernel's own checks of a channel's axis list, so a list it would refuse is not taken: no axis twice,
-// only axes that run moves of their own (continuous axes and gantry masters, by the types of this load),
-// and no axis another channel lists.
+// The kernel's own checks of one channel's axis list, so a list it would refuse is not taken: no axis twice,
+// only axes that run moves of their own (continuous axes and gantry masters, by the types of this load).
+// That no axis is in two channels is checked once every channel is read (ResolveChannelOverlaps).
 bool Ncloader::ChannelListUsable(int channel, const int *ids, int num, const char *keep) {
   bool ok = true;
   for (int n = 0; n < num; ++n) {
@@ -47,19 +40,65 @@ bool Ncloader::ChannelListUsable(int channel, const int *ids, int num, const cha
                  channel, key, a, type, keep);
       ok = false;
     }
-    for (int o = 0; o < ReadChannelNum(); ++o) {
-      if (o != channel && Lists(ParaBuf->ChanPara[o], a)) {
-        con_.Print(Colour::Red, "[Error] (Chan_%d)%s:%d is an axis of Chan_%d too,%s", channel, key, a, o, keep);
-        ok = false;
+  }
+  return ok;
+}
+
+// The lists of this file are checked against each other and against the lists that stay (of channels
+// whose list is not taken), not against the lists the file replaces: channels may trade axes. A new list
+// that shares an axis with a list that stays, or with the new list of an earlier channel, is not taken,
+// each shared axis with its red line; a list that then stays is checked against the others again.
+void Ncloader::ResolveChannelOverlaps(int channels) {
+  const char *const kKeep = "the axis list stays as it was";
+  auto list = [&](int c, int *num) -> const int * {
+    const ChannelList &l = channel_lists_[c];
+    if (l.taken) {
+      *num = l.num;
+      return l.ids;
+    }
+    const MC_Chan_para &p = ParaBuf->ChanPara[c];
+    *num = p.AxisNum < 0 ? 0 : (p.AxisNum > CHAN_AXIS_MAX ? CHAN_AXIS_MAX : p.AxisNum);
+    return p.AxisID;
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int c = 0; c < channels && !changed; ++c) {
+      if (!channel_lists_[c].taken) continue;
+      int num;
+      const int *ids = list(c, &num);
+      bool shared = false;
+      for (int o = 0; o < channels; ++o) {
+        if (o == c || (channel_lists_[o].taken && o > c)) continue;
+        int other_num;
+        const int *other = list(o, &other_num);
+        for (int n = 0; n < num; ++n) {
+          for (int k = 0; k < other_num; ++k) {
+            if (ids[n] != other[k]) continue;
+            con_.Print(Colour::Red, "[Error] (Chan_%d)AXIS_ID_%d:%d is an axis of Chan_%d too,%s", c, n, ids[n], o,
+                       kKeep);
+            shared = true;
+          }
+        }
+      }
+      if (shared) {
+        channel_lists_[c].taken = false;
+        changed = true;
       }
     }
   }
-  return ok;
+  for (int c = 0; c < channels; ++c) {
+    const ChannelList &l = channel_lists_[c];
+    if (!l.taken) continue;
+    MC_Chan_para &p = ParaBuf->ChanPara[c];
+    p.AxisNum = l.num;
+    std::memcpy(p.AxisID, l.ids, sizeof(int) * l.num);
+  }
 }
 
 int Ncloader::ReadChannelData(int channels) {
   int result = -1;
   const bool progress = Report.AxisReports();
+  channel_lists_.assign(channels, ChannelList{});
   for (int c = 0; c < channels; ++c) {
     if (progress) con_.Print(Colour::Green, "Channel_%d read start....", c);
     result = RdWrChannelData(c, nullptr, config_);
@@ -69,6 +108,7 @@ int Ncloader::ReadChannelData(int channels) {
       con_.Blank();
     }
   }
+  if (FirstRead) ResolveChannelOverlaps(channels);
   return result;
 }
 
@@ -91,14 +131,7 @@ int Ncloader::RdWrChannelData(int channel, CONFIG_SECTION *, CONFIG_INI *config)
   }
   MC_Chan_para &p = ParaBuf->ChanPara[channel];
   bool ok;
-  if (FirstRead && ChannelHoldsAxes(channel)) {
-    // The kernel runs the channel on the axes it took: a list or kinematics written under it would fail
-    // the channel.
-    con_.Print(Colour::Red,
-               "[Error] (Chan_%d)The channel holds its axes (mode Auto or Manual): its axis list and kinematics stay as "
-               "they are",
-               channel);
-  } else if (FirstRead) {
+  if (FirstRead) {
     // The axis list is taken whole or not at all: a missing id, an axis the kernel does not run,
     // or a bad value, leaves the list as it was.
     const char *const kKeep = "the axis list stays as it was";
@@ -123,10 +156,6 @@ int Ncloader::RdWrChannelData(int channel, CONFIG_SECTION *, CONFIG_INI *config)
         list_ok = false;
       }
     }
-    if (list_ok && ChannelListUsable(channel, ids, num, kKeep)) {
-      p.AxisNum = num;
-      std::memcpy(p.AxisID, ids, sizeof(int) * num);
-    }
 
     int model = ReadChanIntPara(section, "MOTION_MODEL", channel, &ok);
     if (model != 0 && model != 1) {
@@ -134,9 +163,35 @@ int Ncloader::RdWrChannelData(int channel, CONFIG_SECTION *, CONFIG_INI *config)
                  model);
       model = 0;
     }
-    p.MotionModel = model;
-    p.InnerArmLen = PM_Limit(0, ReadChanDoublePara(section, "INNER_ARMLEN", channel, &ok), kNoLimit);
-    p.OuterArmLen = PM_Limit(0, ReadChanDoublePara(section, "OUTER_ARMLEN", channel, &ok), kNoLimit);
+    const double inner = PM_Limit(0, ReadChanDoublePara(section, "INNER_ARMLEN", channel, &ok), kNoLimit);
+    const double outer = PM_Limit(0, ReadChanDoublePara(section, "OUTER_ARMLEN", channel, &ok), kNoLimit);
+
+    if (ChannelHoldsAxes(channel)) {
+      // The kernel runs the channel on the axes and kinematics it took: a change written under it would
+      // fail the channel. The same list and kinematics are no change.
+      bool same = list_ok && num == p.AxisNum && model == p.MotionModel &&
+                  (model != 1 || (inner == p.InnerArmLen && outer == p.OuterArmLen));
+      for (int n = 0; n < num && same; ++n) same = ids[n] == p.AxisID[n];
+      if (!same) {
+        con_.Print(Colour::Red,
+                   "[Error] (Chan_%d)The channel holds its axes (mode Auto or Manual): its axis list and kinematics "
+                   "stay as they are",
+                   channel);
+      } else if (model != 1) {
+        p.InnerArmLen = inner;
+        p.OuterArmLen = outer;
+      }
+    } else {
+      if (list_ok && ChannelListUsable(channel, ids, num, kKeep)) {
+        ChannelList &l = channel_lists_[channel];
+        l.taken = true;
+        l.num = num;
+        std::memcpy(l.ids, ids, sizeof(int) * num);
+      }
+      p.MotionModel = model;
+      p.InnerArmLen = inner;
+      p.OuterArmLen = outer;
+    }
   }
   p.dData[ItpPlanType] = PM_Limit(0, ReadChanDoublePara(section, "PLAN_TYPE", channel, &ok), kNoLimit);
   p.dData[ItpEmergDcc] = PM_Limit(0, ReadChanDoublePara(section, "EMERG_DCC", channel, &ok), kNoLimit);

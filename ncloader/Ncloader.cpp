@@ -231,7 +231,10 @@ int Ncloader::Load() {
   // A hold that ran out while the file was read (the loader stopped or starved) may have let the PLC
   // write parameters, answered Done, into the block after the snapshot: the snapshot is never copied
   // back then. The block is taken again, with a fresh snapshot, and the file applied to it once more.
+  // The errors that attempt reported (a drive powered, a channel holding its axes, as the kernel stood
+  // then) are not those of the attempt that is written: they no longer count.
   for (int attempt = 1;; ++attempt) {
+    const int red_lines = con_.RedLines();
     TakeParameterBlock();
     if (WhileHeld) WhileHeld();
     ReadAxisData(ReadAxisNum());
@@ -243,9 +246,10 @@ int Ncloader::Load() {
                  "channel sections is written, parameter writes answered meanwhile stand");
       break;
     }
+    con_.Discard(red_lines);
     con_.Print(Colour::Yellow,
-               "[Warn] The hold on the parameter block ran out while the file was read: the block is taken again "
-               "and the file applied to it once more");
+               "[Warn] The hold on the parameter block ran out while the file was read: nothing of the above is "
+               "written, the block is taken again and the file applied to it once more");
   }
   ReadCamTableIni();
   con_.Print(Colour::Green, "Read Axis para complete!");

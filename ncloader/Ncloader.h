@@ -131,8 +131,12 @@ class Ncloader {
   bool ChannelHoldsAxes(int channel) const;
   // The kernel reports the axis's drive powered.
   bool AxisPowered(int axis) const;
+  // The channel in Auto or Manual whose axis list (as the kernel holds it) names the axis; -1 none.
+  int HoldingChannel(int axis) const;
   // A list the kernel would refuse to run, each reason with its red line.
   bool ChannelListUsable(int channel, const int *ids, int num, const char *keep);
+  // Takes the lists read (channel_lists_) that share no axis with another channel's (see ChannelPara.cpp).
+  void ResolveChannelOverlaps(int channels);
   void ReadGantryPass(int axes, const MC_Para_t &before);
   bool RegisterGantrySlave(int slave, CONFIG_SECTION *section);
   void ReportBadValue(const char *owner, int number, const char *key, const char *text, const char *what,
@@ -151,6 +155,13 @@ class Ncloader {
   CONFIG_INI *config_ = nullptr;  // the file, parsed once per run
   std::vector<CONFIG_SECTION *> axis_sections_;  // per axis, null when missing
   bool update_para_found_ = false;
+  // Per channel, the axis list this -init load takes once no other channel's list shares an axis with it.
+  struct ChannelList {
+    bool taken = false;
+    int num = 0;
+    int ids[CHAN_AXIS_MAX] = {};
+  };
+  std::vector<ChannelList> channel_lists_;
   // What the upload wrote, to be read back before the file is written.
   struct UploadedKey {
     std::string section, key;

@@ -27,6 +27,9 @@ class Console {
   void Reset();
 
   int RedLines() const { return red_lines_; }
+  // The red messages since RedLines() gave `count` reported on work that was thrown away: they no
+  // longer count.
+  void Discard(int count) { red_lines_ = count < red_lines_ ? count : red_lines_; }
   std::FILE *Stream() const { return out_; }
 
  private:

@@ -1,5 +1,7 @@
 #include "rpc/server_frame.hh"
 
+#include "rpc/heap_call.hh"
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/protocol/TVirtualProtocol.h>
@@ -34,32 +37,42 @@ namespace {
 
 constexpr int kMaxBackoffMs = 1000;
 
-// At most `calls` handler calls at once; the others wait for a slot.
+// At most `calls` handler calls at once; the others wait for a slot, and get one in the order they
+// came (a ticket each): a call that comes later never takes a freed slot before an earlier one.
 class CallGate {
  public:
   explicit CallGate(int calls) : free_(calls), calls_(calls) {}
   void acquire() {
     std::unique_lock<std::mutex> lock(mutex_);
-    freed_.wait(lock, [this] { return free_ > 0; });
+    const uint64_t ticket = next_++;
+    turn_.wait(lock, [&] { return ticket == served_ && free_ > 0; });
+    ++served_;
     --free_;
+    if (free_ > 0 && served_ != next_) turn_.notify_all();  // the next in line may go as well
   }
   void release() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++free_;
     }
-    freed_.notify_one();
+    turn_.notify_all();
   }
   int running() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return calls_ - free_;
   }
+  int waiting() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(next_ - served_);
+  }
 
  private:
   mutable std::mutex mutex_;
-  std::condition_variable freed_;
+  std::condition_variable turn_;
   int free_;
   const int calls_;
+  uint64_t next_ = 0;    // the ticket the next waiter takes
+  uint64_t served_ = 0;  // the ticket whose turn it is
 };
 
 // An event that every waiter sees once it is set: the end of serving.
@@ -121,8 +134,10 @@ using Clock = std::chrono::steady_clock;
 // that trickles its request or takes its answer a few bytes at a time is dropped as well.
 class ConnectionSocket : public transport::TSocket {
  public:
-  ConnectionSocket(int fd, std::shared_ptr<int> interrupt, int ioMs)
-      : TSocket(fd, std::move(interrupt)), limit_(std::chrono::milliseconds(ioMs)) {}
+  ConnectionSocket(int fd, std::shared_ptr<int> interrupt, int ioMs, uint64_t number)
+      : TSocket(fd, std::move(interrupt)), number(number), limit_(std::chrono::milliseconds(ioMs)) {}
+
+  const uint64_t number;  // in the order of acceptance, from 1
 
   void requestBegins() { deadline_ = Clock::now() + limit_; }
 
@@ -171,6 +186,8 @@ class ListeningSocket : public transport::TServerSocket {
 
   // Why the accept loop ended, when it was no stop (read on the serving thread, which set it).
   const std::string& failure() const { return failure_; }
+  // The number of the connection accepted last (read on the serving thread, which sets it).
+  uint64_t lastAccepted() const { return accepted_; }
 
  protected:
   std::shared_ptr<transport::TTransport> acceptImpl() override {
@@ -211,7 +228,7 @@ class ListeningSocket : public transport::TServerSocket {
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    auto socket = std::make_shared<ConnectionSocket>(fd, pChildInterruptSockReader_, ioMs_);
+    auto socket = std::make_shared<ConnectionSocket>(fd, pChildInterruptSockReader_, ioMs_, ++accepted_);
     socket->setRecvTimeout(ioMs_);
     socket->setSendTimeout(ioMs_);
     socket->setCachedAddress(reinterpret_cast<const sockaddr*>(&address), length);
@@ -229,6 +246,7 @@ class ListeningSocket : public transport::TServerSocket {
   const StopEvent& stop_;
   bool listening_ = false;
   bool troubled_ = false;
+  uint64_t accepted_ = 0;
   std::string failure_;
 };
 
@@ -317,6 +335,61 @@ struct Connection {
   transport::TBufferedTransport* buffered = nullptr;
   ConnectionSocket* socket = nullptr;
   bool holding = false;
+  // Kept by the table of connections, under its lock:
+  bool waiting = false;        // for its next request (else within a request, a call or an answer)
+  Clock::time_point since{};   // of that wait, or of the request
+  bool closing = false;        // shut down to make room
+};
+
+// The connections whose threads run, for making room at the connection limit: the one that has
+// waited longest for its next request is closed (its socket shut down, so that its thread ends as
+// on any end of the connection); without such a one, the one whose request began first. Only
+// connections accepted before the new one are taken. A connection leaves the table before its
+// socket is closed, so no descriptor is shut down after it was given back.
+class ConnectionTable {
+ public:
+  void add(Connection* c) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    c->since = Clock::now();
+    all_.push_back(c);
+  }
+  void remove(Connection* c) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    all_.erase(std::remove(all_.begin(), all_.end(), c), all_.end());
+  }
+  void mark(Connection* c, bool waiting) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    c->waiting = waiting;
+    c->since = Clock::now();
+  }
+  // Closes one connection accepted before `newcomer` (a number of acceptance) to make room; false
+  // when there is none left to close.
+  bool makeRoom(uint64_t newcomer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Connection* chosen = nullptr;
+    auto earlier = [](const Connection* a, const Connection* b) {
+      if (a->waiting != b->waiting) return a->waiting;
+      return a->since < b->since;
+    };
+    for (Connection* c : all_) {
+      if (!c->socket || c->closing || c->socket->number >= newcomer) continue;
+      if (!chosen || earlier(c, chosen)) chosen = c;
+    }
+    if (!chosen) return false;
+    chosen->closing = true;
+    shutdown(chosen->socket->getSocketFD(), SHUT_RDWR);
+    ++closedForRoom_;
+    return true;
+  }
+  int64_t closedForRoom() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return closedForRoom_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Connection*> all_;
+  int64_t closedForRoom_ = 0;
 };
 
 // The wait for a connection's next request: up to the idle limit, or until serving stops; then the
@@ -324,24 +397,36 @@ struct Connection {
 // I/O time-out to come whole.
 class ConnectionEvents : public server::TServerEventHandler {
  public:
-  ConnectionEvents(int idleMs, const StopEvent& stop) : idleMs_(idleMs > 0 ? idleMs : -1), stop_(stop) {}
+  ConnectionEvents(int idleMs, const StopEvent& stop, ConnectionTable& table)
+      : idleMs_(idleMs > 0 ? idleMs : -1), stop_(stop), table_(table) {}
 
   void* createContext(std::shared_ptr<protocol::TProtocol> input, std::shared_ptr<protocol::TProtocol>) override {
     auto* c = new Connection;
     c->buffered = dynamic_cast<transport::TBufferedTransport*>(input->getTransport().get());
     if (c->buffered) c->socket = dynamic_cast<ConnectionSocket*>(c->buffered->getUnderlyingTransport().get());
+    table_.add(c);
     return c;
   }
   void deleteContext(void* context, std::shared_ptr<protocol::TProtocol>, std::shared_ptr<protocol::TProtocol>) override {
-    delete static_cast<Connection*>(context);
+    auto* c = static_cast<Connection*>(context);
+    table_.remove(c);
+    delete c;
   }
   void processContext(void* context, std::shared_ptr<transport::TTransport>) override {
     auto* c = static_cast<Connection*>(context);
     if (!c->socket) return;
     uint32_t one = 1;
     bool stopped = false;
-    if (c->buffered->borrow(nullptr, &one) || waitReadable(c->socket->getSocketFD(), stop_, idleMs_, stopped))
-      c->socket->requestBegins();  // the next request is here, or on its way
+    if (c->buffered->borrow(nullptr, &one)) {
+      table_.mark(c, false);
+      c->socket->requestBegins();  // the next request is here
+      return;
+    }
+    table_.mark(c, true);
+    const bool coming = waitReadable(c->socket->getSocketFD(), stop_, idleMs_, stopped);
+    table_.mark(c, false);
+    if (coming)
+      c->socket->requestBegins();  // the next request is on its way
     else
       shutdown(c->socket->getSocketFD(), SHUT_RDWR);
   }
@@ -349,17 +434,18 @@ class ConnectionEvents : public server::TServerEventHandler {
  private:
   const int idleMs_;
   const StopEvent& stop_;
+  ConnectionTable& table_;
 };
 
 // A call takes a slot once its request has been read whole and gives it back before its answer (or
-// its failure) is written.
+// its failure) is written; a call of a reserved method takes none.
 class CallEvents : public TProcessorEventHandler {
  public:
-  explicit CallEvents(CallGate& gate) : gate_(gate) {}
+  CallEvents(CallGate& gate, std::vector<std::string> reserved) : gate_(gate), reserved_(std::move(reserved)) {}
   void* getContext(const char*, void* connection) override { return connection; }
   void freeContext(void* context, const char*) override { release(context); }
-  void postRead(void* context, const char*, uint32_t) override {
-    if (!context) return;
+  void postRead(void* context, const char* name, uint32_t) override {
+    if (!context || isReserved(name)) return;
     gate_.acquire();
     static_cast<Connection*>(context)->holding = true;
   }
@@ -367,6 +453,12 @@ class CallEvents : public TProcessorEventHandler {
   void handlerError(void* context, const char*) override { release(context); }
 
  private:
+  // `name` is "Service.method".
+  bool isReserved(const char* name) const {
+    const char* dot = std::strrchr(name, '.');
+    const char* method = dot ? dot + 1 : name;
+    return std::find(reserved_.begin(), reserved_.end(), method) != reserved_.end();
+  }
   void release(void* context) {
     auto* c = static_cast<Connection*>(context);
     if (!c || !c->holding) return;
@@ -374,17 +466,24 @@ class CallEvents : public TProcessorEventHandler {
     gate_.release();
   }
   CallGate& gate_;
+  const std::vector<std::string> reserved_;
 };
 
 // One thread per connection, started detached with the frame's stack size. A thread that cannot be
 // started costs that connection (it is closed) and a pause of the accept loop, never the service.
 class ConnectionServer : public server::TServerFramework {
  public:
-  ConnectionServer(std::shared_ptr<TProcessor> processor, std::shared_ptr<transport::TServerTransport> socket,
-                   std::size_t stack, std::string name, const StopEvent& stop)
-      : TServerFramework(std::move(processor), std::move(socket), std::make_shared<WideBufferedTransportFactory>(),
+  ConnectionServer(std::shared_ptr<TProcessor> processor, std::shared_ptr<ListeningSocket> socket,
+                   std::size_t stack, std::string name, const StopEvent& stop, ConnectionTable& table,
+                   int maxClients)
+      : TServerFramework(std::move(processor), socket, std::make_shared<WideBufferedTransportFactory>(),
                          std::make_shared<RequestProtocolFactory>()),
-        stack_(stack), name_(std::move(name)), stop_(stop) {}
+        listening_(socket.get()), stack_(stack), name_(std::move(name)), stop_(stop), table_(table),
+        maxClients_(maxClients) {
+    // One more than the limit: the accept loop takes the new connection, and one is closed for it
+    // (the loop waits until it has ended before it accepts again).
+    setConcurrentClientLimit(static_cast<int64_t>(maxClients) + 1);
+  }
 
   // Returns once every connection's thread has ended.
   void waitForConnections() {
@@ -394,6 +493,7 @@ class ConnectionServer : public server::TServerFramework {
 
  protected:
   void onClientConnected(const std::shared_ptr<server::TConnectedClient>& client) override {
+    if (getConcurrentClientCount() > maxClients_) table_.makeRoom(listening_->lastAccepted());
     auto* running = new Running{this, client};
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -440,9 +540,12 @@ class ConnectionServer : public server::TServerFramework {
     if (--threads_ == 0) ended_.notify_all();
   }
 
+  const ListeningSocket* listening_;
   const std::size_t stack_;
   const std::string name_;
   const StopEvent& stop_;
+  ConnectionTable& table_;
+  const int maxClients_;
   std::mutex mutex_;
   std::condition_variable ended_;
   int threads_ = 0;
@@ -454,19 +557,22 @@ struct Server::Parts {
   Parts(std::shared_ptr<TProcessor> processor, const ServerFrame& frame)
       : gate(frame.calls),
         socket(std::make_shared<ListeningSocket>(frame, stop)),
-        server(std::make_shared<ConnectionServer>(processor, socket, frame.connectionStack, frame.name, stop)) {
-    processor->setEventHandler(std::make_shared<CallEvents>(gate));
-    server->setServerEventHandler(std::make_shared<ConnectionEvents>(frame.limits.idleLimitS * 1000, stop));
-    server->setConcurrentClientLimit(frame.limits.maxClients);
+        server(std::make_shared<ConnectionServer>(processor, socket, frame.connectionStack, frame.name, stop, table,
+                                                  frame.limits.maxClients)) {
+    processor->setEventHandler(std::make_shared<CallEvents>(gate, frame.reserved));
+    server->setServerEventHandler(std::make_shared<ConnectionEvents>(frame.limits.idleLimitS * 1000, stop, table));
   }
   StopEvent stop;
   CallGate gate;
+  ConnectionTable table;
   std::shared_ptr<ListeningSocket> socket;
   std::shared_ptr<ConnectionServer> server;
 };
 
 Server::Server(std::shared_ptr<TProcessor> processor, const ServerFrame& frame)
-    : parts_(std::make_unique<Parts>(std::move(processor), frame)) {}
+    : parts_(std::make_unique<Parts>(std::move(processor), frame)) {
+  large_answer::keepHeapReturnable();
+}
 
 Server::~Server() {
   stop();
@@ -501,5 +607,9 @@ void Server::stop() {
 int64_t Server::connections() const { return parts_->server->getConcurrentClientCount(); }
 
 int Server::runningCalls() const { return parts_->gate.running(); }
+
+int Server::waitingCalls() const { return parts_->gate.waiting(); }
+
+int64_t Server::connectionsClosedForRoom() const { return parts_->table.closedForRoom(); }
 
 }  // namespace rpc

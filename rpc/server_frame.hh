@@ -1,10 +1,18 @@
-// The frame of our RPC servers: one thread per connection, at most `maxClients` connections at once
-// (further ones wait in the listen backlog until one closes), and at most `calls` handler calls
-// running at once over all connections, over buffered transports and the binary protocol.
+// The frame of our RPC servers: one thread per connection, at most `maxClients` connections at once,
+// and at most `calls` handler calls running at once over all connections, over buffered transports
+// and the binary protocol.
 //
 // A connection costs its thread and its descriptor and nothing of the service: a call slot is taken
 // once a request has been read whole and given back before its answer is written, so a client that
-// sends nothing, stops in the middle of a request or stops reading its answer holds no slot. Between
+// sends nothing, stops in the middle of a request or stops reading its answer holds no slot. Calls
+// that wait for a slot get one in the order their requests came. The `reserved` methods never wait
+// for a slot: the stops, which must reach the machine whatever else runs, and calls that bound their
+// own waiting (the service queues them, or refuses them at once, without holding a slot).
+//
+// A new connection beyond `maxClients` is taken all the same: to make room, the frame closes the
+// connection that has waited longest for its next request (or, when every connection is within a
+// request or an answer, the one whose request began first), so that no set of silent or slow
+// clients can lock a new client out. Between
 // requests a connection may stay silent for the idle limit; within a request, and while an answer
 // is sent, each read or write must make progress within the I/O time-out; otherwise the connection
 // is closed. Accepted sockets have TCP keepalive, so the peer of a half-open connection is noticed.
@@ -26,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <thrift/TProcessor.h>
 
@@ -52,6 +61,7 @@ struct ServerFrame {
   std::string bind;                       // numeric address
   int port = 0;
   int calls = 15;                         // handler calls running at once
+  std::vector<std::string> reserved;      // methods that never wait for a call slot
   FrameLimits limits;
   std::size_t connectionStack = 2u << 20; // bytes of each connection thread's stack
 };
@@ -74,9 +84,12 @@ class Server {
   // finish first. Any thread may call it, also before serve().
   void stop();
 
-  // Connections open now, and calls running now (for tests and logs).
+  // Connections open now, calls holding a slot now, calls waiting for one now, and connections closed
+  // to make room for new ones so far (for tests and logs).
   int64_t connections() const;
   int runningCalls() const;
+  int waitingCalls() const;
+  int64_t connectionsClosedForRoom() const;
 
  private:
   struct Parts;

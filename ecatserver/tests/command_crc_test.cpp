@@ -82,16 +82,17 @@ TEST_F(CrcTest, TableOfTheDefaultLine)
 TEST_F(CrcTest, NeighboursClosedPortsAndNames)
 {
     SimMaster master = masterOf({"A", "B", "Twenty characters!!!"});
-    master.slaves[2].info.ports[0].next_slave = 5;
+    master.slaves[2].info.ports[0].next_slave = 5;   // beyond the bus's three slaves
     master.slaves[2].info.ports[1].next_slave = 0;   // a ring back to the first slave
     master.slaves[2].info.ports[2].loop_closed = 1;
+    master.slaves[2].info.ports[3].next_slave = 0xfffe;   // a half set up master: no slave of the bus
     install(moduleOf({master}));
     setRegisters(2, 0x0304, {7, 8});
     setRegisters(2, 0x030a, {6});
 
     CommandCrc command = crc();
     const std::string table = output([&] { command.execute({}); });
-    EXPECT_NE(table.find("  2|  0   0   0   5|  0   0   0   0|               |  0   0   0    |Twenty char\n"),
+    EXPECT_NE(table.find("  2|  0   0   0????|  0   0   0   0|               |  0   0   0????|Twenty char\n"),
               std::string::npos)
         << table;
 

@@ -139,6 +139,7 @@ TEST_F(CommandDownloadTest, RefusedBeforeTheTransfer)
     } failures[] = {
         {{"0x1008", "0", tooLong}, "", "String too large (1025 > 1024)"},
         {{"0x5000", "0", "1"}, "", "Failed to determine SDO entry data type. Please specify --type."},
+        {{"0", "0", "1"}, "", "Failed to determine SDO entry data type. Please specify --type."},
         {{"0x6041", "0", "1"}, "", "SDO transfer aborted with code 0x06010002: Attempt to write a read-only object"},
         {{"0x5000", "0", "1"}, "uint8", "SDO transfer aborted with code 0x06020000: This object does not exist in the object directory"},
         {{"0x6060", "0", "0x100"}, "uint16", "SDO transfer aborted with code 0x06070012: Data type does not match, length of service parameter too high"},

@@ -167,6 +167,7 @@ TEST_F(CommandUploadTest, AbortsAndDeviceFailures)
         {"0x2003", "", "2", "SDO transfer aborted with code 0x06010001: Attempt to read a write-only object"},
         {"0x5000", "uint8", "2", "SDO transfer aborted with code 0x06020000: This object does not exist in the object directory"},
         {"0x5000", "", "2", "Failed to determine SDO entry data type. Please specify --type."},
+        {"0", "", "2", "Failed to determine SDO entry data type. Please specify --type."},  // not the first entry
         {"0x3000", "", "2", "PDO entry has unknown data type 0x0017! Please specify --type."},
         {"0x6041", "uint16", "1",
          "SDO transfer aborted with code 0x08000022: Data cannot be transferred or stored to the application "

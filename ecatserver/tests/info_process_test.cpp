@@ -4,6 +4,7 @@
 #include "ecatserver/RecordSlots.h"
 #include "ecatserver/SimulatedState.h"
 #include "ecatserver/tests/ecatserver_process.h"
+#include "testing/thrift/hostile_clients.h"
 
 #include <cstdio>
 #include <fstream>
@@ -271,3 +272,69 @@ TEST(EcatServerInformation, ConcurrentCallsReceiveTheirOwnWholeAnswers)
 }
 
 }  // namespace
+
+namespace {
+
+// A figure of /proc/PID/status in KiB ("VmRSS", "VmHWM").
+long statusKiB(pid_t pid, const std::string &name)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(name + ":", 0) == 0)
+            return std::stol(line.substr(name.size() + 1));
+    return -1;
+}
+
+}  // namespace
+
+// Forty slow readers of configinfo_each (7 MB each) hold the server's memory within a bound: the
+// answers under way share one encoding, and the memory goes back once they have left. (Each
+// reader's answer has begun, and it stops taking it; the server holds every answer meanwhile.)
+TEST(EcatServerInformation, SlowReadersOfALargeAnswerHoldBoundedMemory)
+{
+    EcatServer server;
+    ASSERT_EQ(server.process->nextLine(), "start1 server");
+    const pid_t pid = server.process->pid();
+    {
+        Client warm(server.port);  // the first answer's allocations are the server's steady state
+        auto configs = fresh<configinfo_all>();
+        warm->configinfo_each(*configs);
+        ASSERT_EQ(configs->config0.num, 3);
+    }
+    const long before = statusKiB(pid, "VmRSS");
+    ASSERT_GT(before, 0);
+
+    {
+        std::vector<std::unique_ptr<thrift_testing::RawConnection>> slow;
+        for (int k = 0; k < 40; ++k) {
+            slow.push_back(std::make_unique<thrift_testing::RawConnection>(server.port, true, 16384));
+            ASSERT_TRUE(slow.back()->send(thrift_testing::callWithUnknownList("configinfo_each", k, {}, 9, 0)));
+        }
+        for (auto &s : slow)
+            ASSERT_TRUE(s->receivedWithin(std::chrono::seconds(20), 65536)) << "an answer did not begin";
+        const long held = statusKiB(pid, "VmRSS");
+        const long peak = statusKiB(pid, "VmHWM");
+        RecordProperty("resident_while_held_kib", std::to_string(held - before));
+        RecordProperty("peak_kib", std::to_string(peak - before));
+        EXPECT_LT(held - before, 64 * 1024) << "resident memory grew by " << held - before << " KiB";
+        EXPECT_LT(peak - before, 128 * 1024) << "peak memory grew by " << peak - before << " KiB";
+    }
+
+    // The readers gone, the server's answers end at their next write; the memory goes back (but for
+    // the stacks of ended threads, which the C library keeps for new ones).
+    long after = 0;
+    for (int wait = 0; wait < 200; ++wait) {
+        after = statusKiB(pid, "VmRSS");
+        if (after - before < 48 * 1024)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    RecordProperty("resident_after_kib", std::to_string(after - before));
+    EXPECT_LT(after - before, 48 * 1024) << "still " << after - before << " KiB more resident after the readers left";
+    {
+        Client check(server.port);
+        auto configs = fresh<configinfo_all>();
+        check->configinfo_each(*configs);
+        EXPECT_EQ(configs->config0.num, 3);
+    }
+}

@@ -271,6 +271,42 @@ TEST(EcatServerProcess, AMomentaryWriteLetsTheOtherClientsOnWhileItHolds)
     expectOrderlyStop(server, SIGTERM);
 }
 
+// Releasing every override never waits for a call slot: with every slot held by momentary writes
+// (a driver period of 1 s: each holds 2 s) and more of them waiting, it is answered at once, and
+// the table's overrides are off.
+TEST(EcatServerProcess, ReleasingEveryOverrideGetsThroughAFloodOfMomentaryWrites)
+{
+    ServedTable served(ChildProcess::Environment{{"ECATSERVER_DRIVER_PERIOD_NS", "1000000000"}});
+    ASSERT_TRUE(served.ready({{A, false}, {B, false}}));
+    EcatServer &server = served.server;
+    Attached &table = *served.attached;
+
+    Client forcing(server.port);
+    forcing->th_pdo_lcec_write_force(writeRequest(B, 3));
+    ASSERT_EQ(table.flags(1) & kOverride, kOverride);
+    std::vector<std::unique_ptr<Client>> writers;
+    for (int k = 0; k < 20; ++k) {
+        writers.push_back(std::make_unique<Client>(server.port));
+        (*writers.back())->send_th_pdo_lcec_write(writeRequest(A, k));
+    }
+    for (int wait = 0; wait < 1000 && (table.flags(0) & kOverride) == 0; ++wait)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(table.flags(0) & kOverride, kOverride) << "the writes hold their overrides";
+
+    Client releasing(server.port);
+    const auto began = std::chrono::steady_clock::now();
+    releasing->th_pdo_lcec_write_release_all();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 1s) << "the release waited for a slot";
+    EXPECT_EQ(table.flags(1) & kOverride, 0) << "the forced write is released";
+    for (auto &w : writers) {
+        ASSERT_TRUE(w->answerWithin(20000ms));
+        (*w)->recv_th_pdo_lcec_write();
+    }
+
+    served.attached.reset();
+    expectOrderlyStop(server, SIGTERM);
+}
+
 TEST(EcatServerProcess, TheFrameKeepsConnectionsApartAndServesEachAtOnce)
 {
     EcatServer server;

@@ -203,6 +203,22 @@ TEST_F(CircleCheckRun, AFileThatCannotBeOpenedEndsTheThread) {
   EXPECT_EQ(1, mem_->scopereadFlag) << "as the operator left it";
 }
 
+// A full disk: the run ends with its first failed write, and the stop answers -1 (once), so the
+// operator learns that the file is incomplete; a new run starts clean.
+TEST_F(CircleCheckRun, AWriteThatFailsEndsTheRunAndTheStopSaysSo) {
+  ASSERT_EQ(0, startCircleCheck(mem_.get(), "/dev/full"));
+  ASSERT_TRUE(produce(*mem_, 1, 1));
+  ASSERT_TRUE(waitUntilEnded());
+  EXPECT_EQ(-1, stopCircleCheck(mem_.get()));
+  EXPECT_EQ(0, stopCircleCheck(mem_.get()));
+
+  ASSERT_EQ(0, startCircleCheck(mem_.get(), path_));
+  ASSERT_TRUE(produce(*mem_, 2, 2));
+  EXPECT_EQ(0, stopCircleCheck(mem_.get()));
+  ASSERT_TRUE(waitUntilEnded());
+  EXPECT_EQ("2.000000,2.000000\n", contents(path_));
+}
+
 TEST_F(CircleCheckRun, ABadIndexEndsTheRun) {
   ASSERT_EQ(0, startCircleCheck(mem_.get(), path_));
   capture::publish_index(mem_->scopecom[1].writeindex, 2000);

@@ -112,6 +112,11 @@ TEST(SdoResult, FileStates) {
   EXPECT_EQ(-1, IS_File_Null(dir.path("missing.txt")));
   EXPECT_EQ(0, IS_File_Null(dir.file("empty.txt", "")));
   EXPECT_EQ(1, IS_File_Null(dir.file("one.txt", "\n")));
+  // A FIFO in a result file's place is not waited for: it holds nothing.
+  ASSERT_EQ(0, mkfifo(dir.path("fifo.txt").c_str(), 0600));
+  EXPECT_EQ(0, IS_File_Null(dir.path("fifo.txt")));
+  EXPECT_EQ(kSdoReadFailed, sdoIntegerResult(dir.path("fifo.txt"), 6));
+  std::remove(dir.path("fifo.txt").c_str());
 }
 
 TEST(SdoResult, HexDigits) {

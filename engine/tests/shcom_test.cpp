@@ -3,6 +3,7 @@
 // message written first.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -690,14 +691,32 @@ TEST_F(Client, SpindleSpeedThatIsNoNumberIsNotSent) {
   EXPECT_TRUE(peer->next().empty());
 }
 
+// The type of a message as the peer read it.
+NMLTYPE typeOf(const std::vector<unsigned char>& got) {
+  NMLTYPE type = 0;
+  if (got.size() >= sizeof type) std::memcpy(&type, got.data(), sizeof type);
+  return type;
+}
+
+// Waits until `done` holds (10 s at most).
+bool eventually(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return done();
+}
+
 // An ordinary command waits for the previous one to be read instead of replacing it; a stop
-// replaces it at once, but leaves an unread stop that does all it would; two different jog stops
-// become an abort.
-TEST_F(Client, AnUnreadCommandIsReplacedByAStopOnly) {
+// replaces at once an unread motion start it ends, and an unread stop it covers (leaving an unread
+// stop that does all it would); two different jog stops become an abort.
+TEST_F(Client, AStopReplacesAnUnreadCommandOnlyWhenItMakesItMoot) {
   connect();
+  client->setStopReadWait(10.0);  // a stop that should not wait would be seen waiting
   using Send = std::function<int(EmcClient&)>;
   const Send manual = [](EmcClient& c) { return c.sendManual(); };
   const Send jog0 = [](EmcClient& c) { return c.sendJogCont(0, 600); };
+  const Send incr1 = [](EmcClient& c) { return c.sendJogIncr(1, 600, 2); };
+  const Send run = [](EmcClient& c) { return c.sendProgramRun(0); };
+  const Send mdi = [](EmcClient& c) { return c.sendMdiCmd("G0 X1"); };
   const Send stop0 = [](EmcClient& c) { return c.sendJogStop(0); };
   const Send stop1 = [](EmcClient& c) { return c.sendJogStop(1); };
   const Send abort = [](EmcClient& c) { return c.sendAbort(); };
@@ -714,7 +733,9 @@ TEST_F(Client, AnUnreadCommandIsReplacedByAStopOnly) {
       {"mode after mode", manual, [](EmcClient& c) { return c.sendAuto(); }, -1, 504, 1, true},
       {"reset after estop", estop, estopReset, -1, 505, 1, true},
       {"jog stop after jog", jog0, stop0, 0, 120, 0, false},
-      {"estop after mode", manual, estop, 0, 505, 1, false},
+      {"jog stop after an incremental jog", incr1, stop1, 0, 120, 1, false},
+      {"abort after program run", run, abort, 0, 503, INT32_MIN, false},
+      {"estop after MDI", mdi, estop, 0, 505, 1, false},
       {"abort after jog stop", stop0, abort, 0, 503, INT32_MIN, false},
       {"estop after abort", abort, estop, 0, 505, 1, false},
       {"jog stop after abort", abort, stop0, 0, 503, INT32_MIN, false},
@@ -731,9 +752,7 @@ TEST_F(Client, AnUnreadCommandIsReplacedByAStopOnly) {
     EXPECT_EQ(c.waits, std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(100));
     std::vector<unsigned char> got = peer->next();
     ASSERT_GE(got.size(), emcHeaderSize);
-    NMLTYPE type;
-    std::memcpy(&type, got.data(), sizeof type);
-    EXPECT_EQ(c.type, type);
+    EXPECT_EQ(c.type, typeOf(got));
     EXPECT_EQ(c.field, intAt(got, 12));
     EXPECT_TRUE(peer->next().empty()) << "one command lay there";
   }
@@ -749,6 +768,154 @@ TEST_F(Client, AnUnreadCommandIsReplacedByAStopOnly) {
   EXPECT_EQ(0, client->sendManual());
   reader.join();
   EXPECT_EQ(1, intAt(peer->next(), 12));
+}
+
+// A stop behind an unread command that it does not make moot (an "off", a brake, a mode, another
+// axis's jog) waits for the read and goes right after it: the task controller reads both, and no
+// ordinary command that comes meanwhile passes the stop.
+TEST_F(Client, AStopGoesRightBehindAnUnreadCommandItDoesNotMakeMoot) {
+  connect();
+  client->setStopReadWait(10.0);
+  client->setCommandReadWait(10.0);
+  using Send = std::function<int(EmcClient&)>;
+  const Send stop1 = [](EmcClient& c) { return c.sendJogStop(1); };
+  const Send abort = [](EmcClient& c) { return c.sendAbort(); };
+  const Send estop = [](EmcClient& c) { return c.sendEstop(); };
+  const struct {
+    const char* what;
+    Send first, stop;
+    NMLTYPE firstType, stopType;
+  } cases[] = {
+      {"spindle off, jog stop", [](EmcClient& c) { return c.sendSpindleOff(); }, stop1, EMC_SPINDLE_OFF_TYPE, EMC_AXIS_ABORT_TYPE},
+      {"brake engage, jog stop", [](EmcClient& c) { return c.sendBrakeEngage(); }, stop1, EMC_SPINDLE_BRAKE_ENGAGE_TYPE, EMC_AXIS_ABORT_TYPE},
+      {"mist off, jog stop", [](EmcClient& c) { return c.sendMistOff(); }, stop1, EMC_COOLANT_MIST_OFF_TYPE, EMC_AXIS_ABORT_TYPE},
+      {"flood off, jog stop", [](EmcClient& c) { return c.sendFloodOff(); }, stop1, EMC_COOLANT_FLOOD_OFF_TYPE, EMC_AXIS_ABORT_TYPE},
+      {"spindle off, abort", [](EmcClient& c) { return c.sendSpindleOff(); }, abort, EMC_SPINDLE_OFF_TYPE, EMC_TASK_ABORT_TYPE},
+      {"brake engage, abort", [](EmcClient& c) { return c.sendBrakeEngage(); }, abort, EMC_SPINDLE_BRAKE_ENGAGE_TYPE, EMC_TASK_ABORT_TYPE},
+      {"flood off, emergency stop", [](EmcClient& c) { return c.sendFloodOff(); }, estop, EMC_COOLANT_FLOOD_OFF_TYPE, EMC_TASK_SET_STATE_TYPE},
+      {"mode, emergency stop", [](EmcClient& c) { return c.sendManual(); }, estop, EMC_TASK_SET_MODE_TYPE, EMC_TASK_SET_STATE_TYPE},
+      {"jog of axis 0, jog stop of axis 1", [](EmcClient& c) { return c.sendJogCont(0, 600); }, stop1, EMC_AXIS_JOG_TYPE, EMC_AXIS_ABORT_TYPE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, c.first(*client));
+    int stopAnswer = -2;
+    std::thread stopping([&] { stopAnswer = c.stop(*client); });
+    ASSERT_TRUE(eventually([&] { return client->stopsWaiting() == 1; })) << "the stop did not wait";
+    int laterAnswer = -2;
+    std::thread later([&] { laterAnswer = client->sendLubeOn(); });  // an ordinary command meanwhile
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // lets it reach its wait
+    EXPECT_EQ(c.firstType, typeOf(peer->next()));
+    stopping.join();
+    EXPECT_EQ(0, stopAnswer);
+    EXPECT_EQ(c.stopType, typeOf(peer->next())) << "the stop comes right behind";
+    later.join();
+    EXPECT_EQ(0, laterAnswer);
+    EXPECT_EQ(EMC_LUBE_ON_TYPE, typeOf(peer->next()));
+    EXPECT_TRUE(peer->next().empty());
+  }
+
+  // A task controller that reads nothing for the stop read wait: the stop takes the place of the
+  // unread command, since it must get out.
+  client->setStopReadWait(0.2);
+  ASSERT_EQ(0, client->sendSpindleOff());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(0, client->sendJogStop(1));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ(EMC_AXIS_ABORT_TYPE, typeOf(peer->next()));
+  EXPECT_TRUE(peer->next().empty());
+}
+
+// In teleoperation a jog start of an axis without a vector component (6 to 8) is an all-zero vector,
+// and still a start: it waits for an unread command like any other, never replaces it.
+TEST_F(Client, ATeleoperationJogOfAnAxisWithoutComponentIsAStartNotAStop) {
+  connect();
+  peer->stat->motion.traj.mode = EMC_TRAJ_MODE_TELEOP;
+  peer->publish();
+  ASSERT_EQ(0, client->sendBrakeEngage());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(-1, client->sendJogCont(7, 600)) << "waited the read wait out, as a start does";
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_EQ(EMC_SPINDLE_BRAKE_ENGAGE_TYPE, typeOf(peer->next()));
+  EXPECT_TRUE(peer->next().empty());
+
+  ASSERT_EQ(0, client->sendJogCont(7, 600));
+  EXPECT_EQ(EMC_TRAJ_SET_TELEOP_VECTOR_TYPE, typeOf(peer->next()));
+  // The all-zero start unread, a jog stop ends it.
+  ASSERT_EQ(0, client->sendJogCont(8, 600));
+  ASSERT_EQ(0, client->sendJogStop(8));
+  std::vector<unsigned char> got = peer->next();
+  EXPECT_EQ(EMC_TRAJ_SET_TELEOP_VECTOR_TYPE, typeOf(got));
+  EXPECT_TRUE(peer->next().empty());
+}
+
+// A jog stop or start decides its form from the status as the task controller publishes it now, not
+// from the last refresh: once the controller has left teleoperation, the stop is the axis abort.
+// While the status is in doubt (its newest message is no whole status), a jog stop sends both forms
+// (which become an abort) and a jog start is not sent.
+TEST_F(Client, JogsDecideFromTheStatusRefreshedThen) {
+  connect();
+  peer->stat->motion.traj.mode = EMC_TRAJ_MODE_TELEOP;
+  peer->publish();
+  ASSERT_EQ(0, client->updateStatus());
+  peer->stat->motion.traj.mode = EMC_TRAJ_MODE_FREE;
+  peer->publish();  // no refresh by the client after it
+  ASSERT_EQ(0, client->sendJogStop(0));
+  std::vector<unsigned char> got = peer->next();
+  EXPECT_EQ(EMC_AXIS_ABORT_TYPE, typeOf(got));
+  EXPECT_EQ(0, intAt(got, 12));
+  ASSERT_EQ(0, client->sendJogCont(2, 600));
+  EXPECT_EQ(EMC_AXIS_JOG_TYPE, typeOf(peer->next()));
+
+  peer->stat->motion.traj.mode = EMC_TRAJ_MODE_TELEOP;
+  peer->publish();
+  ASSERT_EQ(0, client->sendJogCont(1, 600));
+  EXPECT_EQ(EMC_TRAJ_SET_TELEOP_VECTOR_TYPE, typeOf(peer->next()));
+
+  EMC_NULL other;  // the status in doubt
+  ASSERT_EQ(0, peer->status->write(other));
+  EXPECT_EQ(-1, client->sendJogCont(1, 600));
+  EXPECT_TRUE(peer->next().empty());
+  ASSERT_EQ(0, client->sendJogStop(1));
+  EXPECT_EQ(EMC_TASK_ABORT_TYPE, typeOf(peer->next()));
+  EXPECT_TRUE(peer->next().empty());
+}
+
+// iniLoad reads nothing but a regular file: a FIFO without a writer, a device that never ends and a
+// directory are refused at once, every setting unchanged, and a stop sent meanwhile reaches the
+// task controller.
+TEST_F(Client, IniLoadRefusesWhatIsNoRegularFileAndNeverHoldsUpAStop) {
+  connect();
+  const std::string dir = std::string("/tmp/shcom_ini_") + std::to_string(getpid());
+  ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
+  const std::string ini = dir + "/machine.ini", fifo = dir + "/fifo";
+  std::ofstream(ini) << "[EMC]\nDEBUG = 3\n[AXIS_0]\nJOGGING_POLARITY = 0\n[DISPLAY]\nLINEAR_UNITS = INCH\n";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  ASSERT_EQ(0, client->iniLoad(ini.c_str()));
+  const EmcSettings before = client->settings();
+  ASSERT_EQ(0, before.jogPol[0]);
+
+  for (const std::string& path : {fifo, std::string("/dev/zero"), dir, std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    std::atomic<bool> loading{true};
+    int answer = 0;
+    std::thread load([&] {
+      answer = client->iniLoad(path.c_str());
+      loading = false;
+    });
+    ASSERT_TRUE(eventually([&] { return !loading; })) << "the load blocked";
+    load.join();
+    EXPECT_EQ(-1, answer);
+    ASSERT_EQ(0, client->sendEstop());
+    EXPECT_EQ(EMC_TASK_SET_STATE_TYPE, typeOf(peer->next()));
+    const EmcSettings after = client->settings();
+    EXPECT_EQ(before.emc_debug, after.emc_debug);
+    EXPECT_EQ(0, std::memcmp(before.jogPol, after.jogPol, sizeof before.jogPol));
+    EXPECT_EQ(before.linearUnitConversion, after.linearUnitConversion);
+  }
+  std::remove(fifo.c_str());
+  std::remove(ini.c_str());
+  rmdir(dir.c_str());
 }
 
 // Requests of several threads reach the task controller whole, one after the other: every command

@@ -158,6 +158,13 @@ class Refused(unittest.TestCase):
         os.chmod(path, mode)
         return path
 
+    def password_fifo(self):
+        d = tempfile.mkdtemp(prefix="engine_password_")
+        self.addCleanup(shutil.rmtree, d, True)
+        path = os.path.join(d, "password")
+        os.mkfifo(path, 0o600)
+        return path
+
     def test_settings_it_cannot_use(self):
         cases = [
             ("ENGINE_PORT", "99999"), ("ENGINE_PORT", "0"), ("ENGINE_PORT", "99x"), ("ENGINE_PORT", ""),
@@ -171,6 +178,7 @@ class Refused(unittest.TestCase):
             ("ENGINE_SUDO_PASSWORD_FILE", self.password_file(0o644)),
             ("ENGINE_SUDO_PASSWORD_FILE", self.password_file(0o640)),
             ("ENGINE_SUDO_PASSWORD_FILE", os.path.dirname(self.password_file(0o600))),
+            ("ENGINE_SUDO_PASSWORD_FILE", self.password_fifo()),  # refused, not waited for
         ]
         for name, value in cases:
             with self.subTest(variable=name, value=value):

@@ -17,6 +17,27 @@ static void BM_ControllerIdleAxes(benchmark::State &state) {
 }
 BENCHMARK(BM_ControllerIdleAxes)->Arg(1)->Arg(32)->Arg(100);
 
+// Idle axes as sim/hal-timing.sh sets them up: limits configured, drives switched off, nothing queued.
+static void BM_ControllerIdleConfiguredAxes(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  KernelFixture *k = new KernelFixture(n);
+  for (int a = 0; a < n; ++a) {
+    MC_Axis_para &p = k->para(a);
+    p.bData[EncoderDir] = 1;
+    p.dData[AxisVeloMax] = 1000.0;
+    p.dData[AxisAcc] = p.dData[AxisDcc] = 8000.0;
+    p.dData[AxisJerk] = 200000.0;
+    p.dData[VelocityScaleFactor] = 1.0;
+    k->pins(a).driveStatus = KernelFixture::kReadyToSwitchOn;
+  }
+  for (int i = 0; i < 200; ++i) NC_ControllerHandler(nullptr, 0);
+  const long before = g_allocations.load();
+  for (auto _ : state) NC_ControllerHandler(nullptr, 0);
+  check_no_allocation(state, before);
+  delete k;
+}
+BENCHMARK(BM_ControllerIdleConfiguredAxes)->Arg(100);
+
 // Every axis runs a long absolute move; each call is one cycle in the middle of it.
 static void BM_ControllerMovingAxes(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "nc/NC_Ring.h"
 #include "nc/tests/nc_kernel_fixture.h"
@@ -170,20 +171,107 @@ TEST(ParaWrite, DriveFrameIsNotChangedUnderAPoweredDrive) {
   EXPECT_EQ(k.para(0).dData[AxisOutPutScale], 0.002);
 }
 
-TEST(AxisTypes, TruncatedTypeSelectsTheCycle) {
-  KernelFixture k(1);
-  const int slot = PostPara(k, RDWD_TYPE_DOUBLE, AxisAcc, 3.0);
-  k.para(0).dData[AxisType] = 4.0;  // unknown: only the status is published
+// Every axis type serves its parameter ring, so a type written wrongly can be written back: an
+// unknown type (4, NaN) only publishes its status besides.
+// Parameter writes while the axis moves at 50 (its limits 100, 1000, 1000, 1e5): what changes the
+// frame it moves in (its type, the drive's direction and scale, the absolute encoder and its offset)
+// and a velocity limit below the set velocity are refused with 1; what is taken leaves the set
+// velocity without a step beyond the axis's limits (acceleration by finite differences of the
+// commanded positions), and the PLC can switch the drive off after every one of them.
+TEST(ParaWrite, WritesUnderMotionNeverStepTheVelocityAndLeaveTheDriveToThePlc) {
+  struct Case {
+    int type, id;
+    double value;
+    int error;
+    int at;  // cycle of the move the write is posted in
+  } cases[] = {
+      {RDWD_TYPE_DOUBLE, AxisType, 1.0, MC_ERROR_PARAMETER_NOT_CORRECT, 300},  // an encoder axis
+      {RDWD_TYPE_DOUBLE, AxisType, 3.0, MC_ERROR_PARAMETER_NOT_CORRECT, 300},  // a gantry slave
+      {RDWD_TYPE_DOUBLE, AxisType, 0.5, 0, 300},                               // the same type
+      {RDWD_TYPE_DOUBLE, AxisOutPutScale, 0.002, MC_ERROR_PARAMETER_NOT_CORRECT, 300},
+      {RDWD_TYPE_BOOL, EncoderDir, 0.0, MC_ERROR_PARAMETER_NOT_CORRECT, 300},
+      {RDWD_TYPE_BOOL, EncoderType, 1.0, MC_ERROR_PARAMETER_NOT_CORRECT, 300},
+      {RDWD_TYPE_DOUBLE, MotorAbsoluteOffset, 5.0, MC_ERROR_PARAMETER_NOT_CORRECT, 300},
+      {RDWD_TYPE_DOUBLE, AxisVeloMax, 10.0, MC_ERROR_PARAMETER_NOT_CORRECT, 300},  // below 50
+      {RDWD_TYPE_DOUBLE, AxisVeloMax, 30.0, 0, 15},  // while accelerating, above the set velocity
+      {RDWD_TYPE_DOUBLE, AxisVeloMax, 60.0, 0, 300},
+      {RDWD_TYPE_DOUBLE, AxisVeloMax, 0.0, 0, 300},  // no limit
+      {RDWD_TYPE_DOUBLE, AxisAcc, 100.0, 0, 300},
+      {RDWD_TYPE_DOUBLE, AxisDcc, 100.0, 0, 300},
+      {RDWD_TYPE_DOUBLE, AxisJerk, 1e3, 0, 300},
+      {RDWD_TYPE_DOUBLE, VelAdjustMode, 1.0, 0, 300},
+  };
+  for (const Case &c : cases) {
+    MoveFixture k;
+    const int move = k.post(0, AxisCmd_Absolute, 1e6, MC_Buffered, 50.0);
+    k.step(c.at);
+    const int slot = PostPara(k, c.type, c.id, c.value);
+    double x_1 = k.set_pos(0), v_1 = k.priv(0).fCurSetVel, peak = 0.0;
+    for (int i = 0; i < 2000; ++i) {
+      k.step();
+      const double v = (k.set_pos(0) - x_1) / 0.001;
+      peak = std::fmax(peak, std::fabs(v - v_1) / 0.001);
+      x_1 = k.set_pos(0);
+      v_1 = v;
+    }
+    const std::string what = std::to_string(c.id) + " " + std::to_string(c.value);
+    EXPECT_EQ(Req(k, slot).ErrorID, c.error) << what;
+    EXPECT_LE(peak, 1000.0 * (1 + 1e-6)) << what;
+    EXPECT_FALSE(k.entry(0, move).Error) << what << " " << k.entry(0, move).ErrorID;
+    if (c.id == AxisVeloMax && c.value == 30.0) EXPECT_NEAR(k.priv(0).fCurSetVel, 30.0, 1e-6);
+    k.hal().Axis[0].Special[SpecialCmd_Power].Power.Enable = 0;
+    k.step();
+    EXPECT_EQ(k.pins(0).driveControl, 6u) << what;
+    EXPECT_FALSE(k.priv(0).bPower) << what;
+  }
+}
+
+// A type written while the axis is at rest and unpowered is taken; one that leaves the drive
+// types switches the drive off even when it was being brought up (the encoder path writes no
+// control word of its own).
+TEST(AxisTypes, LeavingTheDriveTypesSwitchesTheDriveOff) {
+  MoveFixture k;
+  k.hal().Axis[0].Special[SpecialCmd_Power].Power.Enable = 0;
+  k.step(2);
+  k.hal().Axis[0].Special[SpecialCmd_Power].Power.Enable = 1;
+  k.pins(0).driveStatus = KernelFixture::kSwitchedOn;  // on its way up: "enable operation" next
   k.cycle();
-  EXPECT_FALSE(Req(k, slot).Done);
-  EXPECT_TRUE(k.priv(0).bUpdate);
-  k.para(0).dData[AxisType] = NAN;
+  ASSERT_EQ(k.pins(0).driveControl, 15u);
+  // The loader writes the block directly, past the parameter ring.
+  k.para(0).dData[AxisType] = 1.0;
   k.cycle();
-  EXPECT_FALSE(Req(k, slot).Done);
-  k.para(0).dData[AxisType] = 2.7;  // gantry master: the whole cycle
+  EXPECT_EQ(k.pins(0).driveControl, 6u);
+  EXPECT_FALSE(k.pins(0).driveDone);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_EncoderAxis);
+  // Through the ring the type is written back.
+  const int slot = PostPara(k, RDWD_TYPE_DOUBLE, AxisType, 0.0);
   k.cycle();
   EXPECT_TRUE(Req(k, slot).Done);
+  k.pins(0).driveStatus = KernelFixture::kOperationEnabled;
+  k.cycle(2);
+  EXPECT_TRUE(k.priv(0).bPower);
+}
+
+TEST(AxisTypes, TruncatedTypeSelectsTheCycle) {
+  KernelFixture k(1);
+  k.para(0).dData[AxisType] = 4.0;  // unknown: only the status is published
+  int slot = PostPara(k, RDWD_TYPE_DOUBLE, AxisAcc, 3.0);
+  k.cycle();
+  EXPECT_TRUE(Req(k, slot).Done);
+  EXPECT_TRUE(k.priv(0).bUpdate);
+  k.para(0).dData[AxisType] = NAN;
+  slot = PostPara(k, RDWD_TYPE_DOUBLE, AxisType, 2.7);  // gantry master: the whole cycle
+  k.cycle();
+  EXPECT_TRUE(Req(k, slot).Done);
+  k.cycle();
   EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Disabled);
+  // Types the cycle does not know are not written through the ring.
+  for (double bad : {4.0, -1.0, 1e9}) {
+    slot = PostPara(k, RDWD_TYPE_DOUBLE, AxisType, bad);
+    k.cycle();
+    EXPECT_EQ(Req(k, slot).ErrorID, MC_ERROR_PARAMETER_NOT_CORRECT) << bad;
+  }
+  EXPECT_EQ(k.para(0).dData[AxisType], 2.7);
 }
 
 TEST(StopOnError, PoweredAxisDeceleratesUnpoweredOrStopLevelResets) {

@@ -118,13 +118,13 @@ TEST(BufferedMove, AbortingMoveTooShortToStopInBrakesPastTheTargetAndComesBack) 
   }
 }
 
-TEST(BufferedMove, JogAtZeroComesToRestAndANegativeVelocityCountsByItsMagnitude) {
+TEST(BufferedMove, JogAtZeroComesToRestAndGoesOnWhenRaised) {
   struct Case {
     int type;
     double vel, v;
   } cases[] = {
-      {AxisCmd_Endless_Plus, -30.0, 30.0},
-      {AxisCmd_Endless_Minus, -30.0, -30.0},
+      {AxisCmd_Endless_Plus, 30.0, 30.0},
+      {AxisCmd_Endless_Minus, 30.0, -30.0},
       {AxisCmd_Endless_Plus, 500.0, 100.0},  // within the maximum
   };
   for (const Case &c : cases) {
@@ -148,6 +148,42 @@ TEST(BufferedMove, JogAtZeroComesToRestAndANegativeVelocityCountsByItsMagnitude)
     k.entry(0, slot).BufData.MovePTP.vel = 10.0;
     k.step(300);
     EXPECT_NEAR(std::fabs(k.priv(0).stPlan.v_out), 10.0, 1e-6) << c.vel;
+  }
+}
+
+// A velocity move's direction is its code: a velocity below 0 is refused at the start. A velocity
+// the PLC changes the running move to that it cannot take fails the entry, and the axis halts.
+TEST(BufferedMove, VelocityMoveRefusesOrFailsOnAVelocityItCannotTake) {
+  for (int type : {AxisCmd_Endless_Plus, AxisCmd_Endless_Minus}) {
+    MoveFixture k;
+    const int slot = k.post(0, type, 0.0, MC_Buffered, -30.0);
+    k.step(2);
+    EXPECT_TRUE(k.entry(0, slot).Error) << type;
+    EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_PARAMETER_NOT_CORRECT);
+    EXPECT_EQ(k.set_pos(0), 0.0);
+  }
+  struct Case {
+    double vel;
+    int error;
+  } cases[] = {
+      {NAN, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {INFINITY, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {-30.0, MC_ERROR_PARAMETER_NOT_CORRECT},
+      {1e-9, MC_ERROR_AXIS_CONFIG_ERROR},  // too small to plan with
+  };
+  for (const Case &c : cases) {
+    MoveFixture k;
+    const int slot = k.post(0, AxisCmd_Endless_Plus, 0.0, MC_Buffered, 30.0);
+    k.step(500);
+    ASSERT_TRUE(k.entry(0, slot).Done);
+    k.entry(0, slot).BufData.MovePTP.vel = c.vel;
+    k.step();
+    EXPECT_TRUE(k.entry(0, slot).Error) << c.vel;
+    EXPECT_FALSE(k.entry(0, slot).Done) << c.vel;
+    EXPECT_EQ(k.entry(0, slot).ErrorID, c.error) << c.vel;
+    k.step(500);
+    EXPECT_EQ(k.priv(0).fCurSetVel, 0.0) << c.vel;
+    EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_StandStill) << c.vel;
   }
 }
 

@@ -3,6 +3,7 @@
 // mapping, and the command reports the rating of the fit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "nc/tests/nc_aux_rig.h"
@@ -182,8 +183,13 @@ TEST(HeightCalibration, Failures) {
        MC_ERROR_CAL_TRAVEL_TOO_SMALL, true},
       {"no calibration heights", [](CalRig &k) { k.para(0).stCali.num = 0; }, MC_ERROR_CAL_TRAVEL_TOO_SMALL, true},
       {"a height count beyond the table is taken as 30", [](CalRig &k) { k.para(0).stCali.num = 1000; }, 0, true},
-      {"no sheet: the search ends at the limit", [](CalRig &k) { k.surface = -100.0; }, MC_ERROR_NO_FIND_CAP_STEP,
-       true},
+      // A live reading (it flickers by a count) of a sheet out of reach.
+      {"no sheet: the search ends at the limit",
+       [](CalRig &k) {
+         k.surface = -100.0;
+         k.sensor = [n = 0]() mutable { return ReadingFor(100.0) - static_cast<uint32_t>(n++ & 1); };
+       },
+       MC_ERROR_NO_FIND_CAP_STEP, true},
       {"the fit fails", [](CalRig &k) { k.canned.fit_error = true; }, MC_ERROR_CAL_FIT_ERROR, true},
       {"not homed", [](CalRig &k) { k.priv(0).iHomeFlag = 0; }, MC_ERROR_AXIS_CONFIG_ERROR, false},
       {"no negative soft limit", [](CalRig &k) { k.para(0).bData[EnableLimitNeg] = 0; }, MC_ERROR_AXIS_CONFIG_ERROR,
@@ -210,6 +216,73 @@ TEST(HeightCalibration, Failures) {
     if (c.error != 0) {
       EXPECT_EQ(e.CmdData.HeightCalibrate.HitPanelCap, 0.0) << c.name;
     }
+  }
+}
+
+// A reading that stops changing during the downward search (a sensor or fieldbus that no longer
+// refreshes) shows no touch: the search stops once it has commanded the head 0.5 down on one
+// reading, clear of the sheet, and fails with 115; it does not run on into the sheet down to the
+// negative soft limit. A reading refreshed only every few cycles, a fall that has stopped at the
+// touch, and a reading the axis's mapping places beyond the sensor's reliable range are no fault.
+TEST(HeightCalibration, AFrozenReadingEndsTheSearchClearOfTheSheet) {
+  struct Case {
+    const char *name;
+    double freeze_at;  // gap at which the reading freezes (the search's start height: at once)
+  } cases[] = {{"frozen as the search starts", kHeight}, {"frozen 2 above the sheet", 2.0}};
+  for (const Case &c : cases) {
+    CalRig k;
+    const int slot = k.calibrate();
+    ASSERT_TRUE(k.run_until_state(3)) << c.name;
+    bool frozen = false;
+    uint32_t held = 0;
+    k.sensor = [&] {
+      if (!frozen && k.gap() <= c.freeze_at) {
+        frozen = true;
+        held = k.SheetReading(k.gap());
+      }
+      return frozen ? held : k.SheetReading(k.gap());
+    };
+    double lowest = k.gap(), at_freeze = 0.0;
+    int i = 0;
+    for (; i < 50000 && !k.cmd(0, slot).Done && !k.cmd(0, slot).Error; ++i) {
+      k.run();
+      if (frozen && at_freeze == 0.0) at_freeze = k.gap();
+      lowest = std::min(lowest, k.gap());
+    }
+    EXPECT_EQ(k.cmd(0, slot).ErrorID, MC_ERROR_CURHEIGHT_NOT_CORRECT) << c.name;
+    EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE) << c.name;
+    EXPECT_TRUE(k.priv(0).stPlan.done) << c.name;
+    // 0.5 commanded on the held reading, the set position a cycle ahead and the braking at 2/s.
+    EXPECT_GT(lowest, at_freeze - 0.52) << c.name;
+    EXPECT_GT(lowest, -0.25) << c.name << ": the head stays off the sheet or barely reaches it";
+    const double at = k.priv(0).fCurSetPos;
+    k.run(100);
+    EXPECT_EQ(k.priv(0).fCurSetPos, at) << c.name;
+    EXPECT_TRUE(k.served(auxsim::Event::Batch).empty()) << c.name;
+  }
+  {
+    // A sensor refreshed every fourth cycle calibrates as a clean one.
+    CalRig k;
+    int n = 0;
+    uint32_t last = 0;
+    k.sensor = [&] {
+      if (n++ % 4 == 0) last = k.SheetReading(k.gap());
+      return last;
+    };
+    const int slot = k.calibrate();
+    ASSERT_LT(k.run_until_answered(slot), 50000);
+    EXPECT_TRUE(k.cmd(0, slot).Done) << k.cmd(0, slot).ErrorID;
+  }
+  {
+    // Beyond the reliable range of the mapping in use, a standing reading is no fault: the search
+    // goes on to the sheet further down.
+    CalRig k;
+    IdentityFit(k.aux().Axis[0].stCali);
+    k.surface = -45.0;
+    k.para(0).dData[SWLimitNeg] = -50.0;
+    const int slot = k.calibrate();
+    ASSERT_TRUE(k.run_until_state(4, 200000)) << k.cmd(0, slot).ErrorID;
+    EXPECT_NEAR(k.gap(), 0.0, 0.05);
   }
 }
 

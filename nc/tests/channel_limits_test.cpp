@@ -4,6 +4,7 @@
 // reports success off its end or beyond the limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -16,11 +17,12 @@ namespace {
 constexpr double kT = 0.001;
 constexpr double kPi = 3.14159265358979323846;
 
-// The largest velocity, acceleration and jerk of one axis over a run, by finite differences.
+// The largest velocity, acceleration (speeding up, against AxisAcc) and deceleration (slowing down, against
+// AxisDcc) and jerk of one axis over a run, by finite differences.
 struct Scope {
   std::vector<double> pos;
-  double v = 0, a = 0, j = 0;
-  int v_at = 0, a_at = 0, j_at = 0;
+  double v = 0, a = 0, d = 0, j = 0;
+  int v_at = 0, a_at = 0, d_at = 0, j_at = 0;
 
   void Take(double p) {
     pos.push_back(p);
@@ -29,7 +31,9 @@ struct Scope {
     if (n >= 2 && std::fabs(d(n - 1)) > v) v = std::fabs(d(n - 1)), v_at = int(n);
     if (n >= 3) {
       const double acc = (d(n - 1) - d(n - 2)) / kT;
-      if (std::fabs(acc) > a) a = std::fabs(acc), a_at = int(n);
+      const bool faster = (d(n - 1) + d(n - 2)) * acc > 0;
+      if (faster && std::fabs(acc) > a) a = std::fabs(acc), a_at = int(n);
+      if (!faster && std::fabs(acc) > this->d) this->d = std::fabs(acc), d_at = int(n);
     }
     if (n >= 4) {
       const double jerk = ((d(n - 1) - d(n - 2)) - (d(n - 2) - d(n - 3))) / (kT * kT);
@@ -75,9 +79,28 @@ std::function<void(ChannelCycle &)> Polygon(int n, double f) {
 
 void Override(ChannelCycle &k, double f) { k.st().VelFactor = f; }
 
+// A SCARA channel with arms of 10 whose joints stand at the point (x, y), elbow up.
+std::function<void(ChannelCycle &)> ScaraAt(double x, double y) {
+  return [=](ChannelCycle &k) {
+    k.channel(0, {0, 1}, 1, 10.0, 10.0);
+    const double r2 = x * x + y * y;
+    const double outer = std::acos((r2 - 200.0) / 200.0);
+    const double inner = std::atan2(y, x) - std::atan2(10 * std::sin(outer), 10 + 10 * std::cos(outer));
+    k.priv(0).fDelta = inner * 180 / kPi;
+    k.priv(1).fDelta = outer * 180 / kPi;
+  };
+}
+
 TEST(ChannelLimits, EveryAxisStaysWithinItsLimitsOrTheChannelFails) {
   const AxisLimits kAxes = ChannelCycle::Limits();  // 50, 1000, 1000, 10000
   const AxisLimits kJoints{500.0, 5000.0, 5000.0, 1e5};
+  // Joints whose velocity limit bounds a fast path, and joints that turn fast but accelerate slowly.
+  const AxisLimits kSlowJoints{100.0, 5000.0, 5000.0, 1e6};
+  const AxisLimits kSluggishJoints{5000.0, 1000.0, 1000.0, 1e5};
+  // Axes fast for the acceleration they have; axes of a high jerk; axes that brake slower than they speed up.
+  const AxisLimits kFastAxes{1000.0, 1000.0, 1000.0, 1e5};
+  const AxisLimits kStiffAxes{50.0, 1000.0, 1000.0, 1e5};
+  const AxisLimits kSlowBraking{50.0, 1000.0, 400.0, 1e5};
   auto nothing = [](ChannelCycle &) {};
   auto no_event = [](ChannelCycle &, int) {};
   auto scara = [](ChannelCycle &k) {
@@ -149,6 +172,60 @@ TEST(ChannelLimits, EveryAxisStaysWithinItsLimitsOrTheChannelFails) {
          k.line(-5.5, 0.4);
        },
        no_event, -5.5, 0.4, 0},
+      // The joints' largest rates lie between any points they could be sampled at: a joint runs at its
+      // velocity limit, never beyond it (which would fail the channel).
+      {"a SCARA line at the joints' velocity limit", kSlowJoints, ScaraAt(10.937, 4.242),
+       [](ChannelCycle &k) { k.line(-5.365, 4.817, 1000); }, no_event, -5.365, 4.817, 0},
+      {"a SCARA line at the joints' velocity limit, passing its base closely", kSlowJoints, ScaraAt(4.095, 1.620),
+       [](ChannelCycle &k) { k.line(-5.629, -1.881, 1000); }, no_event, -5.629, -1.881, 0},
+      {"a SCARA arc at the joints' velocity limit", kSlowJoints, ScaraAt(12, 3),
+       [](ChannelCycle &k) { k.circle(12, 3, -4, -1, false, 1000); }, no_event, 12, 3, 0},
+      // Near its base the joints' rates change fast along the path: a joint accelerates by the change of
+      // its rate times the velocity squared, which the velocity is held to as well.
+      {"a SCARA line near its base with joints that accelerate slowly", kSluggishJoints, ScaraAt(8, 1.5),
+       [](ChannelCycle &k) { k.line(-8, 1.5, 1000); }, no_event, -8, 1.5, 0},
+      {"a SCARA line farther from its base with joints that accelerate slowly", kSluggishJoints, ScaraAt(8, 6),
+       [](ChannelCycle &k) { k.line(-8, 6, 1000); }, no_event, -8, 6, 0},
+      // The override scales the path's time: a change of it adds the path's velocity times its change per
+      // second to the path's acceleration, so at a high feed it changes no faster than the path may brake.
+      // On an arc each axis speeds up and slows down in turn, its centripetal and tangential accelerations
+      // adding up: within the smaller of its acceleration and deceleration.
+      {"a full circle from rest with a high jerk", kStiffAxes, nothing,
+       [](ChannelCycle &k) {
+         k.feed(50);
+         k.circle(0, 0, 2, 0, false);
+       },
+       no_event, 0, 0, 0},
+      {"a line into an arc that ends the path", kStiffAxes, nothing,
+       [](ChannelCycle &k) {
+         k.feed(50);
+         k.line(10, 0);
+         k.circle(12, 2, 0, 2, false);
+       },
+       no_event, 12, 2, 0},
+      {"a circle on axes that brake slower than they speed up", kSlowBraking, nothing,
+       [](ChannelCycle &k) {
+         k.feed(50);
+         k.circle(0, 0, 2, 0, false);
+       },
+       no_event, 0, 0, 0},
+      {"a blended corner on axes that brake slower than they speed up", kSlowBraking, nothing,
+       [](ChannelCycle &k) {
+         k.feed(50);
+         k.corner(ItpCorner_Circle, 1.0);
+         k.line(10, 0);
+         k.line(10, 10);
+       },
+       no_event, 10, 10, 0},
+      {"a pause and a start at a high feed", kFastAxes, nothing, [](ChannelCycle &k) { k.line(3000, 0, 800); },
+       [](ChannelCycle &k, int n) {
+         if (n == 1500) k.command(ItpCmd_Pause);
+         if (n == 4000) k.start();
+       },
+       3000, 0, 0, true},
+      {"the override cut to a tenth and back at a high feed", kFastAxes, nothing,
+       [](ChannelCycle &k) { k.line(3000, 0, 800); },
+       [](ChannelCycle &k, int n) { Override(k, n >= 1500 && n < 3000 ? 0.1 : 1.0); }, 3000, 0, 0, true},
       {"the velocity limit lowered under the running path", kAxes, nothing,
        [](ChannelCycle &k) { k.line(100, 0, 50); },
        [](ChannelCycle &k, int n) {
@@ -186,7 +263,8 @@ TEST(ChannelLimits, EveryAxisStaysWithinItsLimitsOrTheChannelFails) {
     for (int a = 0; a < 2; ++a) {
       EXPECT_LE(scope[a].v, c.limits.veloMax * (1 + 1e-9)) << "axis " << a << " at cycle " << scope[a].v_at;
       EXPECT_LE(scope[a].a, c.limits.acc * (1 + 1e-6)) << "axis " << a << " at cycle " << scope[a].a_at;
-      const double jerk = c.straight ? c.limits.jerk : 2 * c.limits.acc / kT;
+      EXPECT_LE(scope[a].d, c.limits.dcc * (1 + 1e-6)) << "axis " << a << " at cycle " << scope[a].d_at;
+      const double jerk = c.straight ? c.limits.jerk : 2 * std::max(c.limits.acc, c.limits.dcc) / kT;
       EXPECT_LE(scope[a].j, jerk * (1 + 1e-6)) << "axis " << a << " at cycle " << scope[a].j_at;
     }
   }

@@ -606,4 +606,48 @@ TEST(CmdIntake, EncoderAxisTakesResetsAndLeavesNoneUnanswered) {
   EXPECT_EQ(k.priv(0).stMove.iCmdIdx, second);
 }
 
+// A stray value in a read index the kernel owns (here -7 while the axis jogs at 20) would leave the
+// ring dead: read as empty by the kernel, as full by the PLC, stop and reset never taken. The
+// kernel takes the ring up again at its write index, answers what waited in it with 51 and fails the
+// axis, so the jog brakes; a reset posted then is served.
+TEST(CmdIntake, ReadIndexOutOfRangeIsRepairedAndStopsTheAxis) {
+  enum Ring { Immediate, Buffered, Superimposed, Parameters };
+  for (Ring r : {Immediate, Buffered, Superimposed, Parameters}) {
+    MoveFixture k;
+    MC_Axis_data_t &ax = k.hal().Axis[0];
+    const int jog = k.post(0, AxisCmd_Endless_Plus, 0.0, MC_Buffered, 20.0);
+    k.step(300);
+    ASSERT_NEAR(k.priv(0).fCurSetVel, 20.0, 1e-9) << r;
+    int waiting = -1;
+    if (r == Immediate) {
+      ax.CmdQueue.RdIdx = -7;
+    } else if (r == Buffered) {
+      waiting = k.post(0, AxisCmd_Absolute, 5.0);  // behind the jog
+      ax.BufQueue.RdIdx = 77;
+    } else if (r == Superimposed) {
+      ax.SuperQueue.RdIdx = -1;
+    } else {
+      ax.RdWdPara.RdIdx = 10;
+    }
+    k.step();
+    EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_PARAMETER_NOT_CORRECT) << r;
+    EXPECT_TRUE(nc_ring::read_index_ok(ax.CmdQueue) && nc_ring::read_index_ok(ax.BufQueue) &&
+                nc_ring::read_index_ok(ax.SuperQueue) && nc_ring::read_index_ok(ax.RdWdPara))
+        << r;
+    if (r == Buffered) {
+      EXPECT_EQ(k.entry(0, jog).ErrorID, MC_ERROR_COMMANDABORT) << r;
+      EXPECT_EQ(k.entry(0, waiting).ErrorID, MC_ERROR_COMMANDABORT) << r;
+    }
+    for (int i = 0; i < 100 && k.priv(0).fCurSetVel != 0.0; ++i) k.step();
+    EXPECT_EQ(k.priv(0).fCurSetVel, 0.0) << r;
+    Axis_Cmd_t reset{};
+    reset.Type = AxisCmd_Reset;
+    const int slot = nc_ring::post(ax.CmdQueue, reset);
+    ASSERT_GE(slot, 0) << r;
+    k.step(10);
+    EXPECT_TRUE(k.cmd(0, slot).Done) << r;
+    EXPECT_EQ(k.priv(0).iErrorCode, 0) << r;
+  }
+}
+
 }  // namespace

@@ -3,7 +3,8 @@
 // folded into one digest per scenario. The digests were recorded before the cycle's private
 // records were laid out for cache traffic and before unchanged status pins stopped being
 // rewritten, and again when the drives' status words became the CiA 402 ones (operation enabled
-// 0x27) and a faulted drive started to get "shut down" only; any change to what the cycle
+// 0x27) and a faulted drive started to get "shut down" only, and again when a feedback that is no
+// number started to latch its axis error (axis 5 from cycle 800); any change to what the cycle
 // computes, or to the order it publishes in, shows here.
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ uint64_t RunMachine(int cycles, Seen *seen) {
 
 TEST(CycleTrace, OutputsMatchTheRecordedTrace) {
   Seen seen;
-  EXPECT_EQ(RunMachine(1500, &seen), 0xfd1cc2a87b059da6ull);
+  EXPECT_EQ(RunMachine(1500, &seen), 0x2c8ce1374f42025full);
   EXPECT_TRUE(seen.channels_ran);
   EXPECT_TRUE(seen.axis2_moved);
   EXPECT_TRUE(seen.axis3_followed);

@@ -169,7 +169,9 @@ TEST(DrivePower, NoPowerWithoutAnOutputScale) {
     EXPECT_TRUE(pw.Error) << scale;
     EXPECT_EQ(pw.ErrorID, MC_ERROR_AXIS_CONFIG_ERROR) << scale;
     EXPECT_EQ(k.pins(0).motorPosCmd, 123456.0) << scale;
-    EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Disabled) << scale;
+    // A scale that is no number gives no position either: a feedback fault, latched.
+    EXPECT_EQ(k.status(0).iState[NTP_AxisState], std::isnan(scale) ? MC_Axis_ErrorStop : MC_Axis_Disabled)
+        << scale;
 
     // Powered in the cycle the scale is set, it stays where the drive stands.
     k.para(0).dData[AxisOutPutScale] = 0.001;
@@ -240,21 +242,48 @@ TEST(EncoderAxis, MirrorsTheCountBackInTheDrivesFrame) {
   }
 }
 
-TEST(EncoderAxis, AbsurdReadingsAndAZeroScaleGiveNumbers) {
+// A reading that is no count (no number, beyond the 64-bit range) is a feedback fault: the
+// encoder holds its last count, reports 112 and takes no step from it.
+TEST(EncoderAxis, ReadingsThatAreNoCountsHoldTheCountAndFail) {
+  for (double bad : {static_cast<double>(NAN), 1e300, -1e300}) {
+    KernelFixture k(1);
+    k.para(0).dData[AxisType] = 1.0;
+    k.para(0).bData[EncoderDir] = 1;
+    k.para(0).dData[AxisOutPutScale] = 0.001;
+    k.pins(0).motorPosFb = 10000.0;
+    k.cycle(2);
+    ASSERT_DOUBLE_EQ(k.priv(0).fCurSetPos, 10.0) << bad;
+    k.pins(0).motorPosFb = bad;
+    k.cycle();
+    EXPECT_DOUBLE_EQ(k.priv(0).fCurSetPos, 10.0) << bad;
+    EXPECT_EQ(k.priv(0).fCurSetVel, 0.0) << bad;
+    EXPECT_EQ(k.pins(0).motorVelCmd, 0.0) << bad;
+    EXPECT_EQ(k.status(0).iState[NTP_ErrorCode], MC_ERROR_OPERA_IN_ERROR) << bad;
+    EXPECT_EQ(k.pins(0).axisError, static_cast<uint32_t>(MC_ERROR_OPERA_IN_ERROR)) << bad;
+
+    // Back to good readings: no step from the held count; a reset while the reading is still bad
+    // is answered 112, one after it is good clears the error.
+    k.cycle();
+    Axis_Cmd_t reset{};
+    reset.Type = AxisCmd_Reset;
+    const int r = nc_ring::post(k.hal().Axis[0].CmdQueue, reset);
+    k.cycle(5);
+    EXPECT_EQ(k.hal().Axis[0].CmdQueue.CmdBuf[r].ErrorID, MC_ERROR_OPERA_IN_ERROR) << bad;
+    k.pins(0).motorPosFb = 10000.0;
+    k.cycle();
+    EXPECT_EQ(k.priv(0).fCurSetVel, 0.0) << bad;
+    reset.iBufidx = 1;
+    const int r2 = nc_ring::post(k.hal().Axis[0].CmdQueue, reset);
+    k.cycle(5);
+    EXPECT_TRUE(k.hal().Axis[0].CmdQueue.CmdBuf[r2].Done) << bad;
+    EXPECT_EQ(k.status(0).iState[NTP_ErrorCode], 0) << bad;
+  }
+}
+
+TEST(EncoderAxis, AZeroScaleCountsLikeTheSmallestOne) {
   KernelFixture k(1);
   k.para(0).dData[AxisType] = 1.0;
   k.para(0).bData[EncoderDir] = 1;
-  k.para(0).dData[AxisOutPutScale] = 0.001;
-  k.pins(0).motorPosFb = -1000.0;
-  k.cycle();
-  // A reading clamped to the top of the range is a huge step up, never a wrapped one.
-  k.pins(0).motorPosFb = 1e300;
-  k.cycle();
-  EXPECT_GT(k.priv(0).fCurSetVel, 0.0);
-  k.pins(0).motorPosFb = -1e300;
-  k.cycle();
-  EXPECT_LT(k.priv(0).fCurSetVel, 0.0);
-
   // A zeroed scale counts like the smallest scale a parameter write stores.
   k.para(0).dData[AxisOutPutScale] = 0.0;
   k.pins(0).motorPosFb = 0.0;

@@ -291,6 +291,34 @@ TEST(FollowIn, ASteadyReadingOverAStillSheetIsNoFault) {
   EXPECT_NEAR(k.gap(), 1.0, 0.02);
 }
 
+// A sensor whose fieldbus refreshes the reading only every few cycles is alive: on the way down
+// from high above (50/s, 0.2 a refresh of 4 cycles) the head moves further on one reading than a
+// few tenths of a small set height, but no further than a few tenths of the height the reading
+// shows. Following comes down to its set height and answers Done, the reading trusted.
+TEST(FollowIn, AReadingRefreshedEveryFewCyclesIsNoFrozenOne) {
+  for (int hold : {2, 3, 4}) {
+    for (double h : {0.2, 0.3, 0.5, 1.0}) {
+      SheetFixture k(20.0);
+      int n = 0;
+      uint32_t last = 0;
+      k.sensor = [&](uint32_t r) {
+        if (n++ % hold == 0) last = r;
+        return last;
+      };
+      const int slot = k.follow(AxisCmd_FollowIn, h);
+      double lowest = k.gap();
+      for (int i = 0; i < 8000 && !k.entry(0, slot).Error; ++i) {
+        k.run();
+        lowest = std::min(lowest, k.gap());
+      }
+      EXPECT_FALSE(k.entry(0, slot).Error) << hold << " " << h << ": " << k.entry(0, slot).ErrorID;
+      EXPECT_TRUE(k.entry(0, slot).Done) << hold << " " << h;
+      EXPECT_NEAR(k.gap(), h, 0.01) << hold << " " << h;
+      EXPECT_GT(lowest, 0.5 * h) << hold << " " << h;
+    }
+  }
+}
+
 // Following on the height the PLC writes (HeightType clear): a height that turns into no number
 // is a sensor the PLC reports lost. Following is abandoned with 115 and brakes to rest; it does
 // not go on on the last height, during the approach nor in place.

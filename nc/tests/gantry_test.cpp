@@ -197,13 +197,25 @@ TEST(Gantry, UnpoweredMasterPassesNothingButRecordsItsCount) {
   EXPECT_LE(std::llabs(k.cmd_count(1) - s0), 1);
 }
 
-TEST(Gantry, UnpoweredSlaveCommandFollowsItsFeedback) {
+// A master counts as powered only while every slave of its list is: a slave whose drive does not
+// come up keeps the master from moving at all, its command following its own feedback.
+TEST(Gantry, MasterIsPoweredOnlyWithAllItsSlaves) {
   GantryFixture k(2);
   k.gantry(0, {1}, true, 0.5);
   k.stuck[1] = true;  // the slave's drive never comes up
   k.enable(0);
-  ASSERT_TRUE(k.power_up({0}));
-  k.drive(0, 20.0);
+  k.step(20);
+  EXPECT_EQ(k.pins(0).driveControl, 31u);  // the master's own drive is in operation
+  EXPECT_FALSE(k.priv(0).bPower);
+  EXPECT_FALSE(k.hal().Axis[0].Special[SpecialCmd_Power].Power.Status);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_Disabled);
+  EXPECT_TRUE(k.priv(1).bGantryPowerCmd);  // asked for all the while
+  Axis_Buf_t move{};
+  move.Type = AxisCmd_Relative;
+  move.BufData.MovePTP.pos = 5.0;
+  move.BufData.MovePTP.vel = 20.0;
+  const int b = nc_ring::post(k.hal().Axis[0].BufQueue, move);
+  const double m0 = k.pins(0).motorPosCmd;
   for (int i = 0; i < 50; ++i) {
     k.pins(1).motorPosFb += 3.0;
     k.step();
@@ -211,7 +223,49 @@ TEST(Gantry, UnpoweredSlaveCommandFollowsItsFeedback) {
     EXPECT_EQ(k.priv(1).iGantryErrRecord, 0);
     EXPECT_EQ(k.priv(1).fFollowError, 0.0);
   }
-  EXPECT_TRUE(k.priv(1).bGantryPowerCmd);  // asked for all the while
+  EXPECT_EQ(k.hal().Axis[0].BufQueue.CmdBuf[b].ErrorID, MC_ERROR_AXIS_NO_POWER);
+  EXPECT_EQ(k.pins(0).motorPosCmd, m0);
+  EXPECT_EQ(k.priv(0).iErrorCode, 0);
+
+  // Once the slave is up the master is powered with it.
+  k.stuck[1] = false;
+  EXPECT_TRUE(k.power_up({0, 1}));
+}
+
+// A slave that leaves operation without a fault (safe torque off, a lost supply, its own quick stop)
+// while the gantry moves: the master fails with 34 in the next cycle and stops; it never moves on
+// alone. Once the slave is back, the master's reset makes the gantry move again as one.
+TEST(Gantry, SlaveDroppingOutWithoutAFaultStopsTheMaster) {
+  GantryFixture k(2);
+  k.gantry(0, {1}, true, 1.0);
+  k.enable(0);
+  ASSERT_TRUE(k.power_up({0, 1}));
+  k.drive(0, 20.0);
+  k.step(100);
+  const int64_t m0 = k.cmd_count(0), s0 = k.cmd_count(1);
+  k.stuck[1] = true;  // status word 0
+  k.step(2000);
+  EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_GANTRY_SLAVE_DRIVEINERROR);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_ErrorStop);
+  // At most the cycles until the master's power module saw the slave out: 20 units/s, 2 ms.
+  EXPECT_LE(std::llabs(k.cmd_count(0) - m0), static_cast<int64_t>(2 * 20.0 * 0.001 / kScale) + 1);
+  EXPECT_LE(std::llabs(k.cmd_count(1) - s0), static_cast<int64_t>(2 * 20.0 * 0.001 / kScale) + 1);
+
+  k.drive(0, 0.0);
+  k.stuck[1] = false;
+  k.step(10);
+  Axis_Cmd_t reset{};
+  reset.Type = AxisCmd_Reset;
+  const int slot = nc_ring::post(k.hal().Axis[0].CmdQueue, reset);
+  const Axis_Cmd_t &e = k.hal().Axis[0].CmdQueue.CmdBuf[slot];
+  for (int i = 0; i < 100 && !e.Done && !e.Error; ++i) k.step();
+  EXPECT_TRUE(e.Done) << e.ErrorID;
+  ASSERT_TRUE(k.power_up({0, 1}));
+  const int64_t m1 = k.cmd_count(0), s1 = k.cmd_count(1);
+  k.drive(0, 20.0);
+  k.step(100);
+  EXPECT_GT(k.cmd_count(0) - m1, 1000);
+  EXPECT_EQ(k.cmd_count(0) - m1, k.cmd_count(1) - s1);
   EXPECT_EQ(k.priv(0).iErrorCode, 0);
 }
 

@@ -83,6 +83,45 @@ TEST(Gearing, CoupledVelocityBeyondTheLimitOrNoNumberFailsTheSlave) {
   }
 }
 
+// An encoder master whose reading is no count for a cycle holds its count and fails; its geared slave
+// hears of it and takes no jump (with generous limits it took -5 in one cycle and kept the offset).
+// A master velocity far beyond the slave's limit before the slew fails the slave (42), even where
+// the slew would hide it.
+TEST(Gearing, EncoderMasterWithAFeedbackFaultFailsItsSlaveWithoutAJump) {
+  for (AxisLimits limits : {AxisLimits{1e6, 1e6, 1e6, 1e9}, AxisLimits::Configured()}) {
+    CoupleFixture k(2, limits);
+    k.para(1).dData[AxisType] = 1.0;  // the master counts a measuring wheel
+    auto cycle = [&](double wheel) {
+      k.pins(1).motorPosFb = wheel;
+      k.cycle();
+      k.pins(0).motorPosFb = k.pins(0).motorPosCmd;
+    };
+    double wheel = 0.0;
+    cycle(wheel);
+    const int g = k.post_cmd(0, CoupleFixture::GearIn(1, 1.0, 1));
+    for (int i = 0; i < 300; ++i) cycle(wheel += 10.0);  // 10 units a second
+    ASSERT_TRUE(k.cmd(0, g).Done);
+    ASSERT_NEAR(k.set_vel(0), 10.0, 1e-9);
+    const double before = k.set_pos(0);
+    cycle(NAN);
+    wheel += 10.0;
+    EXPECT_EQ(k.status(1).iState[NTP_ErrorCode], MC_ERROR_OPERA_IN_ERROR);
+    EXPECT_LE(std::fabs(k.set_pos(0) - before), 2 * 10.0 * 0.001 + 1e-9);
+    EXPECT_GE(k.set_vel(0), 0.0);
+    cycle(wheel += 10.0);
+    EXPECT_NE(k.priv(0).iErrorCode, 0);
+  }
+  // The slew limit would have taken a master's jump of 1e6 within the slave's velocity limit.
+  CoupleFixture k(2);
+  k.post_cmd(0, CoupleFixture::GearIn(1, 1.0, 1));
+  k.step(3);
+  k.priv(1).fCurSetVel = 1e6;  // as a master's velocity the slave reads in its cycle
+  k.priv(0).stCouple.fCalVel = 1e6;
+  NC_Output_Module(0);
+  EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_PROFILE_BEYOND_MAX_VEL);
+  EXPECT_LE(std::fabs(k.set_vel(0)), 100.0);
+}
+
 TEST(Gearing, SlaveMovesByTheRatioOfTheMastersMove) {
   struct Case {
     AxisLimits limits;
@@ -169,6 +208,30 @@ TEST(Gearing, AxesGearedToEachOtherAreAnsweredWithTheError) {
     EXPECT_EQ(e.ErrorID, MC_ERROR_MASTER_CONFIG_ERROR) << s;
     EXPECT_EQ(k.status(s).iState[NTP_AxisState], MC_Axis_ErrorStop) << s;
   }
+}
+
+// A slave that leaves its coupling because it fails (here a master gearing to it while it moves at
+// 10 closes a cycle) brakes from its coupled velocity within its own deceleration, not on the
+// output stage's slew limit.
+TEST(Gearing, SlaveLeavingAFailedCouplingBrakesWithinItsLimits) {
+  CoupleFixture k(2);
+  k.drive(1, 10.0);
+  const int g = k.post_cmd(0, CoupleFixture::GearIn(1, 1.0, 1));
+  k.step(50);
+  ASSERT_TRUE(k.cmd(0, g).Done);
+  ASSERT_NEAR(k.set_vel(0), 10.0, 1e-9);
+  k.post_cmd(1, CoupleFixture::GearIn(0, 1.0, 1));  // axis 1 stands still, moved by its additive velocity
+  double x_1 = k.set_pos(0), v_1 = k.set_vel(0), peak = 0.0;
+  for (int i = 0; i < 200; ++i) {
+    k.step();
+    const double v = (k.set_pos(0) - x_1) / 0.001;
+    peak = std::fmax(peak, std::fabs(v - v_1) / 0.001);
+    x_1 = k.set_pos(0);
+    v_1 = v;
+  }
+  EXPECT_EQ(k.priv(0).iErrorCode, MC_ERROR_MASTER_CONFIG_ERROR);
+  EXPECT_EQ(k.set_vel(0), 0.0);
+  EXPECT_LE(peak, 1000.0 * (1 + 1e-6));
 }
 
 TEST(Gearing, GearInRefusals) {

@@ -52,6 +52,37 @@ TEST(Homing, DirectNamesThePresentPoint) {
   }
 }
 
+// A feedback that is no number never becomes the reference: the homing fails with 112 in the cycle
+// it would take the point (the reading arriving with the command, or the cycle after), the drive
+// keeps the count it stands at, and the axis error is latched for the PLC.
+TEST(Homing, NeverTakesAFaultedFeedbackAsTheReference) {
+  for (int late : {0, 1}) {
+    HomeFixture k;
+    ManagePower_ctrl &pw = k.hal().Axis[0].Special[SpecialCmd_Power].Power;
+    pw.Enable = 0;
+    k.step();
+    k.pins(0).motorPosFb = 50000.0;  // pushed 50 units out by hand, then powered there
+    k.cycle();
+    pw.Enable = 1;
+    k.step(3);
+    ASSERT_NEAR(k.set_pos(0), 50.0, 1e-9);
+    k.home(MC_Direct, 0.0, 0.0);
+    if (!late) k.pins(0).motorPosFb = NAN;
+    k.cycle();
+    if (late) k.pins(0).motorPosFb = NAN;
+    for (int i = 0; i < 10; ++i) {
+      k.cycle();
+      EXPECT_EQ(k.pins(0).motorPosCmd, 50000.0) << late << " " << i;
+    }
+    EXPECT_TRUE(k.cmd().Error) << late;
+    EXPECT_EQ(k.cmd().ErrorID, MC_ERROR_OPERA_IN_ERROR) << late;
+    EXPECT_EQ(k.status(0).iState[NTP_HomingState], 0) << late;
+    EXPECT_EQ(k.status(0).iState[NTP_ErrorCode], MC_ERROR_OPERA_IN_ERROR) << late;
+    EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_ErrorStop) << late;
+    EXPECT_EQ(k.priv(0).fZeroMotorPosFb, 0.0) << late;
+  }
+}
+
 TEST(Homing, RunsTheCommandAsTakenWhenItsSlotIsReused) {
   HomeFixture k;
   k.home(MC_Direct, 10.0, 100.0);

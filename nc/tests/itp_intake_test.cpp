@@ -243,15 +243,18 @@ TEST(ItpIntake, Circles)
     EXPECT_EQ(f.circle(0, 0, 0, 0, false, 5), -1);
     EXPECT_EQ(f.used(), 1);
 
-    // A large feed is cut to the centripetal bounds sqrt(a R) and the cube root of R^2 j.
+    // A large feed is cut to the centripetal bounds sqrt(sqrt(3/4) a R) (the rest of a left to the
+    // tangential acceleration, which is held to a / 2 on the arc) and the cube root of R^2 j.
     struct Case {
         double R, want;
-    } cases[] = {{1.0, std::cbrt(1e4)}, {100.0, std::sqrt(1000.0 * 100.0)}, {0.01, std::cbrt(1e-4 * 1e4)}};
+    } cases[] = {{1.0, std::cbrt(1e4)}, {100.0, std::sqrt(std::sqrt(0.75) * 1000.0 * 100.0)}, {0.01, std::cbrt(1e-4 * 1e4)}};
     for (const Case &c : cases) {
         ChannelFixture g({1000.0, 1000.0, 1000.0, 10000.0});
         ASSERT_EQ(g.circle(2 * c.R, 0, c.R, 0, true, 900), 0);
         EXPECT_NEAR(g.seg(0).move.v, c.want, 1e-9) << "radius " << c.R;
         EXPECT_NEAR(g.seg(0).move.s, M_PI * c.R, 1e-9);
+        EXPECT_EQ(g.seg(0).move.a, 500.0);
+        EXPECT_EQ(g.seg(0).move.d, 500.0);
     }
 
     // Clockwise seen from +z: a half circle from (0,0) about (1,0) runs through y > 0.
@@ -398,7 +401,9 @@ TEST(ItpIntake, ScaraReachAndStartPoint)
     EXPECT_EQ(f.ch().hand, 1);  // the joint reference of the channel's first velocities
     EXPECT_EQ(f.ch().fInner_1, 0.0);
     EXPECT_NEAR(f.ch().fOuter_1, M_PI / 2, 1e-12);
-    EXPECT_EQ(f.line(20, 0, 20), 0);  // exactly at full reach
+    // Exactly at full reach the arms stand stretched: the outer joint's rate grows without bound on the
+    // way there, so the element passes the reach check but no velocity keeps the joints within their limits.
+    EXPECT_EQ(f.line(20, 0, 20), MC_ERROR_ITP_AREA_CANNOTARRIVE);
 }
 
 TEST(ItpIntake, JoinToTheRunningSegmentStartsFromRest)

@@ -178,7 +178,8 @@ TEST(LeapfrogQueue, CrossMoveValuesAndRoomAbove) {
 // A leapfrog's descent has an end: the follow time-out counts from the descent on while the
 // landing is not in place (the lift and the wait at the top are the cross move's). Over a sheet
 // that has dropped out of reach during the cross move the entry ends with 114, after the time-out
-// and not before the descent, and the head brakes to rest.
+// (with a node, the time-out and the pierce time) and not before the descent, and the head brakes
+// to rest.
 TEST(LeapfrogQueue, DescentEndsAtTheFollowTimeOut) {
   for (int type : {AxisCmd_LeapFrog, AxisCmd_FrogSmooth}) {
     SheetFixture k(1.0);
@@ -195,14 +196,38 @@ TEST(LeapfrogQueue, DescentEndsAtTheFollowTimeOut) {
     }
     ASSERT_GT(descent, 2000) << type;  // after the cross move of 2 s
     EXPECT_EQ(k.entry(0, slot).ErrorID, MC_ERROR_FOLLOW_TIME_OUT) << type;
-    EXPECT_GE(i - descent, 500) << type;
-    EXPECT_LE(i - descent, 505) << type;
+    // A node entry's time-out starts with its pierce time (0.2) added.
+    const int timeout = type == AxisCmd_FrogSmooth ? 700 : 500;
+    EXPECT_GE(i - descent, timeout) << type;
+    EXPECT_LE(i - descent, timeout + 5) << type;
     for (int j = 0; j < 2000 && k.priv(0).iCurMode != Mode_IDLE; ++j) k.run();
     EXPECT_FALSE(Queue(k).active) << type;
     EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE) << type;
     const double at = k.priv(0).fCurSetPos;
     k.run(100);
     EXPECT_EQ(k.priv(0).fCurSetPos, at) << type;
+  }
+}
+
+// The way from the pierce height down to the cut height takes the pierce time by plan: a pierce
+// longer than the follow time-out (12 s against 10 s) lands in following, for the smooth follow-in
+// and the smooth leapfrog alike, and answers Done at the cut height.
+TEST(LeapfrogQueue, APierceLongerThanTheTimeOutIsNoTimeOut) {
+  for (int type : {AxisCmd_Smooth, AxisCmd_FrogSmooth}) {
+    SheetFixture k(1.0);
+    k.para(0).dData[FrogDownDis] = 10.0;
+    k.para(0).dData[FollowTimeOut] = 10.0;
+    const bool frog = type == AxisCmd_FrogSmooth;
+    const int slot = frog ? k.leapfrog(type, 4.0, 1.0, 3.0, 10.0, 0.5, 50.0, 12.0) : k.follow(type, 4.0, 1.0, 12.0);
+    CrossMove cross(0.5, 50.0);
+    int i = 0;
+    for (; i < 20000 && !k.entry(0, slot).Done && !k.entry(0, slot).Error; ++i) {
+      if (frog) cross.renew(k.entry(0, slot).BufData.MoveLeapFrog);
+      k.run();
+    }
+    EXPECT_TRUE(k.entry(0, slot).Done) << type << ": " << k.entry(0, slot).ErrorID;
+    EXPECT_GT(i, 12000) << type;
+    EXPECT_NEAR(k.gap(), 1.0, 0.1) << type;
   }
 }
 

@@ -301,6 +301,10 @@ TEST_F(MQPlanTest, CommandItCannotPlanIsRefusedAndAStopEndsAtOnce)
 
 // An override above 1 scales the velocity by it, the acceleration by its square and the jerk by its
 // cube: it is cut to what the axis's limits leave above the command's own, never below 1.
+// Under an override above 1 the command runs faster than its own limits, within the axis's; a stop,
+// a halt or a slower move that replaces it (with the axis's deceleration and jerk, which leave the
+// override no room) starts from the velocity the axis has and brakes within the axis's limits, as a
+// scope sees them: acceleration and jerk by finite differences of the velocity of each cycle.
 TEST_F(MQPlanTest, OverrideAboveOneKeepsAccelerationAndJerkWithinTheAxisLimits)
 {
     struct Case {
@@ -317,22 +321,102 @@ TEST_F(MQPlanTest, OverrideAboveOneKeepsAccelerationAndJerkWithinTheAxisLimits)
         {"velocity limit first", move(200.0, 40, 100, 100, 1e3), {60, 1000, 1000, 1e5}, 1.5},
         {"axis without limits", move(200.0, 40, 100, 100, 1e3), {0, 0, 0, 0}, 2.0},
     };
+    enum Replacement { None, Stop, SlowerMove };
+    for (const Case &c : cases) {
+        for (Replacement r : {None, Stop, SlowerMove}) {
+            if (r != None && c.axis.a == 0) {
+                continue;  // nothing to hold a replacement to
+            }
+            MQ_Move_Init(&mq, kT);
+            insert(c.cmd);
+            double peak_v = 0.0, peak_a = 0.0, peak_j = 0.0, v_1 = 0.0, a_1 = 0.0, s = 0.0;
+            int n = 0;
+            for (; n < 20000 && !mq.done; ++n) {
+                if (n == 1500 && r == Stop) {
+                    NC_Plan_Stop(&mq, c.axis.d, c.axis.j);
+                }
+                if (n == 1500 && r == SlowerMove) {
+                    insert(move(200.0 - s, 10, c.axis.a, c.axis.d, c.axis.j));
+                }
+                MQ_Move_Cycle(&mq, 2.0, c.axis);
+                s += mq.v_out * kT;
+                const double a = (mq.v_out - v_1) / kT;
+                peak_v = std::max(peak_v, std::fabs(mq.v_out));
+                peak_a = std::max(peak_a, std::fabs(a));
+                if (n > 0) {
+                    peak_j = std::max(peak_j, std::fabs(a - a_1) / kT);
+                }
+                v_1 = mq.v_out;
+                a_1 = a;
+            }
+
+            EXPECT_TRUE(mq.done) << c.what << " " << r;
+            EXPECT_NEAR(peak_v, c.cmd.v * c.cap, 1e-6 * c.cmd.v) << c.what << " " << r;
+            if (c.axis.a > 0) {
+                EXPECT_LE(peak_a, c.axis.a * (1 + 1e-9)) << c.what << " " << r;
+                EXPECT_LE(peak_j, c.axis.j * 1.01) << c.what << " " << r;
+            }
+            if (r == Stop) {
+                // From the cruise at v: at least the distance the axis's deceleration needs.
+                const double v = c.cmd.v * c.cap;
+                EXPECT_GE(mq.s_out, v * v / (2.0 * c.axis.d)) << c.what;
+                EXPECT_LT(n, 1500 + 1000 * (v / c.axis.d + c.axis.d / c.axis.j) + 5) << c.what;
+            }
+            if (r == SlowerMove) {
+                EXPECT_NEAR(s, 200.0, 1e-6) << c.what;
+            }
+        }
+    }
+}
+
+// Axis limits lowered under a running command (a parameter write) cut its override; the command goes
+// on from the velocity the axis has and brakes to what the new limits allow within its own
+// deceleration and jerk, reaching its target all the same.
+TEST_F(MQPlanTest, LimitsLoweredUnderARunningCommandAreReachedWithinItsDeceleration)
+{
+    struct Case {
+        const char *what;
+        int at;                // cycle of the change
+        MQ_AxisLimits before;  // the axis's limits, then lowered to
+        MQ_AxisLimits after;
+        double ovr;
+        double v_end;  // velocity the command settles at
+    } cases[] = {
+        {"velocity limit below the cruise", 1500, {100, 1000, 1000, 1e5}, {30, 1000, 1000, 1e5}, 1.0, 30.0},
+        {"velocity limit while accelerating", 20, {100, 1000, 1000, 1e5}, {30, 1000, 1000, 1e5}, 1.0, 30.0},
+        {"acceleration limit under an override of 2", 1500, {100, 1000, 1000, 1e5}, {100, 250, 250, 1e5}, 2.0, 50.0},
+    };
     for (const Case &c : cases) {
         MQ_Move_Init(&mq, kT);
-        insert(c.cmd);
-        double peak_v = 0.0, peak_a = 0.0, v_1 = 0.0;  // velocity, and acceleration from its steps
-        for (int n = 0; n < 20000 && !mq.done; ++n) {
-            MQ_Move_Cycle(&mq, 2.0, c.axis);
-            peak_v = std::max(peak_v, std::fabs(mq.v_out));
-            peak_a = std::max(peak_a, std::fabs(mq.v_out - v_1) / kT);
+        // The override stands at its value before the move starts (while it changes, the change of
+        // the time scale adds to the acceleration the plan has).
+        for (int n = 0; n < 300; ++n) {
+            MQ_Move_Cycle(&mq, c.ovr, c.before);
+        }
+        insert(move(1000.0, 50, 250, 250, 1e4));
+        double s = 0.0, v_1 = 0.0, a_1 = 0.0, peak_a = 0.0, peak_j = 0.0, v_after = 0.0;
+        int n = 0;
+        for (; n < 40000 && !mq.done; ++n) {
+            const MQ_AxisLimits &lim = n < c.at ? c.before : c.after;
+            MQ_Move_Cycle(&mq, c.ovr, lim);
+            s += mq.v_out * kT;
+            const double a = (mq.v_out - v_1) / kT;
+            peak_a = std::max(peak_a, std::fabs(a));
+            if (n > 0) {
+                peak_j = std::max(peak_j, std::fabs(a - a_1) / kT);
+            }
+            if (n == c.at + 1500) {
+                v_after = mq.v_out;
+            }
             v_1 = mq.v_out;
+            a_1 = a;
         }
-
         EXPECT_TRUE(mq.done) << c.what;
-        EXPECT_NEAR(peak_v, c.cmd.v * c.cap, 1e-6 * c.cmd.v) << c.what;
-        if (c.axis.a > 0) {
-            EXPECT_LE(peak_a, c.axis.a * (1 + 1e-9)) << c.what;
-        }
+        EXPECT_NEAR(s, 1000.0, 1e-6) << c.what;
+        EXPECT_NEAR(v_after, c.v_end, 1e-6) << c.what;
+        // The command's own 250 and 1e4, times the square and cube of an override of at most 2.
+        EXPECT_LE(peak_a, 1000.0 * (1 + 1e-9)) << c.what;
+        EXPECT_LE(peak_j, 8e4 * 1.01) << c.what;
     }
 }
 

@@ -46,19 +46,18 @@ TEST(Feedback, CountsWrapsOfTheDriveCounter) {
   EXPECT_EQ(j.priv(0).iMotorCycle, 0);
   EXPECT_DOUBLE_EQ(j.priv(0).fCurActPos, 2147483000.0);
 
-  // Readings clamped to the ends of the 64-bit range: the jump between them is counted,
-  // not overflowed.
+  // Readings beyond the 64-bit count range are no counts: nothing is counted from them and the
+  // position stays where the last count put it.
   OutputFixture h;
-  h.pins(0).motorPosFb = 1e300;
+  h.pins(0).motorPosFb = 1000.0;
   h.cycle();
-  EXPECT_EQ(h.priv(0).iMotorCycle, -1);
-  h.pins(0).motorPosFb = -1e300;
-  h.cycle();
-  EXPECT_EQ(h.priv(0).iMotorCycle, 0);
-  h.pins(0).motorPosFb = 1e300;
-  h.cycle();
-  EXPECT_EQ(h.priv(0).iMotorCycle, -1);
-  EXPECT_TRUE(std::isfinite(h.priv(0).fCurActPos));
+  for (double r : {1e300, -1e300, 9.3e18}) {
+    h.pins(0).motorPosFb = r;
+    h.cycle();
+    EXPECT_EQ(h.priv(0).iMotorCycle, 0) << r;
+    EXPECT_DOUBLE_EQ(h.priv(0).fCurActPos, 1000.0) << r;
+    EXPECT_TRUE(h.priv(0).bFeedbackFault) << r;
+  }
 }
 
 TEST(Feedback, DirectionAndOffsets) {
@@ -84,10 +83,19 @@ TEST(Feedback, FeedbackThatIsNoNumberFaultsTheAxisAndKeepsThePosition) {
   EXPECT_TRUE(std::isfinite(k.pins(0).motorPosCmd));
   EXPECT_TRUE(std::isfinite(k.status(0).dState[NTP_ActPos]));
   EXPECT_EQ(k.priv(0).iErrorBuf, MC_ERROR_OPERA_IN_ERROR);
-  k.pins(0).motorPosFb = 1e300;  // out of every integer range: clamped, not undefined
+  // Latched and published: the PLC sees the fault and the axis takes no command but a reset.
+  EXPECT_EQ(k.status(0).iState[NTP_ErrorCode], MC_ERROR_OPERA_IN_ERROR);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_ErrorStop);
+  EXPECT_EQ(k.pins(0).axisError, static_cast<uint32_t>(MC_ERROR_OPERA_IN_ERROR));
+  // A reading beyond every count is no feedback either; good readings again leave the error
+  // latched until a reset.
+  k.pins(0).motorPosFb = 1e300;
   k.cycle();
-  EXPECT_EQ(k.priv(0).iErrorBuf, 0);
-  EXPECT_TRUE(std::isfinite(k.priv(0).fCurActPos));
+  EXPECT_TRUE(k.priv(0).bFeedbackFault);
+  EXPECT_DOUBLE_EQ(k.priv(0).fCurActPos, 500.0);
+  k.pins(0).motorPosFb = 500.0;
+  k.cycle(3);
+  EXPECT_EQ(k.status(0).iState[NTP_ErrorCode], MC_ERROR_OPERA_IN_ERROR);
 }
 
 TEST(Output, DisabledDriveFollowsTheFeedback) {

@@ -197,6 +197,31 @@ TEST(RingHandshake, AbortMarksEveryWaitingEntryCommandAbort) {
   EXPECT_EQ(p.RWBuf[0].ErrorID, MC_ERROR_COMMANDABORT);
 }
 
+// A read index out of range is taken up again at the write index: what is unfinished (no answer,
+// or Done and still Active) is answered 51; what is finished and the producer's next slot are not
+// touched. With the write index out of range too there is nothing to resync to.
+TEST(RingHandshake, ResyncOfAStrayReadIndex) {
+  MC_Axis_BufQueue q{};
+  Axis_Buf_t move{};
+  for (int i = 0; i < 4; ++i) nc_ring::post(q, move);
+  nc_ring::finish_done(q.CmdBuf[0]);            // finished
+  nc_ring::store_flag(q.CmdBuf[1].Done, true);  // a jog at its velocity
+  nc_ring::store_flag(q.CmdBuf[1].Active, true);
+  q.RdIdx = -7;
+  EXPECT_FALSE(nc_ring::read_index_ok(q));
+  EXPECT_TRUE(nc_ring::resync_read(q));
+  EXPECT_EQ(q.RdIdx, 4);
+  EXPECT_TRUE(nc_ring::empty(q));
+  EXPECT_EQ(q.CmdBuf[0].ErrorID, 0);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(q.CmdBuf[i].ErrorID, MC_ERROR_COMMANDABORT) << i;
+  EXPECT_FALSE(nc_ring::load_flag(q.CmdBuf[4].Error));  // the producer's next slot
+
+  q.RdIdx = 50;
+  q.WdIdx = -1;
+  EXPECT_FALSE(nc_ring::resync_read(q));
+  EXPECT_EQ(q.RdIdx, 50);
+}
+
 TEST(RingPeek, SeesNewerEntriesBehindTheFront) {
   MC_Axis_BufQueue q{};
   q.RdIdx = q.WdIdx = AXIS_BUF_QUEUE_NUM - 1;  // entries straddle the end of the ring

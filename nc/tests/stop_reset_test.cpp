@@ -165,6 +165,104 @@ TEST(Stop, WithoutAJerkLimitBrakesAtItsDeceleration) {
   }
 }
 
+// What a scope sees of a braking axis: the peak deceleration of its commanded positions (by finite
+// differences) and the distance it takes; and whether it was at rest when its stop was answered.
+struct Braking {
+  double peak_dcc = 0.0, distance = 0.0;
+  bool done_at_rest = true;
+  int cycles = 0;
+};
+
+// Steps until `answered` (at most 5000 cycles) and on until the axis is at rest.
+template <class Answered>
+Braking Brake(MoveFixture &k, Answered answered) {
+  Braking b;
+  const double x0 = k.set_pos(0);
+  double x_1 = x0, v_1 = k.priv(0).fCurSetVel;
+  bool was_answered = false;
+  for (; b.cycles < 5000; ++b.cycles) {
+    k.step();
+    const double x = k.set_pos(0);
+    const double v = (x - x_1) / 0.001;
+    if (b.cycles > 0) b.peak_dcc = std::max(b.peak_dcc, (v_1 - v) / 0.001);
+    x_1 = x;
+    v_1 = v;
+    if (!was_answered && answered()) {
+      was_answered = true;
+      b.done_at_rest = k.priv(0).fCurSetVel == 0.0;
+    }
+    if (was_answered && k.priv(0).fCurSetVel == 0.0) break;
+  }
+  b.distance = k.set_pos(0) - x0;
+  return b;
+}
+
+// A stop with a deceleration or jerk the planner cannot use (1e-7, 1e-9) brakes with the axis's
+// own, never on the output stage's slew limit, and is answered once the axis is at rest.
+TEST(Stop, ValuesThePlannerCannotUseBrakeWithTheAxisOwn) {
+  struct Case {
+    float dcc, jerk;
+  } cases[] = {{1e-7f, 0.0f}, {0.0f, 1e-9f}, {1e-7f, 1e-9f}};
+  for (const Case &c : cases) {
+    MoveFixture k;
+    k.post(0, AxisCmd_Endless_Plus, 0.0, MC_Buffered, 50.0);
+    k.step(300);
+    ASSERT_NEAR(k.priv(0).fCurSetVel, 50.0, 1e-9);
+    Axis_Cmd_t e{};
+    e.Type = AxisCmd_Stop;
+    e.CmdData.MoveStop.Dcc = c.dcc;
+    e.CmdData.MoveStop.Jerk = c.jerk;
+    const int stop = nc_ring::post(k.hal().Axis[0].CmdQueue, e);
+    const Braking b = Brake(k, [&] { return Cmd(k, stop).Done || Cmd(k, stop).Error; });
+    EXPECT_TRUE(Cmd(k, stop).Done) << c.dcc << " " << c.jerk;
+    EXPECT_TRUE(b.done_at_rest) << c.dcc << " " << c.jerk;
+    EXPECT_LE(b.peak_dcc, 1000.0 * (1 + 1e-6)) << c.dcc << " " << c.jerk;
+    EXPECT_GE(b.distance, 50.0 * 50.0 / 2000.0) << c.dcc << " " << c.jerk;
+  }
+}
+
+// Under an override of 2 a move with a quarter of the axis's acceleration runs at twice its
+// velocity. A stop, an aborting halt or the stop on an axis error brakes it from that velocity
+// within the axis's deceleration, over the distance that needs, and answers at rest.
+TEST(Stop, AfterAnOverrideAboveOneBrakesFromTheVelocityTheAxisHas) {
+  enum How { StopCommand, Halt, EnableDropped };
+  for (How how : {StopCommand, Halt, EnableDropped}) {
+    MoveFixture k;
+    k.hal().Axis[0].PlcToNc.dPlcSet[PTN_Override] = 2.0;
+    k.step(300);
+    Axis_Buf_t m{};
+    m.Type = AxisCmd_Absolute;
+    m.BufferMode = MC_Aborting;
+    m.BufData.MovePTP.pos = 1000.0;
+    m.BufData.MovePTP.vel = 40.0;
+    m.BufData.MovePTP.acc = m.BufData.MovePTP.dcc = 250.0;
+    m.BufData.MovePTP.jerk = 1e4;
+    const int move = k.post(0, m);
+    k.step(1000);
+    ASSERT_NEAR(k.priv(0).fCurSetVel, 80.0, 1e-6) << how;
+    int slot = -1;
+    if (how == StopCommand) slot = PostCmd(k, AxisCmd_Stop, 1000.0f);
+    if (how == Halt) {
+      m.Type = AxisCmd_Halt;
+      m.BufData.MovePTP.dcc = 1000.0;
+      m.BufData.MovePTP.jerk = 0.0;
+      slot = k.post(0, m);
+    }
+    if (how == EnableDropped) k.hal().Axis[0].Special[SpecialCmd_Power].Power.EnablePositive = 0;
+    const Braking b = Brake(k, [&] {
+      if (how == StopCommand) return Cmd(k, slot).Done || Cmd(k, slot).Error;
+      if (how == Halt) return k.entry(0, slot).Done || k.entry(0, slot).Error;
+      return k.entry(0, move).Error != 0;
+    });
+    EXPECT_LE(b.peak_dcc, 1000.0 * (1 + 1e-6)) << how;
+    // 80 at 1000 with a jerk of 1e5: 3.2 for the deceleration, 0.4 more for its jerk.
+    EXPECT_GE(b.distance, 3.2 + 0.3) << how;
+    if (how == StopCommand) EXPECT_TRUE(Cmd(k, slot).Done) << how;
+    if (how == Halt) EXPECT_TRUE(k.entry(0, slot).Done) << how;
+    if (how != EnableDropped) EXPECT_TRUE(b.done_at_rest) << how;
+  }
+}
+
 TEST(Reset, ClearsErrorsAndPulsesTheDriveFaultReset) {
   for (bool fault_clears : {true, false}) {
     MoveFixture k;

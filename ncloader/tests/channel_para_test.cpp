@@ -123,6 +123,52 @@ TEST_F(LoaderTest, ChannelListsTheKernelWouldRefuseKeepTheOldList) {
   }
 }
 
+// Channels may trade axes in one file: a list is checked against the lists the others get, not against
+// those the file replaces. A list that shares an axis with one that stays (refused, or of a channel the
+// file leaves alone) stays itself.
+TEST_F(LoaderTest, ChannelsTradeAxesInOneFile) {
+  struct Case {
+    std::string name, chan0, chan1;
+    std::vector<int> want0, want1;
+    std::string line;  // the red line, empty when the file loads clean
+  };
+  auto list = [](std::initializer_list<int> ids) {
+    std::string s = "AXIS_NUM = " + std::to_string(ids.size()) + "\n";
+    int n = 0;
+    for (int a : ids) s += "AXIS_ID_" + std::to_string(n++) + " = " + std::to_string(a) + "\n";
+    return s;
+  };
+  const std::vector<Case> cases = {
+      {"two channels swap their axes", list({2, 3}), list({0, 1}), {2, 3}, {0, 1}, ""},
+      {"an axis moves from one channel to the other", list({0, 1, 2}), list({3, 4}), {0, 1, 2}, {3, 4}, ""},
+      {"the second channel takes an axis the first keeps", list({0, 5}), list({1, 3}), {0, 1}, {2, 3},
+       "[Error] (Chan_1)AXIS_ID_0:1 is an axis of Chan_0 too,the axis list stays as it was"},
+      {"both name the same axis anew", list({4, 0}), list({4, 3}), {4, 0}, {2, 3},
+       "[Error] (Chan_1)AXIS_ID_0:4 is an axis of Chan_0 too,the axis list stays as it was"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelStart(6, 2);
+    Chan(0).AxisNum = 2;
+    Chan(0).AxisID[0] = 0;
+    Chan(0).AxisID[1] = 1;
+    Chan(1).AxisNum = 2;
+    Chan(1).AxisID[0] = 2;
+    Chan(1).AxisID[1] = 3;
+    // Axis 5 is an encoder axis: a list naming it is refused whatever else it names.
+    LoaderRun r = Load(AxisSections(5) + "[AXIS_5]\nDD_AXIS_TYPE = 1\n[CHANNEL_0]\n" + c.chan0 + "[CHANNEL_1]\n" +
+                       c.chan1);
+    EXPECT_EQ(r.status, c.line.empty() ? LOADER_DONE : LOADER_ERRORS) << r.out;
+    if (!c.line.empty()) {
+      EXPECT_TRUE(r.Has(Colour::Red, c.line)) << r.out;
+    }
+    EXPECT_EQ(Chan(0).AxisNum, static_cast<int>(c.want0.size()));
+    EXPECT_EQ(Chan(1).AxisNum, static_cast<int>(c.want1.size()));
+    for (size_t n = 0; n < c.want0.size(); ++n) EXPECT_EQ(Chan(0).AxisID[n], c.want0[n]) << n;
+    for (size_t n = 0; n < c.want1.size(); ++n) EXPECT_EQ(Chan(1).AxisID[n], c.want1[n]) << n;
+  }
+}
+
 // A channel in Auto or Manual runs on the axes the kernel handed it: -init leaves its list and kinematics
 // as they are, with a red line; the planning values are read as ever.
 TEST_F(LoaderTest, ChannelThatHoldsItsAxesKeepsItsList) {
@@ -147,6 +193,25 @@ TEST_F(LoaderTest, ChannelThatHoldsItsAxesKeepsItsList) {
     EXPECT_EQ(Chan(0).InnerArmLen, holds ? 0.0 : 5.0);
     EXPECT_EQ(Chan(0).dData[ItpPlanType], 2.0);
   }
+  // The list and kinematics it holds, as the file gives them again: no change, and no error.
+  KernelStart(4, 1);
+  Chan(0).AxisNum = 2;
+  Chan(0).AxisID[0] = 0;
+  Chan(0).AxisID[1] = 3;
+  Chan(0).MotionModel = 1;
+  Chan(0).InnerArmLen = 5;
+  Chan(0).OuterArmLen = 4;
+  nc->Chan[0].Status.Mode = ItpMode_Auto;
+  LoaderRun r = Load(AxisSections(4) + "[CHANNEL_0]\nAXIS_NUM = 2\nAXIS_ID_0 = 0\nAXIS_ID_1 = 3\nMOTION_MODEL = 1\n"
+                                       "INNER_ARMLEN = 5\nOUTER_ARMLEN = 4\nPLAN_TYPE = 2\n");
+  EXPECT_EQ(r.status, LOADER_DONE) << r.out;
+  EXPECT_EQ(Chan(0).AxisID[1], 3);
+  EXPECT_EQ(Chan(0).dData[ItpPlanType], 2.0);
+  // Only the arms changed, on a SCARA: a change the channel would fail on.
+  r = Load(AxisSections(4) + "[CHANNEL_0]\nAXIS_NUM = 2\nAXIS_ID_0 = 0\nAXIS_ID_1 = 3\nMOTION_MODEL = 1\n"
+                             "INNER_ARMLEN = 6\nOUTER_ARMLEN = 4\n");
+  EXPECT_EQ(r.status, LOADER_ERRORS) << r.out;
+  EXPECT_EQ(Chan(0).InnerArmLen, 5.0);
 }
 
 TEST_F(LoaderTest, MissingChannelSectionLeavesTheChannelAsFound) {

@@ -10,6 +10,7 @@
 
 #include "nc/NC_ParaHold.h"
 #include "nc/NC_Ring.h"
+#include "nc/tests/nc_channel_fixture.h"
 #include "nc/tests/nc_move_fixture.h"
 #include "ncloader/tests/loader_fixture.h"
 
@@ -164,8 +165,9 @@ TEST(KernelReload, LapsedHoldNeverUndoesAnsweredWrites) {
     EXPECT_FALSE(k.hal().Para.UpdatePara);
     if (lapses == 1) {
       EXPECT_EQ(r.status, LOADER_DONE) << r.out;
-      EXPECT_TRUE(r.Has(Colour::Yellow, "[Warn] The hold on the parameter block ran out while the file was read: the "
-                                        "block is taken again and the file applied to it once more"))
+      EXPECT_TRUE(r.Has(Colour::Yellow, "[Warn] The hold on the parameter block ran out while the file was read: "
+                                        "nothing of the above is written, the block is taken again and the file "
+                                        "applied to it once more"))
           << r.out;
       EXPECT_EQ(k.para(0).dData[AxisVeloMax], 123.0);
     } else {
@@ -175,6 +177,85 @@ TEST(KernelReload, LapsedHoldNeverUndoesAnsweredWrites) {
                                      "meanwhile stand"))
           << r.out;
       EXPECT_EQ(k.para(0).dData[AxisVeloMax], 0.0);
+    }
+  }
+}
+
+// A channel in Auto runs its path on axes 0 and 1: -init keeps the type of a held axis where the file makes
+// it one the channel cannot move (the path would fail), with its red line; a gantry master it can move is
+// taken.
+TEST(KernelReload, AxisOfARunningChannelKeepsAType) {
+  struct Case {
+    const char *name, *type;
+    double want;
+    bool refused;
+  } cases[] = {
+      {"an encoder axis", "DD_AXIS_TYPE = 1\n", 0.0, true},
+      {"a gantry slave", "DD_AXIS_TYPE = 3\nDD_GANTRY_MASTER = 2\nBD_GANTRY_DIRECTION = 1\nDD_GANTRY_MAX_DIFF = 5\n",
+       0.0, true},
+      {"a gantry master", "DD_AXIS_TYPE = 2\n", 2.0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelCycle k(3, 1);
+    k.mode(ItpMode_Auto);
+    ASSERT_EQ(k.st().Mode, ItpMode_Auto);
+    k.line(20, 0, 20);
+    k.start();
+    k.step(300);
+    TempDir dir;
+    const std::string file = Axis(0, "") + Axis(1, c.type) + Axis(2, kMaster) +
+                             "[CHANNEL_0]\nAXIS_NUM = 2\nAXIS_ID_0 = 0\nAXIS_ID_1 = 1\n";
+    LoaderRun r =
+        RunLoader(&k.hal(), {"-init", "-path", dir.write("NcConfig.ini", file)}, std::chrono::milliseconds(3000));
+    EXPECT_EQ(r.status, c.refused ? LOADER_ERRORS : LOADER_DONE) << r.out;
+    EXPECT_EQ(r.Has(Colour::Red, "[Error] (Axis_1)Chan_0 holds the axis (mode Auto or Manual): DD_AXIS_TYPE stays as "
+                                 "it is"),
+              c.refused)
+        << r.out;
+    EXPECT_EQ(k.para(1).dData[AxisType], c.want);
+    k.step_until([&] { return k.state() != ItpState_Running; });
+    EXPECT_EQ(k.error(), 0);
+    EXPECT_NEAR(k.pos(0), 20.0, 1e-9);
+  }
+}
+
+// The attempt whose hold ran out reported on the kernel as it stood then: a drive powered then and
+// unpowered when the file is applied again gets the file's output scale, and the load is clean; the other
+// way round the scale stays, with the red line of the attempt that is written.
+TEST(KernelReload, RetakeReportsTheAttemptItWrites) {
+  for (bool powered_first : {true, false}) {
+    SCOPED_TRACE(powered_first);
+    MoveFixture k(2);
+    auto power = [&](bool on) {
+      k.hal().Axis[0].Special[SpecialCmd_Power].Power.Enable = on ? 1 : 0;
+      k.step(3);
+      ASSERT_EQ(k.priv(0).bPower, on);
+    };
+    power(powered_first);
+    TempDir dir;
+    const std::string path = dir.write("NcConfig.ini", Axis(0, "", "0.002") + Axis(1, ""));
+    int held = 0;
+    auto lapse_then_switch = [&] {
+      if (++held == 1) {
+        MC_Para_t &para = k.hal().Para;
+        for (int i = 0; i < 1000 && nc_para_hold::Flag(nc_para_hold::Load(para)); ++i) k.cycle();
+        ASSERT_FALSE(nc_para_hold::Flag(nc_para_hold::Load(para)));
+      } else {
+        power(!powered_first);
+      }
+    };
+    LoaderRun r = RunLoader(&k.hal(), {"-init", "-path", path}, std::chrono::milliseconds(50), lapse_then_switch);
+    ASSERT_EQ(held, 2) << r.out;
+    const std::string line =
+        "[Error] (Axis_0)The drive is powered: DD_AXIS_OUTPUT_SCALE and BD_ENCODER_DIRECTION stay as they are";
+    if (powered_first) {
+      EXPECT_EQ(r.status, LOADER_DONE) << r.out;
+      EXPECT_EQ(k.para(0).dData[AxisOutPutScale], 0.002);
+    } else {
+      EXPECT_EQ(r.status, LOADER_ERRORS) << r.out;
+      EXPECT_TRUE(r.Has(Colour::Red, line)) << r.out;
+      EXPECT_EQ(k.para(0).dData[AxisOutPutScale], 0.001);
     }
   }
 }

@@ -20,6 +20,13 @@ constexpr uint8_t STATE_WAIT = 2;  // outcome latched, waiting for the trigger t
 
 #pragma pack(push, 4)
 
+// What the command in progress of a block was posted to, kept from its post until it ends: the
+// block follows, updates and stops that axis whatever its reference names meanwhile.
+struct PostedCommand {
+  int32_t axis;  // the axis slot (NCADDR at the post)
+  int32_t tag;   // command ring: the producer's tag (iBufidx) its entry was posted with
+};
+
 struct FunctionState {
   // state bytes, one per command kind
   uint8_t iJogState;
@@ -74,7 +81,10 @@ struct FunctionState {
   double dGenericVar1;
   double dGenericVar2;
   double dGenericVar3;
-  double dGenericVar4;
+  union {
+    double dGenericVar4;    // spare; its room holds `posted`
+    PostedCommand posted;   // every block that posts or arms: see PostedCommand
+  };
   // outcome latched when the command finished
   IEC_BOOL Done;
   IEC_BOOL Error;
@@ -90,6 +100,9 @@ static_assert(offsetof(FunctionState, bufId) == 44, "FunctionState layout");
 static_assert(offsetof(FunctionState, boolPara) == 48, "FunctionState layout");
 static_assert(offsetof(FunctionState, iGenericVar1) == 52, "FunctionState layout");
 static_assert(offsetof(FunctionState, dGenericVar1) == 60, "FunctionState layout");
+static_assert(offsetof(FunctionState, dGenericVar4) == 84, "FunctionState layout");
+static_assert(offsetof(FunctionState, posted) == 84 && sizeof(PostedCommand) == sizeof(double),
+              "the posted command fills the room of dGenericVar4 exactly");
 static_assert(offsetof(FunctionState, Done) == 92, "FunctionState layout");
 static_assert(offsetof(FunctionState, ErrorID) == 96, "FunctionState layout");
 

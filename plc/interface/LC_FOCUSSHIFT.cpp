@@ -11,6 +11,8 @@
 // grows with the shift, the effective power and the amplitude.
 #include "plc/interface/POUS_lib.h"
 
+#include <cmath>
+
 #include "plc/interface/iec_block.h"
 #include "plc/interface/iec_std_functions.h"
 #include "plc/interface/iec_time.h"
@@ -142,7 +144,11 @@ void LC_FOCUSSHIFT_body__(LC_FOCUSSHIFT* data__) {
   plc_set_member(d->SHIFTVALUE, (kPowerSlope * d->DREALPOWER.value / 10000.0 + kPowerOffset) * d->DSHIFT.value);
   plc_set_member(d->DMAXSHIFT,
                  (UDINT_TO_LREAL(1, nullptr, d->SHIFTPOWER.value) * kPowerSlope / 10000.0 + kPowerOffset) * kFullShift);
-  plc_set_member(d->SHIFTVALUE, d->SHIFTVALUE.value * MAX__LREAL__LREAL(1, nullptr, 2, 0.0,
-                                                                         d->SHIFTAMP.value * 1000.0 / d->DMAXSHIFT.value));
-  plc_set_member(d->SHIFTVALUE, ABS__LREAL__LREAL(1, nullptr, d->SHIFTVALUE.value) * 0.001);
+  // An amplitude factor that is no finite number (an amplitude beyond the range, or none) is no
+  // correction, and so is a correction that overflows: the output is a finite number, at least 0.
+  LREAL amplitude = d->SHIFTAMP.value * 1000.0 / d->DMAXSHIFT.value;
+  if (!std::isfinite(amplitude)) amplitude = 0.0;
+  plc_set_member(d->SHIFTVALUE, d->SHIFTVALUE.value * MAX__LREAL__LREAL(1, nullptr, 2, 0.0, amplitude));
+  const LREAL value = ABS__LREAL__LREAL(1, nullptr, d->SHIFTVALUE.value) * 0.001;
+  plc_set_member(d->SHIFTVALUE, std::isfinite(value) ? value : 0.0);
 }

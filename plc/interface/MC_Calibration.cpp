@@ -56,7 +56,7 @@ bool RunCall(AXIS_REF* Axis, bool Execute, FunctionState* fs, uint8_t& state, IE
       Axis, Execute, fs, state, last, run.kind, o,
       [&](MC_Axis_data_t&) { return mc::post_immediate(Axis->NCADDR, run.admission_state, entry); },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
-        Axis_Cmd_t* e = mc::followed_entry(slot.CmdQueue, fs->bufId, r);
+        Axis_Cmd_t* e = mc::followed_command(slot, fs, r);
         if (e == nullptr) return true;
         const bool finished = r.done || r.error;
         if (!finished) refresh(*e);

@@ -5,7 +5,9 @@
 // (state STATE_RUN), or shows the refusal and stays idle. STATE_RUN: the block shows the entry's
 // report until the kernel has finished it; then, with Execute still TRUE, it latches the outcome
 // (STATE_WAIT) and holds it until Execute falls; with Execute FALSE it goes straight to idle with the
-// outcome cleared. Execute falling never cancels a command. Internal to the motion library.
+// outcome cleared. Execute falling never cancels a command. A posted command belongs to the axis it
+// was posted to (FunctionState::posted): the block follows that axis's entry until the command ends,
+// whatever its reference names meanwhile. Internal to the motion library.
 #pragma once
 
 #include <cstdint>
@@ -90,25 +92,61 @@ inline void refuse(const Outputs& o, int32_t code) {
   set_id(o.ErrorID, code);
 }
 
-// Outcome of a rising edge: the ring slot posted, or the code of the refusal.
+// Outcome of a rising edge: the ring slot posted (and, in the command ring, the entry's tag), or the
+// code of the refusal.
 struct Start {
   int32_t slot;
   int32_t error;
+  int32_t tag = 0;
 };
 inline Start posted_or_full(int32_t slot) {
   return slot >= 0 ? Start{slot, 0} : Start{-1, MC_ERROR_BUFFERMOD_IS_FULL};
 }
 
+// The slot of an axis the kernel serves: in range, with a state other than Undefined (a slot beyond
+// the configured axes and the spare slot keep Undefined, and nothing there ever answers a command).
+inline MC_Axis_data_t* served_slot(int32_t axis) {
+  MC_Axis_data_t* slot = NcAxisSlot(axis);
+  return slot != nullptr && GetAxisState(axis) != MC_Axis_Undefined ? slot : nullptr;
+}
+
+// Posts into the command ring of slot `axis`, with the tag the entry got.
+inline Start post_command(int32_t axis, const Axis_Cmd_t& e) {
+  const int32_t posted = InsertSingleCmd(axis, e);
+  if (posted < 0) return posted_or_full(posted);
+  return Start{posted, 0, nc_ring::load_relaxed(NcAxisSlot(axis)->CmdQueue.CmdBuf[posted].iBufidx)};
+}
+
 // An immediate command: admitted in axis state `state`, then posted into the command ring.
 inline Start post_immediate(int32_t axis, int32_t state, const Axis_Cmd_t& e) {
   const int32_t code = CheckAxisCmd(state, e.Type);
-  return code != 0 ? Start{-1, code} : posted_or_full(InsertSingleCmd(axis, e));
+  return code != 0 ? Start{-1, code} : post_command(axis, e);
+}
+
+// The command-ring entry a block follows, with its report in `r`. A stop or reset may be posted over
+// the slot of a command the kernel still runs (InsertSingleCmd); the kernel then ends that command,
+// and its block, finding another tag in the slot, reports it aborted (nullptr).
+inline Axis_Cmd_t* followed_command(MC_Axis_data_t& slot, const FunctionState* fs, Report& r) {
+  Axis_Cmd_t* e = followed_entry(slot.CmdQueue, fs->bufId, r);
+  if (e != nullptr && nc_ring::load_relaxed(e->iBufidx) != fs->posted.tag) {
+    r = failed(MC_ERROR_COMMANDABORT);
+    return nullptr;
+  }
+  return e;
 }
 
 // Poll of an immediate command: it has finished with Done or Error.
 inline bool poll_immediate(MC_Axis_data_t& slot, const FunctionState* fs, Report& r) {
-  followed_entry(slot.CmdQueue, fs->bufId, r);
+  followed_command(slot, fs, r);
   return r.done || r.error;
+}
+
+// A copy of the reference that names the axis the block's command was posted to: the later phases of
+// a composite block (jog, probing move, reset with stop) post to the axis its edge chose.
+inline AXIS_REF posted_ref(const AXIS_REF* axis, const FunctionState* fs) {
+  AXIS_REF r = *axis;
+  r.NCADDR = fs->posted.axis;
+  return r;
 }
 
 struct Kind {
@@ -118,9 +156,10 @@ struct Kind {
 };
 
 // One call of the machine on the block's state byte and last-input flag.
-//   start(slot) on a rising edge, with the axis slot found: checks and posts; returns a Start.
-//   poll(slot, report) while posted: reads the entry into report, writes into it only while it
-//   is unfinished, and returns whether it has finished.
+//   start(slot) on a rising edge, with the axis slot found and served: checks and posts; returns a
+//   Start. A slot nobody serves is refused with MC_ERROR_AXIS_CONFIG_ERROR.
+//   poll(slot, report) while posted, with the slot posted to: reads the entry into report, writes
+//   into it only while it is unfinished, and returns whether it has finished.
 template <class StartFn, class PollFn>
 void run_command(const AXIS_REF* axis, bool execute, FunctionState* fs, uint8_t& state, IEC_BOOL& last, Kind kind,
                  const Outputs& o, StartFn start, PollFn poll) {
@@ -131,19 +170,20 @@ void run_command(const AXIS_REF* axis, bool execute, FunctionState* fs, uint8_t&
       if (!execute) {
         clear_outcome(o);
       } else if (!last) {
-        MC_Axis_data_t* slot = NcAxisSlot(axis->NCADDR);
+        MC_Axis_data_t* slot = served_slot(axis->NCADDR);
         const Start s = slot == nullptr ? Start{-1, MC_ERROR_AXIS_CONFIG_ERROR} : start(*slot);
         if (s.error != 0) {
           refuse(o, s.error);
         } else {
           fs->bufId = s.slot;
+          fs->posted = PostedCommand{axis->NCADDR, s.tag};
           state = STATE_RUN;
           set(o.Busy, kind.busy_at_post);
         }
       }
       break;
     case STATE_RUN: {
-      MC_Axis_data_t* slot = NcAxisSlot(axis->NCADDR);
+      MC_Axis_data_t* slot = NcAxisSlot(fs->posted.axis);
       Report r = failed(MC_ERROR_AXIS_CONFIG_ERROR);
       const bool finished = slot == nullptr || poll(*slot, r);
       set(o.Busy, true);
@@ -211,6 +251,7 @@ float stop_limit(double x);
 // starts the phase. Returns TRUE when the phase has ended: the stop finished (Done), the kernel
 // aborted it for a newer command (CommandAborted), or, with a stop refused, the axis has come to rest
 // without it (disabled, at standstill or in its error stop), the Error then still shown.
+// The stop goes to the axis named at `first` for the whole phase.
 bool stop_phase(AXIS_REF* axis, FunctionState* fs, double dcc, double jerk, const Outputs& o, bool first);
 
 }  // namespace mc

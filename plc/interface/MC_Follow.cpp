@@ -1,5 +1,7 @@
 #include "plc/interface/MC_Follow.h"
 
+#include <cmath>
+
 #include "plc/interface/MC_Command.h"
 #include "plc/interface/MC_Posting.h"
 
@@ -72,9 +74,15 @@ Axis_Buf_t FollowEntry(const Follow& f) {
 
 // Both drivers: the posting machine on iFollowInState, left only through the entry's Error. The
 // kernel's Done (following established) keeps the entry current, so the block stays Busy and
-// Active and goes on refreshing it.
+// Active and goes on refreshing it. A new request (a rising Execute) while the entry is live
+// restarts the block: a new entry replaces the live one, and the outputs show the new entry's
+// outcome, never the Done the replaced one had reached.
 void FollowDriver(AXIS_REF* Axis, bool Execute, FunctionState* fs, const Follow& f, IEC_BOOL* Hs_Done,
                   IEC_BOOL* H1_Done, const mc::Outputs& o) {
+  if (Execute && !fs->lastFollowIn && fs->iFollowInState == STATE_RUN) {
+    fs->iFollowInState = STATE_INIT;
+    mc::clear_outcome(o);
+  }
   bool live = false;
   bool hs = false, h1 = false;
   mc::run_command(
@@ -181,7 +189,7 @@ void MC_MoveLeapFrog_Smooth(AXIS_REF* Axis, bool Execute, FunctionState* FuncSta
 }
 
 void MC_MoveFollowOut(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, double Deceleration, double Jerk,
-                      int32_t BufferMode, IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* CommandAborted, IEC_BOOL* Error,
+                      int32_t /*BufferMode*/, IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* CommandAborted, IEC_BOOL* Error,
                       uint16_t* ErrorID) {
   FunctionState* fs = FuncState;
   mc::run_command(
@@ -194,7 +202,9 @@ void MC_MoveFollowOut(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, do
         e.Type = AxisCmd_FollowOut;
         e.BufData.MoveFollowOut.Dcc = Deceleration;
         e.BufData.MoveFollowOut.Jerk = Jerk;
-        e.BufferMode = BufferMode;
+        // Always aborting: a follow-in in place stays the current entry, so a follow-out waiting
+        // behind it would never start and the axis would follow on.
+        e.BufferMode = MC_Aborting;
         return mc::posted_or_full(InsertSingleBuf(Axis->NCADDR, e));
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
@@ -206,17 +216,23 @@ void MC_MoveFollowOut(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, do
 void MC_ExternalAdditive(AXIS_REF* Axis, bool Enable, int32_t VelAdditiveMode, double Velocity, double Distance,
                          IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* Active, IEC_BOOL* Error, uint16_t* ErrorID) {
   MC_Axis_data_t* slot = NcAxisSlot(Axis->NCADDR);
-  const bool written = slot != nullptr;
-  if (written) {
+  // The value the mode adds must be a number (the kernel would add nothing): otherwise refused with
+  // 1 and the slot switched off.
+  const double used = VelAdditiveMode == MC_Additive_Vel ? Velocity : VelAdditiveMode == MC_Additive_Pos ? Distance : 0.0;
+  const int32_t code = slot == nullptr ? MC_ERROR_AXIS_CONFIG_ERROR
+                       : !std::isfinite(used) ? MC_ERROR_PARAMETER_NOT_CORRECT
+                                              : MC_ERROR_NO_ERROR;
+  if (slot != nullptr) {
     ManageVelAdditive_ctrl& a = slot->Special[SpecialCmd_VelAddi].VelAdditive;
     a.AdditiveMode = VelAdditiveMode;
     a.Velocity = Velocity;
     a.Distance = Distance;
-    nc_ring::store_flag(a.Enable, Enable);
+    nc_ring::store_flag(a.Enable, Enable && code == MC_ERROR_NO_ERROR);
   }
-  mc::set(Done, Enable && written);
-  mc::set(Busy, Enable && written);
-  mc::set(Active, Enable && written);
-  mc::set(Error, Enable && !written);
-  mc::set_id(ErrorID, Enable && !written ? MC_ERROR_AXIS_CONFIG_ERROR : MC_ERROR_NO_ERROR);
+  const bool on = Enable && code == MC_ERROR_NO_ERROR;
+  mc::set(Done, on);
+  mc::set(Busy, on);
+  mc::set(Active, on);
+  mc::set(Error, Enable && !on);
+  mc::set_id(ErrorID, Enable ? code : MC_ERROR_NO_ERROR);
 }

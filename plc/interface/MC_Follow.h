@@ -4,7 +4,8 @@
 // A follow-in or leapfrog entry stays live in the buffered ring for as long as following lasts: the
 // block rewrites its heights and distance at every call and shows Busy and Active until the kernel
 // ends the entry with an error (51 when a newer aborting entry, typically the follow-out, replaced
-// it). Heights are compared as doubles and stored as single precision: at the rising edge a value that
+// it). A new rising edge of Execute while the entry is live posts a new entry in its place (a
+// restart): Done, H1_Done and Hs_Done then belong to the new entry. Heights are compared as doubles and stored as single precision: at the rising edge a value that
 // does not fit a float (no number, or beyond the float range), or a height the head would follow at or
 // below the sheet (0 or below as a float), refuses the entry with MC_ERROR_PARAMETER_NOT_CORRECT; a
 // live value beyond the range is written as the infinity of its sign, and a live height at or below 0
@@ -72,13 +73,16 @@ void MC_MoveLeapFrog_Smooth(AXIS_REF* Axis, bool Execute, FunctionState* FuncSta
                             IEC_BOOL* Active, IEC_BOOL* Error, uint16_t* ErrorID);
 
 // Ends following (state byte iFollowOutState, flag lastFollowOut): AxisCmd_FollowOut into the
-// buffered ring with the given BufferMode, admitted only while the axis follows (live state). Idle,
-// Busy follows Execute. An abort (51) shows as CommandAborted.
+// buffered ring, admitted only while the axis follows (live state). It is posted aborting whatever
+// BufferMode says, so it always takes over from following. Idle, Busy follows Execute. An abort (51)
+// shows as CommandAborted.
 void MC_MoveFollowOut(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, double Deceleration, double Jerk,
                       int32_t BufferMode, IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* CommandAborted, IEC_BOOL* Error,
                       uint16_t* ErrorID);
 
 // Writes the axis's velocity-additive slot at every call; Done, Busy and Active show Enable. An axis
-// index outside 0..100 writes nothing and shows MC_ERROR_AXIS_CONFIG_ERROR while Enable is TRUE.
+// index outside 0..100 writes nothing and shows MC_ERROR_AXIS_CONFIG_ERROR while Enable is TRUE; a
+// value the mode adds (Velocity, or Distance per cycle) that is no finite number switches the slot
+// off and shows MC_ERROR_PARAMETER_NOT_CORRECT.
 void MC_ExternalAdditive(AXIS_REF* Axis, bool Enable, int32_t VelAdditiveMode, double Velocity, double Distance,
                          IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* Active, IEC_BOOL* Error, uint16_t* ErrorID);

@@ -30,9 +30,7 @@ int32_t DenominatorRefusal(uint32_t denominator) {
 // A ratio that truncates to an int32 (NaN does not).
 bool FitsInt32(double x) { return x > -2147483649.0 && x < 2147483648.0; }
 
-mc::Start Post(const AXIS_REF* slave, const Axis_Cmd_t& e) {
-  return mc::posted_or_full(InsertSingleCmd(slave->NCADDR, e));
-}
+mc::Start Post(const AXIS_REF* slave, const Axis_Cmd_t& e) { return mc::post_command(slave->NCADDR, e); }
 
 Axis_Cmd_t GearEntry(int32_t type, const AXIS_REF* master, int32_t slave_type, double numerator, uint32_t denominator,
                      double master_sync, double slave_sync, double vel, double acc, double dcc, double jerk,
@@ -94,10 +92,16 @@ void _FB_GearInGeneric(AXIS_REF* Master, AXIS_REF* Slave, bool Execute, Function
       [&](MC_Axis_data_t& slot, mc::Report& r) {
         if (dynamic && Execute && RatioDenominator != 0) {
           const double ratio = RatioNumerator / static_cast<double>(RatioDenominator);
-          if (std::isfinite(ratio)) slot.PlcToNc.dPlcSet[PTN_GearRatio1] = ratio;
+          // A ratio that is no number ends the block with 1, as Execute falling would end it: the
+          // gear goes on at the last ratio it took.
+          if (!std::isfinite(ratio)) {
+            r = mc::failed(MC_ERROR_PARAMETER_NOT_CORRECT);
+            return true;
+          }
+          slot.PlcToNc.dPlcSet[PTN_GearRatio1] = ratio;
         }
         mc::set(CommandAborted, false);
-        mc::followed_entry(slot.CmdQueue, fs->bufId, r);
+        mc::followed_command(slot, fs, r);
         // A dynamic gear in gear stays with its entry while Execute is held.
         return r.error || (r.done && !(dynamic && Execute));
       });
@@ -190,7 +194,7 @@ void _FB_SyncGearInGeneric(AXIS_REF* Master, AXIS_REF* Slave, bool Execute, Func
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
         mc::set(CommandAborted, false);
-        const Axis_Cmd_t* e = mc::followed_entry(slot.CmdQueue, fs->bufId, r);
+        const Axis_Cmd_t* e = mc::followed_command(slot, fs, r);
         if (e != nullptr) mc::set(StartSync, nc_ring::load_flag(e->CmdData.MoveGearGeneric.StartSync));
         return r.done || r.error;
       });

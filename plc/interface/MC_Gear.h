@@ -67,7 +67,8 @@ void MC_GearIn(AXIS_REF* Master, AXIS_REF* Slave, bool Execute, FunctionState* F
                double Deceleration, double Jerk, int32_t BufferMode, IEC_BOOL* InGear, IEC_BOOL* Busy,
                IEC_BOOL* Active, IEC_BOOL* CommandAborted, IEC_BOOL* Error, uint16_t* ErrorID);
 
-// Ratio GearRatio, followed live while the block is held.
+// Ratio GearRatio, followed live while the block is held. A ratio that is no finite number ends the
+// block with MC_ERROR_PARAMETER_NOT_CORRECT; the gear keeps the last ratio it took.
 void MC_GearInDyn(AXIS_REF* Master, AXIS_REF* Slave, bool Execute, FunctionState* FuncState, double GearRatio,
                   double Acceleration, double Deceleration, double Jerk, int32_t BufferMode, IEC_BOOL* InGear,
                   IEC_BOOL* Busy, IEC_BOOL* Active, IEC_BOOL* CommandAborted, IEC_BOOL* Error, uint16_t* ErrorID);

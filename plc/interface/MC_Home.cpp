@@ -25,11 +25,11 @@ void _FB_HomeGeneric(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, dou
         h.HomingMode = HomingMode;
         h.Distance = Distance;
         h.Position = Position;
-        return mc::posted_or_full(InsertSingleCmd(Axis->NCADDR, e));
+        return mc::post_command(Axis->NCADDR, e);
       },
       [&](MC_Axis_data_t& slot, mc::Report& r) {
         mc::set(CommandAborted, false);
-        Axis_Cmd_t* e = mc::followed_entry(slot.CmdQueue, fs->bufId, r);
+        Axis_Cmd_t* e = mc::followed_command(slot, fs, r);
         if (e == nullptr) return true;
         const bool finished = r.done || r.error;
         if (!finished) e->CmdData.MoveHome.bCalibrationCam = bCalibrationCam;

@@ -54,17 +54,20 @@ void MC_Jog(AXIS_REF* Axis, bool JogForward, bool JogBackwards, FunctionState* F
   FunctionState* fs = FuncState;
   const mc::Outputs o{Done, Busy, Active, CommandAborted, Error, ErrorID};
   const bool released = !JogForward && !JogBackwards;
+  // The jog keeps to the axis its edge chose until it has ended, whatever the reference names meanwhile.
+  if (fs->iJogState == kIdle) fs->posted.axis = Axis->NCADDR;
+  AXIS_REF jogged = mc::posted_ref(Axis, fs);
   // The move driver keeps the posted entry; code and position matter only at its edge.
   JogMove move{AxisCmd_Relative, 0.0, kIdle};
   auto drive = [&](bool execute) {
-    _FB_MoveGeneric(Axis, execute, fs, move.code, move.pos, Velocity, 0.0, Acceleration, Deceleration, Jerk, 0,
+    _FB_MoveGeneric(&jogged, execute, fs, move.code, move.pos, Velocity, 0.0, Acceleration, Deceleration, Jerk, 0,
                     MC_Aborting, Done, Busy, Active, CommandAborted, Error, ErrorID);
   };
   auto stop = [&](bool execute) {
-    MC_Stop(Axis, execute, fs, Deceleration, Jerk, Done, Busy, CommandAborted, Error, ErrorID);
+    MC_Stop(&jogged, execute, fs, Deceleration, Jerk, Done, Busy, CommandAborted, Error, ErrorID);
   };
   // The stop of a continuous jog; a refused stop is shown and posted again until one is in force.
-  auto stopping = [&](bool first) { return mc::stop_phase(Axis, fs, Deceleration, Jerk, o, first); };
+  auto stopping = [&](bool first) { return mc::stop_phase(&jogged, fs, Deceleration, Jerk, o, first); };
 
   switch (fs->iJogState) {
     case kIdle: {
@@ -79,7 +82,7 @@ void MC_Jog(AXIS_REF* Axis, bool JogForward, bool JogBackwards, FunctionState* F
       mc::set(Done, false);
       mc::set(Busy, true);
       mc::set(CommandAborted, false);
-      const MC_Axis_data_t* slot = NcAxisSlot(Axis->NCADDR);
+      const MC_Axis_data_t* slot = mc::served_slot(Axis->NCADDR);
       if (slot == nullptr) {
         mc::refuse(o, MC_ERROR_AXIS_CONFIG_ERROR);
       } else if (!nc_ring::empty(slot->BufQueue)) {

@@ -35,8 +35,12 @@ bool AtRest(int32_t state) {
 
 bool stop_phase(AXIS_REF* axis, FunctionState* fs, double dcc, double jerk, const Outputs& o, bool first) {
   int32_t& refused = fs->iGenericVar2;  // the code of the stop being posted again; 0: none
-  if (first) refused = 0;
-  MC_Stop(axis, true, fs, dcc, jerk, o.Done, o.Busy, o.CommandAborted, o.Error, o.ErrorID);
+  if (first) {
+    refused = 0;
+    fs->posted.axis = axis->NCADDR;
+  }
+  AXIS_REF target = posted_ref(axis, fs);
+  MC_Stop(&target, true, fs, dcc, jerk, o.Done, o.Busy, o.CommandAborted, o.Error, o.ErrorID);
   switch (fs->iStopState) {
     case STATE_RUN:  // a stop is in force; a refusal before it stays shown until it has finished
       if (refused != 0) {
@@ -57,7 +61,7 @@ bool stop_phase(AXIS_REF* axis, FunctionState* fs, double dcc, double jerk, cons
   }
   if (refused == 0) refused = MC_ERROR_PARAMETER_NOT_CORRECT;
   refuse(o, refused);
-  if (AtRest(GetAxisState(axis->NCADDR))) {
+  if (AtRest(GetAxisState(target.NCADDR))) {
     set(o.Busy, false);
     return true;
   }
@@ -115,7 +119,11 @@ void MoveDriver(AXIS_REF* Axis, bool Execute, FunctionState* fs, int32_t refusal
         if (e == nullptr) return true;
         const bool velocity = CheckIsUniformVel(e->Type);
         const bool finished = r.error || (r.done && !velocity);
-        if (!finished && velocity) e->BufData.MovePTP.vel = v.vel;
+        if (!finished && velocity) {
+          // A velocity the kernel has not seen yet is not reached: InVelocity waits for its answer.
+          if (!(e->BufData.MovePTP.vel == v.vel)) r.done = false;
+          e->BufData.MovePTP.vel = v.vel;
+        }
         return finished;
       });
 }

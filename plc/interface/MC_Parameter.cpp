@@ -87,6 +87,11 @@ void _FB_WdParaGeneric(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, i
       Axis, Execute, fs, fs->iWdState, fs->lastWdPara, mc::Kind{false, true},
       mc::Outputs{Done, Busy, nullptr, nullptr, Error, ErrorID},
       [&](MC_Axis_data_t& slot) {
+        // The kernel serves no parameter writes of an encoder axis or a gantry slave: one posted
+        // there would never be answered.
+        const int32_t state = GetAxisState(Axis->NCADDR);
+        if (state == MC_Axis_EncoderAxis) return mc::Start{-1, MC_ERROR_AXIS_TYPE_IS_ENCODER};
+        if (state == MC_Axis_GantrySlave) return mc::Start{-1, MC_ERROR_AXIS_TYPE_IS_GANTRYSLAVE};
         if (nc_ring::load_flag(NcShmem->Para.UpdatePara)) return mc::Start{-1, MC_ERROR_PARA_IS_READING};
         Axis_RdWd_t req{};
         req.type = type;

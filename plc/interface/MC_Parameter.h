@@ -25,8 +25,10 @@ void MC_ReadBoolParameter(AXIS_REF* Axis, bool Enable, FunctionState* FuncState,
 
 // The write driver (state byte iWdState, flag lastWdPara): on a rising edge of Execute posts one
 // request of `type` (RDWD_TYPE_BOOL or RDWD_TYPE_DOUBLE) and follows it. Refused with
-// MC_ERROR_PARA_IS_READING while the parameter block's UpdatePara is set and with
-// MC_ERROR_PARAQUEUE_IS_FULL when the ring holds 9 waiting requests; the kernel judges the number.
+// MC_ERROR_AXIS_TYPE_IS_ENCODER or MC_ERROR_AXIS_TYPE_IS_GANTRYSLAVE on an axis whose parameter
+// writes the kernel does not serve, with MC_ERROR_PARA_IS_READING while the parameter block's
+// UpdatePara is set and with MC_ERROR_PARAQUEUE_IS_FULL when the ring holds 9 waiting requests; the
+// kernel judges the number.
 void _FB_WdParaGeneric(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, int32_t type, int32_t ParameterNumber,
                        double Value, IEC_BOOL* Done, IEC_BOOL* Busy, IEC_BOOL* Error, uint16_t* ErrorID);
 

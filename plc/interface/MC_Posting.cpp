@@ -64,6 +64,10 @@ int32_t InsertSingleCmd(int32_t axis, Axis_Cmd_t entry) {
   const int32_t wd = nc_ring::load_relaxed(q.WdIdx);
   if (!nc_ring::in_range<AXIS_CMD_QUEUE_NUM>(wd)) return -1;
   const Axis_Cmd_t& next = q.CmdBuf[wd];
-  if (nc_ring::load_flag(next.Active) && !nc_ring::load_flag(next.Done) && !nc_ring::load_flag(next.Error)) return -1;
+  const bool running = nc_ring::load_flag(next.Active) && !nc_ring::load_flag(next.Done) && !nc_ring::load_flag(next.Error);
+  // A stop or reset ends whatever runs, so it may take the slot of a running command: the kernel
+  // no longer answers into a slot posted again, and the tag tells the running command's block.
+  if (running && entry.Type != AxisCmd_Stop && entry.Type != AxisCmd_Reset) return -1;
+  entry.iBufidx = static_cast<int32_t>(static_cast<uint32_t>(nc_ring::load_relaxed(next.iBufidx)) + 1u);
   return nc_ring::post(q, entry);
 }

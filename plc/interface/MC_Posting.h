@@ -23,5 +23,8 @@ int32_t InsertSingleBuf(int32_t axis, Axis_Buf_t entry);
 // The same for the command ring. The kernel takes a command off the ring at intake and answers a
 // long-running one (stop, homing, reset, gearing, calibration) later through its slot; the insert
 // therefore also refuses while the slot at WdIdx still holds such a running command (Active, and
-// neither Done nor Error), so a new post never overwrites it.
+// neither Done nor Error), so a new post never overwrites it, except for a stop or a reset, which
+// always find their way in: the kernel ends the running command at their intake and answers nothing
+// more into a slot posted again. Every entry is posted with a tag (iBufidx) one above the one the
+// slot held before, so the block of an overwritten command can tell (MC_Command.h).
 int32_t InsertSingleCmd(int32_t axis, Axis_Cmd_t entry);

@@ -18,9 +18,9 @@ constexpr uint8_t kMoveProbeFinished = 3;
 
 bool Shown(const IEC_BOOL* out) { return out != nullptr && *out != 0; }
 
-// The axis's actual position as the kernel reports it now; false when the reference names no slot.
-bool ActualPosition(const AXIS_REF* axis, double* pos) {
-  const MC_Axis_data_t* slot = NcAxisSlot(axis->NCADDR);
+// The actual position of axis slot `axis` as the kernel reports it now; false when there is no such slot.
+bool ActualPosition(int32_t axis, double* pos) {
+  const MC_Axis_data_t* slot = NcAxisSlot(axis);
   if (slot == nullptr) return false;
   *pos = slot->NcToPlc.dState[NTP_ActPos];
   return true;
@@ -54,19 +54,21 @@ void MC_TouchProbe(AXIS_REF* Axis, MC_TRIGGER_REF* TriggerInput, bool Execute, F
         mc::clear_outcome(mc::Outputs{Done, Busy, nullptr, CommandAborted, Error, ErrorID});
         *RecordedPosition = 0.0;
       } else if (!fs->lastTouchProbe) {
-        if (WindowOnly && FirstPosition > LastPosition) {
+        // A window whose bounds are no numbers holds no position: refused like a reversed one.
+        if (WindowOnly && !(FirstPosition <= LastPosition)) {
           mc::set(Error, true);
           mc::set_id(ErrorID, MC_ERROR_LOCATION_RANGE_ERROR);
         } else if (TriggerInput->ABORT) {
           mc::set(CommandAborted, true);
-        } else if (NcAxisSlot(Axis->NCADDR) == nullptr) {
+        } else if (mc::served_slot(Axis->NCADDR) == nullptr) {
           mc::set(Error, true);
           mc::set_id(ErrorID, MC_ERROR_AXIS_CONFIG_ERROR);
         } else {
-          // The window as it stands at the edge.
+          // The window and the axis as they stand at the edge.
           fs->iGenericVar1 = WindowOnly ? 1 : 0;
           fs->dGenericVar1 = FirstPosition;
           fs->dGenericVar2 = LastPosition;
+          fs->posted.axis = Axis->NCADDR;
           fs->iTouchProbe = kProbeArmed;
         }
       }
@@ -88,7 +90,7 @@ void MC_TouchProbe(AXIS_REF* Axis, MC_TRIGGER_REF* TriggerInput, bool Execute, F
         }
       } else if (TriggerInput->PROBE) {
         double pos = 0.0;
-        const bool readable = ActualPosition(Axis, &pos);
+        const bool readable = ActualPosition(fs->posted.axis, &pos);
         mc::set(Busy, false);
         mc::set(CommandAborted, false);
         const bool outside = fs->iGenericVar1 != 0 && (pos < fs->dGenericVar1 || pos > fs->dGenericVar2);
@@ -152,17 +154,20 @@ void MC_MoveProbe(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, bool P
                   uint16_t* ErrorID, double* ProbePos) {
   FunctionState* fs = FuncState;
   const mc::Outputs all{Done, Busy, Active, CommandAborted, Error, ErrorID};
+  // The probing keeps to the axis its edge chose until it has ended, whatever the reference names meanwhile.
+  if (fs->iMoveProbe == kMoveProbeIdle) fs->posted.axis = Axis->NCADDR;
+  AXIS_REF probed = mc::posted_ref(Axis, fs);
   // The move driver on this block's record; `done` takes its Done output.
   auto move = [&](bool execute, int32_t code, IEC_BOOL* done) {
-    _FB_MoveGeneric(Axis, execute, fs, code, 0.0, Velocity, 0.0, Acceleration, Deceleration, Jerk, 0, BufferMode, done,
-                    Busy, Active, CommandAborted, Error, ErrorID);
+    _FB_MoveGeneric(&probed, execute, fs, code, 0.0, Velocity, 0.0, Acceleration, Deceleration, Jerk, 0, BufferMode,
+                    done, Busy, Active, CommandAborted, Error, ErrorID);
   };
   auto stop = [&](bool execute) {
-    MC_Stop(Axis, execute, fs, Deceleration, Jerk, Done, Busy, CommandAborted, Error, ErrorID);
+    MC_Stop(&probed, execute, fs, Deceleration, Jerk, Done, Busy, CommandAborted, Error, ErrorID);
   };
   // The stop at the probe; a refused stop is shown and posted again until one is in force.
   const mc::Outputs stop_outputs{Done, Busy, nullptr, CommandAborted, Error, ErrorID};
-  auto stopping = [&](bool first) { return mc::stop_phase(Axis, fs, Deceleration, Jerk, stop_outputs, first); };
+  auto stopping = [&](bool first) { return mc::stop_phase(&probed, fs, Deceleration, Jerk, stop_outputs, first); };
   IEC_BOOL in_velocity = 0;  // the endless move's Done, not an outcome of the probing
   switch (fs->iMoveProbe) {
     case kMoveProbeIdle:
@@ -195,7 +200,7 @@ void MC_MoveProbe(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, bool P
         fs->iMoveState = STATE_INIT;
         move(false, AxisCmd_Absolute, &in_velocity);
         double pos = 0.0;
-        ActualPosition(Axis, &pos);
+        ActualPosition(probed.NCADDR, &pos);
         fs->dGenericVar3 = pos;
         stopping(true);
         fs->iMoveProbe = kMoveProbeStopping;

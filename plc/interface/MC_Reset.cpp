@@ -42,14 +42,17 @@ void MC_Reset2(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, double De
                IEC_BOOL* Busy, IEC_BOOL* Error, uint16_t* ErrorID) {
   FunctionState* fs = FuncState;
   uint8_t& phase = fs->iResetDccState;
+  // Every phase goes to the axis the edge chose, whatever the reference names meanwhile.
+  if (phase == kIdle) fs->posted.axis = Axis->NCADDR;
+  AXIS_REF reset_axis = mc::posted_ref(Axis, fs);
   IEC_BOOL aborted = 0;  // the inner blocks' CommandAborted, not an output of this block
   auto stop = [&](bool execute) {
-    MC_Stop(Axis, execute, fs, Deceleration, Jerk, Done, Busy, &aborted, Error, ErrorID);
+    MC_Stop(&reset_axis, execute, fs, Deceleration, Jerk, Done, Busy, &aborted, Error, ErrorID);
   };
   auto follow_out = [&](bool execute) {
-    MC_MoveFollowOut(Axis, execute, fs, Deceleration, Jerk, MC_Aborting, Done, Busy, &aborted, Error, ErrorID);
+    MC_MoveFollowOut(&reset_axis, execute, fs, Deceleration, Jerk, MC_Aborting, Done, Busy, &aborted, Error, ErrorID);
   };
-  auto reset = [&](bool execute) { MC_Reset(Axis, execute, fs, Done, Busy, Error, ErrorID); };
+  auto reset = [&](bool execute) { MC_Reset(&reset_axis, execute, fs, Done, Busy, Error, ErrorID); };
   const mc::Outputs o{Done, Busy, nullptr, nullptr, Error, ErrorID};
 
   ReadStatus(Axis);
@@ -61,7 +64,7 @@ void MC_Reset2(AXIS_REF* Axis, bool Execute, FunctionState* FuncState, double De
         break;
       }
       if (fs->lastResetDcc) break;
-      if (NcAxisSlot(Axis->NCADDR) == nullptr) {
+      if (mc::served_slot(Axis->NCADDR) == nullptr) {
         mc::refuse(o, MC_ERROR_AXIS_CONFIG_ERROR);
         break;
       }

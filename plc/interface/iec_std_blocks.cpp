@@ -43,11 +43,13 @@ bool timer_enter(IEC_TIMER* t) {
 }
 
 // In state 1: elapsed once the time since START_TIME reaches PT (PT as it is now); ET then takes PT,
-// else the running time. Both are taken whole in 64 bits: a preset near the top of the time range
-// saturates (the timer runs for as long as it says) instead of wrapping into the past.
+// else the running time. The time since the start is the wrapping difference of the two clock
+// samples, so a timer runs on across the wrap of the clock's seconds; it is compared with PT whole in
+// 64 bits: a preset near the top of the time range saturates (the timer runs for as long as it says)
+// instead of wrapping into the past.
 bool timer_elapsed(const IEC_TIMER* t) {
-  return iec_time::nanoseconds(t->CURRENT_TIME1.value) - iec_time::nanoseconds(t->START_TIME.value) >=
-         iec_time::nanoseconds(t->PT.value);
+  const IEC_TIME since = __time_sub(t->CURRENT_TIME1.value, t->START_TIME.value);
+  return iec_time::nanoseconds(since) >= iec_time::nanoseconds(t->PT.value);
 }
 
 void timer_set_running_time(IEC_TIMER* t) {

@@ -25,8 +25,8 @@ using EngineThrift::Interface::EngineServiceClient;
 using thrift_testing::RawConnection;
 using Client = thrift_testing::ServiceConnection<EngineServiceClient>;
 
-// Th_sendEstop waits until it is let through; Th_sendProgramOpen answers the length of its text;
-// everything else answers at once.
+// Th_sendEstop waits until it is let through; Th_sendProgramOpen answers the length of its text and
+// notes the text in the order of the calls; everything else answers at once.
 class Handler : public EngineThrift::Interface::EngineServiceNull {
  public:
   int32_t Th_sendEstop() override {
@@ -35,7 +35,15 @@ class Handler : public EngineThrift::Interface::EngineServiceNull {
     --passes_;
     return 7;
   }
-  int32_t Th_sendProgramOpen(const std::string& program) override { return static_cast<int32_t>(program.size()); }
+  int32_t Th_sendProgramOpen(const std::string& program) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    opened_.push_back(program);
+    return static_cast<int32_t>(program.size());
+  }
+  std::vector<std::string> opened() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return opened_;
+  }
   void Th_getEngineVersion(std::string& version) override { version = "frame"; }
   void letThrough(int calls) {
     {
@@ -49,16 +57,19 @@ class Handler : public EngineThrift::Interface::EngineServiceNull {
   std::mutex mutex_;
   std::condition_variable let_;
   int passes_ = 0;
+  std::vector<std::string> opened_;
 };
 
 // A server of the frame on a free port, serving on a thread of its own.
 struct Frame {
-  explicit Frame(rpc::FrameLimits limits = {}) : port(thrift_testing::freePort()) {
+  explicit Frame(rpc::FrameLimits limits = {}, std::vector<std::string> reserved = {})
+      : port(thrift_testing::freePort()) {
     rpc::ServerFrame frame;
     frame.name = "frame_test";
     frame.bind = "127.0.0.1";
     frame.port = port;
     frame.limits = limits;
+    frame.reserved = std::move(reserved);
     server = std::make_unique<rpc::Server>(std::make_shared<EngineThrift::Interface::EngineServiceProcessor>(handler),
                                            frame);
     server->listen();
@@ -75,9 +86,13 @@ struct Frame {
     return ended;
   }
   // Waits until `n` calls run (10 s at most).
-  bool running(int n) {
-    for (int k = 0; k < 1000 && server->runningCalls() != n; ++k) std::this_thread::sleep_for(10ms);
-    return server->runningCalls() == n;
+  bool running(int n) { return until([&] { return server->runningCalls() == n; }); }
+  // Waits until `n` calls wait for a slot (10 s at most).
+  bool waiting(int n) { return until([&] { return server->waitingCalls() == n; }); }
+  template <class F>
+  static bool until(F done) {
+    for (int k = 0; k < 1000 && !done(); ++k) std::this_thread::sleep_for(10ms);
+    return done();
   }
 
   int port;
@@ -110,23 +125,76 @@ TEST(Frame, FifteenCallsRunAtOnceAndTheSixteenthWaitsForASlot) {
   EXPECT_TRUE(frame.running(0));
 }
 
-TEST(Frame, ConnectionsBeyondTheLimitWaitUntilOneCloses) {
+// Calls that wait for a slot get one in the order they came, and a reserved method (a stop) never
+// waits for one: it is answered at once while every slot is held.
+TEST(Frame, WaitingCallsAreServedInTheirOrderAndAReservedMethodNeverWaits) {
+  Frame frame({}, {"Th_sendJogStop"});
+  std::vector<std::unique_ptr<Client>> held;
+  for (int k = 0; k < 15; ++k) {
+    held.push_back(std::make_unique<Client>(frame.port));
+    (*held.back())->send_Th_sendEstop();
+  }
+  ASSERT_TRUE(frame.running(15));
+
+  std::vector<std::unique_ptr<Client>> queued;
+  for (int k = 0; k < 6; ++k) {
+    queued.push_back(std::make_unique<Client>(frame.port));
+    (*queued.back())->send_Th_sendProgramOpen(std::to_string(k));
+    ASSERT_TRUE(frame.waiting(k + 1));
+  }
+  Client stop(frame.port);
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(0, stop->Th_sendJogStop(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 1s) << "the stop waited for a slot";
+  EXPECT_EQ(15, frame.server->runningCalls());
+
+  frame.handler->letThrough(1);  // one slot: the waiting calls go one after the other
+  for (auto& c : queued) EXPECT_EQ(1, (*c)->recv_Th_sendProgramOpen());
+  EXPECT_EQ((std::vector<std::string>{"0", "1", "2", "3", "4", "5"}), frame.handler->opened());
+  frame.handler->letThrough(14);
+  for (auto& c : held) EXPECT_EQ(7, (*c)->recv_Th_sendEstop());
+}
+
+// At the connection limit a new client is taken all the same: the connection that has waited longest
+// for its next request is closed for it; when every connection is within a call, the one whose call
+// began first.
+TEST(Frame, ANewClientAtTheLimitTakesTheRoomOfTheConnectionIdleLongest) {
   rpc::FrameLimits limits;
   limits.maxClients = 2;
   Frame frame(limits);
-  auto first = std::make_unique<Client>(frame.port);
-  Client second(frame.port);
   std::string version;
-  (*first)->Th_getEngineVersion(version);
+  Client first(frame.port);
+  first->Th_getEngineVersion(version);
+  std::this_thread::sleep_for(20ms);
+  Client second(frame.port);
   second->Th_getEngineVersion(version);
 
-  Client third(frame.port);  // taken by the system, not yet by the server
+  Client third(frame.port);
   third->send_Th_getEngineVersion();
-  EXPECT_FALSE(third.answerWithin(300ms));
-  first.reset();
-  ASSERT_TRUE(third.answerWithin(10s));
+  ASSERT_TRUE(third.answerWithin(5s)) << "a new client was locked out";
   third->recv_Th_getEngineVersion(version);
   EXPECT_EQ("frame", version);
+  EXPECT_TRUE(first.answerWithin(5s));  // the end of the connection
+  EXPECT_THROW(first->Th_getEngineVersion(version), apache::thrift::transport::TTransportException);
+  second->Th_getEngineVersion(version);
+  EXPECT_EQ("frame", version) << "the connection idle for less time stays";
+  EXPECT_EQ(1, frame.server->connectionsClosedForRoom());
+
+  // Both connections within a call: the earlier call's connection makes room.
+  auto busyFirst = std::make_unique<Client>(frame.port);
+  (*busyFirst)->send_Th_sendEstop();
+  ASSERT_TRUE(frame.running(1));
+  auto busySecond = std::make_unique<Client>(frame.port);
+  (*busySecond)->send_Th_sendEstop();
+  ASSERT_TRUE(frame.running(2));
+  Client fourth(frame.port);
+  fourth->send_Th_getEngineVersion();
+  ASSERT_TRUE(fourth.answerWithin(5s)) << "a new client was locked out by calls that run";
+  fourth->recv_Th_getEngineVersion(version);
+  EXPECT_EQ("frame", version);
+  frame.handler->letThrough(2);
+  EXPECT_THROW((*busyFirst)->recv_Th_sendEstop(), apache::thrift::transport::TTransportException);
+  EXPECT_EQ(7, (*busySecond)->recv_Th_sendEstop());
 }
 
 TEST(Frame, ASilentConnectionIsClosedOnceItsIdleLimitHasPassed) {

@@ -59,6 +59,13 @@ class RawConnection {
   bool send(const std::string& bytes) {
     return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
   }
+  // Whether something came within `time`: then up to `bytes` of it are read and dropped.
+  bool receivedWithin(std::chrono::milliseconds time, std::size_t bytes = 4096) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(time.count())) != 1) return false;
+    std::vector<char> buffer(bytes);
+    return recv(fd_, buffer.data(), buffer.size(), 0) > 0;
+  }
   // Whether the server closed the connection within `time`; what it sends is read and dropped.
   bool closedWithin(std::chrono::milliseconds time) {
     const auto end = std::chrono::steady_clock::now() + time;

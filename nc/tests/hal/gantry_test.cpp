@@ -18,8 +18,12 @@ double DriveCount(HalSession &hal, int drive) {
   return hal.get_float("cia402sim." + std::to_string(drive) + ".pos-fb");
 }
 
-bool InOperation(HalSession &hal, int drive) {
-  return (hal.get_int("cia402sim." + std::to_string(drive) + ".status") & 0x4) != 0;
+// The gantry ready to move as the kernel reports it: the slave's drive powered (its power record's
+// Status, which the kernel writes) and the master standing still, powered and without an error. A
+// stand-in's status word says less: its operation bit comes a cycle before the kernel has taken it.
+bool GantryReady(Plc &plc, int master, int slave) {
+  return nc_ring::load_flag(plc.nc->Axis[slave].Special[SpecialCmd_Power].Power.Status) &&
+         plc.state(master) == MC_Axis_StandStill;
 }
 
 TEST(SimulatedMachineGantry, SlaveDrivesFollowTheirMasterCountForCount) {
@@ -33,7 +37,7 @@ TEST(SimulatedMachineGantry, SlaveDrivesFollowTheirMasterCountForCount) {
   ASSERT_EQ(g4.iSlaveNum, 1);
   ASSERT_EQ(g4.iSlaveId[0], 5);
   ASSERT_TRUE(plc.power(4));
-  ASSERT_TRUE(WaitFor([&] { return InOperation(hal, 5); }));  // powered with its master
+  ASSERT_TRUE(WaitFor([&] { return GantryReady(plc, 4, 5); }));  // powered with its master
   double m0 = DriveCount(hal, 4), s0 = DriveCount(hal, 5);
   ASSERT_TRUE(plc.move(4, 12.5));
   ASSERT_TRUE(WaitFor([&] { return DriveCount(hal, 5) - s0 == DriveCount(hal, 4) - m0; }));
@@ -50,7 +54,7 @@ TEST(SimulatedMachineGantry, SlaveDrivesFollowTheirMasterCountForCount) {
   y.stGantry.iSlaveNum = 1;
   y.dData[AxisType] = AxisType_GantryMaster;
   ASSERT_TRUE(plc.power(1));
-  ASSERT_TRUE(WaitFor([&] { return InOperation(hal, 2); }));
+  ASSERT_TRUE(WaitFor([&] { return GantryReady(plc, 1, 2); }));
   m0 = DriveCount(hal, 1);
   s0 = DriveCount(hal, 2);
   ASSERT_TRUE(plc.move(1, 7.25));
@@ -77,9 +81,8 @@ TEST(SimulatedMachineGantry, SlaveDrivesFollowTheirMasterCountForCount) {
   const int r = plc.command(1, reset);
   ASSERT_TRUE(plc.answered(1, r));
   EXPECT_TRUE(plc.slot(1, r).Done) << plc.slot(1, r).ErrorID;
-  EXPECT_TRUE(WaitFor([&] { return InOperation(hal, 2); }));
+  EXPECT_TRUE(WaitFor([&] { return GantryReady(plc, 1, 2); }));
   EXPECT_EQ(hal.get_int("nc.axis.1.axis-error"), 0);
-  EXPECT_TRUE(WaitFor([&] { return plc.state(1) == MC_Axis_StandStill; }));
 }
 
 }  // namespace

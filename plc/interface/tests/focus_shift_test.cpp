@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "plc/interface/POUS_lib.h"
 #include "plc_scan.h"
@@ -129,6 +130,55 @@ TEST_F(FocusShiftTest, CorrectionScalesWithEffectivePowerAndAmplitude) {
   scan();
   EXPECT_NEAR(fs.DMAXSHIFT.value, 0.0009845 * 1787.752, 1e-9);
   EXPECT_TRUE(std::isfinite(fs.SHIFTVALUE.value));
+}
+
+// An amplitude from the panel that is no finite number, or so large that the correction overflows,
+// gives no correction, cold or heated: the output is always a finite number of at least 0 (it is
+// added to every focus target). The time scale and the powers cannot push it off that either.
+TEST_F(FocusShiftTest, OutputIsAlwaysFiniteAndAtLeastZero) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double amp, time;
+    UDINT power, duty;
+  } inputs[] = {
+      {2e305, 300.0, 1000, 100}, {inf, 300.0, 1000, 100},     {-inf, 300.0, 1000, 100},
+      {nan, 300.0, 1000, 100},   {1e300, 300.0, ~0u, ~0u},    {1.0, nan, 1000, 100},
+      {1.0, inf, 1000, 100},     {1.0, -inf, 1000, 100},      {1.0, 1e-300, ~0u, 100},
+  };
+  for (bool heated : {false, true}) {
+    for (const auto& in : inputs) {
+      SCOPED_TRACE(::testing::Message() << (heated ? "heated" : "cold") << ", amplitude " << in.amp << ", time "
+                                        << in.time << ", power " << in.power << " x " << in.duty << " %");
+      fs = fresh(LC_FOCUSSHIFT_init__);
+      fs.LASERPOWER.value = 1000;
+      fs.SHIFTPOWER.value = 1000;
+      fs.SHIFTAMP.value = 1.0;
+      laser(heated);
+      run(heated ? 700 : 1);
+      fs.SHIFTAMP.value = in.amp;
+      fs.SHIFTTIME.value = in.time;
+      fs.LASERPOWER.value = in.power;
+      fs.LASERDUTYCYCLE.value = in.duty;
+      for (int i = 0; i < 2000; ++i) {
+        scan();
+        ASSERT_TRUE(std::isfinite(fs.SHIFTVALUE.value) && fs.SHIFTVALUE.value >= 0.0)
+            << fs.SHIFTVALUE.value << " after " << i << " scans";
+      }
+      if (!std::isfinite(in.amp)) {
+        EXPECT_EQ(fs.SHIFTVALUE.value, 0.0) << "no correction";
+      }
+      // A usable amplitude again: the correction comes back.
+      fs.SHIFTAMP.value = 1.0;
+      fs.SHIFTTIME.value = 300.0;
+      fs.LASERPOWER.value = 1000;
+      fs.LASERDUTYCYCLE.value = 100;
+      run(heated ? 1 : 0.001);
+      if (heated) {
+        EXPECT_GT(fs.SHIFTVALUE.value, 0.0);
+      }
+    }
+  }
 }
 
 TEST_F(FocusShiftTest, TimeScaleStretchesTheCurves) {

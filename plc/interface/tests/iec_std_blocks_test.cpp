@@ -105,6 +105,42 @@ TEST(TimerNearTheClocksEnd, ShortPresetElapsesOnTime) {
   EXPECT_TRUE(t.Q.value);
 }
 
+// Across the wrap of the clock's seconds (INT32_MAX to INT32_MIN) every timer runs on, shows its
+// running time and ends on time.
+TEST(TimerAcrossTheClocksWrap, EndsOnTimeAndShowsItsRunningTime) {
+  ScanClock clock{IEC_TIME{INT32_MAX, 995000000}};
+  TON on = fresh(TON_init__);
+  TP pulse = fresh(TP_init__);
+  TOF off = fresh(TOF_init__);
+  call(off, TOF_body__, true, ms(10));
+  call(on, TON_body__, true, ms(10));
+  call(pulse, TP_body__, true, ms(10));
+  call(off, TOF_body__, false, ms(10));
+  for (int k = 1; k <= 9; ++k) {
+    clock.tick();
+    call(on, TON_body__, true, ms(10));
+    call(pulse, TP_body__, true, ms(10));
+    call(off, TOF_body__, false, ms(10));
+    ASSERT_FALSE(on.Q.value) << "TON, scan " << k;
+    ASSERT_TRUE(pulse.Q.value) << "TP, scan " << k;
+    ASSERT_TRUE(off.Q.value) << "TOF, scan " << k;
+    EXPECT_EQ(on.ET.value, ms(k));
+    EXPECT_EQ(pulse.ET.value, ms(k));
+    EXPECT_EQ(off.ET.value, ms(k));
+  }
+  EXPECT_EQ(__CURRENT_TIME1.tv_sec, INT32_MIN) << "the clock has wrapped";
+  clock.tick();
+  call(on, TON_body__, true, ms(10));
+  call(pulse, TP_body__, true, ms(10));
+  call(off, TOF_body__, false, ms(10));
+  EXPECT_TRUE(on.Q.value);
+  EXPECT_FALSE(pulse.Q.value);
+  EXPECT_FALSE(off.Q.value);
+  EXPECT_EQ(on.ET.value, ms(10));
+  EXPECT_EQ(pulse.ET.value, ms(10));
+  EXPECT_EQ(off.ET.value, ms(10));
+}
+
 TEST_F(TimerTest, TonRereadsPresetWhileTimingButNotOnceElapsed) {
   TON t = fresh(TON_init__);
   call(t, TON_body__, true, ms(10));

@@ -18,7 +18,7 @@ struct ScanClock {
     __CURRENT_TIME1.tv_nsec += 1000000;
     if (__CURRENT_TIME1.tv_nsec >= 1000000000) {
       __CURRENT_TIME1.tv_nsec -= 1000000000;
-      __CURRENT_TIME1.tv_sec += 1;
+      __CURRENT_TIME1.tv_sec = static_cast<int32_t>(static_cast<uint32_t>(__CURRENT_TIME1.tv_sec) + 1u);  // wraps
     }
   }
   void ticks(long n) {

@@ -8,6 +8,7 @@
 #include "plc/program/gas/gas_blocks.h"
 #include "plc/program/gas/gas_conversions.h"
 #include "plc/program/gas/gas_request.h"
+#include "plc/program/scan_stops.h"
 #include "plc/runtime/plc_module_params.h"
 
 namespace {
@@ -661,7 +662,6 @@ void FB_FIRSTGAS_body__(FB_FIRSTGAS* data__) {
       }
       if (plc_ton(data__->TON_FIRSTGASDELAY, true, plc_ms(PLC_GLOBAL(G_NFIRSTGASDELAYTIME))))
         plc_set_member(data__->FIRSTGASSTATE, 25);
-      if (PLC_GLOBAL(G_BPLCPAUSEBUFFER)) PLC_WRITE_GLOBAL(G_BGAS_ENABLE, 0);
       break;
     }
     case 25:
@@ -671,4 +671,7 @@ void FB_FIRSTGAS_body__(FB_FIRSTGAS* data__) {
     default:
       break;
   }
+  // Every stop event of the scan (scan_stops.h) closes the gas this block opened, also in the scan
+  // that opened it.
+  if (data__->FIRSTGASSTATE.value == 20 && scan_stops_any(scan_stops())) PLC_WRITE_GLOBAL(G_BGAS_ENABLE, 0);
 }

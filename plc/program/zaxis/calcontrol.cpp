@@ -4,9 +4,11 @@
 // sensor checks.
 //
 // A calibration keeps the kind it started with: a start is taken only while neither runs, and the
-// stop request, a program stop and a reset end whichever runs. A dead reading (0) is never a touch
-// and fails the calibration while it settles on the sheet; a table whose base point is not
-// plausible is not taken.
+// stop request, a program stop, an emergency stop and a reset end whichever runs. A dead reading (0)
+// is never a touch and fails the calibration while it settles on the sheet; a table whose base point
+// is not plausible is not taken. The sensor-touch kind needs a touch drop G_NCALIBRATEDOWNVALUE
+// that is a number above 0 (with none, no touch could be told from the descent), and its progress
+// check fails closed.
 #include <cmath>
 #include <cstring>
 
@@ -48,6 +50,9 @@ void fill_cache(ST_CALIBRATEDATA& t) {
 }
 
 LREAL actpos(FB_ZAXISCALCONTROL* data__) { return data__->AXIS_Z.value->NCTOPLC.ACTPOS; }
+
+// The touch drop of the sensor-touch kind: a number above 0.
+bool touch_drop_usable(LREAL drop) { return std::isfinite(drop) && drop > 0.0; }
 
 // The program stop of this scan. The block's record lies in front of the places the HMI writes in the
 // container and keeps its size, so it reads the one-scan command without a reference of its own.
@@ -170,7 +175,7 @@ void calibrate(FB_ZAXISCALCONTROL* data__, bool panel) {
       // Progress: the filtered reading falls by a quarter of the touch drop in every 4 s.
       if (plc_ton(b.TONCAPCHECK, true, plc_s(4))) {
         plc_ton_reset(b.TONCAPCHECK);
-        if (b.LASTPERIODCAPVALUE.value - filt < 0.25 * ZG(G_NCALIBRATEDOWNVALUE)) {
+        if (!(b.LASTPERIODCAPVALUE.value - filt >= 0.25 * ZG(G_NCALIBRATEDOWNVALUE))) {
           plc_set_member(b.NCALIBRATEPAUSESTATE, kDescend);
           go(kPaused);
           ZSET(G_BTRACALIBRATIONCHECK, true);
@@ -433,7 +438,7 @@ void FB_ZAXISCALCONTROL_body__(FB_ZAXISCALCONTROL* data__) {
     ZSET(G_NCALSTATUS, INT{1});
     if (type == 1) {
       plc_set_member(b.NTOUCHCALIBRATESTATE, kDescend);
-    } else if (type == 0 && filt > 0.0) {
+    } else if (type == 0 && filt > 0.0 && touch_drop_usable(ZG(G_NCALIBRATEDOWNVALUE))) {
       plc_set_member(b.NCALIBRATESTATE, kDescend);
       plc_set_member(b.FZAXISCALSTARTPOS, actpos(data__));
       plc_set_member(b.LASTPERIODCAPVALUE, filt);
@@ -457,11 +462,11 @@ void FB_ZAXISCALCONTROL_body__(FB_ZAXISCALCONTROL* data__) {
     plc_ton_reset(b.TONTOROUECHECK);
   }
 
-  // 6. Stop: the stop request and a program stop end whichever calibration runs, whatever the kind
-  // is now.
+  // 6. Stop: the stop request, a program stop and an emergency stop end whichever calibration runs
+  // (a paused one too: it resumes at no later start), whatever the kind is now.
   const bool stop_request = plc_rtrig(b.RTRIGGE_OFF, ZG(G_BCALSTOP) != 0);
   if (stop_request) ZSET(G_BCALSTOP, false);
-  if (stop_request || program_stop()) {
+  if (stop_request || program_stop() || plc_emergency_stop()) {
     end_running(b.NCALIBRATESTATE);
     end_running(b.NTOUCHCALIBRATESTATE);
   }

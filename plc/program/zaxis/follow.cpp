@@ -56,7 +56,8 @@ void FB_ZAXISFOLLOWCONTROL_body__(FB_ZAXISFOLLOWCONTROL* data__) {
 
   // The set height reaches the live follow-in entry only as a height above the sheet (a number above
   // 0): following keeps the last set height that was one, and a follow-in request without one is
-  // dropped (state 10). The speed reaches it only as a number.
+  // refused as a follow-in error (state 100) with the follow warning, so that the requester (M109,
+  // the cutting process) does not wait without a word. The speed reaches the entry only as a number.
   const LREAL distance = ZG(G_FIZFOLLOWCOORD) - b.DLASTCOORD.value;
   const LREAL set_height = ZG(G_FZFOLLOWHEIGHT);
   const bool height_usable = std::isfinite(set_height) && set_height > 0.0;
@@ -78,12 +79,23 @@ void FB_ZAXISFOLLOWCONTROL_body__(FB_ZAXISFOLLOWCONTROL* data__) {
         ZSET(G_BOZFOLLOWOUTDONE, false);
         ZSET(G_BZFOLLOWEXECUTE, false);
         const bool ready = following || axis_state == zaxis_state::kStandStill;
-        set_state(data__, ready && height_usable ? kFollowIn : kDropped);
+        if (!ready) {
+          set_state(data__, kDropped);
+        } else if (height_usable) {
+          set_state(data__, kFollowIn);
+        } else {
+          ZSET(G_BZFOLLOWWARNING, true);
+          set_state(data__, kFollowInError);
+        }
       }
       break;
-    case kFollowIn:
+    case kFollowIn: {
+      // The outcome counts only once the motion block has run with this request (its Execute was
+      // already high): until then its Done may still be the one of the entry this request replaces.
+      const bool requested = ZOUT(G_ZFOLLOWIN, EXECUTE);
       ZIN(G_ZFOLLOWIN, EXECUTE, 1);
       ZIN(G_ZFOLLOWIN, DISABLENEGATIVE, 0);
+      if (!requested) break;
       if (ZOUT(G_ZFOLLOWIN, DONE)) {
         ZSET(G_BOZFOLLOWDONE, true);
         ZSET(G_BZFOLLOWDONE, true);
@@ -96,6 +108,7 @@ void FB_ZAXISFOLLOWCONTROL_body__(FB_ZAXISFOLLOWCONTROL* data__) {
         set_state(data__, kFollowInError);
       }
       break;
+    }
     case kFollowOut:
       ZIN(G_ZFOLLOWOUT, EXECUTE, 1);
       ZIN(G_ZFOLLOWIN, EXECUTE, 0);

@@ -13,10 +13,10 @@ constexpr INT kEndFollowing = 2;
 constexpr INT kRunning = 5;
 constexpr INT kError = 10;
 
-// Heights and times that are no numbers never reach the kernel: a request with one ends in the
-// block's error state, with the kernel's own answer to such a parameter as its error id; a running
-// command keeps the last heights that were numbers.
-constexpr USINT kParameterNotCorrect = MC_ERROR_PARAMETER_NOT_CORRECT;
+// Heights and times that are no numbers never reach the kernel: the motion block refuses a request
+// with one (error 1, as it refuses heights at or below 0), so the request ends in the block's error
+// state with the instance's error, which the NC alarm of Z shows; a running command keeps the last
+// heights that were numbers. A smooth follow-in refused so does not end the following first.
 bool all_finite(std::initializer_list<LREAL> values) {
   for (LREAL v : values)
     if (!std::isfinite(v)) return false;
@@ -37,8 +37,6 @@ void FB_ZAXISLEAPFROG_body__(FB_ZAXISLEAPFROG* data__) {
   FB_ZAXISLEAPFROG& b = *data__;
 
   if (plc_rtrig(b.RTRIGGER1, ZG(G_BZLEAPFORGENABLE) != 0)) {
-    const bool numbers = all_finite({ZG(G_FZLEAPHEIGHT), ZG(G_FZLEAPUPHEIGHT), ZG(G_FZLEAPDOWNHEIGHT),
-                                     ZG(G_FZLEAPPIERCETIME), ZG(G_FZLEAPCUTHEIGHT)});
     ZIN(G_ZLEAPFROG, LEAPHEIGHT, ZG(G_FZLEAPHEIGHT));
     ZIN(G_ZLEAPFROG, LIFTHEIGHT, ZG(G_FZLEAPUPHEIGHT));
     ZIN(G_ZLEAPFROG, PIERCEHEIGHT, ZG(G_FZLEAPDOWNHEIGHT));
@@ -51,10 +49,6 @@ void FB_ZAXISLEAPFROG_body__(FB_ZAXISLEAPFROG* data__) {
     ZSET(G_BZFOLLOWOUTDONE, false);
     ZSET(G_BOZFOLLOWOUTDONE, false);
     ZSET(G_NZLEAPSTATE, kStart);
-    if (!numbers) {
-      plc_set_member(b.ERRORID, kParameterNotCorrect);
-      ZSET(G_NZLEAPSTATE, kError);
-    }
   }
   ZIN(G_ZLEAPFROG, CURHEIGHT, ZG(G_FZAXISHEIGHT));
   ZIN(G_ZLEAPFROG, REMAINTIME, ZG(G_FZLEAPTIME_REM));
@@ -120,11 +114,8 @@ void FB_ZAXISFOLLOWSMOOTH_body__(FB_ZAXISFOLLOWSMOOTH* data__) {
     ZSET(G_BZFOLLOWSMOOTHPIERCEEND, false);
     ZSET(G_BZFOLLOWOUTDONE, false);
     ZSET(G_BOZFOLLOWOUTDONE, false);
-    plc_set_member(b.NZFOLLOWSMOOTHSTATE, kStart);
-    if (!numbers) {
-      plc_set_member(b.ERRORID, kParameterNotCorrect);
-      plc_set_member(b.NZFOLLOWSMOOTHSTATE, kError);
-    }
+    // A request the motion block refuses goes to it at once, with the following left as it is.
+    plc_set_member(b.NZFOLLOWSMOOTHSTATE, numbers ? kStart : kRunning);
   }
   ZIN(G_BZFOLLOWSMOOTH, CURHEIGHT, ZG(G_FZAXISHEIGHT));
 
@@ -149,10 +140,13 @@ void FB_ZAXISFOLLOWSMOOTH_body__(FB_ZAXISFOLLOWSMOOTH* data__) {
         plc_set_member(b.NZFOLLOWSMOOTHSTATE, kIdle);
       }
       break;
-    case kRunning:
+    case kRunning: {
+      // The outcome counts only once the motion block has run with this request (see follow.cpp).
+      const bool requested = ZOUT(G_BZFOLLOWSMOOTH, EXECUTE);
       ZIN(G_BZFOLLOWSMOOTH, EXECUTE, 1);
       ZIN_NUMBER(G_BZFOLLOWSMOOTH, PIERCEHEIGHT, ZG(G_BZFOLLOWSMOOTHPIERCEHT));
       ZIN_NUMBER(G_BZFOLLOWSMOOTH, CUTHEIGHT, ZG(G_BZFOLLOWSMOOTHCUTHT));
+      if (!requested) break;
       if (ZOUT(G_BZFOLLOWSMOOTH, PIERCESTART)) ZSET(G_BZFOLLOWSMOOTHPIERCESTART, true);
       if (ZOUT(G_BZFOLLOWSMOOTH, PIERCEEND)) {
         ZIN(G_BZFOLLOWSMOOTH, EXECUTE, 0);
@@ -164,6 +158,7 @@ void FB_ZAXISFOLLOWSMOOTH_body__(FB_ZAXISFOLLOWSMOOTH* data__) {
         plc_set_member(b.NZFOLLOWSMOOTHSTATE, kError);
       }
       break;
+    }
     default:
       break;
   }

@@ -3,8 +3,8 @@
 // checks.
 //
 // A start is taken only while no calibration runs: a start edge while the controller calibrates or
-// while Z is being stopped changes nothing (the travel watch keeps its base). A pause or a program
-// stop ends a running calibration through the stop. Results that are not plausible (a height,
+// while Z is being stopped changes nothing (the travel watch keeps its base). A pause, a program
+// stop or an emergency stop ends a running calibration through the stop. Results that are not plausible (a height,
 // accuracy or stability that is not a number, capacitances that are not above 0 or a body value not
 // above the value at the sheet) fail the calibration with the calibration alarm; the old results
 // stay.
@@ -40,15 +40,16 @@ void running(FB_ZAXISNCCAL* data__) {
   const UDINT raw = ZG(G_NIZSENSORVALUE);
   if (plc_ton(b.TONCAPCHECK, true, plc_s(4))) {
     plc_ton_reset(b.TONCAPCHECK);
-    // An unsigned difference: a reading that rose counts as a very large fall.
+    // An unsigned difference: a reading that rose counts as a very large fall. A touch drop that is
+    // no number fails the check (it fails closed).
     const UDINT fall = b.LASTPERIODCAPVALUE.value - raw;
-    if (static_cast<LREAL>(fall) < 0.25 * ZG(G_NCALIBRATEDOWNVALUE) && ZG(G_FZVELOCITYFB) < 0.0) {
+    if (!(static_cast<LREAL>(fall) >= 0.25 * ZG(G_NCALIBRATEDOWNVALUE)) && ZG(G_FZVELOCITYFB) < 0.0) {
       go(data__, kStop);
       ZSET(G_BTRACALIBRATIONCHECK, true);
     }
     plc_set_member(b.LASTPERIODCAPVALUE, raw);
   }
-  if (b.FZAXISCALSTARTPOS.value - nc.ACTPOS > b.FZAXISCALMOVEPOSSET.value) {
+  if (!(b.FZAXISCALSTARTPOS.value - nc.ACTPOS <= b.FZAXISCALMOVEPOSSET.value)) {
     ZSET(G_BTRACALIBRATIONCHECK, true);
     go(data__, kStop);
   }
@@ -80,7 +81,7 @@ void running(FB_ZAXISNCCAL* data__) {
     ZSET(G_NCALSTATUS, INT{0});
     go(data__, kIdle);
   }
-  if (ZG(G_BPLCPAUSEBUFFER) || ZG(G_BPLCSTOPBUFFER)) go(data__, kStop);
+  if (ZG(G_BPLCPAUSEBUFFER) || ZG(G_BPLCSTOPBUFFER) || plc_emergency_stop()) go(data__, kStop);
 }
 
 void stopping(FB_ZAXISNCCAL* data__, bool torque) {

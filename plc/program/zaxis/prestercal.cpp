@@ -117,18 +117,21 @@ void calibration_step(FB_ZAXISPRESTERCAL* data__) {
   }
 }
 
-// The M120 descent. A program stop ends it through the stop in every state; a paused descent
-// resumes only on the start of the same program: a stop, or M120 withdrawn by the task controller,
-// ends it. A speed that is not a number above 0 is refused at the request (no move; M120 waits for
-// the stop, the reset or its withdrawal).
+// The M120 descent. A program stop or an emergency stop ends it through the stop in every state; a
+// paused descent resumes only on the start of the same program: a stop, an emergency stop, or M120
+// withdrawn by the task controller, ends it. A speed that is not a number above 0 is refused at the
+// request with the calibration alarm (no move; M120 waits for the stop, the reset or its withdrawal).
 void velocity_descent(FB_ZAXISPRESTERCAL* data__) {
   FB_ZAXISPRESTERCAL& b = *data__;
   if (plc_rtrig(b.RTRIGGER1, ZG(G_BZAXISVELMOVEM) != 0)) {
     ZSET(G_BZAXISVELMOVEM, false);
     const LREAL v = ZG(G_DZAXISVELMOVEVELM);
-    if (std::isfinite(v) && v > 0.0) set_vel(data__, kVelStart);
+    if (std::isfinite(v) && v > 0.0)
+      set_vel(data__, kVelStart);
+    else
+      ZSET(G_BTRACALIBRATIONCHECK, true);
   }
-  const bool stop = ZG(G_BPLCSTOPBUFFER) != 0;
+  const bool stop = ZG(G_BPLCSTOPBUFFER) != 0 || plc_emergency_stop();
   switch (b.NVELSTATE.value) {
     case kVelStart:
       ZIN(G_ZMOVEVEL, EXECUTE, 0);

@@ -1,6 +1,7 @@
 // Real-time calibration (FB_ZAXISREALTIMECAL): enables the controller's calibration on each lift,
 // asks the cutting process for a recalibration lift once per period while a process runs, and runs
-// the forced calibration, which a pause, a program stop or a reset ends through the stop.
+// the forced calibration, which a pause, a program stop, a reset or an emergency stop ends through
+// the stop.
 #include <cmath>
 
 #include "plc/program/zaxis/z_support.h"
@@ -95,7 +96,7 @@ void FB_ZAXISREALTIMECAL_body__(FB_ZAXISREALTIMECAL* data__) {
         ZIN(FBZREALTIMECAL, FORCE, 0);
         ZIN(FBZREALTIMECAL, EXECUTE, 0);
         plc_set_member(b.REALTIMECALFORCESTATE, kIdle);
-      } else if (ZG(G_BPLCPAUSEBUFFER) || ZG(G_BPLCSTOPBUFFER) || ZG(G_BPLCRESETBUFFER)) {
+      } else if (ZG(G_BPLCPAUSEBUFFER) || ZG(G_BPLCSTOPBUFFER) || ZG(G_BPLCRESETBUFFER) || plc_emergency_stop()) {
         ZIN(FBZREALTIMECAL, FORCE, 0);
         ZIN(FBZREALTIMECAL, EXECUTE, 0);
         plc_set_member(b.REALTIMECALFORCESTATE, kForceStop);

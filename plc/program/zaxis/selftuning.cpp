@@ -2,8 +2,9 @@
 // controller's self-tuning FBZSELFTTUNING and publishes the three tuned values.
 //
 // A lift that is refused or ends without its reply, and tuned values that are not numbers of at
-// least 0, end the self-tuning with the calibration alarm (the old values kept). A pause or a program
-// stop ends it in any state (a running tuning through the stop); nothing resumes it.
+// least 0, end the self-tuning with the calibration alarm (the old values kept). A pause, a program
+// stop or an emergency stop ends it in any state (a running tuning through the stop); nothing
+// resumes it.
 #include <cmath>
 #include <cstring>
 
@@ -52,7 +53,7 @@ void FB_ZAXISSELFTUNING_body__(FB_ZAXISSELFTUNING* data__) {
   MC_MOVESELFTUNING_body__(&tuning);
   if (PLC_MAY_WRITE(AXIS_Z)) std::memcpy(b.AXIS_Z.value.get(), &tuning.OUTAXIS.value, sizeof(AXIS_REF));
 
-  const bool pause_or_stop = ZG(G_BPLCPAUSEBUFFER) || ZG(G_BPLCSTOPBUFFER);
+  const bool pause_or_stop = ZG(G_BPLCPAUSEBUFFER) || ZG(G_BPLCSTOPBUFFER) || plc_emergency_stop();
   switch (b.SELFTUNINGSTATE.value) {
     case kIdle:
       if (ZG(G_BZAXISSELFTUNING)) {

@@ -24,11 +24,16 @@ bool contact(FB_ZAXISTOUCHPANEL* data__) {
 }  // namespace
 
 // The confirmation delay while cutting: with vibration control on, longer by a fifth of the delay
-// per level (whole ms, truncated towards zero).
+// per level (whole ms, truncated towards zero). The level counts within the controller's levels,
+// 0 to 10, and the delay saturates within 0 .. the largest DINT: a layer's level that is far out of
+// range neither wraps the delay round nor stretches it into one that mutes the touch detection.
 DINT zaxis_touch_cutting_delay(DINT delay_ms, LREAL vibration_on, LREAL level) {
   if (vibration_on != 1.0) return delay_ms;
-  const DINT lvl = LREAL_TO_DINT(1, nullptr, level);
-  return static_cast<DINT>(static_cast<int64_t>(lvl) * delay_ms / 5 + delay_ms);
+  constexpr DINT kTopLevel = 10;
+  const DINT raw = LREAL_TO_DINT(1, nullptr, level);
+  const int64_t lvl = raw < 0 ? 0 : (raw > kTopLevel ? kTopLevel : raw);
+  const int64_t d = lvl * delay_ms / 5 + delay_ms;
+  return static_cast<DINT>(d < 0 ? 0 : (d > INT32_MAX ? INT32_MAX : d));
 }
 
 void FB_ZAXISTOUCHPANEL_init__(FB_ZAXISTOUCHPANEL* data__, BOOL retain) {

@@ -142,6 +142,7 @@ TEST(Reset, AdmittedInEveryStateButCoupledGantryResettingAndInterpolating) {
 // The reset has no CommandAborted: the kernel's 51 is an error like any other.
 TEST(Reset, AbortIsAnError) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   Block b;
   auto call = [&](bool execute) {
     MC_Reset(&b.axis, execute, &b.fs, &b.out.Done, &b.out.Busy, &b.out.Error, &b.out.ErrorID);

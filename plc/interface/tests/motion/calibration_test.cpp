@@ -109,6 +109,7 @@ TEST(HeightCalibrate, CapacitancesAreTruncatedForEveryDouble) {
   };
   for (const Case& k : cases) {
     NcStandIn nc;
+    nc.set_state(0, MC_Axis_StandStill);
     HeightCal c;
     c.call(true);
     Results(nc.cmd(0, 0), 0.0, 0.0, k.value, k.value);
@@ -120,6 +121,7 @@ TEST(HeightCalibrate, CapacitancesAreTruncatedForEveryDouble) {
 
 TEST(HeightCalibrate, AbortedRunShowsCommandAbortedAndNoResults) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   HeightCal c;
   c.call(true);
   Axis_Cmd_t& e = nc.cmd(0, 0);
@@ -161,6 +163,7 @@ TEST(HeightCalibrate, RefusedRunStaysBusyUntilExecuteFalls) {
 
 TEST(RealtimeCalibrate, SwitchFollowsEnableWhateverTheRunDoes) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   const uint8_t& sw = nc.axis(0).Special[SpecialCmd_RTCali].RTCali;
   RtCal c;
   c.call(false, true);
@@ -194,6 +197,7 @@ TEST(RealtimeCalibrate, SwitchFollowsEnableWhateverTheRunDoes) {
 TEST(RealtimeCalibrate, AbortAndFailureWhileExecuteIsHeld) {
   for (int32_t code : {int32_t{MC_ERROR_COMMANDABORT}, int32_t{MC_ERROR_RTCALI_BODY_DCAP_TOO_LARGE}}) {
     NcStandIn nc;
+    nc.set_state(0, MC_Axis_StandStill);
     RtCal c;
     c.call(true, true);
     Axis_Cmd_t& e = nc.cmd(0, 0);

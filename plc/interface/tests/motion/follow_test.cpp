@@ -108,6 +108,7 @@ TEST(FollowIn, EachAdapterPostsItsEntryWithItsHeightsAsSinglePrecision) {
   };
   for (const Case& c : cases) {
     NcStandIn nc;
+    nc.set_state(0, MC_Axis_StandStill);
     FollowBlock b(c.adapter);
     b.in = c.in;
     b.call(true);
@@ -154,6 +155,7 @@ TEST(FollowIn, EachAdapterPostsItsEntryWithItsHeightsAsSinglePrecision) {
 // beyond the float range is written as the infinity of its sign, which the kernel does not take.
 TEST(FollowIn, ComparesTheDoublesAndNarrowsExplicitly) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   FollowBlock b(Adapter::FollowInSmooth);
   b.in.pierce = 2.0 + 1e-12;
   b.in.cut = 2.0;
@@ -189,6 +191,7 @@ TEST(FollowIn, ValuesThatDoNotFitAFloatAreRefusedAtTheEdge) {
   };
   for (const Case& c : cases) {
     NcStandIn nc;
+    nc.set_state(0, MC_Axis_StandStill);
     FollowBlock b(c.adapter);
     b.in.*c.field = c.value;
     b.call(true);
@@ -218,6 +221,7 @@ TEST(FollowIn, AHeightAtOrBelowTheSheetIsRefused) {
   };
   for (const Case& c : cases) {
     NcStandIn nc;
+    nc.set_state(0, MC_Axis_StandStill);
     FollowBlock b(c.adapter);
     b.in.*c.field = c.value;
     b.call(true);
@@ -285,6 +289,7 @@ TEST(FollowIn, AdmissionReadsTheStatusMirror) {
 
 TEST(FollowIn, LiveEntryFollowsHeightsAndDistanceUntilTheKernelEndsIt) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   FollowBlock b(Adapter::FollowInSmooth);
   b.call(true);
   Axis_Buf_t& e = nc.buf(0, 0);
@@ -325,14 +330,12 @@ TEST(FollowIn, LiveEntryFollowsHeightsAndDistanceUntilTheKernelEndsIt) {
   EXPECT_EQ(b.out.o.Active, 1);
   EXPECT_EQ(b.fs.iFollowInState, STATE_RUN);
 
-  // Execute falling keeps the block following, and a new edge posts nothing.
+  // Execute falling keeps the block following.
   b.in.cur = 3.0;
   b.call(false);
   EXPECT_EQ(b.out.o.Busy, 1);
   EXPECT_EQ(b.out.o.Active, 1);
   EXPECT_EQ(m.curH, 3.0f);
-  b.call(true);
-  b.call(false);
   EXPECT_EQ(nc_ring::count(nc.axis(0).BufQueue), 1);
 
   // A newer aborting entry ends it: with Execute FALSE the block returns to idle without a word,
@@ -347,8 +350,42 @@ TEST(FollowIn, LiveEntryFollowsHeightsAndDistanceUntilTheKernelEndsIt) {
   EXPECT_EQ(std::memcmp(&e, &ended, sizeof(e)), 0);
 }
 
+// A new rising Execute while the entry follows is a new request: it posts a new entry in its place,
+// and the block shows that entry's outcome, not the Done (or pierce end) the first one had reached.
+TEST(FollowIn, ANewEdgeWhileFollowingPostsANewEntryAndShowsItsOutcome) {
+  for (Adapter a : {Adapter::FollowIn2, Adapter::FollowInSmooth}) {
+    NcStandIn nc;
+    nc.set_state(0, MC_Axis_StandStill);
+    FollowBlock b(a);
+    b.call(true);
+    Axis_Buf_t& first = nc.buf(0, 0);
+    first.BufData.MoveFollowIn.H1_Done = 1;
+    nc_ring::finish_done(first);
+    nc_ring::mark_active(first);
+    b.call(true);
+    b.call(false);
+    EXPECT_TRUE(b.out.o.Done || b.out.pierce_end);
+
+    b.call(true);
+    EXPECT_EQ(nc_ring::count(nc.axis(0).BufQueue), 2);
+    EXPECT_EQ(b.out.o.Done, 0);
+    EXPECT_EQ(b.out.pierce_start | b.out.pierce_end, 0);
+    Axis_Buf_t& second = nc.buf(0, 1);
+    nc_ring::mark_active(second);
+    b.call(true);
+    EXPECT_EQ(b.out.o, out(false, true, true, false, false, 0));
+    EXPECT_EQ(b.out.pierce_start | b.out.pierce_end, 0);
+    second.BufData.MoveFollowIn.H1_Done = 1;
+    nc_ring::finish_done(second);
+    nc_ring::mark_active(second);
+    b.call(true);
+    EXPECT_TRUE(b.out.o.Done || b.out.pierce_end);
+  }
+}
+
 TEST(LeapFrog, ShowsTheLeapAndKeepsRemainingTimeAndDistanceLive) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   FollowBlock b(Adapter::LeapFrog);
   b.call(true);
   Axis_Buf_t& e = nc.buf(0, 0);
@@ -387,6 +424,7 @@ TEST(LeapFrog, ShowsTheLeapAndKeepsRemainingTimeAndDistanceLive) {
 // With Execute held, an abort shows as Error 51: the follow blocks have no CommandAborted.
 TEST(FollowIn, AbortWithExecuteHeldIsAnError) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   FollowBlock b(Adapter::FollowIn);
   b.call(true);
   nc_ring::finish_error(nc.buf(0, 0), MC_ERROR_COMMANDABORT);
@@ -400,6 +438,7 @@ TEST(FollowIn, AbortWithExecuteHeldIsAnError) {
 
 TEST(FollowIn, FullRingPostsNothing) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   MC_Axis_BufQueue& q = nc.axis(0).BufQueue;
   q.RdIdx = 1;
   q.WdIdx = 0;  // full
@@ -415,7 +454,7 @@ TEST(FollowOut, AdmittedOnlyWhileFollowingAndHeldUntilExecuteFalls) {
     uint16_t code;
   } refusals[] = {
       {MC_Axis_StandStill, MC_ERROR_CURMODE_NOT_FOLLOWIN}, {MC_Axis_DiscreteMotion, MC_ERROR_CURMODE_NOT_FOLLOWIN},
-      {MC_Axis_Undefined, MC_ERROR_CURMODE_NOT_FOLLOWIN},  {MC_Axis_Disabled, MC_ERROR_AXIS_NO_POWER},
+      {MC_Axis_Undefined, MC_ERROR_AXIS_CONFIG_ERROR},     {MC_Axis_Disabled, MC_ERROR_AXIS_NO_POWER},
       {MC_Axis_Calibration, MC_ERROR_AXIS_IS_CALIBRATING},
   };
   for (const Case& c : refusals) {
@@ -439,7 +478,7 @@ TEST(FollowOut, AdmittedOnlyWhileFollowingAndHeldUntilExecuteFalls) {
   EXPECT_EQ(f.b.out, out(false, true, false, false, false, 0));
   const Axis_Buf_t& e = nc.buf(0, 0);
   EXPECT_EQ(e.Type, AxisCmd_FollowOut);
-  EXPECT_EQ(e.BufferMode, MC_Buffered);
+  EXPECT_EQ(e.BufferMode, MC_Aborting) << "a follow-out always takes over from following";
   EXPECT_EQ(e.BufData.MoveFollowOut.Dcc, 750.0);
   EXPECT_EQ(e.BufData.MoveFollowOut.Jerk, 2e4);
   f.call(true);

@@ -298,7 +298,9 @@ TEST(GearIn, EachBlockFillsItsEntry) {
     Gear g(0, 1);
     c.call(g, true);
     ASSERT_EQ(nc_ring::count(nc.axis(1).CmdQueue), 1) << c.name;
-    EXPECT_EQ(std::memcmp(&nc.cmd(1, 0), &c.expect, sizeof(Axis_Cmd_t)), 0) << c.name;
+    Axis_Cmd_t expect = c.expect;
+    expect.iBufidx = 1;  // the tag of the first post into the slot
+    EXPECT_EQ(std::memcmp(&nc.cmd(1, 0), &expect, sizeof(Axis_Cmd_t)), 0) << c.name;
     EXPECT_TRUE(nc_ring::empty(nc.axis(0).CmdQueue)) << c.name;
   }
 }
@@ -316,6 +318,7 @@ TEST(GearInMultiMaster, TruncatesItsRatiosAndSkipsUnassignedMasters) {
   expect.Type = AxisCmd_MultiMaster;
   expect.CmdData.MoveMultiMaster = MoveMultiMaster_ctrl{{0, 2, NC_NO_AXIS, NC_NO_AXIS}, {2, -1, 0, 7}, 10.0, 20.0, 30.0,
                                                         MC_Buffered};
+  expect.iBufidx = 1;  // the tag of the first post into the slot
   EXPECT_EQ(std::memcmp(&nc.cmd(1, 0), &expect, sizeof(expect)), 0);
 
   struct Case {
@@ -447,6 +450,29 @@ TEST(GearIn, AnAbortedCouplingShowsCommandAbortedWhileHeld) {
   }
 }
 
+// A ratio that is no finite number never reaches the running gear: it ends the block with 1, and
+// nothing is fed any more (the gear keeps the last ratio it took).
+TEST(GearInDyn, ARatioThatIsNoNumberEndsTheBlockWithAnError) {
+  for (double bad : {kNaN, kInf, -kInf}) {
+    SCOPED_TRACE(bad);
+    Couple nc;
+    Gear g(0, 1);
+    double* live = &nc.axis(1).PlcToNc.dPlcSet[PTN_GearRatio1];
+    GearInDyn(g, true, 2.0);
+    nc_ring::finish_done(nc.cmd(1, g.fs.bufId));
+    GearInDyn(g, true, 2.0);
+    EXPECT_EQ(g.out, out(true, true, false, false, false, 0));
+    GearInDyn(g, true, bad);
+    EXPECT_EQ(*live, 2.0);
+    EXPECT_EQ(g.out, out(false, false, false, false, true, MC_ERROR_PARAMETER_NOT_CORRECT));
+    GearInDyn(g, true, 3.0);
+    EXPECT_EQ(*live, 2.0);
+    EXPECT_EQ(g.out, out(false, false, false, false, true, MC_ERROR_PARAMETER_NOT_CORRECT));
+    GearInDyn(g, false, 3.0);
+    EXPECT_EQ(g.out, kIdle);
+  }
+}
+
 TEST(GearInDyn, FeedsItsRatioIntoTheRunningGearUntilExecuteFalls) {
   Couple nc;
   Gear g(0, 1);
@@ -461,12 +487,6 @@ TEST(GearInDyn, FeedsItsRatioIntoTheRunningGearUntilExecuteFalls) {
   EXPECT_EQ(*live, 2.0);
   EXPECT_EQ(g.out, out(true, true, false, false, false, 0));  // in gear and still Busy
   EXPECT_EQ(g.fs.iGearInState, STATE_RUN);
-  // A ratio that is no finite number never reaches the running gear.
-  for (double bad : {kNaN, kInf, -kInf}) {
-    GearInDyn(g, true, bad);
-    EXPECT_EQ(*live, 2.0) << bad;
-    EXPECT_EQ(g.out, out(true, true, false, false, false, 0)) << bad;
-  }
   GearInDyn(g, true, -0.5);
   EXPECT_EQ(*live, -0.5);
   GearInDyn(g, false, 3.0);
@@ -604,15 +624,6 @@ TEST(KernelGear, DynamicGearTakesTheNewRatioAndIsAbortedByGearOut) {
   ASSERT_GE(k.scan_until(scan, [&] { return std::fabs(k.set_vel(1) - 10.0) < 1e-9; }), 1);
   ratio = 1.5;
   ASSERT_GE(k.scan_until(scan, [&] { return std::fabs(k.set_vel(1) - 15.0) < 1e-9; }), 1);
-  ratio = kNaN;  // not taken: the gear keeps running at 1.5
-  k.step();
-  for (int i = 0; i < 20; ++i) {
-    scan();
-    k.step();
-  }
-  EXPECT_NEAR(k.set_vel(1), 15.0, 1e-9);
-  EXPECT_EQ(k.hal().Axis[1].PlcToNc.dPlcSet[PTN_GearRatio1], 1.5);
-
   ASSERT_GE(k.scan_until(
                 [&] {
                   scan();
@@ -623,6 +634,28 @@ TEST(KernelGear, DynamicGearTakesTheNewRatioAndIsAbortedByGearOut) {
   EXPECT_EQ(release.out, out(true, false, false, false, false, 0));
   EXPECT_EQ(dyn.out, out(false, false, false, true, false, 0));
   EXPECT_EQ(dyn.fs.iGearInState, STATE_WAIT);
+}
+
+// A ratio that is no number ends the block with 1; the gear keeps running at the last ratio.
+TEST(KernelGear, DynamicGearEndsOnARatioThatIsNoNumberAndKeepsTheLastOne) {
+  CoupleScan k(2);
+  k.para(1).dData[AxisAcc] = 100.0;
+  Gear dyn(0, 1);
+  double ratio = 1.5;
+  auto scan = [&] { GearInDyn(dyn, true, ratio); };
+  ASSERT_GE(k.scan_until(scan, [&] { return dyn.out.Done != 0; }), 1);
+  k.drive(0, 10.0);
+  ASSERT_GE(k.scan_until(scan, [&] { return std::fabs(k.set_vel(1) - 15.0) < 1e-9; }), 1);
+  ratio = kNaN;
+  ASSERT_GE(k.scan_until(scan, [&] { return dyn.out.Error != 0; }, 2), 0);
+  EXPECT_EQ(dyn.out, refused(MC_ERROR_PARAMETER_NOT_CORRECT));
+  for (int i = 0; i < 20; ++i) {
+    scan();
+    k.step();
+  }
+  EXPECT_NEAR(k.set_vel(1), 15.0, 1e-9);
+  EXPECT_EQ(k.hal().Axis[1].PlcToNc.dPlcSet[PTN_GearRatio1], 1.5);
+  EXPECT_EQ(k.status(1).iState[NTP_AxisState], MC_Axis_SynchronizedMotion);
 }
 
 TEST(KernelGear, DynamicGearWithoutAnyAccelerationIsRefusedByTheKernel) {

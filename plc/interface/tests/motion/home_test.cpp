@@ -62,6 +62,7 @@ TEST(Home, EntryCarriesModePositionAndDistanceAndAlwaysAborts) {
     expect.CmdData.MoveHome.HomingMode = c.mode;
     expect.CmdData.MoveHome.Distance = c.distance;
     expect.CmdData.MoveHome.Position = c.position;
+    expect.iBufidx = 1;  // the tag of the first post into the slot
     EXPECT_EQ(std::memcmp(&c.entry, &expect, sizeof(expect)), 0) << c.mode;
   }
 }

@@ -105,7 +105,10 @@ TEST(KernelScan, VelocityMoveFollowsItsInputAndEndsWhenReplaced) {
   EXPECT_EQ(k.status(0).dState[NTP_SetVelo], 0.0);
 }
 
-TEST(KernelScan, HomingSlotIsNotReusedWhileTheHomingRuns) {
+// The command ring's slot of a running homing is not reused by another command; a stop still finds
+// its way in: it takes the slot, ends the homing (its block shows CommandAborted, never the stop's
+// outcome) and stops the axis.
+TEST(KernelScan, HomingSlotIsNotReusedWhileTheHomingRunsButAStopTakesIt) {
   KernelScan k;
   k.para(0).dData[HomeFastVelocity] = 50.0;
   k.para(0).dData[HomeSlowVelocity] = 5.0;
@@ -137,27 +140,36 @@ TEST(KernelScan, HomingSlotIsNotReusedWhileTheHomingRuns) {
   ASSERT_EQ(q.WdIdx, slot);
   ASSERT_EQ(q.RdIdx, slot);
   EXPECT_EQ(home.out, out(false, true, true, false, false, 0));
-  // The tenth post would land on the running homing: refused, nothing written.
-  Block last;
+  // The tenth post would land on the running homing: anything but a stop or a reset is refused,
+  // nothing written.
   const Axis_Cmd_t running = q.CmdBuf[slot];
-  MC_Stop(&last.axis, true, &last.fs, 0.0, 0.0, STOP_OUTPUTS(last));
-  EXPECT_EQ(last.out, out(false, false, false, false, true, MC_ERROR_BUFFERMOD_IS_FULL));
+  Axis_Cmd_t preset{};
+  preset.Type = AxisCmd_SetPosition;
+  EXPECT_EQ(InsertSingleCmd(0, preset), -1);
   EXPECT_EQ(std::memcmp(&q.CmdBuf[slot], &running, sizeof(running)), 0);
+  call_home(true);
+  EXPECT_EQ(home.out, out(false, true, true, false, false, 0)) << "the homing still reads its own entry";
 
-  // The homing block still reads its own entry and feeds it the cam until the reference is found.
+  // A stop is posted there, ends the homing and stops the axis.
+  Block last;
+  MC_Stop(&last.axis, true, &last.fs, 0.0, 0.0, STOP_OUTPUTS(last));
+  EXPECT_EQ(last.out, out(false, false, false, false, false, 0));
+  EXPECT_EQ(last.fs.bufId, slot);
   const int scans = ScanUntil(
       k,
       [&] {
-        const double x = k.status(0).dState[NTP_ActPos];
-        cam = x >= 20.0 && x <= 25.0;
         call_home(true);
+        MC_Stop(&last.axis, true, &last.fs, 0.0, 0.0, STOP_OUTPUTS(last));
+        EXPECT_FALSE(home.out.Done) << "the homing shows the stop's outcome";
       },
-      [&] { return home.out.Done != 0 || home.out.Error != 0; });
-  ASSERT_GT(scans, 0);
-  EXPECT_EQ(home.out, out(true, false, false, false, false, 0));
+      [&] { return last.out.Done != 0 || last.out.Error != 0; }, 1000);
+  ASSERT_GE(scans, 0);
+  EXPECT_EQ(home.out, out(false, false, false, true, false, 0));
+  EXPECT_EQ(last.out, out(true, false, false, false, false, 0));
+  EXPECT_EQ(k.status(0).dState[NTP_SetVelo], 0.0);
   k.step();
-  EXPECT_NEAR(k.status(0).dState[NTP_ActPos], 50.0, 1e-6);
-  EXPECT_EQ(k.status(0).iState[NTP_HomingState], 1);
+  EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_StandStill);
+  EXPECT_NE(k.status(0).iState[NTP_HomingState], 1);
 }
 
 // An axis that is not powered, a reference left unassigned, a drive that drops out: never Done.
@@ -169,12 +181,13 @@ TEST(KernelScan, UnpoweredUnassignedAndFailingAxesAreNeverDone) {
   MoveAbs(unpowered, true, 5.0);
   EXPECT_EQ(unpowered.out, out(false, false, false, false, true, MC_ERROR_AXIS_NO_POWER));
 
-  // The spare slot that a fresh reference names is never run: admitted, but never answered.
+  // The spare slot that a fresh reference names is never run: refused, as a slot beyond the axes.
   Block unassigned(NC_NO_AXIS);
   MoveAbs(unassigned, true, 5.0);
   k.step(50);
   MoveAbs(unassigned, true, 5.0);
-  EXPECT_EQ(unassigned.out, out(false, true, false, false, false, 0));
+  EXPECT_EQ(unassigned.out, out(false, false, false, false, true, MC_ERROR_AXIS_CONFIG_ERROR));
+  EXPECT_TRUE(nc_ring::empty(k.hal().Axis[NC_NO_AXIS].BufQueue));
 
   Block move;
   ASSERT_GE(ScanUntil(k, [&] { MoveAbs(move, true, 80.0); }, [&] { return k.set_pos(0) > 5.0; }), 0);

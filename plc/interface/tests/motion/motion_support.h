@@ -107,23 +107,26 @@ class KernelScan : public MoveFixture {
 // `refused_scans` scans, during which at every scan the stop instance shows Error with the refusal's
 // code, the program still waits (`waiting`) and the axis still moves. Then the kernel takes stops
 // again: the program waits on until the axis stands, and goes on (`went_on`) within `limit` scans.
-// A test name of a refusal and a case: their names with every other character than a letter or a
-// digit taken out, words joined by capitals.
-inline std::string RefusedStopTestName(const char* refusal, const char* sequence) {
+// A test name of a case's words: every other character than a letter, a digit or '_' taken out,
+// words joined by capitals.
+inline std::string CamelName(const char* words) {
   std::string out;
   bool up = true;
-  for (const char* p : {refusal, "_", sequence}) {
-    for (; *p != 0; ++p) {
-      if (std::isalnum(static_cast<unsigned char>(*p))) {
-        out += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
-        up = false;
-      } else {
-        up = true;
-        if (*p == '_') out += '_';
-      }
+  for (const char* p = words; *p != 0; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) {
+      out += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+      up = false;
+    } else {
+      up = true;
+      if (*p == '_') out += '_';
     }
   }
   return out;
+}
+
+// A test name of a refusal and a case.
+inline std::string RefusedStopTestName(const char* refusal, const char* sequence) {
+  return CamelName(refusal) + "_" + CamelName(sequence);
 }
 
 template <class Stop>

@@ -126,6 +126,7 @@ TEST(Stop, PostsIntoTheCommandRingWithSinglePrecisionLimits) {
     expect.Type = AxisCmd_Stop;
     expect.CmdData.MoveStop.Dcc = c.want_dcc;
     expect.CmdData.MoveStop.Jerk = c.want_jerk;
+    expect.iBufidx = 1;  // the tag of the first post into the slot
     EXPECT_EQ(std::memcmp(&nc.cmd(0, 0), &expect, sizeof(expect)), 0) << c.dcc << " " << c.jerk;
     EXPECT_EQ(std::memcmp(&nc.axis(0).BufQueue, &buffered, sizeof(buffered)), 0);
   }

@@ -163,6 +163,7 @@ TEST(WriteParameter, KernelJudgesTheNumberAndChangesNothingOnARefusal) {
 
 TEST(WriteParameter, RefusedWhileTheBlockIsUpdatedAndWhenTheRingIsFull) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   nc.hal().Para.UpdatePara = 1;
   Block b;
   Write(b, true, 3, 1.0);
@@ -183,8 +184,32 @@ TEST(WriteParameter, RefusedWhileTheBlockIsUpdatedAndWhenTheRingIsFull) {
   EXPECT_EQ(nc_ring::count(nc.axis(0).RdWdPara), AXIS_RDWD_QUEUE_NUM - 1);
 }
 
+// The kernel serves no parameter writes of an encoder axis or a gantry slave: refused at the edge,
+// never left waiting for an answer.
+TEST(WriteParameter, RefusedOnAnAxisWhoseWritesTheKernelDoesNotServe) {
+  const struct {
+    double type;
+    uint16_t code;
+  } cases[] = {{1.0, MC_ERROR_AXIS_TYPE_IS_ENCODER}, {3.0, MC_ERROR_AXIS_TYPE_IS_GANTRYSLAVE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    KernelScan k;
+    k.para(0).dData[AxisType] = c.type;
+    k.step(2);
+    Block b;
+    for (int i = 0; i < 20; ++i) {
+      Write(b, true, 3, 1.0);
+      k.step();
+    }
+    Write(b, true, 3, 1.0);
+    EXPECT_EQ(b.out, out(false, false, false, false, true, c.code));
+    EXPECT_TRUE(nc_ring::empty(k.hal().Axis[0].RdWdPara));
+  }
+}
+
 TEST(WriteParameter, AReusedSlotIsDoneOnlyOnceTheKernelAnsweredTheNewRequest) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   MC_Axis_RdWdPara& q = nc.axis(0).RdWdPara;
   q.RdIdx = q.WdIdx = 6;
   q.RWBuf[6].Done = 1;  // the previous request in that slot

@@ -144,30 +144,37 @@ TEST(Insert, WritesNothingWhereTheRingOrTheAxisCannotBeTrusted) {
 }
 
 // The kernel answers a running stop, homing or reset later through its slot: a post never
-// overwrites that slot while the command in it runs.
-TEST(Insert, CommandRingKeepsTheSlotOfARunningCommand) {
+// overwrites that slot while the command in it runs, except a stop or a reset, which end whatever
+// runs and must always find their way in. Every post carries a tag one above the slot's last.
+TEST(Insert, CommandRingKeepsTheSlotOfARunningCommandButForAStopOrReset) {
   struct Case {
     uint8_t active, done, error;
-    bool posts;
+    bool running;
   } cases[] = {
-      {1, 0, 0, false},  // running
-      {1, 1, 0, true},   {0, 1, 0, true},  {0, 0, 1, true}, {1, 0, 1, true},
-      {0, 0, 0, true},  // never used or not yet taken
+      {1, 0, 0, true},
+      {1, 1, 0, false}, {0, 1, 0, false}, {0, 0, 1, false}, {1, 0, 1, false},
+      {0, 0, 0, false},  // never used or not yet taken
   };
   for (const Case& c : cases) {
-    NcStandIn nc;
-    MC_Axis_CmdQueue& q = nc.axis(0).CmdQueue;
-    q.RdIdx = q.WdIdx = 4;
-    Axis_Cmd_t& old = q.CmdBuf[4];
-    old.Type = AxisCmd_Home;
-    old.Active = c.active;
-    old.Done = c.done;
-    old.Error = c.error;
-    Axis_Cmd_t stop{};
-    stop.Type = AxisCmd_Stop;
-    EXPECT_EQ(InsertSingleCmd(0, stop), c.posts ? 4 : -1) << int(c.active) << int(c.done) << int(c.error);
-    EXPECT_EQ(old.Type, c.posts ? AxisCmd_Stop : AxisCmd_Home);
-    EXPECT_EQ(q.WdIdx, c.posts ? 5 : 4);
+    for (int32_t type : {AxisCmd_Stop, AxisCmd_Reset, AxisCmd_SetPosition, AxisCmd_Home, AxisCmd_GearIn}) {
+      SCOPED_TRACE(::testing::Message() << int(c.active) << int(c.done) << int(c.error) << ", code " << type);
+      NcStandIn nc;
+      MC_Axis_CmdQueue& q = nc.axis(0).CmdQueue;
+      q.RdIdx = q.WdIdx = 4;
+      Axis_Cmd_t& old = q.CmdBuf[4];
+      old.Type = AxisCmd_Home;
+      old.Active = c.active;
+      old.Done = c.done;
+      old.Error = c.error;
+      old.iBufidx = -1;  // the tag wraps
+      Axis_Cmd_t e{};
+      e.Type = type;
+      const bool posts = !c.running || type == AxisCmd_Stop || type == AxisCmd_Reset;
+      EXPECT_EQ(InsertSingleCmd(0, e), posts ? 4 : -1);
+      EXPECT_EQ(old.Type, posts ? type : AxisCmd_Home);
+      EXPECT_EQ(old.iBufidx, posts ? 0 : -1);
+      EXPECT_EQ(q.WdIdx, posts ? 5 : 4);
+    }
   }
 }
 
@@ -286,6 +293,7 @@ TEST(MoveDriver, RefusesAtTheEdgeAndTriesAgainOnTheNext) {
 
 // A block that can no longer reach its entry ends the command with an error instead of reading
 // outside the segment.
+// (A record in the segment whose posted axis or ring slot went astray.)
 TEST(MoveDriver, EndsACommandWhoseEntryItCanNoLongerReach) {
   struct Case {
     int32_t ncaddr, bufid;
@@ -306,7 +314,7 @@ TEST(MoveDriver, EndsACommandWhoseEntryItCanNoLongerReach) {
     };
     call(true);
     ASSERT_EQ(b.fs.iMoveState, STATE_RUN);
-    b.axis.NCADDR = c.ncaddr;
+    b.fs.posted.axis = c.ncaddr;
     b.fs.bufId = c.bufid;
     call(true);
     EXPECT_EQ(b.out, out(false, false, false, false, true, c.code)) << c.ncaddr << " " << c.bufid;
@@ -328,11 +336,16 @@ TEST(MoveDriver, VelocityEntryFollowsItsInputUntilTheEnd) {
   EXPECT_EQ(e.Type, AxisCmd_Endless_Minus);
   // At velocity: Done and Active together, and the entry stays current.
   e.Active = e.Done = 1;
-  velocity = 7.5;
   call(true);
   EXPECT_EQ(b.out, out(true, true, true, false, false, 0));  // InVelocity, still Busy
+  // A new velocity is written; it is not reached yet, whatever the entry still says.
+  velocity = 7.5;
+  call(true);
+  EXPECT_EQ(b.out, out(false, true, true, false, false, 0));
   EXPECT_EQ(b.fs.iMoveState, STATE_RUN);
   EXPECT_EQ(e.BufData.MovePTP.vel, 7.5);
+  call(true);
+  EXPECT_EQ(b.out, out(true, true, true, false, false, 0));  // the kernel's answer to 7.5
   velocity = -3.0;  // sign and all, as given
   call(false);
   EXPECT_EQ(e.BufData.MovePTP.vel, -3.0);

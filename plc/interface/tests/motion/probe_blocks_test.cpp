@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "plc/interface/MC_Probe.h"
 #include "plc/interface/tests/motion/motion_support.h"
@@ -41,6 +42,7 @@ TEST(TouchProbe, RecordsInsideTheWindowIncludingItsBounds) {
   };
   for (const Case& c : cases) {
     NcStandIn nc;
+    nc.set_state(0, MC_Axis_StandStill);
     MC_TRIGGER_REF trig{};
     TouchProbe p;
     p.trigger = &trig;
@@ -67,6 +69,7 @@ TEST(TouchProbe, RecordsInsideTheWindowIncludingItsBounds) {
 
 TEST(TouchProbe, WindowIsTakenAtTheEdge) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   MC_TRIGGER_REF trig{};
   TouchProbe p;
   p.trigger = &trig;
@@ -77,6 +80,16 @@ TEST(TouchProbe, WindowIsTakenAtTheEdge) {
   EXPECT_EQ(p.out, refused(MC_ERROR_LOCATION_RANGE_ERROR));
   EXPECT_EQ(p.fs.iTouchProbe, 0);
   p.call(false);
+  // So is a window with a bound that is no number: it holds no position.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const auto& [first, last] : {std::pair{nan, 20.0}, std::pair{10.0, nan}, std::pair{nan, nan}}) {
+    p.first = first;
+    p.last = last;
+    p.call(true);
+    EXPECT_EQ(p.out, refused(MC_ERROR_LOCATION_RANGE_ERROR)) << first << " " << last;
+    EXPECT_EQ(p.fs.iTouchProbe, 0);
+    p.call(false);
+  }
   p.window = false;
   p.call(true);
   EXPECT_EQ(p.fs.iTouchProbe, 1);
@@ -111,6 +124,7 @@ TEST(TouchProbe, WindowIsTakenAtTheEdge) {
 
 TEST(TouchProbe, AbortedByItsTriggerBeforeAndWhileArmed) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   MC_TRIGGER_REF trig{};
   TouchProbe p;
   p.trigger = &trig;
@@ -161,6 +175,7 @@ TEST(TouchProbe, AbortedByItsTriggerBeforeAndWhileArmed) {
 
 TEST(TouchProbe, ProbeSeenAfterExecuteFellShowsNothing) {
   NcStandIn nc;
+  nc.set_state(0, MC_Axis_StandStill);
   MC_TRIGGER_REF trig{};
   TouchProbe p;
   p.trigger = &trig;

@@ -442,6 +442,38 @@ TEST_F(FirstGas, OpensTheLayersGasAndServesM108) {
   EXPECT_EQ(GGET(G_DNITOGEN_PRESSURE), 14.0);
 }
 
+// Every stop event of the scan closes the first gas, also in the scan that opens it: the pause, the
+// reset, the program stop and the emergency stop of every mode.
+TEST_F(FirstGas, EveryStopEventClosesTheGas) {
+  const struct {
+    const char* name;
+    BOOL* flag;
+    LREAL mode;
+  } cases[] = {{"pause", __GET_GLOBAL_G_BPLCPAUSEBUFFER(), 0.0},
+               {"reset", __GET_GLOBAL_G_BPLCRESETBUFFER(), 0.0},
+               {"program stop", __GET_GLOBAL_G_BPLCSTOPBUFFER(), 0.0},
+               {"emergency stop, mode 1", __GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP(), 1.0},
+               {"emergency stop, mode 2", __GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP(), 2.0}};
+  layer().DIRECUT_CUTTING.NCUTTING_GAS = 2;
+  layer().DIRECUT_CUTTING.FCUTTING_GAS_PRESSURE = 14.0;
+  GSET(G_NFIRSTGASDELAYTIME, 100);
+  for (const auto& c : cases) {
+    for (const int scans_before : {1, 3}) {  // in the scan that opens the gas, and while it settles
+      SCOPED_TRACE(testing::Message() << c.name << ", after " << scans_before << " scans");
+      GSET(G_DCURMODE, c.mode);
+      GSET(G_BSTARTRUNOPENGAS, 1);
+      step(scans_before);
+      *c.flag = 1;
+      step();
+      *c.flag = 0;
+      EXPECT_EQ(GGET(G_BGAS_ENABLE), 0);
+      GSET(G_BSTARTRUNOPENGAS, 0);
+      step(200);
+      EXPECT_EQ(GGET(G_BGAS_ENABLE), 0);
+    }
+  }
+}
+
 TEST_F(FirstGas, HeightSensorMovingWhileTheGasOpensIsAnAlarm) {
   const struct {
     uint32_t start;

@@ -2,9 +2,12 @@
 // the axis state and the motion instances' outputs played by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <tuple>
 
-#include "plc/program/zaxis/tests/z_fixture.h"
+#include "nc/tests/nc_sheet_fixture.h"
+#include "plc/program/zaxis/tests/z_kernel_fixture.h"
 
 namespace {
 
@@ -147,27 +150,44 @@ TEST_F(Follow, ResetClearsRequestsRepliesAndCommands) {
 }
 
 // The set height reaches the follow-in only as a height above the sheet (a number above 0): a
-// request without one is dropped, and a following that runs keeps the last height that was one.
-class FollowBadHeight : public Follow, public ::testing::WithParamInterface<double> {};
-TEST_P(FollowBadHeight, NeverReachesTheFollowIn) {
-  const double bad = GetParam();
-  axis_state(zaxis_state::kStandStill);
+// request without one, with Z standing or following, is refused as a follow-in error with the follow
+// warning (the requester sees the alarm; M109 stays unanswered), and a following that runs keeps the
+// last height that was one.
+class FollowBadHeight : public Follow, public ::testing::WithParamInterface<std::tuple<double, DINT>> {};
+TEST_P(FollowBadHeight, IsRefusedWithTheWarningAndNeverReachesTheFollowIn) {
+  const auto [bad, state] = GetParam();
+  axis_state(state);
+  SETL(G_FZFOLLOWHEIGHT, 1.2);
+  scan();
   SETL(G_FZFOLLOWHEIGHT, bad);
   m_entry(zaxis_ack::kM109FollowIn) = 1;
+  G(G_BFOLLOWOPENM) = 0;
   G(G_BZFOLLOWEXECUTE) = 1;
-  scan(3);
+  scan();
+  EXPECT_EQ(G(G_NFOLLOWSTATETEST), 100);
+  EXPECT_EQ(G(G_BZFOLLOWWARNING), 1) << "the alarm the requester sees";
+  scan(2);
+  EXPECT_EQ(G(G_NFOLLOWSTATETEST), 0);
   EXPECT_EQ(in.EXECUTE.value, 0);
+  EXPECT_EQ(in.SETHEIGHT.value, 1.2) << "the last height above the sheet";
+  EXPECT_EQ(G(G_BZFOLLOWEXECUTE), 0);
+  EXPECT_EQ(G(G_BZFOLLOWDONE), 0);
   EXPECT_EQ(m_entry(zaxis_ack::kM109FollowIn), 1);
-  SETL(G_FZFOLLOWHEIGHT, 1.2);
+  // A usable height is taken again, and a running follow-in keeps it through a bad one.
+  G(G_BZFOLLOWWARNING) = 0;
+  SETL(G_FZFOLLOWHEIGHT, 1.5);
   G(G_BZFOLLOWEXECUTE) = 1;
   scan(2);
   ASSERT_EQ(in.EXECUTE.value, 1);
-  EXPECT_EQ(in.SETHEIGHT.value, 1.2);
+  EXPECT_EQ(in.SETHEIGHT.value, 1.5);
   SETL(G_FZFOLLOWHEIGHT, bad);
   scan(3);
-  EXPECT_EQ(in.SETHEIGHT.value, 1.2) << "the last height above the sheet";
+  EXPECT_EQ(in.SETHEIGHT.value, 1.5) << "the last height above the sheet";
+  EXPECT_EQ(G(G_BZFOLLOWWARNING), 0);
 }
-INSTANTIATE_TEST_SUITE_P(Heights, FollowBadHeight, ::testing::Values(kNaN, 0.0, -1.0));
+INSTANTIATE_TEST_SUITE_P(Heights, FollowBadHeight,
+                         ::testing::Combine(::testing::Values(kNaN, 0.0, -1.0),
+                                            ::testing::Values(zaxis_state::kStandStill, zaxis_state::kFollowing)));
 
 using LeapBlock = ZBlock<FB_ZAXISLEAPFROG, FB_ZAXISLEAPFROG_init__, FB_ZAXISLEAPFROG_body__>;
 struct Leapfrog : LeapBlock {
@@ -238,24 +258,109 @@ TEST_F(SmoothBlock, WhileFollowingEndsTheFollowingThenPiercesAndCuts) {
 }
 
 // A leapfrog or smooth follow-in with a height or time that is no number never reaches the kernel:
-// its error state, with the kernel's answer to such a parameter (1) as its error id.
-TEST_F(Leapfrog, AHeightOrTimeThatIsNoNumberIsRefused) {
+// the motion block refuses it (1), which the NC alarm of Z shows, and the block ends in its error
+// state with that id. The smooth follow-in asks no follow-out for it.
+struct RefusedOnTheKernel : WithKernel {};
+TEST_F(RefusedOnTheKernel, AHeightOrTimeThatIsNoNumber) {
+  ASSERT_TRUE(power_up());
+  const uint32_t before = posted();
   SETL(G_FZLEAPCUTHEIGHT, kNaN);
+  SETL(G_FZLEAPTIME_REM, 1.0);
+  // The instance's error id after each scan: what the NC alarm handler, in any place of the scan,
+  // turns into Z's alarm (10001 in the instance's slot).
+  auto refused = [&](auto& instance) {
+    bool seen = false;
+    for (int i = 0; i < 3; ++i) {
+      cycle();
+      seen = seen || (instance.ERROR.value && instance.ERRORID.value == 1);
+    }
+    return seen;
+  };
   G(G_BZLEAPFORGENABLE) = 1;
-  scan(3);
-  EXPECT_EQ(G(G_ZLEAPFROG).EXECUTE.value, 0);
+  EXPECT_TRUE(refused(G(G_ZLEAPFROG)));
   EXPECT_EQ(G(G_NZLEAPSTATE), 10);
-  EXPECT_EQ(block.ERRORID.value, 1);
+  EXPECT_EQ(block.FBZAXISLEAPFROG.ERRORID.value, 1);
+  EXPECT_EQ(G(G_BZLEAPFORGDONE), 0);
+
+  SETL(G_BZFOLLOWSMOOTHPIERCETIME, kNaN);
+  G(G_BZFOLLOWSMOOTHEXECUTE) = 1;
+  EXPECT_TRUE(refused(G(G_BZFOLLOWSMOOTH)));
+  EXPECT_EQ(block.FBZAXISFOLLOWSMOOTH.NZFOLLOWSMOOTHSTATE.value, 10);
+  EXPECT_EQ(block.FBZAXISFOLLOWSMOOTH.ERRORID.value, 1);
+  EXPECT_EQ(G(G_BZFOLLOWCLOSE), 0);
+  EXPECT_EQ(G(G_BZFOLLOWSMOOTHPIERCEEND), 0);
+  EXPECT_EQ(posted(), before) << "nothing reached the kernel";
 }
 
-TEST_F(SmoothBlock, AHeightOrTimeThatIsNoNumberIsRefused) {
-  SETL(G_BZFOLLOWSMOOTHPIERCETIME, kNaN);
-  axis_state(zaxis_state::kStandStill);
-  G(G_BZFOLLOWSMOOTHEXECUTE) = 1;
-  scan(3);
-  EXPECT_EQ(G(G_BZFOLLOWSMOOTH).EXECUTE.value, 0);
-  EXPECT_EQ(block.NZFOLLOWSMOOTHSTATE.value, 10);
-  EXPECT_EQ(block.ERRORID.value, 1);
+// A second request on the same block while its entry still follows is answered only by its own
+// completion: a follow-in at a new height posts a new entry and is Done once in place at that height
+// (not by the Done the first entry had reached), a second leapfrog posts and lifts again. The kernel
+// follows a sheet 20 (follow-in) or 1 (leapfrog) below Z's zero, its reading taken from the gap.
+struct FollowOnASheet : WithKernel {
+  double surface = -20.0;
+  double gap() { return k.priv(0).fCurActPos - surface; }
+  void sheet_cycle(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      k.pins(0).heightCap = ReadingFor(gap());
+      SETL(G_FZAXISHEIGHT, gap());
+      cycle();
+    }
+  }
+  FollowOnASheet() {
+    FollowParameters(k.para(0));
+    IdentityFit(k.aux().Axis[0].stCali);
+  }
+};
+
+TEST_F(FollowOnASheet, ASecondFollowInIsDoneAtItsOwnHeight) {
+  ASSERT_TRUE(power_up());
+  for (double h : {1.0, 5.0, 2.0}) {
+    const uint32_t before = posted();
+    SETL(G_FZFOLLOWHEIGHT, h);
+    G(G_BZFOLLOWEXECUTE) = 1;
+    sheet_cycle();
+    EXPECT_EQ(G(G_BZFOLLOWDONE), 0) << h;
+    int i = 0;
+    for (; i < 10000 && !G(G_BZFOLLOWDONE); ++i) sheet_cycle();
+    ASSERT_EQ(G(G_BZFOLLOWDONE), 1) << h;
+    EXPECT_EQ(posted() - before, 1u) << h;
+    EXPECT_NEAR(gap(), h, 0.1) << h;
+    EXPECT_GT(i, 50) << h << ": answered before the head could reach the height";
+    sheet_cycle(300);
+    EXPECT_EQ(axis().NCTOPLC.AXISSTATE, zaxis_state::kFollowing);
+  }
+}
+
+TEST_F(FollowOnASheet, ASecondLeapfrogLiftsAgain) {
+  k.para(0).bData[EnableLimitPos] = 1;
+  k.para(0).dData[SWLimitPos] = 100.0;
+  surface = -1.0;
+  ASSERT_TRUE(power_up());
+  for (int n = 0; n < 2; ++n) {
+    const uint32_t before = posted();
+    SETL(G_FZLEAPUPHEIGHT, 10.0);
+    SETL(G_FZLEAPDOWNHEIGHT, 1.0);
+    SETL(G_FZLEAPCUTHEIGHT, 1.0);
+    SETL(G_FZLEAPPIERCETIME, 0.0);
+    SETL(G_FZLEAPHEIGHT, 3.0);
+    double rem = 0.5;
+    SETL(G_FZLEAPTIME_REM, rem);
+    G(G_BZLEAPFORGENABLE) = 1;
+    sheet_cycle();
+    double highest = 0.0;
+    for (int i = 0; i < 5000 && !G(G_BZLEAPFORGDONE); ++i) {
+      if (G(G_BZLEAPDONE)) rem = std::max(0.0, rem - 0.001);
+      SETL(G_FZLEAPTIME_REM, rem);
+      SETL(G_DIMOTIONDISTANCE, rem * 100);
+      sheet_cycle();
+      highest = std::max(highest, gap());
+    }
+    ASSERT_EQ(G(G_BZLEAPFORGDONE), 1) << n;
+    EXPECT_EQ(posted() - before, 1u) << n;
+    EXPECT_GT(highest, 9.0) << n << ": the leap did not lift";
+    EXPECT_NEAR(gap(), 1.0, 0.1) << n;
+    sheet_cycle(300);
+  }
 }
 
 // The smooth follow-in's wait for the end of following ends: a failed follow-out (or Z lost) is its

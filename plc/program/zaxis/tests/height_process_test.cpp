@@ -1,8 +1,9 @@
 // The Z height processes on the kernel core: the external head's M120 descent, the two capacitive
 // calibrations, the calibration by the kernel, the forced real-time calibration and the self-tuning,
 // each ended by a program stop, by a pause then a stop then the next program's start, by a reset, by
-// a drive that drops out, or refused by the kernel from the start. Z comes to rest within its stopping
-// distance, nothing moves again at a later start, and no success is reported.
+// a drive that drops out, by an emergency stop while paused, or refused by the kernel from the
+// start. Z comes to rest within its stopping distance, nothing moves again at a later start, and
+// no success is reported.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -89,7 +90,7 @@ bool success_reported() {
          G(G_BZREALTIMECAFORCESUCCEED);
 }
 
-enum class End { kStop, kPauseStopStart, kReset, kDriveDropOut };
+enum class End { kStop, kPauseStopStart, kReset, kDriveDropOut, kPauseEmergencyStopStart };
 struct Ending {
   const char* name;
   End end;
@@ -97,7 +98,8 @@ struct Ending {
 const Ending kEndings[] = {{"program stop", End::kStop},
                            {"pause then stop then start", End::kPauseStopStart},
                            {"reset", End::kReset},
-                           {"drive drops out", End::kDriveDropOut}};
+                           {"drive drops out", End::kDriveDropOut},
+                           {"pause then emergency stop then start", End::kPauseEmergencyStopStart}};
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
 struct ProcessEnd : WithKernel, ::testing::WithParamInterface<std::tuple<Process, Ending>> {};
@@ -128,6 +130,15 @@ TEST_P(ProcessEnd, ZComesToRestAndNothingStartsAgain) {
       break;
     case End::kDriveDropOut:
       k.pins(0).driveStatus = KernelFixture::kFault;
+      break;
+    case End::kPauseEmergencyStopStart:
+      // Paused, then the emergency stop pressed and released (Z keeps its power here): the paused
+      // process resumes at no later start.
+      ScanRequest(*this, G(G_BPLCPAUSEBUFFER));
+      cycle(300);
+      G(G_BCONTROLPANELEMERGENCYSTOP) = 1;
+      cycle(300);
+      G(G_BCONTROLPANELEMERGENCYSTOP) = 0;
       break;
   }
   // A reset drops the commands without a stop: the lift, which only rises, ends at the lift coordinate.

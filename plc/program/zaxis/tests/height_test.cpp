@@ -214,6 +214,18 @@ TEST(Calibration, StartConditionsAndLimits) {
     EXPECT_EQ(f.block.NCALIBRATESTATE.value, 0);
   }
   for (LREAL bad : {0.0, -1.0, kNaN}) {
+    // A touch drop that is not a number above 0 could tell no touch from the descent: refused.
+    Cal f;
+    SETL(G_NCALIBRATEDOWNVALUE, bad);
+    f.run(20);
+    G(G_BZCALIBRATEENABLE) = 1;
+    f.run(2);
+    EXPECT_EQ(G(G_NCALSTATUS), 0) << bad;
+    EXPECT_EQ(G(G_BTRACALIBRATIONCHECK), 1) << bad;
+    EXPECT_EQ(f.block.NCALIBRATESTATE.value, 0) << bad;
+    EXPECT_EQ(f.vel.EXECUTE.value, 0) << bad;
+  }
+  for (LREAL bad : {0.0, -1.0, kNaN}) {
     Cal f;
     SETL(G_DCALIBRATEVEL, bad);
     f.run(20);
@@ -581,7 +593,7 @@ struct NcCalRun {
 // check (its unsigned difference included), the torque stop with the lift hand-over, pause and the
 // stop request; each ends in the stop, without success.
 TEST(NcCalibration, StopPathsWhileTheControllerCalibrates) {
-  enum class Cause { Travel, NoProgress, RisingReading, Torque, Pause, StopRequest };
+  enum class Cause { Travel, NoProgress, NoDropValue, RisingReading, Torque, Pause, StopRequest, EmergencyStop };
   const struct {
     const char* what;
     Cause cause;
@@ -590,10 +602,12 @@ TEST(NcCalibration, StopPathsWhileTheControllerCalibrates) {
   } cases[] = {
       {"more than 50 below the start", Cause::Travel, 40, true, false},
       {"reading not falling a quarter in 4 s", Cause::NoProgress, 40, true, false},
+      {"a touch drop that is no number: the progress check fails closed", Cause::NoDropValue, 40, true, false},
       {"a rising reading: the unsigned fall is huge", Cause::RisingReading, -1, false, false},
       {"torque above 300 while descending", Cause::Torque, 50, false, true},
       {"pause", Cause::Pause, 40, false, false},
       {"stop request", Cause::StopRequest, 40, false, false},
+      {"emergency stop", Cause::EmergencyStop, 40, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -618,6 +632,13 @@ TEST(NcCalibration, StopPathsWhileTheControllerCalibrates) {
         EXPECT_EQ(r.state(), 20);
         r.f.scan(20);
         break;
+      case Cause::NoDropValue:
+        SETL(G_NCALIBRATEDOWNVALUE, kNaN);
+        G(G_NIZSENSORVALUE) = 49000;  // a fall of 1000 in the period
+        r.f.scan(3990);
+        EXPECT_EQ(r.state(), 20);
+        r.f.scan(20);
+        break;
       case Cause::RisingReading:
         G(G_NIZSENSORVALUE) = 50100;
         r.f.scan(4100);
@@ -637,6 +658,9 @@ TEST(NcCalibration, StopPathsWhileTheControllerCalibrates) {
         G(G_BCALSTOP) = 1;
         r.f.scan();
         EXPECT_EQ(G(G_BCALSTOP), 0);
+        break;
+      case Cause::EmergencyStop:
+        ONE_SCAN(G_BCONTROLPANELEMERGENCYSTOP, r.f);
         break;
     }
     if (c.stop_state < 0) {
@@ -829,6 +853,32 @@ TEST(RealTimeCalibration, PeriodNotPositiveOrBeyondAnyProcessGivesNoRequest) {
   }
 }
 
+// A pause, a program stop, a reset and an emergency stop end a forced calibration through the stop,
+// without a reply.
+TEST(RealTimeCalibration, ForcedCalibrationEndsOnAnyStop) {
+  for (auto flag : {&__GET_GLOBAL_G_BPLCPAUSEBUFFER, &__GET_GLOBAL_G_BPLCSTOPBUFFER, &__GET_GLOBAL_G_BPLCRESETBUFFER,
+                    &__GET_GLOBAL_G_BCONTROLPANELEMERGENCYSTOP}) {
+    RealTime f;
+    MC_REALTIMECALIBRATE& cal = G(FBZREALTIMECAL);
+    G(G_BZREALTIMECAFORCE) = 1;
+    f.scan(2);
+    ASSERT_EQ(cal.EXECUTE.value, 1);
+    *flag() = 1;
+    f.scan();
+    *flag() = 0;
+    EXPECT_EQ(cal.EXECUTE.value, 0);
+    EXPECT_EQ(cal.FORCE.value, 0);
+    EXPECT_EQ(f.block.REALTIMECALFORCESTATE.value, 10);
+    f.scan();
+    EXPECT_EQ(G(G_ZMOVESTOP).EXECUTE.value, 1);
+    G(G_ZMOVESTOP).DONE.value = 1;
+    f.scan();
+    G(G_ZMOVESTOP).DONE.value = 0;
+    EXPECT_EQ(f.block.REALTIMECALFORCESTATE.value, 0);
+    EXPECT_EQ(G(G_BZREALTIMECAFORCESUCCEED), 0);
+  }
+}
+
 TEST(RealTimeCalibration, ForcedCalibrationRepliesOnlyOnSuccess) {
   for (bool success : {false, true}) {
     RealTime f;
@@ -912,6 +962,7 @@ TEST(ExternalHead, Step40IsDoneOnlyWhenTheNcTookTheHeight) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     NcStandIn nc;
+    nc.set_state(3, MC_Axis_StandStill);
     Prester f(3);
     MC_Axis_RdWdPara& q = nc.axis(3).RdWdPara;
     f.scan();  // the first scan's write
@@ -983,8 +1034,9 @@ TEST(ExternalHead, M120DescendsToContactAndLatches) {
   EXPECT_EQ(f.block.NVELSTATE.value, 0);
 }
 
-// A paused descent ends on a program stop or when the task controller withdraws M120: a later start
-// does not lower Z again. A speed that is not a number above 0 is refused at the request.
+// A paused descent ends on a program stop, an emergency stop or when the task controller withdraws
+// M120: a later start does not lower Z again. A speed that is not a number above 0 is refused at the
+// request with the calibration alarm.
 TEST(ExternalHead, M120PausedEndsOnAStopOrItsWithdrawalAndNeedsASpeed) {
   for (bool withdrawn : {false, true}) {
     Prester f(100);
@@ -1009,13 +1061,38 @@ TEST(ExternalHead, M120PausedEndsOnAStopOrItsWithdrawalAndNeedsASpeed) {
     f.scan(5);
     EXPECT_EQ(vel.EXECUTE.value, 0) << withdrawn;
   }
+  // A paused descent also ends on an emergency stop: the next start moves nothing.
+  {
+    Prester f(100);
+    SETL(G_DZAXISVELMOVEVELM, 3.0);
+    G(G_BZAXISVELMOVEM) = 1;
+    f.m_entry(20) = 1;
+    f.scan(3);
+    ONE_SCAN(G_BPLCPAUSEBUFFER, f);
+    G(G_ZMOVESTOP).DONE.value = 1;
+    f.scan();
+    G(G_ZMOVESTOP).DONE.value = 0;
+    ASSERT_EQ(f.block.NVELSTATE.value, 50);
+    ONE_SCAN(G_BCONTROLPANELEMERGENCYSTOP, f);
+    G(G_ZMOVESTOP).DONE.value = 1;
+    f.scan();
+    G(G_ZMOVESTOP).DONE.value = 0;
+    EXPECT_EQ(f.block.NVELSTATE.value, 0);
+    ONE_SCAN(G_BPLCSTARTBUFFER, f);
+    f.scan(5);
+    EXPECT_EQ(G(G_ZMOVEVEL).EXECUTE.value, 0);
+  }
+  // A speed that is not a number above 0 moves nothing and raises the calibration alarm; M120 waits.
   for (LREAL speed : {0.0, -3.0, kNaN}) {
     Prester f(100);
     SETL(G_DZAXISVELMOVEVELM, speed);
     G(G_BZAXISVELMOVEM) = 1;
+    f.m_entry(20) = 1;
     f.scan(3);
     EXPECT_EQ(f.block.NVELSTATE.value, 0) << speed;
     EXPECT_EQ(G(G_ZMOVEVEL).EXECUTE.value, 0) << speed;
+    EXPECT_EQ(G(G_BTRACALIBRATIONCHECK), 1) << speed;
+    EXPECT_EQ(f.m_entry(20), 1) << speed;
   }
 }
 
@@ -1063,6 +1140,14 @@ TEST(TouchDetection, DelayByMachineState) {
   }
   EXPECT_EQ(zaxis_touch_cutting_delay(12, 1.0, 1.0), 14);
   EXPECT_EQ(zaxis_touch_cutting_delay(12, 1.0, 5.0), 24);
+  // A level far out of range counts as the nearest of 0 .. 10, and the delay saturates: it neither
+  // wraps round nor grows into one that mutes the detection.
+  EXPECT_EQ(zaxis_touch_cutting_delay(1000, 1.0, 1e9), 3000);
+  EXPECT_EQ(zaxis_touch_cutting_delay(1000, 1.0, 1e10), 3000);
+  EXPECT_EQ(zaxis_touch_cutting_delay(1000, 1.0, -1e10), 1000);
+  EXPECT_EQ(zaxis_touch_cutting_delay(1000, 1.0, -3.0), 1000);
+  EXPECT_EQ(zaxis_touch_cutting_delay(2000000000, 1.0, 5.0), 2147483647);
+  EXPECT_EQ(zaxis_touch_cutting_delay(-1000, 1.0, 5.0), 0);
 }
 
 TEST(TouchDetection, FlagsFollowContactAndHoldDuringCalibration) {
@@ -1124,10 +1209,10 @@ TEST(SelfTuning, LiftsFirstThenTunes) {
   EXPECT_EQ(G(G_ZAXISSELFTUNINGDONE), 0);
 }
 
-// A lift that is refused or ends without its reply, a pause or a stop end the wait for the lift; the
-// tuning never starts on a later, unrelated lift.
+// A lift that is refused or ends without its reply, a pause, a stop or an emergency stop end the wait
+// for the lift; the tuning never starts on a later, unrelated lift.
 TEST(SelfTuning, TheWaitForTheLiftEnds) {
-  enum class End { Refused, StoppedWithoutReply, Pause, Stop };
+  enum class End { Refused, StoppedWithoutReply, Pause, Stop, EmergencyStop };
   const struct {
     const char* what;
     End end;
@@ -1135,7 +1220,8 @@ TEST(SelfTuning, TheWaitForTheLiftEnds) {
   } cases[] = {{"the lift refused (Z unpowered)", End::Refused, true},
                {"the lift ended without its reply", End::StoppedWithoutReply, true},
                {"pause before the lift took the request", End::Pause, false},
-               {"program stop", End::Stop, false}};
+               {"program stop", End::Stop, false},
+               {"emergency stop", End::EmergencyStop, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SelfTuning f(100);
@@ -1164,6 +1250,10 @@ TEST(SelfTuning, TheWaitForTheLiftEnds) {
       case End::Stop:
         lift_takes_request(14);
         ONE_SCAN(G_BPLCSTOPBUFFER, f);
+        break;
+      case End::EmergencyStop:
+        lift_takes_request(14);
+        ONE_SCAN(G_BCONTROLPANELEMERGENCYSTOP, f);
         break;
     }
     EXPECT_EQ(f.block.SELFTUNINGSTATE.value, 0);
