@@ -8,6 +8,7 @@
 #include "rtapi.h"
 #include "rtapi_app.h"
 #include "hal.h"
+#include "cia402_core.h"
 
 MODULE_LICENSE("GPL");
 MODULE_DESCRIPTION("CiA 402 drive stand-in");
@@ -17,13 +18,6 @@ RTAPI_MP_INT(count, "number of drives");
 
 #define MAX_DRIVES 100
 
-/* Status word bits */
-#define SW_READY 0x01u
-#define SW_SWITCHED_ON 0x02u
-#define SW_OPERATION 0x04u
-#define SW_FAULT 0x08u
-#define SW_QUICK_STOP 0x20u
-
 typedef struct {
   hal_u32_t *control;
   hal_u32_t *status;
@@ -31,8 +25,7 @@ typedef struct {
   hal_float_t *pos_fb;
   hal_bit_t *fault;
   hal_u32_t *error_code;
-  int faulted;
-  int last_reset;
+  cia402_drive_t core;
 } drive_t;
 
 static int comp_id = -1;
@@ -43,25 +36,11 @@ static void update(void *arg, long period) {
   (void)period;
   for (int i = 0; i < count; ++i) {
     drive_t *d = &drives[i];
-    const unsigned cw = *d->control;
-    const int reset = (cw & 128u) != 0;
-    if (*d->fault) d->faulted = 1;
-    if (d->faulted && reset && !d->last_reset && !*d->fault) d->faulted = 0; /* rising edge of bit 7 */
-    d->last_reset = reset;
-    unsigned sw;
-    if (d->faulted) {
-      sw = SW_FAULT;
-    } else {
-      switch (cw & 0x0Fu) {
-        case 0x06: sw = SW_READY | SW_QUICK_STOP; break;
-        case 0x07: sw = SW_READY | SW_SWITCHED_ON | SW_QUICK_STOP; break;
-        case 0x0F: sw = SW_READY | SW_SWITCHED_ON | SW_OPERATION | SW_QUICK_STOP; break;
-        default: sw = 0; break;
-      }
-    }
-    *d->status = sw;
-    *d->error_code = d->faulted ? 0x7500u : 0u;
-    if (sw & SW_OPERATION) *d->pos_fb = *d->pos_cmd;
+    double pos = *d->pos_fb;
+    unsigned error = 0;
+    *d->status = cia402_cycle(&d->core, *d->control, *d->fault, *d->pos_cmd, &pos, &error);
+    *d->error_code = error;
+    *d->pos_fb = pos;
   }
 }
 
@@ -79,8 +58,8 @@ int rtapi_app_main(void) {
   }
   for (int i = 0; i < count; ++i) {
     drive_t *d = &drives[i];
-    d->faulted = 0;
-    d->last_reset = 0;
+    d->core.faulted = 0;
+    d->core.last_reset = 0;
     if (hal_pin_u32_newf(HAL_IN, &d->control, comp_id, "cia402sim.%d.control", i) ||
         hal_pin_u32_newf(HAL_OUT, &d->status, comp_id, "cia402sim.%d.status", i) ||
         hal_pin_float_newf(HAL_IN, &d->pos_cmd, comp_id, "cia402sim.%d.pos-cmd", i) ||

@@ -1268,6 +1268,34 @@ TON& opengas_timer(B* data__) {
 }
 
 template <class B>
+void z_requests_withdrawn(B* data__);
+
+// A layer end still in its stop-light time (the laser on after M105) that another event cuts short
+// switches the laser off first, as the stop-light time's own end does: a new start, a crop start, the
+// program's end or M142 never inherit a lit laser.
+template <class B>
+void end_light_off(B* data__) {
+  const INT e = data__->NLAYERENDSTATE.value;
+  if (e != kEndHold && e != kEndStopLight) return;
+  PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 0);
+  PLC_WRITE_GLOBAL(G_NCURCUTSTATE, 0);
+}
+
+// M103 (the program's end) and M142 clear a layer end at once; what it had switched on goes with it:
+// the laser of its stop-light time and its requests to the Z blocks, so that no old move answers a
+// later request. At the program's end Z also leaves following, as the end's own follow-off would
+// have taken it out: no head hovers over the sheet after the program.
+template <class B>
+void end_cleared(B* data__, bool program_end) {
+  if (data__->NLAYERENDSTATE.value == kEndIdle) return;
+  end_light_off(data__);
+  end_to(data__, kEndIdle);
+  PLC_WRITE_GLOBAL(G_BZLIFTINGEXECUTE, 0);
+  z_requests_withdrawn(data__);
+  if (program_end && z_following(data__)) PLC_WRITE_GLOBAL(G_BZFOLLOWCLOSE, 1);
+}
+
+template <class B>
 void preamble(B* data__) {
   const bool start_edge =
       plc_rtrig(data__->RTRIGGER_LAYERSTART,
@@ -1318,6 +1346,7 @@ void preamble(B* data__) {
     } else {
       start_to(data__, kHold);
     }
+    end_light_off(data__);
     end_to(data__, kEndIdle);
     PLC_WRITE_GLOBAL(G_BLAYERSTARTM, 0);
     PLC_WRITE_GLOBAL(G_BLAYERCUTM, 0);
@@ -1338,7 +1367,7 @@ void preamble(B* data__) {
   }
   if (plc_rtrig(data__->RTDISABLEJUMP, PLC_GLOBAL(G_BDISABLEJUMP))) {
     PLC_WRITE_GLOBAL(G_BDISABLEJUMP, 0);
-    end_to(data__, kEndIdle);
+    end_cleared(data__, true);
   }
   if (crop_edge) {
     if (dry) {
@@ -1348,12 +1377,13 @@ void preamble(B* data__) {
       hold(data__, true);
       start_to(data__, kCropStart);
     }
+    end_light_off(data__);
     end_to(data__, kEndIdle);
     PLC_WRITE_GLOBAL(G_OFFBOARDCROPSTARTM, 0);
     PLC_WRITE_GLOBAL(G_BOFFBOARDCROPENABLE, 1);
     plc_ton_reset(data__->TON_PAUSESTOPLASERDELAY);
   }
-  if (data__->R142->Q.value) end_to(data__, kEndIdle);
+  if (data__->R142->Q.value) end_cleared(data__, false);
   // A start whose layer cannot be run is refused before anything is switched on: no sequence, the
   // part program held and the cut-height alarm; the reset releases it.
   if ((start_edge || crop_edge) && !dry && !scan_stops_end(scan_stops()) &&
@@ -1421,6 +1451,9 @@ enum class PartProgram { release, hold, keep };
 template <class B>
 void end_sequences(B* data__, PartProgram program) {
   const bool active = data__->NLAYERSTARTSTATE.value != kStartIdle || data__->NLAYERENDSTATE.value != kEndIdle;
+  // Z leaves the following (or the follow-in) the sequences asked for: no head hovers over the sheet
+  // after them. With nothing to end, the follow block answers the close at once.
+  if (active && program != PartProgram::keep) PLC_WRITE_GLOBAL(G_BZFOLLOWCLOSE, 1);
   start_to(data__, kStartIdle);
   end_to(data__, kEndIdle);
   reset_start_timers(data__);

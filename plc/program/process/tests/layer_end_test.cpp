@@ -3,6 +3,7 @@
 // move, the gas of the next piercing, the cleaning stop and the rest state.
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "sequencer_fixture.h"
 
@@ -281,6 +282,45 @@ TEST_F(LayerEndTest, EndOfProgramAndM142ClearTheEnd) {
   reinterpret_cast<R_TRIG*>(__GET_GLOBAL_R142())->Q.value = 1;
   scan();
   EXPECT_EQ(end_state(), 0);
+}
+
+// M103, M142 or the next start right after M105, in the stop-light time with the laser still on: the
+// end is cut short and the laser goes off with it; the program's end leaves no Z request standing and
+// takes Z out of following, and the next start lights the laser only where its own sequence does.
+TEST_F(LayerEndTest, AnEndCutShortInTheStopLightTimeSwitchesTheLaserOff) {
+  const struct {
+    const char* what;
+    void (*event)(LayerEndTest&);
+  } cases[] = {
+      {"M103", [](LayerEndTest&) { GSET(G_BDISABLEJUMP, 1); }},
+      {"M142", [](LayerEndTest&) { reinterpret_cast<R_TRIG*>(__GET_GLOBAL_R142())->Q.value = 1; }},
+      {"M104", [](LayerEndTest& t) { t.m104(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GSET(G_NLAYERENDSTOPLIGHT_TIME, 200);
+    cutting();
+    m105(-1.0);
+    ASSERT_TRUE(until_end(100));
+    ASSERT_TRUE(GGET(G_BLASERCUTTINGENABLE));
+    z.log.clear();
+    c.event(*this);
+    scan();
+    reinterpret_cast<R_TRIG*>(__GET_GLOBAL_R142())->Q.value = 0;
+    EXPECT_EQ(end_state(), 0);
+    EXPECT_FALSE(GGET(G_BLASERCUTTINGENABLE));
+    EXPECT_FALSE(GGET(G_NCURCUTSTATE));
+    if (start_state() == 0) {
+      for (int i = 0; i < 300; ++i) {
+        scan();
+        ASSERT_FALSE(GGET(G_BLASERCUTTINGENABLE)) << "scan " << i;
+        ASSERT_FALSE(GGET(G_BOLASERENABLE)) << "scan " << i;
+      }
+      EXPECT_FALSE(GGET(G_BZRELEXECUTE) || GGET(G_BZFOLLOWEXECUTE) || GGET(G_BZLIFTINGEXECUTE));
+    }
+    if (std::string(c.what) == "M103") EXPECT_EQ(z.log, (Log{"out"})) << "Z leaves following";
+    reset();
+  }
 }
 
 }  // namespace

@@ -187,14 +187,15 @@ const Moment kMoments[] = {
      }},
 };
 
-// What an ended process must show: both sequences idle, laser and gas off, no Z request, the part
-// program released or held; and the next cycle start brings nothing back.
+// What an ended process must show: both sequences idle, laser and gas off, no Z request, Z out of
+// following, the part program released or held; and the next cycle start brings nothing back.
 void expect_ended(FreshProcess& f, bool held) {
   EXPECT_TRUE(f.both_idle()) << f.start_state() << " " << f.end_state();
   EXPECT_TRUE(f.laser_off());
   EXPECT_EQ(GGET(G_NOULASERPOWERVALUE), 0);
   EXPECT_TRUE(f.gas_closed());
   EXPECT_FALSE(f.z_request_pending());
+  EXPECT_FALSE(f.following) << "Z left following";
   EXPECT_EQ(GGET(G_BOCNCMOVEDISABLE) != 0, held);
   const size_t z_before = f.z.log.size();
   f.out.log.clear();
