@@ -204,8 +204,14 @@ bool m104_layer_start(FB_CNCMCONTROL* d, const McWords&) {
   return true;
 }
 
+// P, the distance to the next piercing, steers the layer end's gas, lift and leapfrog and is a located
+// output. One that is not a number is taken as none (-1.0: the gas closes, the full lift, no leapfrog)
+// and raises the refusal alarm with the code; the layer end itself still runs, as it is what switches
+// the laser off.
 bool m105_layer_end(FB_CNCMCONTROL* d, const McWords& w) {
-  SET(G_DNESTINGDISTANCETOGO, w.P);
+  const bool p_finite = std::isfinite(w.P);
+  if (!p_finite) refuse(d, 105);
+  SET(G_DNESTINGDISTANCETOGO, p_finite ? w.P : -1.0);
   SET(G_BMICROCONNECTENABLE, BOOL{0});
   SET(G_BLAYERENDM, BOOL{1});
   SET(G_BABHOMEWITHOUTZ, BOOL{1});

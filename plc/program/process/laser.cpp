@@ -117,11 +117,21 @@ void FB_LASERCUTTING_body__(FB_LASERCUTTING* data__) {
   // A scan that ends the process (scan_stops.h) takes the request back and closes the gate at once.
   const bool end = scan_stops_end(scan_stops());
   if (end) PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 0);
+  const bool dry_run = PLC_GLOBAL(G_BDRYRUNENABLE);
+  // The gas interlock of a lit laser: the gas going away (M125 in the stop-light time after M105, a
+  // gas change, a pressure that stops being a number) takes the request back and closes the gate in
+  // this scan, ahead of the gas control closing the valves. A gas still requested but unusable is a
+  // fault and raises the alarm of a refused release; a request withdrawn is the program's own order.
+  const bool gas_lost = data__->NCUTTINGSTATE.value == 20 && PLC_GLOBAL(G_BLASERPOWERONHMI) && !end && !dry_run &&
+                        !gas_request_usable();
+  if (gas_lost) {
+    if (PLC_GLOBAL(G_BGAS_ENABLE)) plc_set_alarm_slot(data__, GAS_OFF_ALARM_SLOT, GAS_OFF_ALARM);
+    PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 0);
+  }
   const bool request = PLC_GLOBAL(G_BLASERCUTTINGENABLE);
   const bool release = plc_rtrig(data__->RTRIGEXPORT, request || PLC_GLOBAL(G_BILASEREXPORTENABLE));
   const bool request_fell = plc_ftrig(data__->FTRIGEXPORT, request);
   const bool laser_off = plc_rtrig(data__->RTRIGLASEROFF, PLC_GLOBAL(G_BICLOSELASERENABLE));
-  const bool dry_run = PLC_GLOBAL(G_BDRYRUNENABLE);
 
   // The gas interlock: a gas that cannot reach the head (off, a type without a valve, a pressure
   // that is not a number above 0) refuses the release.
@@ -140,7 +150,7 @@ void FB_LASERCUTTING_body__(FB_LASERCUTTING* data__) {
     PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 1);
     PLC_WRITE_GLOBAL(G_BMICROCONNECTENABLE, 0);
   }
-  if (request_fell || laser_off || end) {
+  if (request_fell || laser_off || end || gas_lost) {
     plc_set_member(data__->NCUTTINGSTATE, 10);
     PLC_WRITE_GLOBAL(G_BLASERCUTTINGENABLE, 0);
   }

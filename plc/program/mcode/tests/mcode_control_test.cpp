@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "mcode_fixture.h"
@@ -197,6 +198,31 @@ TEST(McodeControl, LayerEndActsWhileItsEntryIsOne) {
   EXPECT_TRUE(m.pending(105));
   EXPECT_EQ(G(NUMM105), 4.0);
   EXPECT_EQ(m.ctl.TEMPLAYERNUM.value, 5);
+}
+
+// M105 with a distance that is not a number: the layer end still runs (it is what switches the laser
+// off), the distance is taken as none (-1: the gas closes, the full lift, no leapfrog), and the
+// refusal alarm shows the code. The located output of the distance never holds a value that is no
+// number.
+TEST(McodeControl, LayerEndWithADistanceThatIsNoNumberRunsWithoutOne) {
+  for (double p : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                   -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(p);
+    McodeScan m;
+    G(G_DNESTINGDISTANCETOGO) = 3.0;
+    m.request(105, {.P = p});
+    m.scan();
+    EXPECT_FALSE(m.pending(105)) << "served";
+    EXPECT_TRUE(G(G_BLAYERENDM));
+    EXPECT_EQ(G(G_DNESTINGDISTANCETOGO), -1.0);
+    EXPECT_EQ(G(G_ALARM).ALARMARRAY[236], 955);
+    EXPECT_EQ(G(G_ALARM).ALARMVALUEARRAY[236], 105.0f);
+  }
+  McodeScan m;  // a number, also a large one, passes as it stands
+  m.request(105, {.P = 1e300});
+  m.scan();
+  EXPECT_EQ(G(G_DNESTINGDISTANCETOGO), 1e300);
+  EXPECT_EQ(G(G_ALARM).ALARMARRAY[236], 0);
 }
 
 TEST(McodeControl, ProgramStartPulsesTheStartOutputFor1000Scans) {

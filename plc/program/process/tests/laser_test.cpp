@@ -102,6 +102,62 @@ TEST_F(LaserCuttingTest, GasInterlockAndDryRun) {
   }
 }
 
+// A lit laser whose gas goes away goes off in the same scan: the request withdrawn (M125 in the
+// stop-light time after M105) silently, a gas still requested that stops being usable with alarm 943.
+// Without the source powered or in dry run nothing changes.
+TEST_F(LaserCuttingTest, GasGoingAwayTakesALitLaserOff) {
+  const LREAL nan = std::numeric_limits<LREAL>::quiet_NaN();
+  const struct {
+    const char* name;
+    BOOL powered, gas;
+    UINT type;
+    LREAL pressure;
+    BOOL gate;
+    INT alarm;
+  } cases[] = {{"gas request withdrawn", 1, 0, 0, 0.8, 0, 0},
+               {"pressure no number", 1, 1, 0, nan, 0, 943},
+               {"pressure 0", 1, 1, 0, 0.0, 0, 943},
+               {"type without a valve", 1, 1, 5, 0.8, 0, 943},
+               {"gas unchanged", 1, 1, 0, 0.8, 1, 0},
+               {"source not powered", 0, 0, 0, 0.8, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cutting = make(FB_LASERCUTTING_init__);
+    global_put(reinterpret_cast<INT*>(__GET_GLOBAL_G_ALARM()) + 217, INT{0});
+    GSET(G_BLASERPOWERONHMI, 1);
+    GSET(G_BGAS_ENABLE, 1);
+    GSET(G_UGAS_TYPE, UINT{0});
+    GSET(G_DAIR_PRESSURE, 0.8);
+    GSET(G_DCURPLCSTATE, 1.0);
+    release();
+    ASSERT_EQ(GGET(G_BOLASERENABLE), 1);
+    GSET(G_BLASERPOWERONHMI, c.powered);
+    GSET(G_BGAS_ENABLE, c.gas);
+    GSET(G_UGAS_TYPE, c.type);
+    GSET(G_DAIR_PRESSURE, c.pressure);
+    step();
+    EXPECT_EQ(GGET(G_BOLASERENABLE), c.gate) << "in the scan the gas goes";
+    EXPECT_EQ(GGET(G_BLASERCUTTINGENABLE), c.gate);
+    EXPECT_EQ(GGET(G_NOUPWMDUTY), c.gate ? 39321u : 0u);
+    EXPECT_EQ(alarm_slot(217), c.alarm);
+    GSET(G_BLASERPOWERONHMI, 1);
+    GSET(G_BGAS_ENABLE, 1);
+    GSET(G_UGAS_TYPE, UINT{0});
+    GSET(G_DAIR_PRESSURE, 0.8);
+    step(3);
+    EXPECT_EQ(GGET(G_BOLASERENABLE), c.gate) << "the gas back does not light it again without a new request";
+    GSET(G_BLASERCUTTINGENABLE, 0);
+    step();
+  }
+  GSET(G_BDRYRUNENABLE, 1);  // dry run: the gate never opens, so nothing to drop
+  cutting = make(FB_LASERCUTTING_init__);
+  release();
+  GSET(G_BGAS_ENABLE, 0);
+  step();
+  EXPECT_EQ(GGET(G_BOLASERENABLE), 0);
+  EXPECT_EQ(GGET(G_BLASERCUTTINGENABLE), 1) << "a dry run keeps its request";
+}
+
 // Request off: gate and PWM words 0 in that scan; the power word stays while the program runs.
 TEST_F(LaserCuttingTest, RequestOffKeepsPowerOnlyWhileTheProgramRuns) {
   for (LREAL plc_state : {1.0, 2.0, 0.0}) {
