@@ -1,5 +1,6 @@
 #include "events.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -165,6 +166,9 @@ MachineConfig GenerateConfig(uint32_t seed) {
 
 Events GenerateEvents(uint32_t seed, long duration_ms) {
   Rng r(seed);
+  // The sequences added to the events of `r` draw from their own stream, so that a seed's other events
+  // stay as they were.
+  Rng q(seed ^ 0x5bd1e995u);
   Events out;
   long t = 200;
   while (t < duration_ms) {
@@ -218,11 +222,48 @@ Events GenerateEvents(uint32_t seed, long duration_ms) {
         default: e = make(t, EventKind::kSheetDrift, 0, 0, uniform(r, -3.0, 3.0), d); break;
       }
     }
+    // Now and then the MDI moves Z while the cyclic move runs: a second request on the instance the
+    // cycle holds (M111), or on the one its return and the lift share (M112, M106, M143).
+    if (e.kind == EventKind::kMdi && chance(q, 0.2)) {
+      e.program.clear();
+      e.program.push_back(ProgramLine::mcode(150, uniform(q, 0.5, 2), uniform(q, 1, 30)));
+      switch (pick(q, 4)) {
+        case 0: e.program.push_back(ProgramLine::mcode(111, word(q, -3, 3, 0.1), word(q, 1, 50, 0.1))); break;
+        case 1: e.program.push_back(ProgramLine::mcode(112, word(q, -15, 0, 0.1), word(q, 1, 50, 0.1))); break;
+        case 2: e.program.push_back(ProgramLine::mcode(106)); break;
+        default: e.program.push_back(ProgramLine::mcode(143, 2.0)); break;
+      }
+      e.program.push_back(ProgramLine::mcode(150, 0, 0, 1));
+    }
+    const bool starts = e.kind == EventKind::kCycleStart || e.kind == EventKind::kMdi;
+    // Now and then the panel edits the job's own layer just before its start.
+    if (e.kind == EventKind::kCycleStart && chance(q, 0.3)) {
+      const int layer = static_cast<int>(e.program[1].p);
+      if (layer >= 1 && layer <= 3) {
+        const LayerSlot& s = kLayerSlots[pick(q, sizeof kLayerSlots / sizeof kLayerSlots[0])];
+        const double v = s.integer ? integer_word(q, int(s.lo), int(s.hi)) : word(q, s.lo, s.hi);
+        out.push_back(make(e.at, EventKind::kLayerSlot, layer, s.slot, v));
+        e.at += 20;
+      }
+    }
     out.push_back(e);
+    long last = e.at;
+    // Now and then a pause soon after a job or an MDI code starts (while its first moves run), and a
+    // stop while it is paused.
+    if (starts && chance(q, 0.15)) {
+      const long pause = e.at + 20 + pick(q, 700);
+      const long stop = pause + 100 + pick(q, 1900);
+      out.push_back(make(pause, EventKind::kPause));
+      const int which = pick(q, 4);
+      out.push_back(which == 3   ? make(stop, EventKind::kEmergencyStop, 0, 0, 0, 50 + pick(q, 3000))
+                    : which == 2 ? make(stop, EventKind::kReset)
+                                 : make(stop, EventKind::kProgramStop));
+      last = stop + 700;
+    }
     // Mostly a few seconds between events; now and then a long quiet stretch, so that a wait without
     // an end outlasts its bound.
     const double gap = chance(r, 0.01) ? uniform(r, 125000, 200000) : -std::log(1.0 - uniform(r, 0.0, 0.999)) * 3000.0;
-    t += static_cast<long>(gap) + (IsStop(e) ? 700 : 20);
+    t = std::max(t + static_cast<long>(gap) + (IsStop(e) ? 700 : 20), last + 20);
   }
   return out;
 }
