@@ -106,6 +106,11 @@ constexpr LayerSlot kLayerSlots[] = {
     {331, 0, 1, true},      {332, 1.0, 10.0, false}, {333, 0, 1000, true},    {444, 100, 3000, true},
 };
 
+// The slots an operator tunes for a job.
+constexpr LayerSlot kJobSlots[] = {{1, 0.3, 5.0, false}, {2, 1.0, 20.0, false}, {3, 100, 3000, true},
+                                   {6, 0.1, 12.0, false}, {7, 0, 2, true},         {24, 0, 2, true},
+                                   {25, 0.1, 12.0, false}};
+
 Event make(long at, EventKind k, int a = 0, int b = 0, double x = 0.0, long duration = 0) {
   Event e;
   e.at = at;
@@ -236,14 +241,15 @@ Events GenerateEvents(uint32_t seed, long duration_ms) {
       e.program.push_back(ProgramLine::mcode(150, 0, 0, 1));
     }
     const bool starts = e.kind == EventKind::kCycleStart || e.kind == EventKind::kMdi;
-    // Now and then the panel edits the job's own layer just before its start.
-    if (e.kind == EventKind::kCycleStart && chance(q, 0.3)) {
+    // Now and then the operator tunes the job's own layer as the job is loaded: its height, speed,
+    // power, gases and pressures.
+    if (e.kind == EventKind::kCycleStart && chance(q, 0.5)) {
       const int layer = static_cast<int>(e.program[1].p);
       if (layer >= 1 && layer <= 3) {
-        const LayerSlot& s = kLayerSlots[pick(q, sizeof kLayerSlots / sizeof kLayerSlots[0])];
-        const double v = s.integer ? integer_word(q, int(s.lo), int(s.hi)) : word(q, s.lo, s.hi);
-        out.push_back(make(e.at, EventKind::kLayerSlot, layer, s.slot, v));
-        e.at += 20;
+        const LayerSlot& s = kJobSlots[pick(q, sizeof kJobSlots / sizeof kJobSlots[0])];
+        e.a = layer;
+        e.b = s.slot;
+        e.x = s.integer ? integer_word(q, int(s.lo), int(s.hi)) : word(q, s.lo, s.hi);
       }
     }
     out.push_back(e);
@@ -279,7 +285,13 @@ void ApplyEvent(const Event& e, Machine& m, Observer& o) {
   Drive* drives[5] = {&m.z_drive, &m.focus_drive, &m.x_drive, &m.y_drive, &m.y1_drive};
   switch (e.kind) {
     case EventKind::kCycleStart:
-      if (m.tc.state() == TaskController::State::kIdle) m.tc.load(e.program);
+      if (m.tc.state() == TaskController::State::kIdle) {
+        if (e.b != 0) {
+          m.write_layer_slot(e.a, e.b, e.x);
+          m.reload_layers();
+        }
+        m.tc.load(e.program);
+      }
       m.tc.cycle_start();
       GSET(G_BPLCSTART, 1);
       break;
