@@ -1,5 +1,6 @@
 #include "events.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -105,6 +106,11 @@ constexpr LayerSlot kLayerSlots[] = {
     {331, 0, 1, true},      {332, 1.0, 10.0, false}, {333, 0, 1000, true},    {444, 100, 3000, true},
 };
 
+// The slots an operator tunes for a job.
+constexpr LayerSlot kJobSlots[] = {{1, 0.3, 5.0, false}, {2, 1.0, 20.0, false}, {3, 100, 3000, true},
+                                   {6, 0.1, 12.0, false}, {7, 0, 2, true},         {24, 0, 2, true},
+                                   {25, 0.1, 12.0, false}};
+
 Event make(long at, EventKind k, int a = 0, int b = 0, double x = 0.0, long duration = 0) {
   Event e;
   e.at = at;
@@ -165,6 +171,9 @@ MachineConfig GenerateConfig(uint32_t seed) {
 
 Events GenerateEvents(uint32_t seed, long duration_ms) {
   Rng r(seed);
+  // The sequences added to the events of `r` draw from their own stream, so that a seed's other events
+  // stay as they were.
+  Rng q(seed ^ 0x5bd1e995u);
   Events out;
   long t = 200;
   while (t < duration_ms) {
@@ -218,11 +227,49 @@ Events GenerateEvents(uint32_t seed, long duration_ms) {
         default: e = make(t, EventKind::kSheetDrift, 0, 0, uniform(r, -3.0, 3.0), d); break;
       }
     }
+    // Now and then the MDI moves Z while the cyclic move runs: a second request on the instance the
+    // cycle holds (M111), or on the one its return and the lift share (M112, M106, M143).
+    if (e.kind == EventKind::kMdi && chance(q, 0.2)) {
+      e.program.clear();
+      e.program.push_back(ProgramLine::mcode(150, uniform(q, 0.5, 2), uniform(q, 1, 30)));
+      switch (pick(q, 4)) {
+        case 0: e.program.push_back(ProgramLine::mcode(111, word(q, -3, 3, 0.1), word(q, 1, 50, 0.1))); break;
+        case 1: e.program.push_back(ProgramLine::mcode(112, word(q, -15, 0, 0.1), word(q, 1, 50, 0.1))); break;
+        case 2: e.program.push_back(ProgramLine::mcode(106)); break;
+        default: e.program.push_back(ProgramLine::mcode(143, 2.0)); break;
+      }
+      e.program.push_back(ProgramLine::mcode(150, 0, 0, 1));
+    }
+    const bool starts = e.kind == EventKind::kCycleStart || e.kind == EventKind::kMdi;
+    // Now and then the operator tunes the job's own layer as the job is loaded: its height, speed,
+    // power, gases and pressures.
+    if (e.kind == EventKind::kCycleStart && chance(q, 0.5)) {
+      const int layer = static_cast<int>(e.program[1].p);
+      if (layer >= 1 && layer <= 3) {
+        const LayerSlot& s = kJobSlots[pick(q, sizeof kJobSlots / sizeof kJobSlots[0])];
+        e.a = layer;
+        e.b = s.slot;
+        e.x = s.integer ? integer_word(q, int(s.lo), int(s.hi)) : word(q, s.lo, s.hi);
+      }
+    }
     out.push_back(e);
+    long last = e.at;
+    // Now and then a pause soon after a job or an MDI code starts (while its first moves run), and a
+    // stop while it is paused.
+    if (starts && chance(q, 0.15)) {
+      const long pause = e.at + 20 + pick(q, 700);
+      const long stop = pause + 100 + pick(q, 1900);
+      out.push_back(make(pause, EventKind::kPause));
+      const int which = pick(q, 4);
+      out.push_back(which == 3   ? make(stop, EventKind::kEmergencyStop, 0, 0, 0, 50 + pick(q, 3000))
+                    : which == 2 ? make(stop, EventKind::kReset)
+                                 : make(stop, EventKind::kProgramStop));
+      last = stop + 700;
+    }
     // Mostly a few seconds between events; now and then a long quiet stretch, so that a wait without
     // an end outlasts its bound.
     const double gap = chance(r, 0.01) ? uniform(r, 125000, 200000) : -std::log(1.0 - uniform(r, 0.0, 0.999)) * 3000.0;
-    t += static_cast<long>(gap) + (IsStop(e) ? 700 : 20);
+    t = std::max(t + static_cast<long>(gap) + (IsStop(e) ? 700 : 20), last + 20);
   }
   return out;
 }
@@ -238,7 +285,13 @@ void ApplyEvent(const Event& e, Machine& m, Observer& o) {
   Drive* drives[5] = {&m.z_drive, &m.focus_drive, &m.x_drive, &m.y_drive, &m.y1_drive};
   switch (e.kind) {
     case EventKind::kCycleStart:
-      if (m.tc.state() == TaskController::State::kIdle) m.tc.load(e.program);
+      if (m.tc.state() == TaskController::State::kIdle) {
+        if (e.b != 0) {
+          m.write_layer_slot(e.a, e.b, e.x);
+          m.reload_layers();
+        }
+        m.tc.load(e.program);
+      }
       m.tc.cycle_start();
       GSET(G_BPLCSTART, 1);
       break;

@@ -15,7 +15,8 @@ class Observer;
 
 enum class EventKind : uint8_t {
   // Operator and panel.
-  kCycleStart,      // a new job from idle (the event's program), the resume of a paused one
+  kCycleStart,      // a new job from idle (the event's program; b != 0: slot b of its layer a := x
+                    // first), the resume of a paused one
   kPause,
   kProgramStop,
   kReset,

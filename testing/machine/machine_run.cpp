@@ -2,13 +2,14 @@
 //
 //   machine_run [--first SEED] [--seeds N] [--seconds S] [--minutes M] [--shrink RUNS] [--quiet]
 //   machine_run --trace SEED FROM TO [--seconds S]
+//   machine_run --events SEED [--seconds S]
 //
 // runs seeds FIRST, FIRST + 1, ... each for S seconds of machine time (default 300) until N seeds
 // (default unlimited) or M minutes of machine time in all (default 60) have run, prints a line per
 // seed and the report of every failure (seed, invariant, state, the event log, and the log shrunk
 // within RUNS runs, default 200), and exits 1 when any seed failed. `machine_run --first 17 --seeds 1`
 // replays seed 17; --trace prints the state of every scan of seed SEED from FROM to TO ms (the time of
-// the report) and the failure.
+// the report) and the failure; --events prints the events of seed SEED without running them.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,7 @@
 int main(int argc, char** argv) {
   long first = 1, seeds = -1, seconds = 300, minutes = 60, shrink = 200;
   bool quiet = false;
-  long trace_seed = -1, trace_from = 0, trace_to = 0;
+  long trace_seed = -1, trace_from = 0, trace_to = 0, events_seed = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const auto value = [&](long& out) {
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
       value(shrink);
     } else if (a == "--quiet") {
       quiet = true;
+    } else if (a == "--events") {
+      value(events_seed);
     } else if (a == "--trace") {
       value(trace_seed);
       value(trace_from);
@@ -49,9 +52,16 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: machine_run [--first SEED] [--seeds N] [--seconds S] [--minutes M] [--shrink RUNS] "
-                   "[--quiet]\n");
+                   "[--quiet]\n"
+                   "       machine_run --trace SEED FROM TO [--seconds S]\n"
+                   "       machine_run --events SEED [--seconds S]\n");
       return 2;
     }
+  }
+  if (events_seed >= 0) {
+    for (const Event& e : GenerateEvents(static_cast<uint32_t>(events_seed), seconds * 1000))
+      std::printf("%s\n", e.text().c_str());
+    return 0;
   }
   if (trace_seed >= 0) {
     const uint32_t seed = static_cast<uint32_t>(trace_seed);
