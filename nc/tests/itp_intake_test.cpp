@@ -406,6 +406,38 @@ TEST(ItpIntake, ScaraReachAndStartPoint)
     EXPECT_EQ(f.line(20, 0, 20), MC_ERROR_ITP_AREA_CANNOTARRIVE);
 }
 
+TEST(ItpIntake, ScaraCornerWhoseBlendArcCrossesTheBaseIsJoinedAtRest)
+{
+    // A SCARA with arms of 10 from (10, 10) to (-8, a), then a right angle at (a, a) towards (a, -8). With a
+    // tolerance of 1 the blend arc at (a, a) runs through the base, where the arms stand folded: no velocity
+    // keeps the joints within their limits there. The corner is reached at rest and left from rest, without
+    // an arc the path could not run through.
+    ChannelFixture f({50, 1000, 1000, 1e4}, 1);
+    f.hal().Para.ChanPara[0].InnerArmLen = 10;
+    f.hal().Para.ChanPara[0].OuterArmLen = 10;
+    f.start();
+    f.at(0, 90);
+    f.corner(ItpCorner_Circle, 1.0);
+    const double a = 1.0 / std::sqrt(2.0);  // the arc's middle lies at the base
+    ASSERT_EQ(f.line(-8, a, 20), 0);
+    ASSERT_EQ(f.line(a, a, 20), 0);
+    ASSERT_EQ(f.line(a, -8, 20), 0);
+    f.lookahead();
+    ASSERT_EQ(f.used(), 4) << "the first corner blended, the second not";
+    const MQ_ItpData &in = f.seg(2), &out = f.seg(3);
+    ASSERT_EQ(in.type, MQ_Line);
+    EXPECT_EQ(in.Coords.Line.end.x, a);
+    EXPECT_EQ(in.Coords.Line.end.y, a);
+    EXPECT_EQ(in.move.ve, 0.0);
+    ASSERT_EQ(out.type, MQ_Line);
+    EXPECT_EQ(out.move.v0, 0.0);
+    const std::vector<MQ_ItpData> segs = Segments(f);
+    const std::vector<PmCartesian> pts = f.run();
+    ExpectOnPath(pts, segs, 20);
+    EXPECT_EQ(pts.back().x, a) << "the path runs to its end";
+    EXPECT_EQ(pts.back().y, -8.0);
+}
+
 TEST(ItpIntake, JoinToTheRunningSegmentStartsFromRest)
 {
     // The queue has run down to its only segment when the next element comes: a blend would trim the

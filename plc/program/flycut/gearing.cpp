@@ -75,15 +75,23 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
 
   // A coupling asked while a decoupling (200) or its stop (210) is under way waits for its end: the
   // decoupling goes on as 202/212 (then M500) or 204/214 (then M502), so that no stop or gear-out is
-  // left held with an outcome that a later wait would take for its own.
-  const INT before = STATE(NFLYCUTGEARSTATE);
-  const bool decoupling = before / 10 == kGearOut / 10 || before / 10 == kSlaveStop / 10;
-  const INT decoupling_base = before >= kSlaveStop && before < kSlaveStop + 10 ? kSlaveStop : kGearOut;
+  // left held with an outcome that a later wait would take for its own. Judged on the state as the
+  // requests of this scan leave it, so that an M502 after an M501 of the same scan follows its
+  // decoupling.
+  auto decoupling_now = [&] {
+    const INT s = STATE(NFLYCUTGEARSTATE);
+    return s / 10 == kGearOut / 10 || s / 10 == kSlaveStop / 10;
+  };
+  auto decoupling_base = [&] {
+    const INT s = STATE(NFLYCUTGEARSTATE);
+    return s >= kSlaveStop && s < kSlaveStop + 10 ? kSlaveStop : kGearOut;
+  };
+  const bool decoupling = decoupling_now();  // before this scan's requests: what a reset drops
   if (gear_in) {  // M500
     FSET(G_BFLYCUTGEARINEXECUTE, false);
     FSET(G_BFLYCUTGEAROUTEXECUTE, false);
-    if (decoupling) {
-      SET_STATE(NFLYCUTGEARSTATE, decoupling_base + kThenGearIn);
+    if (decoupling_now()) {
+      SET_STATE(NFLYCUTGEARSTATE, decoupling_base() + kThenGearIn);
       FSET(G_BFLYCUTGEARDONE, false);
       plc_set_member(b.DFLYCUTGEARMASTERPOS,
                      b.DFLYCUTGEARMASTERPOS.value + FG(G_DFLYCUTMASTERDIS) + FG(G_DFLYCUTFRAMELENGTH));
@@ -99,8 +107,8 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
     }
   }
   if (gear_out) {  // M501; also how the supervisor ends a coupling that waits when the program stops
-    if (decoupling) {
-      SET_STATE(NFLYCUTGEARSTATE, decoupling_base);
+    if (decoupling_now()) {
+      SET_STATE(NFLYCUTGEARSTATE, decoupling_base());
     } else if (synchronised) {
       SET_STATE(NFLYCUTGEARSTATE, kGearOut);
     } else {
@@ -113,7 +121,7 @@ void FB_FLYCUTGEARCONTROL_body__(FB_FLYCUTGEARCONTROL* data__) {
   }
   if (first_gear) {  // M502
     FSET(G_BFLYCUTFIRSTGEAR, false);
-    SET_STATE(NFLYCUTGEARSTATE, decoupling ? decoupling_base + kThenFirstGear : kFirstGear);
+    SET_STATE(NFLYCUTGEARSTATE, decoupling_now() ? decoupling_base() + kThenFirstGear : kFirstGear);
     plc_set_member(b.DFLYCUTGEARMASTERPOS, master.NCTOPLC.ACTPOS);
     plc_set_member(b.DFLYCUTGEARSLAVEPOS, slave.NCTOPLC.ACTPOS);
   }

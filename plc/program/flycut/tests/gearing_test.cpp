@@ -125,6 +125,33 @@ TEST_F(Gear, ResetWhileSynchronisedDecouplesStopsAndAcknowledgesM501) {
   EXPECT_EQ(G(G_FLYCUTSLAVESTOP).EXECUTE.value, 0);
 }
 
+// M501 and M502 in one scan are taken in order: the decoupling first (204), M501 answered by its end,
+// then the first coupling, answered by its own.
+TEST_F(Gear, M501AndM502InOneScanDecoupleThenCouple) {
+  slave().NCTOPLC.AXISSTATE = 8;
+  pending(501);
+  pending(502);
+  G(G_BFLYCUTGEAROUTEXECUTE) = 1;
+  G(G_BFLYCUTFIRSTGEAR) = 1;
+  scan();
+  EXPECT_EQ(state(), 204);
+  EXPECT_EQ(G(G_FLYCUTGEAROUT).EXECUTE.value, 1);
+  EXPECT_EQ(G(G_FLYCUTSLAVEGEARIN).EXECUTE.value, 0) << "no coupling while coupled";
+  G(G_FLYCUTGEAROUT).DONE.value = 1;
+  slave().NCTOPLC.AXISSTATE = 2;  // at rest, decoupled
+  scan();
+  EXPECT_EQ(m_enable(501), 0);
+  EXPECT_EQ(m_enable(502), 1);
+  G(G_FLYCUTGEAROUT).DONE.value = 0;
+  scan();
+  EXPECT_EQ(state(), 104);
+  EXPECT_EQ(G(G_FLYCUTSLAVEGEARIN).EXECUTE.value, 1);
+  G(G_FLYCUTSLAVEGEARIN).INGEAR.value = 1;
+  scan();
+  EXPECT_EQ(state(), 109);
+  EXPECT_EQ(m_enable(502), 0);
+}
+
 // A reset leaves no coupling armed: from every state that waits or couples (the line standing,
 // M502's plain coupling, the position coupling before the slave is synchronised) it returns to 0
 // with both gear-in commands withdrawn, and the slave does not couple by itself when the line moves.

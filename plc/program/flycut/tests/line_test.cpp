@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <tuple>
 
 #include "plc/interface/tests/motion/motion_support.h"
@@ -217,6 +218,62 @@ TEST_F(FlyCutLine, M508RunsTheGearedLoadAxisAtItsOwnVelocity) {
     EXPECT_EQ(G(G_ALARM).ALARMVALUEARRAY[240], 2.0f) << "the load axis";
   }
 }
+
+// ---- a coupling asked while the slave is decoupled ----
+
+// An M500 or M502 asked while M501 still decouples the slave (its gear-out, or the stop of a slave
+// that moves on after it) carries on with the decoupling: M501 is answered by its own end, and only
+// then is the slave coupled again and the request answered by that coupling.
+struct CouplingAfterDecoupling {
+  const char* name;
+  bool line_runs;  // the slave moves on after its gear-out: the decoupling stops it (210)
+  int code;        // asked once the decoupling is under way
+  int carried;     // the decoupling's state while it carries the request
+};
+void PrintTo(const CouplingAfterDecoupling& c, std::ostream* os) { *os << c.name; }
+
+struct DecoupledLine : Line, ::testing::WithParamInterface<CouplingAfterDecoupling> {
+  void SetUp() override { ASSERT_TRUE(power_up()); }
+  int gear_state() { return block.FBFLYCUTGEAR.NFLYCUTGEARSTATE.value; }
+};
+
+TEST_P(DecoupledLine, ACouplingAskedMeanwhileFollowsTheDecouplingsEnd) {
+  const CouplingAfterDecoupling& c = GetParam();
+  SETL(G_DFLYCUTMASTERDIS, 400.0);
+  SETL(G_DFLYCUTFRAMELENGTH, 0.0);
+  request(502);  // the slave in gear with the standing line
+  ASSERT_TRUE(cycle_until([&] { return !pending(502) && state(kSlave) == MC_Axis_SynchronizedMotion; }));
+  if (c.line_runs) run_line(50.0);
+
+  request(501);
+  ASSERT_TRUE(cycle_until([&] { return gear_state() == (c.line_runs ? 210 : 200); }, 2000));
+  request(c.code);
+  cycle();
+  EXPECT_EQ(gear_state(), c.carried);
+  bool answered_early = false;
+  ASSERT_TRUE(cycle_until([&] {
+    answered_early = answered_early || !pending(c.code);
+    return !pending(501);
+  })) << "M501 answered by the decoupling's end";
+  EXPECT_FALSE(answered_early) << "M" << c.code << " answered during the decoupling";
+  EXPECT_EQ(vel(kSlave), 0.0) << "decoupled and at rest";
+  ASSERT_TRUE(cycle_until([&] { return !pending(c.code); })) << "the coupling asked meanwhile";
+  EXPECT_EQ(state(kSlave), MC_Axis_SynchronizedMotion);
+  EXPECT_EQ(gear_state(), c.code == 500 ? 110 : 109);
+  EXPECT_EQ(G(G_FLYCUTGEAROUT).EXECUTE.value, 0);
+  EXPECT_EQ(G(G_FLYCUTSLAVESTOP).EXECUTE.value, 0);
+  EXPECT_EQ(G(G_ALARM).ALARMARRAY[240], 0);
+  if (c.line_runs) {
+    cycle(100);
+    EXPECT_NEAR(vel(kSlave), -50.0, 1e-9) << "the slave follows the line again";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, DecoupledLine,
+    ::testing::Values(CouplingAfterDecoupling{"M500DuringTheSlavesStop", true, 500, 212},
+                      CouplingAfterDecoupling{"M502DuringTheGearOut", false, 502, 204}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- paused sequences of the line and what ends them ----
 

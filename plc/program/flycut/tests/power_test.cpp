@@ -1,11 +1,16 @@
 // Power, overrides with the slow-down band, the M520 line-speed measurement and the jog inputs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "plc/program/flycut/tests/flycut_fixture.h"
 
 extern LREAL flycut_band_factor(LREAL c, LREAL n, LREAL w, LREAL normal);
 
 namespace {
+
+constexpr LREAL kNaN = std::numeric_limits<LREAL>::quiet_NaN();
 
 using PowerBlock = FlyBlock<FB_FLYCUTPOWERCONTROL, FB_FLYCUTPOWERCONTROL_init__, FB_FLYCUTPOWERCONTROL_body__>;
 struct Power : PowerBlock {};
@@ -94,6 +99,32 @@ TEST_F(Power, M520WithoutANominalLineSpeedMeasuresNothing) {
     scan();
     EXPECT_EQ(GL(G_DFEEDRATELAXIS), 70.0) << nominal;
     EXPECT_EQ(G(G_BPIDMASTERVEL), 0);
+    scan();
+  }
+}
+
+// A measurement that is no number (a running time, frame or position that is none) gives a feed rate
+// that is none: the line-speed alarm is raised, not passed over.
+TEST_F(Power, M520FeedRateThatIsNoNumberRaisesTheLineSpeedAlarm) {
+  const struct {
+    const char* what;
+    LREAL time, frame, pos2;
+  } cases[] = {
+      {"running time", kNaN, 1000.0, 0.0},
+      {"frame length", 10.0, kNaN, 0.0},
+      {"slave position", 10.0, 1000.0, kNaN},
+  };
+  for (const auto& c : cases) {
+    G(G_ALARM).ALARMARRAY[218] = 0;
+    SETL(G_DFLYCUTLOADVEL, 100.0);
+    SETL(G_DFLYCUTGEARSLAVEPOS1, 0.0);
+    SETL(G_DFLYCUTGEARSLAVEPOS2, c.pos2);
+    SETL(G_DFLYCUTFRAMELENGTH, c.frame);
+    SETL(G_DTIMEM520, c.time);
+    G(G_BPIDMASTERVEL) = 1;
+    scan();
+    EXPECT_TRUE(std::isnan(GL(G_DFEEDRATELAXIS))) << c.what;
+    EXPECT_EQ(G(G_ALARM).ALARMARRAY[218], 944) << c.what;
     scan();
   }
 }

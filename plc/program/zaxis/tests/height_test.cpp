@@ -501,6 +501,23 @@ TEST(SensorChecks, SpikeLineDeadAndFrozen) {
   EXPECT_EQ(G(G_NSENSORDELTNUM), 0);
 }
 
+// An end value near the top of the 32-bit range: the end plus the margin saturates, so an ordinary
+// reading is not taken for one above it (the sum once wrapped round into a false line alarm).
+TEST(SensorChecks, LineAlarmMarginSaturatesAtTheTopOfTheRange) {
+  for (UDINT end : {4294967295u - 1000u, 4294967295u}) {
+    Cal f;
+    G(G_NZENDSENSOR) = end;
+    G(G_NTRAALARMVALUE) = 5000;
+    for (UDINT reading : {20000u, end}) {
+      G(G_NIZSENSORVALUE) = reading;
+      f.scan(50);
+      EXPECT_EQ(f.block.NTRAALARM.value, 4294967295u) << end;
+      EXPECT_EQ(G(G_BTRALINEERROR1), 0) << end << " " << reading;
+      EXPECT_EQ(G(G_BTRALINEERROR), 0) << end << " " << reading;
+    }
+  }
+}
+
 TEST(Calibration, ResetAcknowledgesM128AndStops) {
   Cal f;
   f.run(20);
@@ -1148,6 +1165,23 @@ TEST(TouchDetection, DelayByMachineState) {
   EXPECT_EQ(zaxis_touch_cutting_delay(1000, 1.0, -3.0), 1000);
   EXPECT_EQ(zaxis_touch_cutting_delay(2000000000, 1.0, 5.0), 2147483647);
   EXPECT_EQ(zaxis_touch_cutting_delay(-1000, 1.0, 5.0), 0);
+}
+
+// Pre-touch fails closed: a height or pre-touch height that is not a number counts as contact.
+TEST(TouchDetection, PreTouchCountsAHeightThatIsNoNumberAsContact) {
+  const struct {
+    LREAL height, pretouch;
+    bool contact;
+  } cases[] = {{2.0, 1.0, false}, {1.0, 1.0, true}, {kNaN, 1.0, true}, {2.0, kNaN, true}};
+  for (const auto& c : cases) {
+    Touch f;
+    G(G_BPRETOUCHENABLE) = 1;
+    SETL(G_FZAXISHEIGHT, c.height);
+    SETL(G_DPRETOUCHHEIGHT, c.pretouch);
+    f.scan(5);
+    EXPECT_EQ(G(G_BTOUCHPANEL), c.contact) << c.height << " " << c.pretouch;
+    EXPECT_EQ(G(G_BOPRESTERZCRASHALARM), c.contact) << c.height << " " << c.pretouch;
+  }
 }
 
 TEST(TouchDetection, FlagsFollowContactAndHoldDuringCalibration) {
