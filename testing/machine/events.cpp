@@ -1,5 +1,6 @@
 #include "events.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -134,6 +135,7 @@ const char* name(EventKind k) {
     case EventKind::kDrivePower: return "drive power off";
     case EventKind::kMdi: return "MDI";
     case EventKind::kLayerSlot: return "layer slot";
+    case EventKind::kPauseThenStop: return "pause then stop";
     case EventKind::kDriveFault: return "drive fault";
     case EventKind::kSlaveDown: return "slave down";
     case EventKind::kSensorFrozen: return "height reading frozen";
@@ -165,6 +167,9 @@ MachineConfig GenerateConfig(uint32_t seed) {
 
 Events GenerateEvents(uint32_t seed, long duration_ms) {
   Rng r(seed);
+  // The pauses that follow a start closely come from a stream of their own, so that they add to the
+  // events of a seed without changing them.
+  Rng follow_up(seed ^ 0x5bd1e995u);
   Events out;
   long t = 200;
   while (t < duration_ms) {
@@ -219,11 +224,18 @@ Events GenerateEvents(uint32_t seed, long duration_ms) {
       }
     }
     out.push_back(e);
+    // A pause soon after a job or MDI codes start (in their first piercing, follow-in or cut), then a
+    // program stop or reset while the pause parks.
+    if ((e.kind == EventKind::kCycleStart || e.kind == EventKind::kMdi) && chance(follow_up, 0.25)) {
+      out.push_back(make(t + 50 + pick(follow_up, 1451), EventKind::kPauseThenStop, pick(follow_up, 2), 0, 0,
+                         20 + pick(follow_up, 1500)));
+    }
     // Mostly a few seconds between events; now and then a long quiet stretch, so that a wait without
     // an end outlasts its bound.
     const double gap = chance(r, 0.01) ? uniform(r, 125000, 200000) : -std::log(1.0 - uniform(r, 0.0, 0.999)) * 3000.0;
     t += static_cast<long>(gap) + (IsStop(e) ? 700 : 20);
   }
+  std::stable_sort(out.begin(), out.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
   return out;
 }
 
@@ -298,6 +310,10 @@ void ApplyEvent(const Event& e, Machine& m, Observer& o) {
       m.write_layer_slot(e.a, e.b, e.x);
       m.reload_layers();
       break;
+    case EventKind::kPauseThenStop:
+      m.tc.pause();
+      GSET(G_BPLCPAUSE, 1);
+      break;
     case EventKind::kDriveFault:
       (e.b == 0 ? drives[e.a]->fault : drives[e.a]->quick_stop) = true;
       break;
@@ -325,9 +341,18 @@ void ApplyEvent(const Event& e, Machine& m, Observer& o) {
   }
 }
 
-void EndEvent(const Event& e, Machine& m) {
+void EndEvent(const Event& e, Machine& m, Observer& o) {
   Drive* drives[5] = {&m.z_drive, &m.focus_drive, &m.x_drive, &m.y_drive, &m.y1_drive};
   switch (e.kind) {
+    case EventKind::kPauseThenStop:
+      o.stop_event(m, e.a == 0 ? "program stop" : "reset");
+      m.tc.abort();
+      if (e.a == 0) {
+        GSET(G_BPLCSTOPCMDHMI, 1);
+      } else {
+        GSET(G_BPLCRESET, 1);
+      }
+      break;
     case EventKind::kEmergencyStop:
       m.op.estop_pressed = false;
       GSET(G_BHMIGETEMERGENCYSTOP, 1);

@@ -31,6 +31,7 @@ enum class EventKind : uint8_t {
   kDrivePower,      // the all-axes power switch off for `duration`
   kMdi,             // M codes from the panel's MDI, run as a program while idle
   kLayerSlot,       // slot b of layer a := x, and the panel's reload
+  kPauseThenStop,   // a pause, and `duration` later a program stop (a = 0) or a reset (a = 1)
   // Faults of the outside parts, each for `duration`.
   kDriveFault,      // drive a (0 Z, 1 focus, 2 X, 3 Y, 4 Y1); b: 0 fault bit, 1 out of operation without it
   kSlaveDown,       // bus slave a
@@ -60,9 +61,9 @@ MachineConfig GenerateConfig(uint32_t seed);
 Events GenerateEvents(uint32_t seed, long duration_ms);
 
 // The event's action on the machine (and on the observer's stop watch); its end (a button released,
-// a fault gone) comes from EndEvent at `at + duration`.
+// a fault gone, the stop after a pause) comes from EndEvent at `at + duration`.
 void ApplyEvent(const Event& e, Machine& m, Observer& o);
-void EndEvent(const Event& e, Machine& m);
+void EndEvent(const Event& e, Machine& m, Observer& o);
 // Whether the event is a program stop, reset or emergency stop, and whether it may start motion.
 bool IsStop(const Event& e);
 bool IsFault(const Event& e);

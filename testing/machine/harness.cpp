@@ -70,7 +70,7 @@ RunOutcome RunEvents(const MachineConfig& config, const Events& events, long dur
     }
     for (auto it = ends.begin(); it != ends.end();) {
       if (it->first <= t) {
-        EndEvent(*it->second, m);
+        EndEvent(*it->second, m, observer);
         it = ends.erase(it);
       } else {
         ++it;
