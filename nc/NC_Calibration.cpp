@@ -319,6 +319,9 @@ RTCalStep RTCal_MoveProcess(int a) {
     case 0: {
       const double dist = Cal_Top(a) - NC_GetAxisSetPos(a);
       if (!(dist > 1e-6)) return {1, false, false};
+      // Upward motion the PLC does not enable (a limit switch) is refused before the head moves, as
+      // a move to a target is: no cycle of motion that the power rule then breaks off.
+      if (const int r = NC_TargetPositionCheck(a, Cal_Top(a))) return {r, false, false};
       if (!Cali_Plan(a, dist, para.dData[AxisDefaultVel], para.dData[AxisJerk]))
         return {MC_ERROR_AXIS_CONFIG_ERROR, false, false};
       c.iMoveSwitchFlag = 10;

@@ -162,4 +162,25 @@ TEST(RTCalibration, AbortedOrFailedWhileLifting) {
   }
 }
 
+// Upward motion the PLC does not enable (a limit switch) is refused before the head moves: no cycle
+// of lifting that the power rule then breaks off (it showed the axis standing still with a velocity).
+TEST(RTCalibration, UpwardMotionNotEnabledIsRefusedBeforeTheHeadMoves) {
+  for (bool force : {false, true}) {
+    RTCalFixture k;
+    k.hal().Axis[0].Special[SpecialCmd_Power].Power.EnablePositive = 0;
+    const double start = k.priv(0).fCurSetPos;
+    const int slot = k.rtcal(force);
+    for (int i = 0; i < 200; ++i) {
+      k.run();
+      ASSERT_EQ(k.priv(0).fCurSetVel, 0.0) << "cycle " << i << (force ? ", forced" : "");
+    }
+    const Axis_Cmd_t &e = k.cmd(0, slot);
+    EXPECT_TRUE(e.Error);
+    EXPECT_EQ(e.ErrorID, MC_ERROR_POSITIVE_NO_ENABLE);
+    EXPECT_FALSE(e.CmdData.RTCalibrate.Succeeded);
+    EXPECT_EQ(k.priv(0).fCurSetPos, start);
+    EXPECT_EQ(k.priv(0).iCurMode, Mode_IDLE);
+  }
+}
+
 }  // namespace

@@ -150,9 +150,11 @@ void Observer::waits(Machine& m, ScanState& s) {
       q.since = s.t;
     }
     // Resting states: idle, cutting, the finished end and piercing, the pauses waiting for the
-    // operator and the exchange table ready for a request.
+    // operator (before their lift too, where an emergency stop held it back) and the exchange table
+    // ready for a request.
     const int st = q.state;
-    const bool rest = st == 0 || (i == 0 && (st == 500 || st == 620)) || (i == 1 && (st == 601 || st == 720)) ||
+    const bool rest = st == 0 || (i == 0 && (st == 500 || st == 615 || st == 620)) ||
+                      (i == 1 && (st == 601 || st == 715 || st == 720)) ||
                       (i == 2 && (st == 250 || st == 260)) || (i == 5 && st == 10);
     if (rest) continue;
     if (s.t - q.since > s.wait.age_ms) {

@@ -62,6 +62,7 @@ enum : INT {
   kPauseFollowOff = 605,
   kPauseStand = 606,
   kPauseLift = 610,
+  kPauseLiftHeld = 615,
   kPauseResume = 620,
 };
 
@@ -94,6 +95,7 @@ enum : INT {
   kEndPause = 700,
   kEndPauseStand = 705,
   kEndPauseLift = 710,
+  kEndPauseLiftHeld = 715,
   kEndPauseResume = 720,
 };
 
@@ -683,6 +685,28 @@ void state_pre_cut(B* data__) {
 
 // --- pause and resume of the start ---
 
+// The lift of a pause (start 606 to 610, end 700 to 710) under an emergency stop: the drives are off,
+// so the lift request is withdrawn and the sequence waits in its held state (615, 715) instead. Once
+// the stop is gone only the operator's cycle start takes the pause on to its lift (and, as that start
+// stands, on to the resume): clearing the emergency stop never moves Z by itself.
+template <class B>
+bool pause_lift_held(B* data__, INT held) {
+  if (!scan_stops().emergency) return false;
+  PLC_WRITE_GLOBAL(G_BZLIFTINGEXECUTE, 0);
+  PLC_WRITE_GLOBAL(G_BZLIFTINGDONE, 0);
+  if (held == kPauseLiftHeld) {
+    start_to(data__, held);
+  } else {
+    end_to(data__, held);
+  }
+  return true;
+}
+// The held state: on to the stand wait (and the lift) with the first cycle start after the stop.
+template <class B>
+bool pause_lift_released(B* data__) {
+  return !scan_stops().emergency && data__->BCURSTATE.value;
+}
+
 template <class B>
 void start_pause(B* data__, INT s) {
   switch (s) {
@@ -711,6 +735,7 @@ void start_pause(B* data__, INT s) {
       start_to(data__, kPauseStand);
       break;
     case kPauseStand:
+      if (pause_lift_held(data__, kPauseLiftHeld)) break;
       if (z_axis(data__).AXISSTATE == zaxis_state::kStandStill) start_to(data__, kPauseLift);
       break;
     case kPauseLift: {
@@ -719,6 +744,7 @@ void start_pause(B* data__, INT s) {
         start_to(data__, kPauseResume);
         break;
       }
+      if (pause_lift_held(data__, kPauseLiftHeld)) break;
       PLC_WRITE_GLOBAL(G_BZLIFTINGEXECUTE, 1);
       if (PLC_GLOBAL(G_BZLIFTINGDONE) || z_axis(data__).ACTPOS >= PLC_GLOBAL(G_FLIFTCOORD) - 0.5) {
         PLC_WRITE_GLOBAL(G_BZLIFTINGEXECUTE, 0);
@@ -726,6 +752,9 @@ void start_pause(B* data__, INT s) {
       }
       break;
     }
+    case kPauseLiftHeld:
+      if (pause_lift_released(data__)) start_to(data__, kPauseStand);
+      break;
     case kPauseResume: {
       const INT b = data__->NLAYERSTARTSTATE_BAK.value;
       if (b == 0) {
@@ -1077,6 +1106,7 @@ void end_pause(B* data__, INT s) {
       PLC_WRITE_GLOBAL(G_BZLIFTINGEXECUTE, 0);
       PLC_WRITE_GLOBAL(G_BZLIFTINGDONE, 0);
       if constexpr (kCoordinate<B>) {
+        if (pause_lift_held(data__, kEndPauseLiftHeld)) break;
         if (z_axis(data__).AXISSTATE == zaxis_state::kStandStill) end_to(data__, kEndPauseLift);
       } else {
         PLC_WRITE_GLOBAL(G_BZFOLLOWCLOSE, 1);
@@ -1085,6 +1115,7 @@ void end_pause(B* data__, INT s) {
       }
       break;
     case kEndPauseStand:
+      if (pause_lift_held(data__, kEndPauseLiftHeld)) break;
       if (z_axis(data__).AXISSTATE == zaxis_state::kStandStill) end_to(data__, kEndPauseLift);
       break;
     case kEndPauseLift:
@@ -1092,11 +1123,15 @@ void end_pause(B* data__, INT s) {
         end_to(data__, kEndPauseResume);
         break;
       }
+      if (pause_lift_held(data__, kEndPauseLiftHeld)) break;
       PLC_WRITE_GLOBAL(G_BZLIFTINGEXECUTE, 1);
       if (PLC_GLOBAL(G_BZLIFTINGDONE)) {
         PLC_WRITE_GLOBAL(G_BZLIFTINGEXECUTE, 0);
         end_to(data__, kEndPauseResume);
       }
+      break;
+    case kEndPauseLiftHeld:
+      if (pause_lift_released(data__)) end_to(data__, kEndPauseStand);
       break;
     case kEndPauseResume: {
       const INT b = data__->NLAYERENDSTATE_BAK.value;

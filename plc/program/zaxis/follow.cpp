@@ -1,6 +1,7 @@
 // Height following (FB_ZAXISFOLLOWCONTROL): follow-in to G_FZFOLLOWHEIGHT, follow-out, the manual
 // follow by M109, and the follow-in's inputs every scan (current and set height, and the path
 // coordinate's change over the last scan as the distance).
+#include "plc/program/scan_stops.h"
 #include "plc/program/zaxis/z_support.h"
 
 namespace {
@@ -36,6 +37,17 @@ void FB_ZAXISFOLLOWCONTROL_body__(FB_ZAXISFOLLOWCONTROL* data__) {
   const bool following = axis_state == zaxis_state::kFollowing;
 
   ZSET(TESTLISTENZAXISCURHEIGHT, ZG(G_FZAXISHEIGHT));
+  // A follow-in the motion block has already taken (its Execute high since an earlier scan): the
+  // kernel goes on with it whatever becomes of the request.
+  const bool follow_in_taken = b.NFOLLOWSTATE.value == kFollowIn && ZOUT(G_ZFOLLOWIN, EXECUTE);
+
+  // A program stop ends the following it finds (M109's manual follow included) as a close does.
+  if (scan_stops().program_stop) {
+    ZSET(G_BZFOLLOWCLOSE, true);
+    ZSET(G_BZFOLLOWEXECUTE, false);
+    ZSET(G_BFOLLOWOPENM, false);
+    ZSET(G_NFOLLOWMANUSTATE, 0);
+  }
 
   // Follow-out request: nothing to end answers at once.
   if (ZG(G_BZFOLLOWCLOSE)) {
@@ -172,7 +184,15 @@ void FB_ZAXISFOLLOWCONTROL_body__(FB_ZAXISFOLLOWCONTROL* data__) {
   }
 
   if (ZG(G_BPLCRESETBUFFER)) {
-    set_state(data__, kIdle);
+    // The reset withdraws every request, and leaves no following behind: Z following (by M109, or
+    // a follow-in already taken) is followed out; without it the kernel would go on holding the
+    // height with nothing asking for it.
+    const bool follow_out = following || follow_in_taken;
+    set_state(data__, follow_out ? kFollowOut : kIdle);
+    if (follow_out) {
+      ZSET(G_BZFOLLOWOUTDONE, false);
+      ZSET(G_BOZFOLLOWOUTDONE, false);
+    }
     ZIN(G_ZFOLLOWIN, EXECUTE, 0);
     ZIN(G_ZFOLLOWOUT, EXECUTE, 0);
     ZIN(G_ZFOLLOWIN, DISABLENEGATIVE, 0);

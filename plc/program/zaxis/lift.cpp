@@ -216,16 +216,21 @@ void FB_ZAXISLIFTSETCOORD_body__(FB_ZAXISLIFTSETCOORD* data__) {
       break;
   }
 
+  // The reset withdraws every request at once; a lift under way (the process's, M143's, the touch
+  // panel's) ends through the stop, so that Z never runs on to the lift coordinate after it.
   if (ZG(G_BPLCRESETBUFFER)) {
+    const bool stopping = b.NLIFTSTATE.value == kStopping || b.NLIFTSTATE.value == kPanelRun;
     ZIN(G_ZMOVEABS, EXECUTE, 0);
-    ZIN(G_ZMOVESTOP, EXECUTE, 0);
-    plc_release(*b.G_ZMOVEABS, kHolder);
+    if (!stopping) {
+      ZIN(G_ZMOVESTOP, EXECUTE, 0);
+      plc_release(*b.G_ZMOVEABS, kHolder);
+    }
     ZIN(FBZREALTIMECAL, EXECUTE, 0);
     ZSET(G_BLIFTING, false);
     ZSET(G_BZAXISUPLIFTM143, false);
     ZSET(G_BZLIFTINGEXECUTE, false);
     ZSET(G_BZTOUCHPANELAUTOLIFTEXCUT, false);
-    set_state(data__, kIdle);
+    set_state(data__, stopping ? kStopping : kIdle);
   }
   ZSET(G_NTESTLIFTSTATE, b.NLIFTSTATE.value);
 }

@@ -209,15 +209,15 @@ void expect_ended(FreshProcess& f, bool held) {
 }
 
 // What a parked process must show: the laser off, the gas off after its close delay, no Z request
-// left once the head is lifted, each active sequence waiting for the cycle start, the part program
-// held.
+// left once the head is lifted, each active sequence waiting for the cycle start (after its lift, or
+// before it where an emergency stop held the lift back), the part program held.
 void expect_parked(FreshProcess& f) {
   EXPECT_TRUE(f.laser_off());
   EXPECT_TRUE(f.gas_closed());
   EXPECT_FALSE(f.z_request_pending());
   const INT s = f.start_state(), e = f.end_state();
-  EXPECT_TRUE(s == 0 || s == 620) << s;
-  EXPECT_TRUE(e == 0 || e == 720) << e;
+  EXPECT_TRUE(s == 0 || s == 615 || s == 620) << s;
+  EXPECT_TRUE(e == 0 || e == 715 || e == 720) << e;
   if (s != 0 || e != 0) {
     EXPECT_TRUE(GGET(G_BOCNCMOVEDISABLE));
   }
@@ -288,6 +288,39 @@ TEST(StopEvents, EmergencyStopInEveryMode) {
       } else {
         expect_ended(f, true);
       }
+    });
+  }
+}
+
+// The emergency stop of modes 2.0 and 4.0 pauses with the drives off: the pause's lift is not
+// requested while it stands, nor once it is gone; the operator's next cycle start lifts the head
+// and resumes. Also when the stop comes while the paused sequence lifts (a pause first, the lift
+// never answered).
+TEST(StopEvents, EmergencyStopHoldsThePauseLiftUntilTheNextStart) {
+  for (bool lifting : {false, true}) {
+    SCOPED_TRACE(lifting ? "while the pause lifts" : "from the moment");
+    for_each_moment([&](FreshProcess& f) {
+      GSET(G_DCURMODE, 2.0);
+      GSET(G_FIXYCURRENTSPEEDFILTER, 0.0);
+      if (lifting) {
+        f.lift_scans = 1000000;  // the lift stays under way
+        f.pause();
+        if (!f.until([&] { return f.logged("lift"); }, 300)) return;  // this moment parks without a lift
+      }
+      const size_t before = f.z.log.size();
+      GSET(G_BCONTROLPANELEMERGENCYSTOP, 1);
+      f.scans(300);
+      GSET(G_BCONTROLPANELEMERGENCYSTOP, 0);
+      f.scans(300);
+      expect_parked(f);
+      for (size_t i = before; i < f.z.log.size(); ++i) EXPECT_NE(f.z.log[i], "lift") << "Z lifted without a start";
+      if (lifting || (f.start_state() == 0 && f.end_state() == 0)) return;
+      f.cycle_start();
+      EXPECT_TRUE(f.until([&] {
+        const INT s = f.start_state(), e = f.end_state();
+        return !(s >= 600 && s <= 620) && !(e >= 700 && e <= 720);
+      })) << "resumed: start " << f.start_state() << ", end " << f.end_state();
+      EXPECT_TRUE(f.logged("lift") || f.z.z >= GGET(G_FLIFTCOORD)) << "the start lifted the head first";
     });
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <tuple>
 
@@ -135,18 +136,32 @@ TEST_F(Follow, M109FollowsInAtItsHeightAndAPauseEndsIt) {
   EXPECT_EQ(G(G_NFOLLOWMANUSTATE), 0);
 }
 
+// The reset withdraws the requests and commands; a follow-in the motion block has already taken
+// goes on in the kernel, so the reset follows it out (nothing to end: back to idle at once).
 TEST_F(Follow, ResetClearsRequestsRepliesAndCommands) {
-  axis_state(zaxis_state::kStandStill);
-  SETL(G_FZFOLLOWHEIGHT, 1.0);
-  G(G_BZFOLLOWEXECUTE) = 1;
-  scan(2);
-  G(G_BZFOLLOWCLOSE) = 1;
-  G(G_BPLCRESETBUFFER) = 1;
-  scan();
-  EXPECT_EQ(in.EXECUTE.value, 0);
-  EXPECT_EQ(out.EXECUTE.value, 0);
-  EXPECT_EQ(G(G_NFOLLOWSTATETEST), 0);
-  EXPECT_EQ(G(G_BZFOLLOWCLOSE), 0);
+  for (bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "follow-in taken" : "follow-in not yet taken");
+    axis_state(zaxis_state::kStandStill);
+    SETL(G_FZFOLLOWHEIGHT, 1.0);
+    G(G_BZFOLLOWEXECUTE) = 1;
+    scan(taken ? 3 : 1);
+    ASSERT_EQ(in.EXECUTE.value, taken);
+    G(G_BZFOLLOWCLOSE) = 1;
+    G(G_BPLCRESETBUFFER) = 1;
+    scan();
+    G(G_BPLCRESETBUFFER) = 0;
+    EXPECT_EQ(in.EXECUTE.value, 0);
+    EXPECT_EQ(out.EXECUTE.value, 0);
+    EXPECT_EQ(G(G_NFOLLOWSTATETEST), taken ? 3 : 0);
+    EXPECT_EQ(G(G_BZFOLLOWCLOSE), 0);
+    scan();
+    EXPECT_EQ(out.EXECUTE.value, taken) << "the follow-out of the follow-in the kernel has";
+    out.DONE.value = taken;
+    scan();
+    out.DONE.value = 0;
+    EXPECT_EQ(G(G_NFOLLOWSTATETEST), 0);
+    EXPECT_EQ(out.EXECUTE.value, 0);
+  }
 }
 
 // The set height reaches the follow-in only as a height above the sheet (a number above 0): a
@@ -328,6 +343,39 @@ TEST_F(FollowOnASheet, ASecondFollowInIsDoneAtItsOwnHeight) {
     EXPECT_GT(i, 50) << h << ": answered before the head could reach the height";
     sheet_cycle(300);
     EXPECT_EQ(axis().NCTOPLC.AXISSTATE, zaxis_state::kFollowing);
+  }
+}
+
+// M109's following ends with a reset or a program stop as it does with a pause: Z leaves following
+// and, on a sheet that keeps moving, the kernel commands it no more (following on, it would go on
+// holding the height with nothing asking for it).
+TEST_F(FollowOnASheet, AResetOrProgramStopEndsM109sFollowing) {
+  ASSERT_TRUE(power_up());
+  const struct {
+    const char* name;
+    BOOL* flag;
+  } stops[] = {{"reset", __GET_GLOBAL_G_BPLCRESETBUFFER()}, {"program stop", __GET_GLOBAL_G_BPLCSTOPBUFFER()}};
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop.name);
+    SETL(G_DFOLLOWHEIGHTM, 2.0);
+    G(G_BFOLLOWOPENM) = 1;
+    for (int i = 0; i < 10000 && !(G(G_BZFOLLOWDONE) && G(G_NFOLLOWMANUSTATE) == 10); ++i) sheet_cycle();
+    ASSERT_EQ(G(G_NFOLLOWMANUSTATE), 10);
+    ASSERT_EQ(axis().NCTOPLC.AXISSTATE, zaxis_state::kFollowing);
+    *stop.flag = 1;
+    sheet_cycle();
+    *stop.flag = 0;
+    double moved = 0.0;
+    for (int i = 0; i < 1000; ++i) {
+      surface += 0.0005;  // the sheet rises half a millimetre a second
+      const double before = position();
+      sheet_cycle();
+      if (i >= 500) moved += std::fabs(position() - before);
+    }
+    EXPECT_EQ(axis().NCTOPLC.AXISSTATE, zaxis_state::kStandStill);
+    EXPECT_EQ(velocity(), 0.0);
+    EXPECT_EQ(moved, 0.0) << "Z still follows the sheet";
+    EXPECT_EQ(G(G_NFOLLOWMANUSTATE), 0);
   }
 }
 

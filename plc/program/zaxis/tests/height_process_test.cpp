@@ -28,7 +28,6 @@ struct Process {
   void (*start)(WithKernel&);    // the settings and the request
   bool (*running)(WithKernel&);  // the process runs (and moves Z where it moves it)
   bool (*idle)(WithKernel&);     // its block is back at idle
-  bool lifts = false;            // Z moves by the lift, which a reset leaves to end at the lift coordinate
 };
 
 void capacitive(WithKernel& f, INT type) {
@@ -80,7 +79,7 @@ const Process kProcesses[] = {
        G(G_BZAXISSELFTUNING) = 1;
      },
      [](WithKernel& f) { return f.block.FBZAXISSELFTUNING.SELFTUNINGSTATE.value == 3 && f.velocity() > 0.0; },
-     [](WithKernel& f) { return f.block.FBZAXISSELFTUNING.SELFTUNINGSTATE.value == 0; }, true},
+     [](WithKernel& f) { return f.block.FBZAXISSELFTUNING.SELFTUNINGSTATE.value == 0; }},
 };
 
 void PrintTo(const Process& p, std::ostream* os) { *os << p.name; }
@@ -141,16 +140,11 @@ TEST_P(ProcessEnd, ZComesToRestAndNothingStartsAgain) {
       G(G_BCONTROLPANELEMERGENCYSTOP) = 0;
       break;
   }
-  // A reset drops the commands without a stop: the lift, which only rises, ends at the lift coordinate.
-  const bool to_the_top = e.end == End::kReset && p.lifts;
+  // Every ending stops Z where it is (a reset ends a lift under way through the stop too).
   for (i = 0; i < 5000 && (velocity() != 0.0 || !p.idle(*this)); ++i) cycle();
   ASSERT_EQ(velocity(), 0.0) << "Z at rest";
   ASSERT_TRUE(p.idle(*this)) << "the process ended";
-  if (to_the_top) {
-    EXPECT_NEAR(position(), 50.0, 1e-6);
-  } else {
-    EXPECT_LE(std::fabs(position() - at), v * v / (2 * kDcc) + std::fabs(v) * 0.01) << "within the stopping distance";
-  }
+  EXPECT_LE(std::fabs(position() - at), v * v / (2 * kDcc) + std::fabs(v) * 0.01) << "within the stopping distance";
   EXPECT_FALSE(success_reported());
 
   // The next program's start, 5 s later: nothing moves.

@@ -247,6 +247,31 @@ TEST_F(Lift, PauseStopsTheLift) {
   EXPECT_EQ(G(G_BZLIFTINGDONE), 0);
 }
 
+// A reset ends a running lift through the stop, as a pause does (the process's lift by the
+// calibration command, M143's absolute move): Z does not run on to the lift coordinate.
+TEST_F(Lift, ResetStopsTheLift) {
+  for (bool m143 : {false, true}) {
+    SCOPED_TRACE(m143 ? "M143" : "process lift");
+    axis().NCTOPLC.ACTPOS = 10.0;
+    (m143 ? G(G_BZAXISUPLIFTM143) : G(G_BZLIFTINGEXECUTE)) = 1;
+    scan(3);
+    ASSERT_EQ(m143 ? G(G_ZMOVEABS).EXECUTE.value : cal.EXECUTE.value, 1);
+    ONE_SCAN(G_BPLCRESETBUFFER, *this);
+    EXPECT_EQ(cal.EXECUTE.value, 0);
+    EXPECT_EQ(G(G_ZMOVEABS).EXECUTE.value, 0);
+    EXPECT_EQ(G(G_NTESTLIFTSTATE), 20);
+    scan();
+    EXPECT_EQ(G(G_ZMOVESTOP).EXECUTE.value, 1) << "the lift ends through the stop";
+    G(G_ZMOVESTOP).DONE.value = 1;
+    scan();
+    G(G_ZMOVESTOP).DONE.value = 0;
+    scan();
+    EXPECT_EQ(G(G_NTESTLIFTSTATE), 0);
+    EXPECT_EQ(G(G_ZMOVESTOP).EXECUTE.value, 0);
+    EXPECT_EQ(G(G_BZLIFTINGDONE), 0);
+  }
+}
+
 // M143 never drives Z down: the target of a lift is at least the lift coordinate (and where Z
 // stands), whatever an earlier M143 left as its target.
 struct M143Case {
