@@ -987,6 +987,9 @@ struct McodeRow {
   bool (*gate)(FB_CNCMCONTROL*);  // the row runs only in scans in which this holds; null: always
   bool keeps_current_code;        // G_NCURMCODE left as it is (M304)
   bool (*words_fit)(const McWords&) = nullptr;  // the number words the action converts; null: none
+  // The gate holds the request back instead: while it is shut the detector sees no request, so that
+  // a request still pending when it opens rises then and is served.
+  bool gate_holds = false;
 };
 
 // An action that always serves its request: TRUE when it has finished with it.
@@ -1011,6 +1014,20 @@ McOutcome served(FB_CNCMCONTROL* d, const McWords& w) {
   {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, served<action>, McAck::ack, counter, nullptr, false, fit}
 #define GATED_WORDS(gate, code, action, ack, fit) \
   {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, served<action>, McAck::ack, UNCOUNTED, gate, false, fit}
+
+// A Z request of the part program (M106, M111, M112, M143, M150): it waits while the layer end owns
+// Z, from M105 until the layer end is done (or pauses). M105 is answered at once and the layer end
+// then ends following and lifts Z with requests of its own; a Z request served meanwhile would take
+// Z from it, or lose Z to it, and one of the two would wait for ever. Served after it, each is
+// answered by its own move.
+bool z_free_of_layer_end(FB_CNCMCONTROL* d) {
+  const INT* end = __GET_GLOBAL_G_NLAYERENDSTATETEST();
+  const INT s = end != nullptr ? *end : 0;
+  return !GET(G_BLAYERENDM) && (s == 0 || (s >= 600 && s < 700));
+}
+#define Z_ROW(code, action, ack, fit) \
+  {code, &FB_CNCMCONTROL::R##code, McEdge::kRising, nullptr, served<action>, McAck::ack, COUNTED(code), \
+   z_free_of_layer_end, false, fit, true}
 
 // A row whose action returns its outcome itself and converts number words.
 #define ROW_OUTCOME_WORDS(code, action, ack, counter, fit) \
@@ -1053,12 +1070,12 @@ const McodeRow kRows[] = {
     ROW(104, m104_layer_start, kAtOnce, COUNTED(104)),
     {105, &FB_CNCMCONTROL::R105, McEdge::kWhileOne, nullptr, served<m105_layer_end>, McAck::kAtOnce, COUNTED(105),
      nullptr, false},
-    ROW(106, m106_lift, kIfDone, COUNTED(106)),
+    Z_ROW(106, m106_lift, kIfDone, nullptr),
     ROW(108, m108_process_state, kAtOnce, COUNTED(108)),
     ROW_WORDS(109, m109_open_following, kIfDone, COUNTED(109), m109_words),
     ROW(110, m110_close_following, kLater, COUNTED(110)),
-    ROW_WORDS(111, m111_z_relative, kLater, COUNTED(111), target_and_speed_fit),
-    ROW_WORDS(112, m112_z_absolute, kLater, COUNTED(112), target_and_speed_fit),
+    Z_ROW(111, m111_z_relative, kLater, target_and_speed_fit),
+    Z_ROW(112, m112_z_absolute, kLater, target_and_speed_fit),
     ROW(113, m113_auto_crop, kAtOnce, COUNTED(113)),
     ROW_WORDS(114, m114_find_edge, kLater, COUNTED(114), p_fits),
     ROW_WORDS(115, m115_edge_calculation, kLater, COUNTED(115), q_fits),
@@ -1089,14 +1106,14 @@ const McodeRow kRows[] = {
     ROW(135, m135_height_check, kAtOnce, COUNTED(135)),
     {142, nullptr, McEdge::kRising, start_check_edge_input, served<m142_offboard_edge>, McAck::kAtOnce, COUNTED(142),
      nullptr, false},
-    ROW(143, m143_lift, kIfDone, COUNTED(143)),
+    Z_ROW(143, m143_lift, kIfDone, nullptr),
     {144, &FB_CNCMCONTROL::R144, McEdge::kRising, open_follow_input, m144_follow_at_layer_height, McAck::kIfDone,
      COUNTED(144), nullptr, false},
     ROW(145, m145_offboard_crop, kAtOnce, COUNTED(145)),
     ROW(147, m147_lead_off, kAtOnce, COUNTED(147)),
     ROW(148, m148_record, kAtOnce, COUNTED(148)),
     ROW(149, m149_slag_off, kAtOnce, COUNTED(149)),
-    ROW_WORDS(150, m150_cyclic_z, kAtOnce, COUNTED(150), m150_words),
+    Z_ROW(150, m150_cyclic_z, kAtOnce, m150_words),
     ROW(152, m152_lead_circle_off, kAtOnce, COUNTED(152)),
     ROW(153, m153_technique_options, kAtOnce, COUNTED(153)),
     ROW_WORDS(154, m154_aux_on, kAtOnce, COUNTED(154), p_fits),
@@ -1160,7 +1177,10 @@ const McodeRow kRows[] = {
 // One row. In a reset scan a request's edge is taken but nothing acts on it: the reset, which runs
 // after the rows, answers every request of the scan, and no command flag set here outlives it.
 void run_row(FB_CNCMCONTROL* d, const McodeRow& r, bool reset_scan) {
-  if (r.gate && !r.gate(d)) return;
+  if (r.gate && !r.gate(d)) {
+    if (r.gate_holds) run_edge(r.edge ? d->*r.edge : *d->R142, false);
+    return;
+  }
   if (r.code == 0) {
     r.action(d, McWords{});
     return;

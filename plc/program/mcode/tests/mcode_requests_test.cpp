@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "mcode_fixture.h"
 #include "plc/program/number_word.h"
@@ -200,3 +201,40 @@ TEST(NumberWords, AWordFitsExactlyWhereItRoundsIntoTheRange) {
 }
 
 }  // namespace
+
+// A Z request of the part program that reaches the service while the layer end runs (M105 is
+// answered at once, and the layer end then lifts Z with requests of its own) waits until the layer
+// end is done, and is served then; the layer end's requests and the program's never command Z at once.
+TEST(ZRequests, WaitForTheLayerEndAndAreServedAfterIt) {
+  struct Case {
+    int code;
+    McodeWords words;
+    BOOL& (*flag)();
+  };
+  const Case cases[] = {
+      {106, {}, []() -> BOOL& { return G(G_BZAXISUPLIFTM143); }},
+      {111, {.P = 2.0, .Q = 20.0}, []() -> BOOL& { return G(G_BZAXISRELMOVEM); }},
+      {112, {.P = 5.0, .Q = 20.0}, []() -> BOOL& { return G(G_BZAXISABSMOVEM); }},
+      {143, {}, []() -> BOOL& { return G(G_BZAXISUPLIFTM143); }},
+      {150, {.P = 1.7, .Q = 13.2}, []() -> BOOL& { return G(G_BCYCLEZRELMOVEENABLEM); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool requested_only : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.code) + (requested_only ? " after M105" : " in the lift"));
+      McodeScan s;
+      // Just after M105 the layer end is requested, then it runs (307: it waits for its full lift).
+      if (requested_only)
+        G(G_BLAYERENDM) = 1;
+      else
+        G(G_NLAYERENDSTATETEST) = 307;
+      s.request(c.code, c.words);
+      s.scan(20);
+      EXPECT_EQ(c.flag(), 0) << "served while the layer end owns Z";
+      EXPECT_TRUE(s.pending(c.code));
+      G(G_BLAYERENDM) = 0;
+      G(G_NLAYERENDSTATETEST) = 601;  // done
+      s.scan();
+      EXPECT_EQ(c.flag(), 1) << "served once the layer end is done";
+    }
+  }
+}
