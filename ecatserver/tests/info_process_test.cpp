@@ -215,11 +215,15 @@ TEST(EcatServerInformation, ConcurrentCallsReceiveTheirOwnWholeAnswers)
     });
 
     constexpr int kFull = 8, kEmpty = 7, kRounds = 3;
+    // Large answers are built two at a time, so a full call may wait for several others: the test
+    // checks the answers, not their time, and gives each call a long while (sanitizer build, loaded
+    // machine).
+    constexpr int kCallTimeoutMs = 180000;
     std::atomic<int> fullLeft{kFull}, mismatches{0}, fullAnswers{0}, emptyRounds{0};
     std::vector<std::thread> clients;
     for (int c = 0; c < kFull; ++c) {
         clients.emplace_back([&, c] {
-            Client client(server.port);
+            Client client(server.port, kCallTimeoutMs);
             auto myConfigs = fresh<configinfo_all>();
             auto myPdos = fresh<pdoinfo_all>();
             auto mySlaves = fresh<slaveinfo_all>();
@@ -244,7 +248,7 @@ TEST(EcatServerInformation, ConcurrentCallsReceiveTheirOwnWholeAnswers)
     }
     for (int c = 0; c < kEmpty; ++c) {
         clients.emplace_back([&] {
-            Client client(server.port);
+            Client client(server.port, kCallTimeoutMs);
             auto config = fresh<configinfo>();
             auto pdo = fresh<pdo_info>();
             auto slave = fresh<slaveinfo>();
