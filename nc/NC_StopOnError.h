@@ -19,6 +19,9 @@ inline void NC_StopOnError(int a, int *state, Active active, Stopped stopped, St
   }
   if (p.iErrorBuf != 0 && active()) {
     if (p.bPower && !NC_GetErrorStop(a)) {
+      // Stopping from this cycle on: the command the error ended may already have left its mode
+      // (idle), and the axis brakes with the velocity it has.
+      p.bStopping = true;
       stop();
       *state = 10;
     } else {
