@@ -169,15 +169,18 @@ TEST(Stop, WithoutAJerkLimitBrakesAtItsDeceleration) {
 // limit brakes on the error: from the cycle its entry is answered until it is at rest, the axis
 // reads stopping, never standing still (nor disabled) with a velocity.
 TEST(Stop, OnAnAxisErrorTheAxisNeverReadsAtRestWithAVelocity) {
-  enum Cause { PositiveEnable, NegativeEnable, SoftLimit };
-  for (Cause cause : {PositiveEnable, NegativeEnable, SoftLimit}) {
+  enum Cause { PositiveEnable, NegativeEnable, SoftLimit, PositiveEnableStopAtOnce };
+  for (Cause cause : {PositiveEnable, NegativeEnable, SoftLimit, PositiveEnableStopAtOnce}) {
     MoveFixture k;
+    // StopTypeInError: the planner is dropped at once, the set velocity's slew brings the axis to rest.
+    const bool at_once = cause == PositiveEnableStopAtOnce;
+    k.para(0).bData[StopTypeInError] = at_once;
     const double dir = cause == NegativeEnable ? -1.0 : 1.0;
     const int move = k.post(0, AxisCmd_Absolute, 100.0 * dir);
     k.step(300);
     ASSERT_NEAR(k.priv(0).fCurSetVel, 50.0 * dir, 1e-6) << cause;
     ManagePower_ctrl &pw = k.hal().Axis[0].Special[SpecialCmd_Power].Power;
-    if (cause == PositiveEnable) pw.EnablePositive = 0;
+    if (cause == PositiveEnable || at_once) pw.EnablePositive = 0;
     if (cause == NegativeEnable) pw.EnableNegative = 0;
     if (cause == SoftLimit) {
       MC_Axis_para &para = k.para(0);
@@ -199,7 +202,8 @@ TEST(Stop, OnAnAxisErrorTheAxisNeverReadsAtRestWithAVelocity) {
     }
     EXPECT_NE(k.entry(0, move).ErrorID, 0) << cause;
     EXPECT_EQ(k.priv(0).fCurSetVel, 0.0) << cause;
-    EXPECT_GT(stopping, 40) << cause;  // 50/s at 1000/s^2: some 50 cycles of braking
+    // 50/s at 1000/s^2: some 50 cycles of braking; at once, the slew's five times that.
+    EXPECT_GT(stopping, at_once ? 8 : 40) << cause;
     k.step(2);
     EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_StandStill) << cause;
   }
