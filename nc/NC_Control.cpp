@@ -273,7 +273,8 @@ bool NC_SingleControl(int a) {
     }
 
     const double ovr = NC_Axis(a).PlcToNc.dPlcSet[PTN_Override];
-    p.bStopping = false;
+    // A stop on an error goes on while the slew still brakes what it dropped.
+    p.bStopping = p.bStopping && p.bSlewLimited;
     NC_Move_Cycle(a, &p.iPlanState, &p.stPlan, ovr);
     NC_Move_Cycle(a, &p.iSuperPlanState, &p.stSuperPlan, ovr);
     p.fPlanVelCmd = p.stPlan.v_out + p.stSuperPlan.v_out;

@@ -80,7 +80,7 @@ struct NC_private_axis_t {
   bool bErrorLevel;     // the pending error is of the level StopTypeInError acts on
   bool bSuperimposeding;   // a superimposed move is running
   bool bItpMode;           // driven by an interpolation channel
-  bool bStopping;          // a stop-on-error sequence runs in this cycle
+  bool bStopping;          // a stop-on-error sequence runs in this cycle (or its slew brakes)
   bool bSlewLimited;       // the slew limit held the set velocity back in the last cycle
   bool bEncoderType_1;     // EncoderType seen in the previous cycle
   bool bIgnorePowerStop;   // homing runs: a missing direction enable is ignored

@@ -18,6 +18,10 @@ inline void NC_StopOnError(int a, int *state, Active active, Stopped stopped, St
     return;
   }
   if (p.iErrorBuf != 0 && active()) {
+    // Stopping from this cycle on: the command the error ended may already have left its mode
+    // (idle), and the axis brakes from the velocity it has, by the stop or, where the activity is
+    // dropped at once, by the slew of its set velocity.
+    p.bStopping = true;
     if (p.bPower && !NC_GetErrorStop(a)) {
       stop();
       *state = 10;

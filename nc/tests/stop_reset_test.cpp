@@ -165,6 +165,50 @@ TEST(Stop, WithoutAJerkLimitBrakesAtItsDeceleration) {
   }
 }
 
+// A move that runs into a limit switch (its direction's enable dropped, 104/105) or a software
+// limit brakes on the error: from the cycle its entry is answered until it is at rest, the axis
+// reads stopping, never standing still (nor disabled) with a velocity.
+TEST(Stop, OnAnAxisErrorTheAxisNeverReadsAtRestWithAVelocity) {
+  enum Cause { PositiveEnable, NegativeEnable, SoftLimit, PositiveEnableStopAtOnce };
+  for (Cause cause : {PositiveEnable, NegativeEnable, SoftLimit, PositiveEnableStopAtOnce}) {
+    MoveFixture k;
+    // StopTypeInError: the planner is dropped at once, the set velocity's slew brings the axis to rest.
+    const bool at_once = cause == PositiveEnableStopAtOnce;
+    k.para(0).bData[StopTypeInError] = at_once;
+    const double dir = cause == NegativeEnable ? -1.0 : 1.0;
+    const int move = k.post(0, AxisCmd_Absolute, 100.0 * dir);
+    k.step(300);
+    ASSERT_NEAR(k.priv(0).fCurSetVel, 50.0 * dir, 1e-6) << cause;
+    ManagePower_ctrl &pw = k.hal().Axis[0].Special[SpecialCmd_Power].Power;
+    if (cause == PositiveEnable || at_once) pw.EnablePositive = 0;
+    if (cause == NegativeEnable) pw.EnableNegative = 0;
+    if (cause == SoftLimit) {
+      MC_Axis_para &para = k.para(0);
+      para.bData[EnableLimitPos] = 1;
+      para.dData[SWLimitPos] = 1.0;  // behind the axis
+      para.dData[SWLimitNeg] = -1000.0;
+      k.priv(0).iHomeFlag = 1;
+    }
+    int cycles = 0, stopping = 0;
+    for (; cycles < 2000 && (k.entry(0, move).Error == 0 || k.priv(0).fCurSetVel != 0.0); ++cycles) {
+      k.step();
+      const MC_NcToPlc &st = k.status(0);
+      const int state = st.iState[NTP_AxisState];
+      if (st.dState[NTP_SetVelo] != 0.0) {
+        ASSERT_NE(state, MC_Axis_StandStill) << cause << ", cycle " << cycles << " at " << st.dState[NTP_SetVelo];
+        ASSERT_NE(state, MC_Axis_Disabled) << cause << ", cycle " << cycles;
+      }
+      stopping += state == MC_Axis_Stopping;
+    }
+    EXPECT_NE(k.entry(0, move).ErrorID, 0) << cause;
+    EXPECT_EQ(k.priv(0).fCurSetVel, 0.0) << cause;
+    // 50/s at 1000/s^2: some 50 cycles of braking; at once, the slew's five times that.
+    EXPECT_GT(stopping, at_once ? 8 : 40) << cause;
+    k.step(2);
+    EXPECT_EQ(k.status(0).iState[NTP_AxisState], MC_Axis_StandStill) << cause;
+  }
+}
+
 // What a scope sees of a braking axis: the peak deceleration of its commanded positions (by finite
 // differences) and the distance it takes; and whether it was at rest when its stop was answered.
 struct Braking {
