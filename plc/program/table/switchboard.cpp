@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "plc/program/scan_stops.h"
+
 namespace {
 
 constexpr TIME FIRST_BOOT_DELAY = {3, 0};
@@ -575,8 +577,10 @@ void FB_SWITCHBOARDLISTEN_body__(FB_SWITCHBOARDLISTEN* data__) {
   TP_body__(&data__->TP_ENABLERESET);
   if (!PLC_GLOBAL(G_BOTABLEENABLE)) PLC_WRITE_GLOBAL(G_BOTABLEENBLERESET, data__->TP_ENABLERESET.Q.value);
 
-  // 10. Stop condition.
-  bool stop = PLC_GLOBAL(G_BPLCRESETBUFFER) || !PLC_GLOBAL(G_BOEMERGENCYSTOPOUT) || PLC_GLOBAL(G_BPLCPAUSEBUFFER) ||
+  // 10. Stop condition. Every stop event of the scan (scan_stops.h) is one: a program stop ends the
+  // tables' sequences and the preparation as a reset or a pause does, and drops the machine lock.
+  bool stop = scan_stops_any(scan_stops()) || PLC_GLOBAL(G_BPLCRESETBUFFER) || !PLC_GLOBAL(G_BOEMERGENCYSTOPOUT) ||
+              PLC_GLOBAL(G_BPLCPAUSEBUFFER) ||
               PLC_GLOBAL(G_BTABLESTOP) || PLC_GLOBAL(G_BTOUCHPANEL) ||
               (!table_within(std::fabs(PLC_GLOBAL(G_FIXYCURRENTSPEED)), 0.01) &&
                !PLC_GLOBAL(G_BXYBACKLOADPOSSTATUSTOHMI)) ||

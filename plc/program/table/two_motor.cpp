@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "plc/program/scan_stops.h"
+
 namespace {
 
 constexpr TIME FIRST_BOOT_DELAY = {3, 0};
@@ -685,8 +687,9 @@ void FB_2MOTORTABLESWITCHCTRL_body__(FB_2MOTORTABLESWITCHCTRL* data__) {
     PLC_WRITE_GLOBAL(G_BTABLEZSAFEPOSALARM, 0);
   }
 
-  // 15. Stop condition.
-  const bool stop = mode_changed || PLC_GLOBAL(G_BTABLESTOP_CMD) || PLC_GLOBAL(G_BPLCRESETBUFFER) ||
+  // 15. Stop condition. Every stop event of the scan (scan_stops.h) is one, the program stop included.
+  const bool stop = mode_changed || scan_stops_any(scan_stops()) || PLC_GLOBAL(G_BTABLESTOP_CMD) ||
+                    PLC_GLOBAL(G_BPLCRESETBUFFER) ||
                     PLC_GLOBAL(G_BTABLERESET_CMD) ||
                     PLC_GLOBAL(G_SWITCHEMERGE) || PLC_GLOBAL(G_BTOUCHPANEL) || PLC_GLOBAL(G_BPLCPAUSEBUFFER) ||
                     PLC_GLOBAL(G_BTABLESTOP_HMI) || PLC_GLOBAL(G_BCONTROLPANELEMERGENCYSTOP) ||

@@ -65,7 +65,7 @@ int scan_until(Step step, Done done, int limit) {
 }
 
 // A stop of the tables applied to the globals, and taken back. The one-scan command buffers (start,
-// pause, reset) are cleared after each scan by the fixtures, as the main scan does.
+// pause, reset, program stop) are cleared after each scan by the fixtures, as the main scan does.
 struct StopCondition {
   const char* name;
   void (*apply)();
@@ -77,6 +77,7 @@ inline void clear_command_buffers() {
   GSET(G_BPLCSTARTBUFFER, 0);
   GSET(G_BPLCPAUSEBUFFER, 0);
   GSET(G_BPLCRESETBUFFER, 0);
+  GSET(G_BPLCSTOPBUFFER, 0);
 }
 
 // The stops every table obeys, for the fixtures' Z homed at 60 with the lift coordinate 50.
@@ -95,6 +96,7 @@ inline const std::vector<StopCondition>& machine_stops() {
       {"X/Y moving", [] { GSET(G_FIXYCURRENTSPEED, 200.0); }, [] { GSET(G_FIXYCURRENTSPEED, 0.0); }},
       {"pause", [] { GSET(G_BPLCPAUSEBUFFER, 1); }, [] {}},
       {"reset", [] { GSET(G_BPLCRESETBUFFER, 1); }, [] {}},
+      {"program stop", [] { GSET(G_BPLCSTOPBUFFER, 1); }, [] {}},
   };
   return stops;
 }
