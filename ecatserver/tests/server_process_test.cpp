@@ -68,7 +68,14 @@ std::vector<std::string> listeningOn(int port)
 void expectOrderlyStop(EcatServer &server, int signal)
 {
     const int status = server.process->end(signal);
-    EXPECT_EQ(server.process->rest(), "start2 server\n");
+    // The RTAPI library says so when the table is gone already as it deletes it (a realtime session
+    // of the HAL tests running on the machine at the same time can make it see it that way); what
+    // counts is that the table is gone.
+    std::string rest = server.process->rest();
+    const std::string gone = "shmctl(";
+    if (rest.find(gone) != std::string::npos && rest.find("IPC_STAT, ...): Invalid argument\n") != std::string::npos)
+        rest.erase(rest.find(gone));
+    EXPECT_EQ(rest, "start2 server\n");
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(segmentExists(server.key));
